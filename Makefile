@@ -1,0 +1,50 @@
+# Kestrel: `make` builds, `make run` starts the station, `make test` runs every test.
+JOBS    ?= $(shell nproc)
+BUILD   ?= build
+CMAKE   ?= cmake
+RUNDIR  ?= station
+ARGS    ?=
+
+.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps
+
+build: deps
+	@$(CMAKE) -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@$(CMAKE) --build $(BUILD) -j $(JOBS)
+
+# Starts the station in ./station; with no display it runs headless.
+run: build
+	@mkdir -p $(RUNDIR)
+	@if [ -z "$$DISPLAY" ] && [ -z "$$WAYLAND_DISPLAY" ]; then \
+	  echo "No display: starting headless (type MMI lines, Ctrl-D quits)"; \
+	  ./$(BUILD)/kestrel --headless --dir $(RUNDIR) $(ARGS); \
+	else ./$(BUILD)/kestrel --dir $(RUNDIR) $(ARGS); fi
+
+test: test-tsan test-asan test-release
+
+test-release: build
+	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+
+# ASan+UBSan over every test.
+test-asan: deps
+	@$(CMAKE) -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address -DKESTREL_BUILD_BENCH=OFF >/dev/null
+	@$(CMAKE) --build build-asan -j $(JOBS)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600
+
+# TSan over the threaded suites (names ending in "Threaded").
+test-tsan: deps
+	@$(CMAKE) -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF >/dev/null
+	@$(CMAKE) --build build-tsan -j $(JOBS)
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  ctest --test-dir build-tsan -j $(JOBS) --output-on-failure --timeout 600 -R 'Threaded'
+
+bench: build
+	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
+
+clean:
+	rm -rf build build-asan build-tsan
