@@ -1,0 +1,468 @@
+#include "core/display/display.h"
+
+#include <atomic>
+#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+
+#include "core/pending.h"
+#include "datalink/pending.h"
+#include "ui/pending.h"
+
+namespace {
+
+// The console texts. The event text is kept as pieces so that putting a text
+// in front costs the size of that text, not of everything printed before.
+struct Console {
+  std::mutex lock;
+  std::deque<std::string> eventPieces;  // front piece = top of the event text
+  size_t eventSize = 0;
+  std::string dataText;
+  std::string statusChannelText;
+  std::string statusStateText;
+  std::string statusTxRxText;
+  std::string recorderText;
+  std::string modemText;
+  std::string aleModeText;
+  bool feedOn = false;
+  std::deque<DisplayPiece> feed;
+};
+
+Console &TheConsole() {
+  static Console console;
+  return console;
+}
+
+struct EchoQueue {
+  std::mutex lock;
+  std::condition_variable ready;
+  std::deque<std::string> lines;
+  size_t dropped = 0;
+};
+
+EchoQueue &TheEcho() {
+  static EchoQueue echo;
+  return echo;
+}
+
+std::atomic<int> echoToRemote{0};
+std::atomic<void (*)(TodRecord *)> clockFn{nullptr};
+
+// Set while a thread is inside the echo sender: what it prints is not echoed.
+thread_local bool insideEchoSend = false;
+
+void Now(TodRecord *tod) {
+  void (*fn)(TodRecord *) = clockFn.load(std::memory_order_relaxed);
+  if (fn)
+    fn(tod);
+  else
+    Tod_Now(tod);
+}
+
+// Formats into the caller's bounded buffer; a text that does not fit is
+// formatted again into *big so that nothing is cut or overrun.
+const char *FormatText(char (&line)[kDisplayLineChars + 1], std::string *big, int *length,
+                       const char *format, va_list args) {
+  va_list again;
+  va_copy(again, args);
+  int n = std::vsnprintf(line, sizeof line, format, args);
+  if (n < 0) {
+    line[0] = '\0';
+    n = 0;
+  } else if (n > kDisplayLineChars) {
+    big->resize(static_cast<size_t>(n) + 1);
+    std::vsnprintf(big->data(), big->size(), format, again);
+    big->resize(static_cast<size_t>(n));
+    va_end(again);
+    *length = n;
+    return big->c_str();
+  }
+  va_end(again);
+  *length = n;
+  return line;
+}
+
+void PushFeed(Console &c, DisplayPane pane, const char *text, size_t length) {
+  if (!c.feedOn) return;
+  if (c.feed.size() >= kConsoleFeedLimit) c.feed.pop_front();
+  c.feed.push_back(DisplayPiece{pane, std::string(text, length)});
+}
+
+void QueueEcho(const char *text, size_t length) {
+  if (insideEchoSend) return;
+  EchoQueue &q = TheEcho();
+  {
+    std::lock_guard<std::mutex> g(q.lock);
+    // The client's line protocol takes at most one buffer per send.
+    size_t pos = 0;
+    do {
+      size_t take = length - pos < static_cast<size_t>(kDisplayLineChars)
+                        ? length - pos
+                        : static_cast<size_t>(kDisplayLineChars);
+      if (q.lines.size() >= kEchoQueueLimit) {
+        q.lines.pop_front();
+        ++q.dropped;
+      }
+      q.lines.emplace_back(text + pos, take);
+      pos += take;
+    } while (pos < length);
+  }
+  q.ready.notify_one();
+}
+
+void StoreEvent(const char *text, size_t length, bool inFront) {
+  if (length == 0) return;
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    if (inFront)
+      c.eventPieces.emplace_front(text, length);
+    else
+      c.eventPieces.emplace_back(text, length);
+    c.eventSize += length;
+    PushFeed(c, inFront ? DISPLAY_EVENT_FRONT : DISPLAY_EVENT_END, text, length);
+  }
+  UiPort_TextChanged();
+}
+
+void StoreData(const char *text, size_t length) {
+  if (length == 0) return;
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.dataText.append(text, length);
+    PushFeed(c, DISPLAY_DATA, text, length);
+  }
+  UiPort_TextChanged();
+}
+
+std::string Copy(const std::string &s) {
+  std::lock_guard<std::mutex> g(TheConsole().lock);
+  return s;
+}
+
+void TraceHex(const char *header, int perLine, const uint8_t *bytes, int count) {
+  if (!Db_IsTraceSerial()) return;
+  if (count < 0) count = 0;
+  int pos = 0;
+  do {
+    char line[kDisplayLineChars + 1];
+    int n = std::snprintf(line, sizeof line, "%s", header);
+    int take = count - pos < perLine ? count - pos : perLine;
+    for (int i = 0; i < take; ++i)
+      n += std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "%.2X ", bytes[pos + i]);
+    std::snprintf(line + n, sizeof line - static_cast<size_t>(n), "\n");
+    Display_Print("%s", line);
+    pos += take;
+  } while (pos < count);
+}
+
+}  // namespace
+
+int Display_Print(const char *format, ...) {
+  char line[kDisplayLineChars + 1];
+  std::string big;
+  int n = 0;
+  va_list args;
+  va_start(args, format);
+  const char *text = FormatText(line, &big, &n, format, args);
+  va_end(args);
+  StoreEvent(text, static_cast<size_t>(n), true);
+  if (echoToRemote.load(std::memory_order_relaxed)) QueueEcho(text, static_cast<size_t>(n));
+  return n;
+}
+
+int Display_PrintAppend(const char *format, ...) {
+  char line[kDisplayLineChars + 1];
+  std::string big;
+  int n = 0;
+  va_list args;
+  va_start(args, format);
+  const char *text = FormatText(line, &big, &n, format, args);
+  va_end(args);
+  StoreEvent(text, static_cast<size_t>(n), false);
+  if (echoToRemote.load(std::memory_order_relaxed)) QueueEcho(text, static_cast<size_t>(n));
+  return n;
+}
+
+int Display_PrintData(const char *format, ...) {
+  char line[kDisplayLineChars + 1];
+  std::string big;
+  int n = 0;
+  va_list args;
+  va_start(args, format);
+  const char *text = FormatText(line, &big, &n, format, args);
+  va_end(args);
+  StoreData(text, static_cast<size_t>(n));
+  return n;
+}
+
+int Display_PrintIfTrace(const char *format, ...) {
+  char line[kDisplayLineChars + 1];
+  std::string big;
+  int n = 0;
+  va_list args;
+  va_start(args, format);
+  const char *text = FormatText(line, &big, &n, format, args);
+  va_end(args);
+  if (remoteTraceEnabled.load(std::memory_order_relaxed)) StoreEvent(text, static_cast<size_t>(n), false);
+  return n;
+}
+
+const char *Display_TimeStamp() {
+  thread_local char buf[32];
+  TodRecord t;
+  Now(&t);
+  std::snprintf(buf, sizeof buf, "%.2d:%.2d:%.2d", t.hours, t.minutes, t.seconds);
+  return buf;
+}
+
+const char *Display_ChannelLabel(int channel) {
+  thread_local char buf[32];
+  const ChannelRecord *rec = Db_IsFrequencyDisplay() ? Db_GetChannel(channel) : nullptr;
+  if (rec)
+    std::snprintf(buf, sizeof buf, "FRQ %-.8d", static_cast<int>(rec->rxFrequency));
+  else
+    std::snprintf(buf, sizeof buf, "CHN %.2d", channel);
+  return buf;
+}
+
+const char *Display_FormatDateTime(const TodRecord &t) {
+  thread_local char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2d-%.2d-%.4d %.2d:%.2d:%.2d", t.month, t.day, t.year, t.hours,
+                t.minutes, t.seconds);
+  return buf;
+}
+
+const char *Display_DateTimeStamp() {
+  TodRecord t;
+  Now(&t);
+  return Display_FormatDateTime(t);
+}
+
+const char *Display_FormatBer(int value) {
+  thread_local char buf[32];
+  buf[0] = '\0';
+  if (value >= 0) std::snprintf(buf, sizeof buf, "BER %d", value);
+  return buf;
+}
+
+const char *Display_FormatSinad(float value) {
+  thread_local char buf[32];
+  buf[0] = '\0';
+  if (value > 0.0f) std::snprintf(buf, sizeof buf, "SINAD %.1f", 3.0f * 20.0f * std::log10(value));
+  return buf;
+}
+
+void Display_TraceSerialTx(const uint8_t *bytes, int count) {
+  TraceHex("SERIAL TX: ", kTraceSerialBytesPerLine, bytes, count);
+}
+
+void Display_TraceEmulationTx(const uint8_t *bytes, int count) {
+  TraceHex("CAT EMULATION TX: ", kTraceEmulationBytesPerLine, bytes, count);
+}
+
+void Display_TraceSerialRx(const uint8_t *bytes, int count) {
+  TraceHex("SERIAL RX: ", kTraceSerialBytesPerLine, bytes, count);
+}
+
+void Display_TraceEmulationRx(const uint8_t *bytes, int count) {
+  TraceHex("CAT EMULATION RX: ", kTraceEmulationBytesPerLine, bytes, count);
+}
+
+void Display_TraceEmulationRxText(const char *text, int count) {
+  if (!Db_IsTraceSerial()) return;
+  if (count < 0) count = 0;
+  // The other program's text is shown escaped: it is outside input.
+  int pos = 0;
+  do {
+    int take = count - pos < kDisplayLineChars ? count - pos : kDisplayLineChars;
+    std::string piece = Display_Escape(text + pos, static_cast<size_t>(take), false);
+    Display_Print("%s%s%s", "CAT EMULATION RX: ", piece.c_str(), "\n");
+    pos += take;
+  } while (pos < count);
+}
+
+void MainFrame_PostStatusUpdate() { UiPort_PostMessage(WM_REFRESH_STATUS, 0, 0); }
+
+void MainFrame_PostMeterUpdate(uintptr_t wParam, intptr_t lParam) {
+  UiPort_PostMessage(WM_REFRESH_TUNE_BAR, wParam, lParam);
+}
+
+void MainFrame_PostRecorderText(const char *text) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.recorderText = text ? text : "";
+  }
+  UiPort_PostMessage(WM_SHOW_RECORDER_TEXT, 0, 0);
+}
+
+void MainFrame_PostModemText(const char *fallback, const char *text) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    if (text && text[0])
+      c.modemText = text;
+    else if (fallback && fallback[0])
+      c.modemText = fallback;
+    else
+      c.modemText.clear();
+  }
+  UiPort_PostMessage(WM_SHOW_MODEM_TEXT, 0, 0);
+}
+
+void MainFrame_PostAleModeText(const char *text) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.aleModeText = text ? text : "";
+  }
+  UiPort_PostMessage(WM_SHOW_ALE_MODE, 0, 0);
+}
+
+static void SetTxRx(const char *text) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.statusTxRxText = text;
+  }
+  MainFrame_PostStatusUpdate();
+}
+
+void Display_ShowTx() { SetTxRx("TX"); }
+void Display_ShowRx() { SetTxRx("RX"); }
+
+void Display_EnableEcho() { echoToRemote.store(1); }
+void Display_DisableEcho() { echoToRemote.store(0); }
+int Display_IsEchoEnabled() { return echoToRemote.load(); }
+
+std::string Display_GetEventText() {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  std::string out;
+  out.reserve(c.eventSize);
+  for (const std::string &p : c.eventPieces) out += p;
+  return out;
+}
+
+std::string Display_GetDataText() { return Copy(TheConsole().dataText); }
+std::string Display_GetStatusChannelText() { return Copy(TheConsole().statusChannelText); }
+std::string Display_GetStatusStateText() { return Copy(TheConsole().statusStateText); }
+std::string Display_GetStatusTxRxText() { return Copy(TheConsole().statusTxRxText); }
+std::string MainFrame_GetRecorderText() { return Copy(TheConsole().recorderText); }
+std::string MainFrame_GetModemText() { return Copy(TheConsole().modemText); }
+std::string MainFrame_GetAleModeText() { return Copy(TheConsole().aleModeText); }
+
+void Display_SetStatusTexts(const char *channelText, const char *stateText) {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.statusChannelText = channelText;
+  c.statusStateText = stateText;
+}
+
+void Display_TakeTexts(std::string *eventText, std::string *dataText) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    if (eventText) {
+      eventText->clear();
+      eventText->reserve(c.eventSize);
+      for (const std::string &p : c.eventPieces) *eventText += p;
+      c.eventPieces.clear();
+      c.eventSize = 0;
+    }
+    if (dataText) {
+      dataText->swap(c.dataText);
+      c.dataText.clear();
+    }
+  }
+  UiPort_TextChanged();
+}
+
+int Display_PumpEcho(void (*send)(const char *text), int timeoutMs) {
+  EchoQueue &q = TheEcho();
+  std::deque<std::string> batch;
+  {
+    std::unique_lock<std::mutex> g(q.lock);
+    if (q.lines.empty() && timeoutMs > 0)
+      q.ready.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !q.lines.empty(); });
+    batch.swap(q.lines);
+  }
+  insideEchoSend = true;
+  for (const std::string &line : batch) send(line.c_str());
+  insideEchoSend = false;
+  return static_cast<int>(batch.size());
+}
+
+size_t Display_EchoDropped() {
+  EchoQueue &q = TheEcho();
+  std::lock_guard<std::mutex> g(q.lock);
+  return q.dropped;
+}
+
+void Display_EnableConsoleFeed(int on) {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  c.feedOn = on != 0;
+  if (!c.feedOn) c.feed.clear();
+}
+
+size_t Display_TakeConsoleFeed(std::vector<DisplayPiece> *out) {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  size_t n = c.feed.size();
+  for (DisplayPiece &p : c.feed) out->push_back(std::move(p));
+  c.feed.clear();
+  return n;
+}
+
+std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks) {
+  std::string out;
+  out.reserve(length);
+  for (size_t i = 0; i < length; ++i) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    bool keep = (ch >= 0x20 && ch < 0x7F) ||
+                (keepLineBreaks && (ch == '\n' || ch == '\r' || ch == '\t'));
+    if (keep) {
+      out += static_cast<char>(ch);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%.2X", ch);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+void Display_SetClockForTest(void (*now)(TodRecord *tod)) { clockFn.store(now); }
+
+void Display_ResetForTest() {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    c.eventPieces.clear();
+    c.eventSize = 0;
+    c.dataText.clear();
+    c.statusChannelText.clear();
+    c.statusStateText.clear();
+    c.statusTxRxText.clear();
+    c.recorderText.clear();
+    c.modemText.clear();
+    c.aleModeText.clear();
+    c.feedOn = false;
+    c.feed.clear();
+  }
+  {
+    EchoQueue &q = TheEcho();
+    std::lock_guard<std::mutex> g(q.lock);
+    q.lines.clear();
+    q.dropped = 0;
+  }
+  echoToRemote.store(0);
+  clockFn.store(nullptr);
+}

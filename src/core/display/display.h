@@ -1,0 +1,111 @@
+// Console output: the event and data texts, the print family every subsystem
+// reports through, the first fields of event lines, serial trace lines and the
+// small status texts of the status bar and tuning bar.
+//
+// The event text holds the newest text first (Display_Print puts each call's
+// text in front); the data text grows in arrival order. Both are guarded by one
+// mutex held only for the in-memory change, so any thread (the audio thread
+// included) may print: no print waits for I/O, a window or the remote client.
+// Windows are never touched here: a change only notifies the UiPort, and the
+// status functions post.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/pending.h"  // TodRecord
+
+// One formatted text holds at most this many characters plus its NUL; longer
+// texts are kept whole in the console texts but echoed in pieces of this size.
+constexpr int kDisplayLineChars = 4095;
+
+#if defined(__GNUC__)
+#define KESTREL_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#else
+#define KESTREL_PRINTF(f, a)
+#endif
+
+// Print family; each returns the length of the formatted text.
+int Display_Print(const char *format, ...) KESTREL_PRINTF(1, 2);        // in front of the event text, echoed
+int Display_PrintAppend(const char *format, ...) KESTREL_PRINTF(1, 2);  // end of the event text, echoed
+int Display_PrintData(const char *format, ...) KESTREL_PRINTF(1, 2);    // end of the data text
+int Display_PrintIfTrace(const char *format, ...) KESTREL_PRINTF(1, 2); // end of the event text, remote trace only
+
+// Event-line fields and stamps. Each returns a buffer of the calling thread
+// that stays valid until that thread calls the same function again.
+const char *Display_TimeStamp();                       // "HH:MM:SS"
+const char *Display_ChannelLabel(int channel);         // "FRQ nnnnnnnn" or "CHN nn"
+const char *Display_DateTimeStamp();                   // "MM-DD-YYYY HH:MM:SS"
+const char *Display_FormatDateTime(const TodRecord &tod);
+const char *Display_FormatBer(int value);              // "BER n", empty for a negative value
+const char *Display_FormatSinad(float value);          // "SINAD n.n" of 60 log10(value), empty at <= 0
+
+// Serial trace lines (only while traceSerial is on). Frames longer than one
+// line holds are traced as several lines, each with its header.
+void Display_TraceSerialTx(const uint8_t *bytes, int count);
+void Display_TraceEmulationTx(const uint8_t *bytes, int count);
+void Display_TraceSerialRx(const uint8_t *bytes, int count);
+void Display_TraceEmulationRx(const uint8_t *bytes, int count);
+void Display_TraceEmulationRxText(const char *text, int count);
+constexpr int kTraceSerialBytesPerLine = 63;
+constexpr int kTraceEmulationBytesPerLine = 61;
+
+// Status posts (never wait for the GUI thread).
+void MainFrame_PostStatusUpdate();
+void MainFrame_PostMeterUpdate(uintptr_t wParam, intptr_t lParam);
+void MainFrame_PostRecorderText(const char *text);
+void MainFrame_PostModemText(const char *fallback, const char *text);
+void MainFrame_PostAleModeText(const char *text);
+void Display_ShowTx();
+void Display_ShowRx();
+
+// Remote echo switch (on from engine start).
+void Display_EnableEcho();
+void Display_DisableEcho();
+int Display_IsEchoEnabled();
+
+// Readers for the user interface (copies taken under the lock).
+std::string Display_GetEventText();
+std::string Display_GetDataText();
+std::string Display_GetStatusChannelText();
+std::string Display_GetStatusStateText();
+std::string Display_GetStatusTxRxText();
+std::string MainFrame_GetRecorderText();
+std::string MainFrame_GetModemText();
+std::string MainFrame_GetAleModeText();
+void Display_SetStatusTexts(const char *channelText, const char *stateText);
+
+// Takes both console texts and leaves them empty, in one step, so that no
+// print between reading and emptying is lost (the log flushes use it).
+void Display_TakeTexts(std::string *eventText, std::string *dataText);
+
+// Remote echo queue. Prints queue their text here instead of sending it;
+// the remote interface's sender thread pumps it: up to timeoutMs it waits for
+// texts and hands each, in call order, to send on its own thread. Texts that
+// send prints are shown locally but not echoed again (no echo loop). The queue
+// holds kEchoQueueLimit texts; when nobody pumps, the oldest are dropped.
+constexpr size_t kEchoQueueLimit = 1024;
+int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
+size_t Display_EchoDropped();
+
+// Console feed for hosts that show the console as a stream (the headless host
+// writes it to stdout): every text in call order, oldest first, with the pane
+// it went to. Off by default; kept to kConsoleFeedLimit entries (oldest dropped).
+enum DisplayPane { DISPLAY_EVENT_FRONT = 0, DISPLAY_EVENT_END = 1, DISPLAY_DATA = 2 };
+struct DisplayPiece {
+  DisplayPane pane;
+  std::string text;
+};
+constexpr size_t kConsoleFeedLimit = 4096;
+void Display_EnableConsoleFeed(int on);
+size_t Display_TakeConsoleFeed(std::vector<DisplayPiece> *out);
+
+// Off-air and outside text shown on the console: printable ASCII is kept,
+// every other byte becomes "\xNN", so control bytes cannot reach the logs or
+// the remote client's line protocol. keepLineBreaks keeps \n, \r and \t.
+std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks);
+
+// Clock used for the stamps: Tod_Now unless a test injects another.
+void Display_SetClockForTest(void (*now)(TodRecord *tod));
+void Display_ResetForTest();

@@ -1,0 +1,6 @@
+// Interim bodies: neutral values until the owners land the real ones.
+#include "datalink/pending.h"
+
+std::atomic<uint8_t> remoteTraceEnabled{0};
+
+void PosRep_Parse(const char *, const char *) {}

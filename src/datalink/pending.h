@@ -1,0 +1,11 @@
+// Interim declarations of data-link and gateway functions owned by other
+// work in progress. Each entry goes away when its real header lands.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+// Remote-control interface trace switch (set from its trace option).
+extern std::atomic<uint8_t> remoteTraceEnabled;
+
+// Position reports carried in received AMD texts.
+void PosRep_Parse(const char *text, const char *sender);
