@@ -43,9 +43,19 @@ struct ChannelRecord {
 };
 static_assert(sizeof(ChannelRecord) == 76, "ChannelRecord layout");
 
+struct LqaEntry {
+  int32_t measured;
+  int32_t measuredAge;
+  int32_t reported;
+  int32_t reportedAge;
+  uint8_t noise;
+  uint8_t pad0[3];
+};
+static_assert(sizeof(LqaEntry) == 20, "LqaEntry layout");
+
 struct AmdStoreEntry {
   int32_t valid;
-  TodRecord time;
+  TodRecord received;
   uint8_t reserved[12];
   int32_t crcState;
   char sender[16];

@@ -126,7 +126,7 @@ void StoreEvent(const char *text, size_t length, bool inFront) {
     c.eventSize += length;
     PushFeed(c, inFront ? DISPLAY_EVENT_FRONT : DISPLAY_EVENT_END, text, length);
   }
-  UiPort_TextChanged();
+  Ui_TextChanged(UI_EVENT_TEXT, text, inFront);
 }
 
 void StoreData(const char *text, size_t length) {
@@ -137,7 +137,7 @@ void StoreData(const char *text, size_t length) {
     c.dataText.append(text, length);
     PushFeed(c, DISPLAY_DATA, text, length);
   }
-  UiPort_TextChanged();
+  Ui_TextChanged(UI_DATA_TEXT, text, false);
 }
 
 std::string Copy(const std::string &s) {
@@ -287,10 +287,10 @@ void Display_TraceEmulationRxText(const char *text, int count) {
   } while (pos < count);
 }
 
-void MainFrame_PostStatusUpdate() { UiPort_PostMessage(WM_REFRESH_STATUS, 0, 0); }
+void MainFrame_PostStatusUpdate() { Ui_PostFrameMessage(WM_REFRESH_STATUS, 0, 0); }
 
 void MainFrame_PostMeterUpdate(uintptr_t wParam, intptr_t lParam) {
-  UiPort_PostMessage(WM_REFRESH_TUNE_BAR, wParam, lParam);
+  Ui_PostFrameMessage(WM_REFRESH_TUNE_BAR, static_cast<long>(wParam), static_cast<long>(lParam));
 }
 
 void MainFrame_PostRecorderText(const char *text) {
@@ -299,7 +299,7 @@ void MainFrame_PostRecorderText(const char *text) {
     std::lock_guard<std::mutex> g(c.lock);
     c.recorderText = text ? text : "";
   }
-  UiPort_PostMessage(WM_SHOW_RECORDER_TEXT, 0, 0);
+  Ui_PostFrameMessage(WM_SHOW_RECORDER_TEXT, 0, 0);
 }
 
 void MainFrame_PostModemText(const char *fallback, const char *text) {
@@ -313,7 +313,7 @@ void MainFrame_PostModemText(const char *fallback, const char *text) {
     else
       c.modemText.clear();
   }
-  UiPort_PostMessage(WM_SHOW_MODEM_TEXT, 0, 0);
+  Ui_PostFrameMessage(WM_SHOW_MODEM_TEXT, 0, 0);
 }
 
 void MainFrame_PostAleModeText(const char *text) {
@@ -322,7 +322,7 @@ void MainFrame_PostAleModeText(const char *text) {
     std::lock_guard<std::mutex> g(c.lock);
     c.aleModeText = text ? text : "";
   }
-  UiPort_PostMessage(WM_SHOW_ALE_MODE, 0, 0);
+  Ui_PostFrameMessage(WM_SHOW_ALE_MODE, 0, 0);
 }
 
 static void SetTxRx(const char *text) {
@@ -381,7 +381,8 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText) {
       c.dataText.clear();
     }
   }
-  UiPort_TextChanged();
+  // An empty addition asks the window to repaint the emptied texts.
+  Ui_TextChanged(UI_EVENT_TEXT, "", true);
 }
 
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs) {
