@@ -7,3 +7,15 @@ void Trace_LinkState();
 int Lp_GetLevel();
 // Decodes count AQC-ALE orderwire codes into out (NUL-terminated).
 void AqcText_DecodeString(const unsigned char *codes, char *out, int count);
+// Interim declarations of ALE functions not built yet; bodies in pending.cpp.
+#include <cstdint>
+
+// Word layer: symbol handler, sync marks, decoder reset, transmit symbol queue.
+void AleModem_OnSymbol();
+bool AleModem_AnySyncSeen();
+void AleModem_ResetDecoders();
+int AleModem_GetTxState();           // ALE_TX_IDLE 9, ALE_TX_SENDING 10
+uint8_t AleModem_NextTxSymbol();
+void AleEvent_PostTxUnderrun();
+// Link state machine.
+int LinkSm_IsLinkedAndQuiet();

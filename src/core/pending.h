@@ -72,3 +72,15 @@ int Db_IsTraceSerial();
 int Db_IsBellsEnabled();
 int Db_IsDisplaySoundings();
 int Db_IsLogToDisk();
+// Interim declarations of station-core functions not built yet; bodies in pending.cpp.
+
+// Database accessors.
+int Db_ChannelInScanGroup(int channel);
+int Db_IsVoiceDetectEnabled();
+int Db_GetWaveInDevice();
+void Db_SetWaveInDevice(int device);
+int Db_GetWaveOutDevice();
+void Db_SetWaveOutDevice(int device);
+int Db_GetModemEnable();
+// Soft timers.
+void Timer_ScanCountdownTick();

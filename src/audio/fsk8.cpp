@@ -1,0 +1,301 @@
+#include "audio/fsk8.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "ale/pending.h"
+#include "audio/pending.h"
+#include "audio/resample.h"
+#include "audio/signal_quality.h"
+#include "audio/vad.h"
+#include "core/pending.h"
+
+namespace {
+
+// Multiples of 125 Hz for tribits 0..7.
+constexpr int kToneFactor[8] = {6, 8, 12, 10, 20, 18, 14, 16};
+
+int16_t g_toneTable[kFskToneRows * kFskToneSamples];
+
+}  // namespace
+
+int Fsk8_ToneHz(int symbol) {
+  if (symbol == kFskSymbolTune) symbol = 0;
+  if (symbol < 0 || symbol > 7) return 0;
+  return kToneFactor[symbol] * 125;
+}
+
+void Fsk8_BuildToneTable(int16_t *dst) {
+  const float kTwoPi = 6.2831853071795864769f;
+  for (int s = 0; s < kFskToneRows; ++s) {
+    int hz = s == kFskSymbolNone ? 0 : Fsk8_ToneHz(s);
+    for (int i = 0; i < kFskToneSamples; ++i) {
+      float v = hz == 0 ? 0.0f
+                        : 0.5f * std::cos(kTwoPi * static_cast<float>(hz) *
+                                          static_cast<float>(i) / 48000.0f);
+      dst[s * kFskToneSamples + i] = Audio_FloatToPcm16(v);
+    }
+  }
+}
+
+void Audio_BuildToneTable() { Fsk8_BuildToneTable(g_toneTable); }
+const int16_t *Audio_ToneTable() { return g_toneTable; }
+
+int Fsk8_BinTribit(int bin) {
+  switch (bin) {
+    case 6: return 0;
+    case 8: return 1;
+    case 10: return 3;
+    case 12: return 2;
+    case 14: return 6;
+    case 16: return 7;
+    case 18: return 5;
+    case 20: return 4;
+    case 22: return 0;
+    default: return 8;
+  }
+}
+
+Fsk8Demodulator::Fsk8Demodulator() {
+  for (auto &v : levelSnapshot_) v.store(0.0f);
+  for (auto &v : toneLevels_) v.store(0.0f);
+  std::memset(levelRing_, 0, sizeof levelRing_);
+  std::memset(tribitRing_, 0, sizeof tribitRing_);
+  std::memset(phaseBest_, 0, sizeof phaseBest_);
+  std::memset(phaseSum_, 0, sizeof phaseSum_);
+  std::memset(sinadRing_, 0, sizeof sinadRing_);
+  InitDft();
+  DoClearDft();
+}
+
+void Fsk8Demodulator::Init() {
+  InitDft();
+  ResetTiming();
+}
+
+void Fsk8Demodulator::InitDft() {
+  const double kTwoPi = 6.28318530717958647692;
+  for (int k = 0; k < 32; ++k) {
+    cosT_[k] = static_cast<float>(std::cos(-kTwoPi * k / 64.0));
+    sinT_[k] = static_cast<float>(std::sin(-kTwoPi * k / 64.0));
+  }
+  ClearDft();
+}
+
+void Fsk8Demodulator::ClearDft() {
+  requests_.fetch_or(kReqDft);
+  for (auto &v : toneLevels_) v.store(0.0f, std::memory_order_relaxed);
+}
+
+void Fsk8Demodulator::ClearState() { requests_.fetch_or(kReqDft | kReqHistory); }
+
+void Fsk8Demodulator::ClearToneLevels() {
+  for (auto &v : toneLevels_) v.store(0.0f, std::memory_order_relaxed);
+}
+
+void Fsk8Demodulator::ResetTiming() {
+  timingVote_ = 0;
+  pendingAdjust_ = 0;
+  symbolPhase_.store(0);
+}
+
+void Fsk8Demodulator::ClearWordSync() {
+  wordSync_.store(false);
+  ClearDft();
+}
+
+void Fsk8Demodulator::DoClearDft() {
+  std::memset(delayLine_, 0, sizeof delayLine_);
+  std::memset(re_, 0, sizeof re_);
+  std::memset(im_, 0, sizeof im_);
+  for (auto &v : toneLevels_) v.store(0.0f, std::memory_order_relaxed);
+  delayIndex_ = 0;
+  idleSymbols_ = 0;
+}
+
+void Fsk8Demodulator::ApplyRequests() {
+  unsigned r = requests_.exchange(0, std::memory_order_acq_rel);
+  if (r & kReqDft) DoClearDft();
+  if (r & kReqHistory) std::memset(levelRing_, 0, sizeof levelRing_);
+}
+
+void Fsk8Demodulator::GetSymbolAtPhase(int pos, int *tribit, float *level) const {
+  int i = (head_ + (pos & 63)) & 63;
+  *tribit = tribitRing_[i];
+  *level = levelRing_[i];
+}
+
+float Fsk8Demodulator::SinadRatio() const {
+  float sum = 0.0f;
+  for (float v : sinadRing_) sum += v;
+  return sum * 0.0068f;
+}
+
+bool Fsk8Demodulator::IsBusy() {
+  float in = inBand_.exchange(0.0f);
+  float out = outBand_.exchange(0.0f);
+  return out > 0.0f && in / out > 8.0f;
+}
+
+void Fsk8Demodulator::Demodulate(const int16_t *samples, int count) {
+  while (count > kFskBlockSamples) {  // longer runs go as whole blocks
+    Demodulate(samples, kFskBlockSamples);
+    samples += kFskBlockSamples;
+    count -= kFskBlockSamples;
+  }
+  if (count <= 0) return;
+  for (int i = 0; i < count; ++i) {
+    int s = samples[i];
+    block_[i] = s >= 0 ? static_cast<float>(s) / 32768.0f
+                       : -static_cast<float>((~s) & 0x7FFF) / 32768.0f;
+  }
+  int n = count;
+  if (pendingAdjust_ != 0) {
+    block_[count] = block_[count - 1];
+    n = count + pendingAdjust_;
+    pendingAdjust_ = 0;
+  }
+  blockIn_ = 0.0f;
+  blockOut_ = 0.0f;
+  for (int i = 0; i < n; ++i) Step(block_[i]);
+  inBand_.fetch_add(blockIn_, std::memory_order_relaxed);
+  outBand_.fetch_add(blockOut_, std::memory_order_relaxed);
+  lastBlockCount_ = n;
+  if (hooks_.onBlockEnd) hooks_.onBlockEnd(hooks_.ctx, block_, n);
+}
+
+void Fsk8Demodulator::Step(float x) {
+  if (requests_.load(std::memory_order_relaxed)) ApplyRequests();
+  float old = delayLine_[delayIndex_];
+  delayLine_[delayIndex_] = x;
+  delayIndex_ = (delayIndex_ + 1) & 63;
+  float dx = x - old;
+  float mag[28];
+  for (int k = 1; k <= 27; ++k) {
+    float h = dx + re_[k];
+    float r = h * cosT_[k] - im_[k] * sinT_[k];
+    float m = h * sinT_[k] + im_[k] * cosT_[k];
+    re_[k] = r;
+    im_[k] = m;
+    mag[k] = std::sqrt(r * r + m * m);
+    float t = toneLevels_[k].load(std::memory_order_relaxed);
+    toneLevels_[k].store(mag[k] > t ? mag[k] : 0.999f * t + 0.001f * mag[k],
+                         std::memory_order_relaxed);
+  }
+  float best = 0.0f, sum = 0.0f;
+  int bin = 0;
+  for (int b = 6; b <= 22; b += 2) {
+    sum += mag[b];
+    if (mag[b] > best) {
+      best = mag[b];
+      bin = b;
+    }
+  }
+  blockIn_ += sum;
+  blockOut_ += mag[4] + mag[24];
+  phaseBest_[sampleCounter_] = best;
+  phaseSum_[sampleCounter_] = sum;
+  if (hooks_.onLevelSample) hooks_.onLevelSample(hooks_.ctx, sum);
+  float p = levelRing_[head_];
+  levelRing_[head_] = 0.98f * p + 0.02f * best;
+  tribitRing_[head_] = static_cast<uint8_t>(Fsk8_BinTribit(bin));
+  head_ = (head_ + 1) & 63;
+  if (sampleCounter_ == 0) SymbolTick();
+  sampleCounter_ = (sampleCounter_ + 1) & 63;
+}
+
+void Fsk8Demodulator::SymbolTick() {
+  int sp = symbolPhase_.load(std::memory_order_relaxed);
+  float early = 0.0f, late = 0.0f;
+  for (int i = 0; i < 32; ++i) early += levelRing_[(head_ + sp + i) & 63];
+  for (int i = 32; i < 64; ++i) late += levelRing_[(head_ + sp + i) & 63];
+  timingVote_ += early < late ? 1 : -1;
+  if (timingVote_ > 16) {
+    timingVote_ = 0;
+    pendingAdjust_ = 1;
+  } else if (timingVote_ < -16) {
+    timingVote_ = 0;
+    pendingAdjust_ = -1;
+  }
+  for (int i = 0; i < 64; ++i)
+    levelSnapshot_[i].store(levelRing_[(head_ + i) & 63], std::memory_order_relaxed);
+
+  if (hooks_.onSymbol) hooks_.onSymbol(hooks_.ctx);
+
+  int j = 0;
+  float bestLevel = 0.0f;
+  for (int i = 0; i < 64; ++i) {
+    if (phaseBest_[i] > bestLevel) {
+      bestLevel = phaseBest_[i];
+      j = i;
+    }
+  }
+  float d = phaseSum_[j] - phaseBest_[j];
+  sinadRing_[sinadIndex_] = d > 0.0f ? phaseSum_[j] / d : 0.0f;
+  sinadIndex_ = (sinadIndex_ + 1) % kFskSinadWords;
+
+  if (++idleSymbols_ > 450000 && !wordSync_.load(std::memory_order_relaxed)) DoClearDft();
+}
+
+// ---- the station's instance ----
+
+namespace {
+
+void OnSymbolHook(void *) { AleModem_OnSymbol(); }
+void OnLevelHook(void *, float sum) { FskDemod_AddLevelSample(sum); }
+void OnBlockHook(void *, float *samples, int count) { VoiceDet_ProcessBlock(samples, count); }
+
+Fsk8Demodulator &Station() {
+  static Fsk8Demodulator demod;
+  static bool wired = [] {
+    Fsk8Demodulator::Hooks h;
+    h.onSymbol = OnSymbolHook;
+    h.onLevelSample = OnLevelHook;
+    h.onBlockEnd = OnBlockHook;
+    demod.SetHooks(h);
+    return true;
+  }();
+  (void)wired;
+  return demod;
+}
+
+}  // namespace
+
+Fsk8Demodulator &FskDemod_Instance() { return Station(); }
+void FskDemod_Init() {
+  Station().InitDft();
+  VoiceDet_Init();
+  Station().ResetTiming();
+}
+void FskDemod_InitDft() { Station().InitDft(); }
+void FskDemod_ClearDft() { Station().ClearDft(); }
+void FskDemod_ClearToneLevels() { Station().ClearToneLevels(); }
+void FskDemod_ClearState() { Station().ClearState(); }
+void FskDemod_ResetTiming() { Station().ResetTiming(); }
+void FskDemod_SetWordSync() { Station().SetWordSync(); }
+void FskDemod_ClearWordSync() { Station().ClearWordSync(); }
+int FskDemod_HasWordSync() { return Station().HasWordSync() ? 1 : 0; }
+void FskDemod_SetSymbolPhase(int phase) { Station().SetSymbolPhase(phase); }
+int FskDemod_GetSymbolPhase() { return Station().GetSymbolPhase(); }
+void FskDemod_GetSymbolAtPhase(int pos, int *tribit, float *level) {
+  Station().GetSymbolAtPhase(pos, tribit, level);
+}
+const std::atomic<float> *FskDemod_GetPhaseLevels() { return Station().PhaseLevels(); }
+const std::atomic<float> *FskDemod_GetToneLevels() { return Station().ToneLevels(); }
+double FskDemod_GetSinadRatio() { return Station().SinadRatio(); }
+bool FskDemod_IsBusy() { return Station().IsBusy(); }
+
+int FskDemod_GetActivity() {
+  if (FskDemod_HasWordSync()) return 3;
+  if (AleModem_AnySyncSeen()) return 2;
+  if (FskDemod_IsBusy()) return 1;
+  return 0;
+}
+
+void FskDemod_Demodulate(const int16_t *samples, int count) { Station().Demodulate(samples, count); }
+
+void FskDemod_ProcessBlock(const int16_t *samples, int count) {
+  Recorder_Write(samples, count);
+  FskDemod_Demodulate(samples, count);
+  Timer_ScanCountdownTick();
+}

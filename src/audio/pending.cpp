@@ -1,0 +1,3 @@
+#include "audio/pending.h"
+
+void Recorder_Write(const int16_t *, int) {}

@@ -1,0 +1,6 @@
+#pragma once
+// Interim declarations of sound-and-modem functions not built yet; bodies in pending.cpp.
+#include <cstdint>
+
+// Receive recorder: every 8000 Hz receive block passes through it.
+void Recorder_Write(const int16_t *samples, int count);
