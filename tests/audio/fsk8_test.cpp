@@ -67,7 +67,8 @@ TEST(Fsk8ToneTable, RowsCarryTheirTones) {
     EXPECT_EQ(row[0], 16383) << s;  // phase 0, half scale
     double want = Goertzel(row, kFskToneSamples, hz[s], 48000);
     for (int f = 750; f <= 2500; f += 250) {
-      if (f != hz[s]) EXPECT_LT(Goertzel(row, kFskToneSamples, f, 48000), want * 1e-3) << s << " " << f;
+      if (f == hz[s]) continue;
+      EXPECT_LT(Goertzel(row, kFskToneSamples, f, 48000), want * 1e-3) << s << " " << f;
     }
   }
   for (int i = 0; i < kFskToneSamples; ++i) {
