@@ -13,3 +13,7 @@ int AleModem_GetTxState() { return 9; }
 uint8_t AleModem_NextTxSymbol() { return 9; }
 void AleEvent_PostTxUnderrun() {}
 int LinkSm_IsLinkedAndQuiet() { return 0; }
+
+int Ale_StartThisWasSound(int) { return 0; }
+int Ale_StartThisIsSound(int) { return 0; }
+int Ale_StartReport(int) { return 0; }

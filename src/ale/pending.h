@@ -19,3 +19,9 @@ uint8_t AleModem_NextTxSymbol();
 void AleEvent_PostTxUnderrun();
 // Link state machine.
 int LinkSm_IsLinkedAndQuiet();
+
+// Operator call interface: start a sounding or report on a channel; 0 when
+// the link state machine is not scanning.
+int Ale_StartThisWasSound(int channel);
+int Ale_StartThisIsSound(int channel);
+int Ale_StartReport(int channel);

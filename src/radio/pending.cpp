@@ -1,0 +1,3 @@
+#include "radio/pending.h"
+
+void Radio_OnChannelStored(const ChannelRecord *) {}

@@ -1,0 +1,256 @@
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "core/db.h"
+#include "db_test_util.h"
+
+namespace {
+
+using dbtest::DbTest;
+
+constexpr size_t kConfigOffset = 2074556;
+
+TEST_F(DbTest, MissingFileGivesDefaultsAndFirstRun) {
+  Db_Open();
+  EXPECT_EQ(Db_IsFirstRun(), 1);
+  EXPECT_FALSE(Exists(path_));  // nothing is written until the first save
+  EXPECT_FALSE(Exists(path_ + ".bad"));
+  EXPECT_EQ(Db_GetCurrentChannel(), 1);
+  for (int i = 0; i < kDbChannelCount; ++i) EXPECT_EQ(Db_GetChannel(i)->inUse, 0);
+  EXPECT_EQ(Db_GetChannel(7)->rxMode, 1);
+  EXPECT_EQ(Db_GetChannel(7)->addedFlag, 1);
+  EXPECT_EQ(Db_GetOtherAddress(999)->heardMinutes, kDbNever);
+  EXPECT_EQ(Db_GetOtherAddress(300)->number, 300 & 0xFF);
+  EXPECT_EQ(Db_GetLpKey(4)->levels, 1);
+  EXPECT_EQ(Db_GetLpKey(4)->inUse, 0);
+  EXPECT_EQ(Db_GetRadioType(), 6);
+  EXPECT_STREQ(Db_GetPosReportAddress(), "GPR");
+}
+
+TEST_F(DbTest, SaveWritesWholeImageWithCrcAndKnownBytes) {
+  Db_Open();
+  Db_SetRemotePort(0xA00F);  // port 4000 in network byte order
+  ASSERT_EQ(Db_Save(), 1);
+  const auto b = ReadFile(path_);
+  ASSERT_EQ(b.size(), 2105012u);
+  EXPECT_EQ(Le32(b, 2105008), Crc(b));
+  EXPECT_EQ(Le32(b, 2105008) >> 16, 0u);
+  EXPECT_EQ(Db_CheckCrc(), 1);
+  // remotePort: bytes 0x0F 0xA0 on the wire order of the port 4000.
+  EXPECT_EQ(b[kConfigOffset + 14048], 0x0F);
+  EXPECT_EQ(b[kConfigOffset + 14049], 0xA0);
+  EXPECT_EQ(b[kConfigOffset + 14050], 0x00);
+  // Other address 0, LQA entry of channel 0: empty reading 0x7C71, age never.
+  EXPECT_EQ(Le32(b, 8156 + 44), 0x7C71u);
+  EXPECT_EQ(Le32(b, 8156 + 44 + 4), 0x7FFFFFFFu);
+  EXPECT_EQ(Le32(b, 8156 + 44 + 8), 0x7C71u);
+  EXPECT_EQ(Le32(b, 8156 + 44 + 12), 0x7FFFFFFFu);
+  // Defaults at their file offsets: radio type 6, TWA 360, label of group 3.
+  EXPECT_EQ(Le32(b, kConfigOffset + 10252), 6u);
+  EXPECT_EQ(Le32(b, kConfigOffset + 10248), 360u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char *>(&b[kConfigOffset + 4 + 3 * 640])), "NO LABEL 3");
+  EXPECT_EQ(Le32(b, kConfigOffset + 14016), 0xFFFFFFFFu);  // default sound device -1
+  struct stat st {};
+  ASSERT_EQ(stat(path_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(Exists(path_ + ".tmp"));
+}
+
+TEST_F(DbTest, ReopenKeepsSavedSettingsAndIsNoFirstRun) {
+  OpenAndSave();
+  Db_SetTwa(99);
+  ASSERT_EQ(Db_Save(), 1);
+  Db_SetTwa(1);
+  Db_Open();
+  EXPECT_EQ(Db_IsFirstRun(), 0);
+  EXPECT_EQ(Db_GetTwa(), 99);
+  EXPECT_FALSE(Exists(path_ + ".bad"));
+}
+
+TEST_F(DbTest, SaveBeforeOpenWritesNothing) {
+  EXPECT_EQ(Db_Save(), 0);
+  EXPECT_FALSE(Exists(path_));
+}
+
+// Each damaged form gives defaults, a first run and the file kept aside.
+struct Damage {
+  const char *name;
+  void (*apply)(std::vector<uint8_t> &);
+};
+
+class DbDamageTest : public DbTest, public ::testing::WithParamInterface<Damage> {};
+
+TEST_P(DbDamageTest, RejectedFileIsKeptAsBad) {
+  Db_Open();
+  Db_SetTwa(77);
+  ASSERT_EQ(Db_Save(), 1);
+  auto bytes = ReadFile(path_);
+  GetParam().apply(bytes);
+  WriteFile(path_, bytes);
+
+  Db_Open();
+  EXPECT_EQ(Db_IsFirstRun(), 1);
+  EXPECT_EQ(Db_GetTwa(), 360);
+  EXPECT_FALSE(Exists(path_));
+  EXPECT_EQ(ReadFile(path_ + ".bad"), bytes);
+  // The next save writes a fresh file and leaves the kept one alone.
+  ASSERT_EQ(Db_Save(), 1);
+  EXPECT_EQ(ReadFile(path_ + ".bad"), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DbDamageTest,
+    ::testing::Values(
+        Damage{"FlippedByte", [](std::vector<uint8_t> &b) { b[1000000] ^= 0x01; }},
+        Damage{"ShortFile", [](std::vector<uint8_t> &b) { b.resize(b.size() - 1); }},
+        Damage{"EmptyFile", [](std::vector<uint8_t> &b) { b.clear(); }},
+        Damage{"LongFile", [](std::vector<uint8_t> &b) { b.push_back(0); }},
+        Damage{"CrcHighBitsSet", [](std::vector<uint8_t> &b) { b[2105010] |= 0x01; }}),
+    [](const ::testing::TestParamInfo<Damage> &i) { return std::string(i.param.name); });
+
+int FailingRename(const char *, const char *) {
+  errno = EIO;
+  return -1;
+}
+
+TEST_F(DbTest, SaveFailingAtRenameLeavesOldFileIntact) {
+  Db_Open();
+  Db_SetTwa(11);
+  ASSERT_EQ(Db_Save(), 1);
+  const auto before = ReadFile(path_);
+  Db_SetTwa(22);
+  Db_SetRenameForTest(&FailingRename);
+  EXPECT_EQ(Db_Save(), 0);
+  EXPECT_EQ(ReadFile(path_), before);
+  EXPECT_FALSE(Exists(path_ + ".tmp"));
+  Db_SetRenameForTest(nullptr);
+  Db_Open();
+  EXPECT_EQ(Db_GetTwa(), 11);
+}
+
+TEST_F(DbTest, SaveIntoMissingFolderFailsAndChangesNothing) {
+  Db_Open();
+  Db_SetTwa(5);
+  Db_SetPath((dir_ + "/no/such/ALE.DAT").c_str());
+  EXPECT_EQ(Db_Save(), 0);
+  EXPECT_EQ(Db_GetTwa(), 5);
+}
+
+TEST_F(DbTest, LoadSwapsInOnlyAValidFile) {
+  Db_Open();
+  Db_SetTwa(33);
+  ASSERT_EQ(Db_Save(), 1);
+  Db_SetTwa(44);
+  EXPECT_EQ(Db_Load(), 1);
+  EXPECT_EQ(Db_GetTwa(), 33);
+
+  auto bytes = ReadFile(path_);
+  bytes[kConfigOffset + 10248] = 55;  // TWA changed without a new CRC
+  WriteFile(path_, bytes);
+  Db_SetTwa(66);
+  EXPECT_EQ(Db_Load(), 0);
+  EXPECT_EQ(Db_GetTwa(), 66);
+
+  bytes.resize(100);
+  WriteFile(path_, bytes);
+  EXPECT_EQ(Db_Load(), 0);
+  EXPECT_EQ(Db_GetTwa(), 66);
+
+  unlink(path_.c_str());
+  EXPECT_EQ(Db_Load(), 0);
+  EXPECT_EQ(Db_GetTwa(), 66);
+}
+
+TEST_F(DbTest, CheckCrcLeavesImageUnchanged) {
+  Db_Open();
+  Db_UpdateCrc();
+  EXPECT_EQ(Db_CheckCrc(), 1);
+  const uint32_t crc = Db_GetImage()->crc;
+  Db_SetTwa(1);
+  EXPECT_EQ(Db_CheckCrc(), 0);
+  EXPECT_EQ(Db_GetImage()->crc, crc);
+}
+
+// A station heard 5 minutes before the save, with a reading 2 minutes old on
+// channel 3; the file is then opened `minutesLater` minutes after its stamp.
+class DbAgeingAtOpenTest : public DbTest {
+ protected:
+  void SaveStation(int64_t stampOffsetSeconds, int radioType = 6) {
+    Db_Open();
+    OtherAddressRecord r{};
+    strcpy(r.name, "K1ABC");
+    r.learned = 1;
+    OtherAddressRecord *o = Db_AddOtherAddress(&r);
+    ASSERT_NE(o, nullptr);
+    o->heardMinutes = 5;
+    o->lqa[3].measuredAge = 2;
+    o->lqa[3].measured = 20 | (10 << 6);
+    o->lqa[0].measuredAge = 2;  // channel 0 is never aged
+    Db_SetTimeSyncAge(7);
+    Db_SetRadioType(radioType);
+    Db_GetImage()->timeStamp = static_cast<int32_t>(dbtest::g_now + stampOffsetSeconds);
+    ASSERT_EQ(Db_Save(), 1);
+  }
+};
+
+TEST_F(DbAgeingAtOpenTest, TenMinutesAddTen) {
+  SaveStation(-600);
+  Db_Open();
+  const OtherAddressRecord *o = Db_FindOtherAddress("K1ABC");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->heardMinutes, 15);
+  EXPECT_EQ(o->lqa[3].measuredAge, 12);
+  EXPECT_EQ(o->lqa[3].reportedAge, kDbNever);
+  EXPECT_EQ(o->lqa[0].measuredAge, 2);
+  EXPECT_EQ(Db_GetTimeSyncAge(), 17);
+  EXPECT_EQ(Db_GetImage()->timeStamp, dbtest::g_now);
+}
+
+TEST_F(DbAgeingAtOpenTest, FiveHundredMinutesAddOnlyTheTimeout) {
+  SaveStation(-500 * 60);
+  Db_Open();
+  const OtherAddressRecord *o = Db_FindOtherAddress("K1ABC");
+  ASSERT_NE(o, nullptr);  // nothing is freed by the ageing at open
+  EXPECT_EQ(o->heardMinutes, 185);
+  EXPECT_EQ(o->lqa[3].measuredAge, 182);
+  EXPECT_EQ(Db_GetTimeSyncAge(), 187);
+}
+
+TEST_F(DbAgeingAtOpenTest, FutureStampSubtracts) {
+  SaveStation(+30 * 60);
+  Db_Open();
+  const OtherAddressRecord *o = Db_FindOtherAddress("K1ABC");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->heardMinutes, -25);
+  EXPECT_EQ(o->lqa[3].measuredAge, -28);
+  EXPECT_EQ(Db_GetTimeSyncAge(), 7);
+}
+
+TEST_F(DbAgeingAtOpenTest, Sgc2000SkipsAgeingAndOpensChannelZero) {
+  SaveStation(-600, 63);
+  Db_Open();
+  const OtherAddressRecord *o = Db_FindOtherAddress("K1ABC");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->heardMinutes, 5);
+  EXPECT_EQ(Db_GetChannel(0)->inUse, 1);
+  EXPECT_EQ(Db_GetChannel(0)->scanGroups, 0x80);
+}
+
+TEST_F(DbTest, OpenResetsCountdownsAndMarksChannelsAdded) {
+  Db_Open();
+  ChannelRecord c{};
+  c.number = 9;
+  c.rxFrequency = 7000000;
+  Db_StoreChannel(&c);
+  Db_GetChannel(9)->soundCountdown = 40;
+  Db_GetChannel(9)->addedFlag = 0;
+  ASSERT_EQ(Db_Save(), 1);
+  Db_Open();
+  EXPECT_EQ(Db_GetChannel(9)->soundCountdown, 0);
+  EXPECT_EQ(Db_GetChannel(9)->addedFlag, 1);
+  EXPECT_EQ(Db_GetChannel(9)->rxFrequency, 7000000);
+}
+
+}  // namespace
