@@ -4,3 +4,4 @@
 std::atomic<uint8_t> remoteTraceEnabled{0};
 
 void PosRep_Parse(const char *, const char *) {}
+void Remote_MarkAmdQueued() {}

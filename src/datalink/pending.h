@@ -9,3 +9,6 @@ extern std::atomic<uint8_t> remoteTraceEnabled;
 
 // Position reports carried in received AMD texts.
 void PosRep_Parse(const char *text, const char *sender);
+
+// Notes that an AMD went out in a frame (remote-control interface).
+void Remote_MarkAmdQueued();
