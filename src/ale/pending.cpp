@@ -29,12 +29,6 @@ int Ale_GetSlotStart(int) { return 0; }
 int Ale_GetSlotWidth(int) { return 0; }
 void AqcText_DecodeString(const unsigned char *, char *out, int) { out[0] = '\0'; }
 
-void AleModem_OnSymbol() {}
-bool AleModem_AnySyncSeen() { return false; }
-void AleModem_ResetDecoders() {}
-int AleModem_GetTxState() { return 9; }
-uint8_t AleModem_NextTxSymbol() { return 9; }
-void AleEvent_PostTxUnderrun() {}
 int LinkSm_IsLinkedAndQuiet() { return 0; }
 
 int Ale_StartThisWasSound(int) { return 0; }

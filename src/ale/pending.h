@@ -4,6 +4,8 @@
 #include <cstdint>
 
 #include "ale/ale_trace.h"
+#include "ale/ale_word.h"
+#include "ale/word_decoder.h"
 
 // ---- event enumeration (ale/ale_event.h) ----
 enum AleEvent : int {
@@ -53,16 +55,6 @@ int Ale_GetSlotStart(int n);
 int Ale_GetSlotWidth(int n);
 // Decodes count AQC-ALE orderwire codes into out (NUL-terminated).
 void AqcText_DecodeString(const unsigned char *codes, char *out, int count);
-// Interim declarations of ALE functions not built yet; bodies in pending.cpp.
-#include <cstdint>
-
-// Word layer: symbol handler, sync marks, decoder reset, transmit symbol queue.
-void AleModem_OnSymbol();
-bool AleModem_AnySyncSeen();
-void AleModem_ResetDecoders();
-int AleModem_GetTxState();           // ALE_TX_IDLE 9, ALE_TX_SENDING 10
-uint8_t AleModem_NextTxSymbol();
-void AleEvent_PostTxUnderrun();
 // Link state machine.
 int LinkSm_IsLinkedAndQuiet();
 
