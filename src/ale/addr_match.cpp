@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
 
 namespace {
@@ -59,7 +60,7 @@ void AddrMatch_LoadContext(AddrMatchContext *ctx) {
     const OwnAddressRecord *self = Db_GetOwnAddress(ch->selfAddress);
     if (self && self->inUse) ctx->selfName = self->name;
   }
-  ctx->wildcardsEnabled = Db_IsWildcardsEnabled();
+  ctx->wildcardsEnabled = Db_IsWildcardEnabled();
 }
 
 AddressClass AddrMatch_AddressClass(const char *a) {

@@ -5,6 +5,7 @@
 #include "ale/ale_word.h"
 #include "ale/pending.h"
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
+#include "core/db.h"
 #include "core/pending.h"
 
 namespace {
@@ -38,7 +39,7 @@ bool Usable(const ChannelRecord *ch, int group) {
 }
 
 int CollectUsable(LqaRankCandidate *c) {
-  int group = Db_GetCurrentScanGroup();
+  int group = Db_GetScanGroup();
   int n = 0;
   for (int ch = 1; ch <= 100; ++ch) {
     const ChannelRecord *r = Db_GetChannel(ch);
@@ -160,7 +161,7 @@ int Lqa_RankChannelsForCall(char **addresses, int count, ScanListEntry *list, in
 
 int Lqa_SelectBestChannel() {
   int scores[101];
-  int group = Db_GetCurrentScanGroup();
+  int group = Db_GetScanGroup();
   scores[0] = -1;
   for (int ch = 1; ch <= 100; ++ch) scores[ch] = Usable(Db_GetChannel(ch), group) ? 0 : -1;
   for (int slot = 0; slot < 1000; ++slot) {

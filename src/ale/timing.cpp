@@ -6,6 +6,7 @@
 
 #include "ale/pending.h"
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
 
 namespace {
@@ -75,7 +76,7 @@ int Ale_TwrtPeriod() {
 }
 
 int AleTiming_GetTwaPeriod() {
-  long long ms = (long long)Db_GetTwaSeconds() * 1000;
+  long long ms = (long long)Db_GetTwa() * 1000;
   int v = (ms <= 0 || ms > INT_MAX) ? INT_MAX : int(ms);
   return Report("TWA period %d ms\n", v);
 }
@@ -83,7 +84,7 @@ int AleTiming_GetTwaPeriod() {
 int AleTiming_GetSwtPeriod() {
   int v = int(g_swt);
   Report("SWT period %d ms\n", v);
-  return v - Db_GetPttDelayMs();
+  return v - Db_GetPttDelay();
 }
 
 int AleTiming_GetTwanPeriod() { return Report("TWAN period %d ms\n", int(g_twan)); }

@@ -5,6 +5,7 @@
 #include "ale/pending.h"
 #include "core/crc16.h"
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
 #include "datalink/pending.h"
 
@@ -39,9 +40,9 @@ int NextKind() {
 
 // Length limit of a calling or sounding phase in words, when enabled.
 int ClampWords(int w) {
-  if (!Db_IsScanSectionLimited()) return w;
-  double maxW = Db_GetScanSectionMaxSeconds() / 0.392;
-  double minW = Db_GetScanSectionMinSeconds() / 0.392;
+  if (!Db_IsScanCallLimitEnabled()) return w;
+  double maxW = Db_GetScanCallMaxSeconds() / 0.392;
+  double minW = Db_GetScanCallMinSeconds() / 0.392;
   if (w > maxW) w = int(maxW);
   if (w < minW) w = int(minW);
   return w;

@@ -9,6 +9,7 @@
 #include "ale/pending.h"
 #include "audio/fsk8.h"
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
 
 namespace {
