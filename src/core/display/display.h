@@ -85,7 +85,7 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText);
 // texts and hands each, in call order, to send on its own thread. Texts that
 // send prints are shown locally but not echoed again (no echo loop). The queue
 // holds kEchoQueueLimit texts; when nobody pumps, the oldest are dropped.
-constexpr size_t kEchoQueueLimit = 1024;
+constexpr size_t kEchoQueueLimit = 65536;
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
 size_t Display_EchoDropped();
 
@@ -97,7 +97,7 @@ struct DisplayPiece {
   DisplayPane pane;
   std::string text;
 };
-constexpr size_t kConsoleFeedLimit = 4096;
+constexpr size_t kConsoleFeedLimit = 65536;
 void Display_EnableConsoleFeed(int on);
 size_t Display_TakeConsoleFeed(std::vector<DisplayPiece> *out);
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "core/pending.h"  // AmdStoreEntry, LqaEntry
+#include "core/db.h"  // AmdStoreEntry, LqaEntry
 
 // Operation events.
 void Display_EventFailed(const char *addresses);
