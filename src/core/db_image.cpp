@@ -253,7 +253,10 @@ int Db_Save() {
   g_image.crc = snap->crc;
 
   const std::string tmp = g_path + ".tmp";
-  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // A fresh file every time: a leftover (or planted) temporary name, even a
+  // symbolic link, is never written through.
+  if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return ReportSaveFailure(tmp, -1, errno);
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return ReportSaveFailure(tmp, -1, errno);
   if (fchmod(fd, 0600) != 0) return ReportSaveFailure(tmp, fd, errno);
   if (!WriteAll(fd, snap.get(), sizeof(DatabaseImage))) return ReportSaveFailure(tmp, fd, errno ? errno : EIO);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/db.h"
+#include "core/display/display.h"
 #include "db_test_util.h"
 
 namespace {
@@ -130,12 +131,36 @@ TEST_F(DbTest, SaveFailingAtRenameLeavesOldFileIntact) {
   EXPECT_EQ(Db_GetTwa(), 11);
 }
 
-TEST_F(DbTest, SaveIntoMissingFolderFailsAndChangesNothing) {
+TEST_F(DbTest, SaveIntoMissingFolderFailsAndSaysSo) {
+  Display_ResetForTest();
   Db_Open();
   Db_SetTwa(5);
   Db_SetPath((dir_ + "/no/such/ALE.DAT").c_str());
   EXPECT_EQ(Db_Save(), 0);
   EXPECT_EQ(Db_GetTwa(), 5);
+  EXPECT_NE(Display_GetEventText().find("* DATABASE NOT SAVED " + dir_ + "/no/such/ALE.DAT: "),
+            std::string::npos);
+  Display_ResetForTest();
+}
+
+TEST_F(DbTest, SaveNeverWritesThroughALeftoverTemporaryLink) {
+  const std::string victim = dir_ + "/victim";
+  WriteFile(victim, {1, 2, 3});
+  ASSERT_EQ(symlink(victim.c_str(), (path_ + ".tmp").c_str()), 0);
+  Db_Open();
+  ASSERT_EQ(Db_Save(), 1);
+  EXPECT_EQ(ReadFile(victim), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadFile(path_).size(), 2105012u);
+}
+
+TEST_F(DbTest, RejectedFileIsReportedOnTheConsole) {
+  Display_ResetForTest();
+  WriteFile(path_, {1, 2, 3});
+  Db_Open();
+  EXPECT_NE(Display_GetEventText().find("* DATABASE " + path_ + " REJECTED (WRONG SIZE), KEPT AS " + path_ +
+                                        ".bad\n"),
+            std::string::npos);
+  Display_ResetForTest();
 }
 
 TEST_F(DbTest, LoadSwapsInOnlyAValidFile) {
