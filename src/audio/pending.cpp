@@ -1,3 +1,5 @@
 #include "audio/pending.h"
 
 void Recorder_Write(const int16_t *, int) {}
+void Mixer_Open() {}
+void Mixer_Close() {}

@@ -4,3 +4,7 @@
 
 // Receive recorder: every 8000 Hz receive block passes through it.
 void Recorder_Write(const int16_t *samples, int count);
+
+// Mixer control, opened when both directions of the sound card are open.
+void Mixer_Open();
+void Mixer_Close();

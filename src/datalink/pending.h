@@ -12,3 +12,12 @@ void PosRep_Parse(const char *text, const char *sender);
 
 // Notes that an AMD went out in a frame (remote-control interface).
 void Remote_MarkAmdQueued();
+// Data link host: modem and data-link set-up at every sound-card open.
+void DlpHost_Init();
+
+// The data link object: only what the sound card calls on it.
+class FS1052Dlp {
+ public:
+  void OnTransmissionComplete();
+};
+extern FS1052Dlp g_fs1052Dlp;

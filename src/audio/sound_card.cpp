@@ -1,0 +1,476 @@
+#include "audio/sound_card.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "ale/pending.h"
+#include "audio/fsk8.h"
+#include "audio/pending.h"
+#include "audio/resample.h"
+#include "audio/vad.h"
+#include "core/display/display.h"
+#include "core/pending.h"
+#include "datalink/pending.h"
+#include "platform/audio.h"
+#include "radio/pending.h"
+#include "ui/pending.h"
+
+namespace {
+
+// Fixed-capacity locked FIFO of buffer headers; a full queue refuses the item.
+class HeaderQueue {
+ public:
+  explicit HeaderQueue(int cap) : cap_(cap) {}
+  bool Push(AudioHeader *h) {
+    std::lock_guard<std::mutex> lock(m_);
+    if (static_cast<int>(q_.size()) >= cap_) return false;
+    q_.push_back(h);
+    return true;
+  }
+  AudioHeader *Pop() {
+    std::lock_guard<std::mutex> lock(m_);
+    if (q_.empty()) return nullptr;
+    AudioHeader *h = q_.front();
+    q_.pop_front();
+    return h;
+  }
+ private:
+  std::mutex m_;
+  std::deque<AudioHeader *> q_;
+  int cap_;
+};
+
+// Where an input header is: the processing and input threads agree under inputLock.
+enum InputSlotState { IN_FREE, IN_AT_CARD, IN_WAITING, IN_PROCESSING };
+
+struct Ring {
+  AudioHeader hdr[kAudioRingSize];
+  std::vector<int16_t> data[kAudioRingSize];
+  int next = 0;
+};
+
+struct Card {
+  std::unique_ptr<AudioOutput> out;
+  std::unique_ptr<AudioInput> in;
+  std::atomic<bool> inputOpen{false}, outputOpen{false};
+  Ring outRing, inRing;
+  InputSlotState inState[kAudioRingSize] = {};
+  std::mutex inputLock;
+  std::unique_ptr<HeaderQueue> outputDone, inputDone, inputWork;
+  std::atomic<int> processStop{1}, inputStop{1};
+  std::thread processThread, inputThread;
+  std::atomic<int> state{0};
+  AudioBufferTag lastWrittenTag = AUDIO_TAG_NONE;   // kept across close and open
+  AudioBufferTag lastReturnedTag = AUDIO_TAG_NONE;
+  int16_t pskBurst[kPskBurstSamples];
+  int16_t scratch[kAudioAleFrames];
+  int16_t block8k[kAudioInFrames / 6];
+  int16_t block9k6[kAudioInFrames / 5];
+  float interp[kAudio110ABlock * 5];
+  std::atomic<uint64_t> droppedInput{0};
+  bool threads = true;
+  bool open = false;
+  std::mutex openLock;  // open and close from different threads run one at a time
+};
+
+Card &C() {
+  static Card card;
+  return card;
+}
+
+SoundCardHooks g_hooks;
+
+// ---- the station's neighbours ----
+int StationAleTxState() { return AleModem_GetTxState(); }
+uint8_t StationAleNextSymbol() { return AleModem_NextTxSymbol(); }
+void StationAleReset() { AleModem_ResetDecoders(); }
+void StationUnderrun() { AleEvent_PostTxUnderrun(); }
+float *NoTxBlock() { return nullptr; }  // the 110A modem hands over blocks once it is built
+void FreeNothing(float *) {}
+void No110ARx(const int16_t *, int) {}
+void Station110AComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
+void StationPttOn() { Radio_PttOn(); }
+void StationPttOff() { Radio_PttOff(); }
+void StationRxBlock(const int16_t *s, int n) { FskDemod_ProcessBlock(s, n); }
+void StationWarning(const char *text) { Ui_WarningBox(text); }
+
+const SoundCardHooks &H() {
+  static SoundCardHooks filled;
+  filled.aleTxState = g_hooks.aleTxState ? g_hooks.aleTxState : StationAleTxState;
+  filled.aleNextSymbol = g_hooks.aleNextSymbol ? g_hooks.aleNextSymbol : StationAleNextSymbol;
+  filled.aleResetDecoders = g_hooks.aleResetDecoders ? g_hooks.aleResetDecoders : StationAleReset;
+  filled.aleTxUnderrun = g_hooks.aleTxUnderrun ? g_hooks.aleTxUnderrun : StationUnderrun;
+  filled.takeTxBlock = g_hooks.takeTxBlock ? g_hooks.takeTxBlock : NoTxBlock;
+  filled.freeTxBlock = g_hooks.freeTxBlock ? g_hooks.freeTxBlock : FreeNothing;
+  filled.is110AActive = g_hooks.is110AActive ? g_hooks.is110AActive : Audio_Is110AActive;
+  filled.rx110A = g_hooks.rx110A ? g_hooks.rx110A : No110ARx;
+  filled.txComplete110A = g_hooks.txComplete110A ? g_hooks.txComplete110A : Station110AComplete;
+  filled.pttOn = g_hooks.pttOn ? g_hooks.pttOn : StationPttOn;
+  filled.pttOff = g_hooks.pttOff ? g_hooks.pttOff : StationPttOff;
+  filled.rxBlock8k = g_hooks.rxBlock8k ? g_hooks.rxBlock8k : StationRxBlock;
+  filled.warning = g_hooks.warning ? g_hooks.warning : StationWarning;
+  return filled;
+}
+
+// Filled once per open so the audio path never rebuilds the table.
+SoundCardHooks g_active;
+
+void OnOutputDone(void *, AudioHeader *h) {
+  if (C().outputDone) C().outputDone->Push(h);
+}
+void OnInputDone(void *, AudioHeader *h) {
+  if (C().inputDone) C().inputDone->Push(h);
+}
+
+AudioHeader *NextOutputHeader() {
+  Ring &r = C().outRing;
+  AudioHeader *h = &r.hdr[r.next];
+  r.next = (r.next + 1) % kAudioRingSize;
+  h->length = kAudioAleFrames;
+  h->user = AUDIO_TAG_IDLE;
+  h->flags &= ~AUDIO_HDR_PREPARED;
+  return h;
+}
+
+void Submit(AudioHeader *h) {
+  h->flags |= AUDIO_HDR_PREPARED;
+  C().out->Write(h);
+}
+
+void WriteBuffer(const int16_t *samples, AudioBufferTag tag) {
+  AudioHeader *h = NextOutputHeader();
+  h->user = tag;
+  h->length = kAudioAleFrames;
+  std::memcpy(h->data, samples, kAudioAleFrames * sizeof(int16_t));
+  Submit(h);
+}
+
+void WritePskBurst(AudioBufferTag tag) {
+  AudioHeader *h = NextOutputHeader();
+  h->user = tag;
+  h->length = kPskBurstSamples;
+  std::memcpy(h->data, C().pskBurst, sizeof C().pskBurst);
+  Submit(h);
+}
+
+void WriteInterpolated(const float *block, AudioBufferTag tag) {
+  AudioHeader *h = NextOutputHeader();
+  h->user = tag;
+  h->length = kAudio110ABlock * 5;
+  Resample_Interpolate(block, C().interp, kAudio110ABlock);
+  for (int i = 0; i < kAudio110ABlock * 5; ++i) h->data[i] = Audio_FloatToPcm16(C().interp[i]);
+  Submit(h);
+}
+
+// Symbols above the last table row (other than a burst at a block's start) play silence.
+int Row(uint8_t s) { return s < kFskToneRows ? s : kFskSymbolNone; }
+
+void FreeRing(Ring &r) {
+  for (int i = 0; i < kAudioRingSize; ++i) {
+    r.hdr[i] = AudioHeader{};
+    std::vector<int16_t>().swap(r.data[i]);
+  }
+  r.next = 0;
+}
+
+void AllocRing(Ring &r, int frames) {
+  for (int i = 0; i < kAudioRingSize; ++i) {
+    r.data[i].assign(frames, 0);
+    r.hdr[i] = AudioHeader{};
+    r.hdr[i].data = r.data[i].data();
+    r.hdr[i].length = frames;
+  }
+  r.next = 0;
+}
+
+void ProcessLoop() {
+  while (!C().processStop.load()) {
+    Audio_ProcessStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void InputLoop() {
+  while (!C().inputStop.load()) {
+    Audio_InputStep();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Opens one direction on the configured device, then on the default device; the
+// configuration keeps -1 after a failure whatever the second try gives.
+template <class Stream, class OpenFn>
+int OpenWithFallback(bool input, OpenFn open, AudioDoneFn cb, std::unique_ptr<Stream> *out) {
+  int dev = input ? Db_GetWaveInDevice() : Db_GetWaveOutDevice();
+  int rc = open(dev, cb, nullptr, out);
+  if (rc == AUDIO_OK) return rc;
+  rc = open(kAudioDefaultDevice, cb, nullptr, out);
+  if (input) Db_SetWaveInDevice(-1);
+  else Db_SetWaveOutDevice(-1);
+  return rc;
+}
+
+}  // namespace
+
+const char *Audio_OpenFailureText(bool input, int code) {
+  static thread_local char text[64];
+  const char *what = nullptr;
+  switch (code) {
+    case AUDIO_ERR_BADDEVICEID: what = "BADDEVICEID"; break;
+    case AUDIO_ERR_ALLOCATED: what = "ALLOCATED"; break;
+    case AUDIO_ERR_NODRIVER: what = "NODRIVER"; break;
+    case AUDIO_ERR_NOMEM: what = "NOMEM"; break;
+    case AUDIO_ERR_INVALPARAM: what = "INVALID PARAM"; break;
+    case AUDIO_ERR_BADFORMAT: what = "BADFORMAT"; break;
+    case AUDIO_ERR_SYNC: what = input ? nullptr : "SYNC"; break;
+    default: break;
+  }
+  if (what)
+    std::snprintf(text, sizeof text, "Unable to Open Soundcard %s %s", input ? "Input" : "Output", what);
+  else
+    std::snprintf(text, sizeof text, "Unable to Open Soundcard %s ERROR %d", input ? "Input" : "Output", code);
+  return text;
+}
+
+int Audio_Is110AActive() {
+  int mode = Db_GetModemEnable();
+  if (mode == 0) return 0;
+  return (mode == 2 || LinkSm_IsLinkedAndQuiet() == 1) ? 1 : 0;
+}
+
+void Audio_FillTxBuffer() {
+  Card &c = C();
+  if (!c.outputOpen.load() || !c.out) return;
+  const SoundCardHooks &h = g_active;
+  AudioBufferTag tag;
+  if (h.aleTxState() == 9) {
+    float *blk = h.takeTxBlock();
+    if (blk && h.is110AActive() == 1) {
+      tag = AUDIO_TAG_110A;
+      WriteInterpolated(blk, tag);
+      h.freeTxBlock(blk);
+    } else {
+      tag = AUDIO_TAG_IDLE;
+      if (blk) h.freeTxBlock(blk);
+      std::memset(c.scratch, 0, sizeof c.scratch);
+      WriteBuffer(c.scratch, tag);
+    }
+  } else {
+    uint8_t s = h.aleNextSymbol();
+    if (s == kFskSymbolBurst) {
+      for (int i = 0; i < 48; ++i) h.aleNextSymbol();
+      tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
+      WritePskBurst(tag);
+    } else {
+      const int16_t *table = Audio_ToneTable();
+      std::memcpy(c.scratch, table + Row(s) * kFskToneSamples, kFskToneSamples * sizeof(int16_t));
+      for (int i = 1; i < 49; ++i) {
+        uint8_t n = h.aleNextSymbol();
+        std::memcpy(c.scratch + i * kFskToneSamples, table + Row(n) * kFskToneSamples,
+                    kFskToneSamples * sizeof(int16_t));
+      }
+      tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
+      WriteBuffer(c.scratch, tag);
+    }
+  }
+  if (c.lastWrittenTag == AUDIO_TAG_IDLE && (tag == AUDIO_TAG_ALE || tag == AUDIO_TAG_110A)) {
+    c.state.store(AUDIO_STATE_TX);
+    h.pttOn();
+    FskDemod_ClearToneLevels();
+    h.aleResetDecoders();
+  }
+  c.lastWrittenTag = tag;
+}
+
+void Audio_QueueInputBuffer() {
+  Card &c = C();
+  if (!c.inputOpen.load() || !c.in) return;
+  AudioHeader *give = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(c.inputLock);
+    for (int tries = 0; tries < kAudioRingSize && !give; ++tries) {
+      int i = c.inRing.next;
+      c.inRing.next = (c.inRing.next + 1) % kAudioRingSize;
+      if (c.inState[i] == IN_PROCESSING || c.inState[i] == IN_AT_CARD) continue;
+      // Still waiting to be processed: processing has fallen a ring behind, so the
+      // oldest waiting blocks go (counted) rather than this one being overwritten.
+      while (c.inState[i] == IN_WAITING) {
+        AudioHeader *old = c.inputWork->Pop();
+        if (!old) break;
+        int j = static_cast<int>(old - c.inRing.hdr);
+        c.inState[j] = IN_FREE;
+        old->user = AUDIO_TAG_NONE;
+        c.droppedInput.fetch_add(1);
+      }
+      c.inState[i] = IN_AT_CARD;
+      give = &c.inRing.hdr[i];
+    }
+  }
+  if (!give) return;
+  give->user = AUDIO_TAG_IDLE;
+  give->length = kAudioInFrames;
+  give->recorded = 0;
+  give->flags |= AUDIO_HDR_PREPARED;
+  c.in->Add(give);
+}
+
+void Audio_InputStep() {
+  Card &c = C();
+  if (!c.inputDone) return;
+  while (AudioHeader *h = c.inputDone->Pop()) {
+    {
+      std::lock_guard<std::mutex> lock(c.inputLock);
+      int i = static_cast<int>(h - c.inRing.hdr);
+      if (i >= 0 && i < kAudioRingSize) c.inState[i] = IN_WAITING;
+    }
+    c.inputWork->Push(h);
+    Audio_QueueInputBuffer();
+  }
+}
+
+int Audio_ProcessStep() {
+  Card &c = C();
+  if (!c.outputDone) return 0;
+  int did = 0;
+  const SoundCardHooks &hk = g_active;
+  if (AudioHeader *h = c.outputDone->Pop()) {
+    Audio_FillTxBuffer();
+    AudioBufferTag tag = static_cast<AudioBufferTag>(h->user);
+    if (tag == AUDIO_TAG_IDLE && (c.lastReturnedTag == AUDIO_TAG_ALE || c.lastReturnedTag == AUDIO_TAG_110A)) {
+      if (c.lastReturnedTag == AUDIO_TAG_ALE) hk.aleTxUnderrun();
+      else hk.txComplete110A();
+      hk.pttOff();
+      c.state.store(AUDIO_STATE_RX);
+    }
+    c.lastReturnedTag = tag;
+    h->user = AUDIO_TAG_NONE;
+    MainFrame_PostMeterUpdate(1, 0);
+    did |= 1;
+  }
+  AudioHeader *in = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(c.inputLock);
+    in = c.inputWork->Pop();
+    if (in) c.inState[in - c.inRing.hdr] = IN_PROCESSING;
+  }
+  if (in) {
+    if (c.state.load() == AUDIO_STATE_RX) {
+      int n8 = 0, n96 = 0;
+      Resample_Decimate(in->data, kAudioInFrames, c.block8k, &n8, c.block9k6, &n96);
+      hk.rxBlock8k(c.block8k, n8);
+      if (hk.is110AActive() == 1) hk.rx110A(c.block9k6, n96);
+    }
+    std::lock_guard<std::mutex> lock(c.inputLock);
+    in->user = AUDIO_TAG_NONE;
+    c.inState[in - c.inRing.hdr] = IN_FREE;
+  }
+  if (in) {
+    MainFrame_PostMeterUpdate(1, 0);
+    did |= 2;
+  }
+  return did;
+}
+
+void Audio_OpenSoundCard() {
+  Card &c = C();
+  std::lock_guard<std::mutex> guard(c.openLock);
+  if (c.open) return;
+  g_active = H();
+  c.outputDone = std::make_unique<HeaderQueue>(kAudioQueueSlots);
+  c.inputWork = std::make_unique<HeaderQueue>(kAudioQueueSlots);
+  c.inputDone = std::make_unique<HeaderQueue>(kAudioQueueSlots);
+  FskDemod_Init();
+  Audio_BuildToneTable();
+  Audio_BuildPskBurst(c.pskBurst);
+  AllocRing(c.outRing, kAudioOutFrames);
+  AllocRing(c.inRing, kAudioInFrames);
+  for (auto &s : c.inState) s = IN_FREE;
+  // Both flags are cleared before the threads start, or audio is dead after a reopen.
+  c.processStop.store(0);
+  c.inputStop.store(0);
+  if (c.threads) {
+    c.processThread = std::thread(ProcessLoop);
+    c.inputThread = std::thread(InputLoop);
+  }
+  c.inputOpen.store(false);
+  c.outputOpen.store(false);
+
+  int rc = OpenWithFallback<AudioInput>(true, PlatformAudio_OpenInput, OnInputDone, &c.in);
+  if (rc != AUDIO_OK) {
+    g_active.warning(Audio_OpenFailureText(true, rc));
+  } else {
+    c.inputOpen.store(true);
+    c.in->Start();
+    for (int i = 0; i < 4; ++i) Audio_QueueInputBuffer();
+  }
+  rc = OpenWithFallback<AudioOutput>(false, PlatformAudio_OpenOutput, OnOutputDone, &c.out);
+  if (rc != AUDIO_OK) {
+    g_active.warning(Audio_OpenFailureText(false, rc));
+  } else {
+    c.outputOpen.store(true);
+    Audio_FillTxBuffer();
+    Audio_FillTxBuffer();
+  }
+  DlpHost_Init();
+  if (c.inputOpen.load() && c.outputOpen.load()) Mixer_Open();
+  c.state.store(AUDIO_STATE_RX);
+  c.open = true;
+}
+
+void Audio_CloseSoundCard() {
+  Card &c = C();
+  std::lock_guard<std::mutex> guard(c.openLock);
+  if (!c.open) return;
+  c.processStop.store(1);
+  c.inputStop.store(1);
+  c.state.store(AUDIO_STATE_CLOSED);
+  // Both threads end before anything they touch is released.
+  if (c.processThread.joinable()) c.processThread.join();
+  if (c.inputThread.joinable()) c.inputThread.join();
+  if (c.out) {
+    c.out->Pause();
+    c.out->Reset();
+    c.out.reset();  // no callback runs after this
+  }
+  if (c.in) {
+    c.in->Stop();
+    c.in->Reset();
+    c.in.reset();
+  }
+  c.inputOpen.store(false);
+  c.outputOpen.store(false);
+  FreeRing(c.outRing);
+  FreeRing(c.inRing);
+  Mixer_Close();
+  c.outputDone.reset();
+  c.inputDone.reset();
+  c.inputWork.reset();
+  c.open = false;
+}
+
+int Audio_GetState() { return C().state.load(); }
+AudioBufferTag Audio_LastWrittenTag() { return C().lastWrittenTag; }
+AudioBufferTag Audio_LastReturnedTag() { return C().lastReturnedTag; }
+bool Audio_InputIsOpen() { return C().inputOpen.load(); }
+bool Audio_OutputIsOpen() { return C().outputOpen.load(); }
+uint64_t Audio_DroppedInputBlocks() { return C().droppedInput.load(); }
+
+void Audio_SetHooksForTest(const SoundCardHooks &hooks) { g_hooks = hooks; }
+void Audio_SetThreadsForTest(bool run) { C().threads = run; }
+
+void Audio_ResetForTest() {
+  Audio_CloseSoundCard();
+  g_hooks = SoundCardHooks{};
+  C().threads = true;
+  C().lastWrittenTag = AUDIO_TAG_NONE;
+  C().lastReturnedTag = AUDIO_TAG_NONE;
+  C().state.store(0);
+  C().droppedInput.store(0);
+}

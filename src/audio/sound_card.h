@@ -1,0 +1,73 @@
+#pragma once
+// The station's sound card: rings of output and input buffers on the platform sound
+// layer, the processing and input threads, transmit start and end by buffer tags.
+// The thread bodies are thin loops over the steps below, which tests call directly.
+#include <cstdint>
+
+enum AudioBufferTag : uintptr_t {
+  AUDIO_TAG_NONE = 0,
+  AUDIO_TAG_IDLE = 1,
+  AUDIO_TAG_ALE = 2,
+  AUDIO_TAG_110A = 3,
+};
+
+enum AudioStateValue : int {
+  AUDIO_STATE_RX = 1,
+  AUDIO_STATE_TX = 2,
+  AUDIO_STATE_CLOSED = 4,
+};
+
+constexpr int kAudioRingSize = 10;
+constexpr int kAudioQueueSlots = 20;
+constexpr int kAudioOutFrames = 20000;   // room of one output buffer
+constexpr int kAudioAleFrames = 18816;   // 49 symbols of 384 samples
+constexpr int kAudioInFrames = 1260;     // 26.25 ms
+constexpr int kAudio110ABlock = 4000;    // 9600 Hz samples per modem block
+
+void Audio_OpenSoundCard();
+void Audio_CloseSoundCard();
+int Audio_Is110AActive();
+
+// Writes the next output buffer (ALE tones, PSK burst, 110A block or silence).
+void Audio_FillTxBuffer();
+// Hands the next free input buffer to the card.
+void Audio_QueueInputBuffer();
+// One pass of the processing thread (without its 1 ms pause): at most one returned
+// output buffer and one input block. Returns 1 if an output buffer was handled, plus
+// 2 if an input block was.
+int Audio_ProcessStep();
+// One pass of the input thread: every filled input buffer moves to the work queue
+// and a fresh one goes to the card.
+void Audio_InputStep();
+
+int Audio_GetState();
+AudioBufferTag Audio_LastWrittenTag();
+AudioBufferTag Audio_LastReturnedTag();
+bool Audio_InputIsOpen();
+bool Audio_OutputIsOpen();
+// Input blocks dropped because processing fell a whole ring behind.
+uint64_t Audio_DroppedInputBlocks();
+
+// The card's neighbours, replaceable by tests. Null members fall back to the station's.
+struct SoundCardHooks {
+  int (*aleTxState)() = nullptr;          // 9 idle, 10 sending
+  uint8_t (*aleNextSymbol)() = nullptr;
+  void (*aleResetDecoders)() = nullptr;
+  void (*aleTxUnderrun)() = nullptr;
+  float *(*takeTxBlock)() = nullptr;      // a 4000-sample 110A block or null
+  void (*freeTxBlock)(float *) = nullptr;
+  int (*is110AActive)() = nullptr;
+  void (*rx110A)(const int16_t *, int) = nullptr;
+  void (*txComplete110A)() = nullptr;
+  void (*pttOn)() = nullptr;
+  void (*pttOff)() = nullptr;
+  void (*rxBlock8k)(const int16_t *, int) = nullptr;  // 210 samples at 8000 Hz
+  void (*warning)(const char *) = nullptr;
+};
+void Audio_SetHooksForTest(const SoundCardHooks &hooks);
+// Without threads the steps run only when called (tests drive them).
+void Audio_SetThreadsForTest(bool run);
+void Audio_ResetForTest();
+
+// Warning text for a failed open (input or output) with the layer's code.
+const char *Audio_OpenFailureText(bool input, int code);

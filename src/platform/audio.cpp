@@ -1,0 +1,69 @@
+#include "platform/audio.h"
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/audio_backends.h"
+
+namespace {
+
+std::mutex g_routeMutex;
+std::string g_inRoute = "alsa:default";
+std::string g_outRoute = "alsa:default";
+
+std::string RouteOf(bool input) {
+  std::lock_guard<std::mutex> lock(g_routeMutex);
+  return input ? g_inRoute : g_outRoute;
+}
+
+}  // namespace
+
+void PlatformAudio_SetInputRoute(const std::string &route) {
+  std::lock_guard<std::mutex> lock(g_routeMutex);
+  g_inRoute = route;
+}
+
+void PlatformAudio_SetOutputRoute(const std::string &route) {
+  std::lock_guard<std::mutex> lock(g_routeMutex);
+  g_outRoute = route;
+}
+
+std::string PlatformAudio_InputRoute() { return RouteOf(true); }
+std::string PlatformAudio_OutputRoute() { return RouteOf(false); }
+
+int PlatformAudio_OpenOutput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out) {
+  if (!fn || !out) return AUDIO_ERR_INVALPARAM;
+  std::string route = RouteOf(false);
+  if (route == "sim") return AudioSim_OpenOutput(fn, ctx, out);
+  if (route.rfind("alsa:", 0) == 0) {
+    std::string name = device >= 0 ? "plughw:" + std::to_string(device) : route.substr(5);
+    return AudioAlsa_OpenOutput(name, fn, ctx, out);
+  }
+  return AudioFile_OpenOutput(route, fn, ctx, out);
+}
+
+int PlatformAudio_OpenInput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out) {
+  if (!fn || !out) return AUDIO_ERR_INVALPARAM;
+  std::string route = RouteOf(true);
+  if (route == "sim") return AudioSim_OpenInput(fn, ctx, out);
+  if (route.rfind("alsa:", 0) == 0) {
+    std::string name = device >= 0 ? "plughw:" + std::to_string(device) : route.substr(5);
+    return AudioAlsa_OpenInput(name, fn, ctx, out);
+  }
+  return AudioFile_OpenInput(route, fn, ctx, out);
+}
+
+int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error) {
+  const char *opt = argv[*i];
+  bool in = std::strcmp(opt, "--audio-in") == 0;
+  bool out = std::strcmp(opt, "--audio-out") == 0;
+  if (!in && !out) return 0;
+  if (*i + 1 >= argc || argv[*i + 1][0] == '\0') {
+    if (error) *error = std::string(opt) + " needs a path (a WAV or raw file, a FIFO, alsa:NAME or sim)";
+    return -1;
+  }
+  ++*i;
+  if (in) PlatformAudio_SetInputRoute(argv[*i]);
+  else PlatformAudio_SetOutputRoute(argv[*i]);
+  return 1;
+}

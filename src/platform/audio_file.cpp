@@ -1,0 +1,448 @@
+// Sound to and from files in real time: WAV (by the .wav extension) or raw S16LE,
+// regular files or FIFOs. Output is written as the clock plays it, so a buffer is
+// returned only once its last frame is out; input is read at the clock's pace from a
+// regular file (silence after its end) and as it arrives from a FIFO.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/audio_backends.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool IsWav(const std::string &path) {
+  return path.size() >= 4 && strcasecmp(path.c_str() + path.size() - 4, ".wav") == 0;
+}
+
+void Put16(uint8_t *p, uint32_t v) {
+  p[0] = v & 0xFF;
+  p[1] = (v >> 8) & 0xFF;
+}
+void Put32(uint8_t *p, uint32_t v) {
+  Put16(p, v & 0xFFFF);
+  Put16(p + 2, v >> 16);
+}
+uint32_t Get16(const uint8_t *p) { return p[0] | (p[1] << 8); }
+uint32_t Get32(const uint8_t *p) { return Get16(p) | (Get16(p + 2) << 16); }
+
+void WavHeader(uint8_t *h, uint32_t dataBytes) {
+  std::memcpy(h, "RIFF", 4);
+  Put32(h + 4, dataBytes == 0xFFFFFFFFu ? 0xFFFFFFFFu : 36 + dataBytes);
+  std::memcpy(h + 8, "WAVEfmt ", 8);
+  Put32(h + 16, 16);
+  Put16(h + 20, 1);
+  Put16(h + 22, 1);
+  Put32(h + 24, kAudioRate);
+  Put32(h + 28, kAudioRate * 2);
+  Put16(h + 32, 2);
+  Put16(h + 34, 16);
+  std::memcpy(h + 36, "data", 4);
+  Put32(h + 40, dataBytes);
+}
+
+// Writes all of buf unless the stream is asked to stop; false on a hard error.
+bool WriteAll(int fd, const void *buf, size_t n, const std::atomic<bool> &stop) {
+  const char *p = static_cast<const char *>(buf);
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w > 0) {
+      p += w;
+      n -= static_cast<size_t>(w);
+      continue;
+    }
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN) {
+      if (stop.load()) return false;
+      pollfd pf{fd, POLLOUT, 0};
+      ::poll(&pf, 1, 20);
+      continue;
+    }
+    return false;
+  }
+  return true;
+}
+
+// Reads up to n bytes, waiting at most `ms` for the first; 0 when nothing came.
+ssize_t ReadSome(int fd, void *buf, size_t n, int ms) {
+  pollfd pf{fd, POLLIN, 0};
+  int r = ::poll(&pf, 1, ms);
+  if (r <= 0) return 0;
+  ssize_t got = ::read(fd, buf, n);
+  if (got < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+  return got;
+}
+
+int OpenErrorCode(int err) {
+  switch (err) {
+    case ENOENT: case ENOTDIR: case EISDIR: return AUDIO_ERR_BADDEVICEID;
+    case EACCES: case EPERM: case EROFS: case EBUSY: return AUDIO_ERR_ALLOCATED;
+    case ENOMEM: return AUDIO_ERR_NOMEM;
+    default: return AUDIO_ERR_NODRIVER;
+  }
+}
+
+class FileOutput : public AudioOutput {
+ public:
+  FileOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx)
+      : fd_(fd), wav_(wav), seekable_(seekable), fn_(fn), ctx_(ctx) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FileOutput() override {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      stop_.store(true);
+    }
+    cv_.notify_all();
+    thread_.join();
+    if (wav_ && seekable_ && ::lseek(fd_, 0, SEEK_SET) == 0) {
+      uint8_t h[44];
+      uint64_t bytes = written_ * 2;
+      WavHeader(h, bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes));
+      std::atomic<bool> no{false};
+      WriteAll(fd_, h, sizeof h, no);
+    }
+    ::close(fd_);
+  }
+  int Write(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+      q_.push_back(h);
+      paused_ = false;
+    }
+    cv_.notify_all();
+    return AUDIO_OK;
+  }
+  void Pause() override {
+    std::lock_guard<std::mutex> lock(m_);
+    paused_ = true;
+  }
+  void Reset() override {
+    std::vector<AudioHeader *> done;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      // Wait until the writer is between buffers, then hand everything back.
+      resetting_ = true;
+      done.assign(q_.begin(), q_.end());
+      q_.clear();
+      pos_ = 0;
+    }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (auto *h : done) Finish(h);
+    std::lock_guard<std::mutex> lock(m_);
+    resetting_ = false;
+  }
+
+ private:
+  void Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    fn_(ctx_, h);
+  }
+
+  void Run() {
+    auto start = Clock::now();
+    uint64_t clockFrames = 0;  // frames the clock has played so far
+    std::vector<int16_t> chunk;
+    while (!stop_.load()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+      uint64_t due = static_cast<uint64_t>(elapsed) * kAudioRate / 1000000;
+      // After a long stall (a blocked FIFO) restart the clock rather than rush.
+      if (due > clockFrames + kAudioRate) {
+        start = Clock::now();
+        clockFrames = 0;
+        continue;
+      }
+      while (clockFrames < due && !stop_.load()) {
+        uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(due - clockFrames, 4800));
+        AudioHeader *finished = nullptr;
+        {
+          std::lock_guard<std::mutex> lock(m_);
+          chunk.assign(want, 0);
+          if (!paused_ && !q_.empty()) {
+            AudioHeader *h = q_.front();
+            want = std::min(want, h->length - pos_);
+            chunk.assign(h->data + pos_, h->data + pos_ + want);
+            pos_ += want;
+            if (pos_ >= h->length) {
+              q_.pop_front();
+              pos_ = 0;
+              finished = h;
+            }
+          }
+        }
+        // Underruns play silence so the stream keeps its timing.
+        if (!WriteAll(fd_, chunk.data(), chunk.size() * 2, stop_)) {
+          if (stop_.load()) break;
+        }
+        written_ += chunk.size();
+        clockFrames += chunk.size();
+        if (finished) {
+          std::lock_guard<std::mutex> cb(cbMutex_);
+          Finish(finished);
+        }
+      }
+    }
+  }
+
+  int fd_;
+  bool wav_, seekable_;
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::mutex m_, cbMutex_;
+  std::condition_variable cv_;
+  std::deque<AudioHeader *> q_;
+  uint32_t pos_ = 0;
+  bool paused_ = false, resetting_ = false;
+  std::atomic<bool> stop_{false};
+  uint64_t written_ = 0;
+  std::thread thread_;
+};
+
+class FileInput : public AudioInput {
+ public:
+  FileInput(int fd, bool fifo, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
+      : fd_(fd), fifo_(fifo), pre_(std::move(pre)), fn_(fn), ctx_(ctx) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~FileInput() override {
+    stop_.store(true);
+    thread_.join();
+    ::close(fd_);
+  }
+  int Add(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    std::lock_guard<std::mutex> lock(m_);
+    h->recorded = 0;
+    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+    q_.push_back(h);
+    return AUDIO_OK;
+  }
+  int Start() override {
+    started_.store(true);
+    return AUDIO_OK;
+  }
+  int Stop() override {
+    started_.store(false);
+    return AUDIO_OK;
+  }
+  void Reset() override {
+    started_.store(false);
+    std::vector<AudioHeader *> done;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done.assign(q_.begin(), q_.end());
+      q_.clear();
+    }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (auto *h : done) Finish(h);
+  }
+
+ private:
+  void Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    fn_(ctx_, h);
+  }
+
+  // Next frames of the source into dst; at the end of a file, silence.
+  size_t Source(int16_t *dst, size_t frames, int waitMs) {
+    size_t bytes = frames * 2, got = 0;
+    uint8_t *p = reinterpret_cast<uint8_t *>(dst);
+    if (odd_) {
+      p[got++] = oddByte_;
+      odd_ = false;
+    }
+    while (got < bytes && !pre_.empty()) {  // bytes read past the WAV header
+      p[got++] = pre_.front();
+      pre_.erase(pre_.begin());
+    }
+    if (!eof_) {
+      while (got < bytes) {
+        ssize_t r = fifo_ ? ReadSome(fd_, p + got, bytes - got, waitMs) : ::read(fd_, p + got, bytes - got);
+        if (r > 0) {
+          got += static_cast<size_t>(r);
+          continue;
+        }
+        if (r == 0 && fifo_) break;  // nothing yet: the FIFO's writer sets the pace
+        if (r < 0 && errno == EINTR) continue;
+        eof_ = true;
+        break;
+      }
+    }
+    if (fifo_ && !eof_) {
+      if (got % 2) {
+        odd_ = true;
+        oddByte_ = p[--got];
+      }
+      return got / 2;
+    }
+    std::memset(p + got, 0, bytes - got);  // a regular file runs on in silence
+    return frames;
+  }
+
+  void Run() {
+    auto start = Clock::now();
+    uint64_t delivered = 0;
+    std::vector<int16_t> scratch(1260);
+    while (!stop_.load()) {
+      if (!started_.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        start = Clock::now();
+        delivered = 0;
+        continue;
+      }
+      AudioHeader *h = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        if (!q_.empty()) h = q_.front();
+      }
+      int16_t *dst;
+      size_t room;
+      if (h) {
+        dst = h->data + h->recorded;
+        room = h->length - h->recorded;
+      } else {
+        dst = scratch.data();  // no buffer queued: the frames are lost, as on a card
+        room = scratch.size();
+      }
+      size_t n;
+      if (fifo_) {
+        n = Source(dst, room, 20);
+      } else {
+        auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+        uint64_t due = static_cast<uint64_t>(elapsed) * kAudioRate / 1000000;
+        if (due <= delivered) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          continue;
+        }
+        n = Source(dst, std::min<uint64_t>(room, due - delivered), 0);
+      }
+      delivered += n;
+      if (!h || n == 0) continue;
+      bool full = false;
+      {
+        std::lock_guard<std::mutex> lock(m_);
+        // Reset may have handed the buffer back meanwhile.
+        if (!q_.empty() && q_.front() == h) {
+          h->recorded += static_cast<uint32_t>(n);
+          if (h->recorded >= h->length) {
+            q_.pop_front();
+            full = true;
+          }
+        }
+      }
+      if (full) {
+        std::lock_guard<std::mutex> cb(cbMutex_);
+        Finish(h);
+      }
+    }
+  }
+
+  int fd_;
+  bool fifo_;
+  std::vector<uint8_t> pre_;
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::mutex m_, cbMutex_;
+  std::deque<AudioHeader *> q_;
+  std::atomic<bool> started_{false}, stop_{false};
+  bool eof_ = false, odd_ = false;
+  uint8_t oddByte_ = 0;
+  std::thread thread_;
+};
+
+// Reads a WAV header from fd; bytes read past it are returned in *rest.
+int ReadWavHeader(int fd, bool fifo, std::vector<uint8_t> *rest) {
+  std::vector<uint8_t> buf;
+  auto need = [&](size_t n) {
+    while (buf.size() < n) {
+      uint8_t tmp[512];
+      ssize_t r = fifo ? ReadSome(fd, tmp, std::min<size_t>(sizeof tmp, n - buf.size()), 5000)
+                       : ::read(fd, tmp, std::min<size_t>(sizeof tmp, n - buf.size()));
+      if (r <= 0) return false;
+      buf.insert(buf.end(), tmp, tmp + r);
+    }
+    return true;
+  };
+  if (!need(12) || std::memcmp(buf.data(), "RIFF", 4) != 0 || std::memcmp(buf.data() + 8, "WAVE", 4) != 0)
+    return AUDIO_ERR_BADFORMAT;
+  size_t at = 12;
+  bool fmtOk = false;
+  for (int chunks = 0; chunks < 64; ++chunks) {
+    if (!need(at + 8)) return AUDIO_ERR_BADFORMAT;
+    uint32_t size = Get32(&buf[at + 4]);
+    if (std::memcmp(&buf[at], "data", 4) == 0) {
+      if (!fmtOk) return AUDIO_ERR_BADFORMAT;
+      rest->assign(buf.begin() + at + 8, buf.end());
+      return AUDIO_OK;
+    }
+    if (size > 1 << 20 || !need(at + 8 + size)) return AUDIO_ERR_BADFORMAT;
+    if (std::memcmp(&buf[at], "fmt ", 4) == 0) {
+      if (size < 16) return AUDIO_ERR_BADFORMAT;
+      const uint8_t *f = &buf[at + 8];
+      fmtOk = Get16(f) == 1 && Get16(f + 2) == 1 && Get32(f + 4) == kAudioRate && Get16(f + 14) == 16;
+      if (!fmtOk) return AUDIO_ERR_BADFORMAT;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return AUDIO_ERR_BADFORMAT;
+}
+
+}  // namespace
+
+int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out) {
+  if (path.empty()) return AUDIO_ERR_BADDEVICEID;
+  struct stat st{};
+  bool fifo = ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+  // A FIFO opened for reading and writing opens at once, with or without a reader.
+  int fd = fifo ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)
+                : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return OpenErrorCode(errno);
+  bool wav = IsWav(path);
+  if (wav) {
+    uint8_t h[44];
+    WavHeader(h, fifo ? 0xFFFFFFFFu : 0);
+    std::atomic<bool> no{false};
+    if (!WriteAll(fd, h, sizeof h, no)) {
+      ::close(fd);
+      return AUDIO_ERR_NODRIVER;
+    }
+  }
+  out->reset(new FileOutput(fd, wav, !fifo, fn, ctx));
+  return AUDIO_OK;
+}
+
+int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out) {
+  if (path.empty()) return AUDIO_ERR_BADDEVICEID;
+  struct stat st{};
+  if (::stat(path.c_str(), &st) != 0) return OpenErrorCode(errno);
+  bool fifo = S_ISFIFO(st.st_mode);
+  if (!fifo && !S_ISREG(st.st_mode)) return AUDIO_ERR_BADDEVICEID;
+  int fd = ::open(path.c_str(), (fifo ? O_RDWR | O_NONBLOCK : O_RDONLY) | O_CLOEXEC);
+  if (fd < 0) return OpenErrorCode(errno);
+  std::vector<uint8_t> rest;
+  if (IsWav(path)) {
+    int rc = ReadWavHeader(fd, fifo, &rest);
+    if (rc != AUDIO_OK) {
+      ::close(fd);
+      return rc;
+    }
+  }
+  out->reset(new FileInput(fd, fifo, std::move(rest), fn, ctx));
+  return AUDIO_OK;
+}

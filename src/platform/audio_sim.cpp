@@ -1,0 +1,285 @@
+// The virtual card: time moves only when a test calls AudioSim_Advance.
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/audio_backends.h"
+
+namespace {
+
+struct Done {
+  AudioDoneFn fn;
+  void *ctx;
+  AudioHeader *hdr;
+};
+
+class SimOutput;
+class SimInput;
+
+struct SimState {
+  std::mutex m;         // streams, queues, samples
+  std::mutex callbacks; // held while callbacks run, so a closing stream waits for them
+  SimOutput *out = nullptr;
+  SimInput *in = nullptr;
+  std::deque<int16_t> feed;
+  std::deque<int16_t> captured;
+  uint64_t starved = 0;
+  int failCode[2] = {0, 0};
+  int failTimes[2] = {0, 0};
+};
+
+SimState &S() {
+  static SimState s;
+  return s;
+}
+
+void RunCallbacks(std::vector<Done> &done) {
+  if (done.empty()) return;
+  std::lock_guard<std::mutex> cb(S().callbacks);
+  for (auto &d : done) d.fn(d.ctx, d.hdr);
+}
+
+class SimOutput : public AudioOutput {
+ public:
+  SimOutput(AudioDoneFn fn, void *ctx) : fn_(fn), ctx_(ctx) {}
+  ~SimOutput() override {
+    std::lock_guard<std::mutex> cb(S().callbacks);
+    std::lock_guard<std::mutex> lock(S().m);
+    if (S().out == this) S().out = nullptr;
+  }
+  int Write(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    std::lock_guard<std::mutex> lock(S().m);
+    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+    q_.push_back(h);
+    paused_ = false;
+    return AUDIO_OK;
+  }
+  void Pause() override {
+    std::lock_guard<std::mutex> lock(S().m);
+    paused_ = true;
+  }
+  void Reset() override {
+    std::vector<Done> done;
+    {
+      std::lock_guard<std::mutex> lock(S().m);
+      for (auto *h : q_) done.push_back(Finish(h));
+      q_.clear();
+      pos_ = 0;
+    }
+    RunCallbacks(done);
+  }
+  // Under S().m.
+  void Play(uint32_t frames, std::vector<Done> &done) {
+    while (frames > 0) {
+      if (paused_ || q_.empty()) {
+        S().captured.insert(S().captured.end(), frames, 0);
+        if (!paused_) S().starved += frames;
+        return;
+      }
+      AudioHeader *h = q_.front();
+      uint32_t take = std::min(frames, h->length - pos_);
+      S().captured.insert(S().captured.end(), h->data + pos_, h->data + pos_ + take);
+      pos_ += take;
+      frames -= take;
+      if (pos_ >= h->length) {
+        q_.pop_front();
+        pos_ = 0;
+        done.push_back(Finish(h));
+      }
+    }
+  }
+  int Queued() const { return static_cast<int>(q_.size()); }
+
+ private:
+  Done Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    return Done{fn_, ctx_, h};
+  }
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::deque<AudioHeader *> q_;
+  uint32_t pos_ = 0;
+  bool paused_ = false;
+};
+
+class SimInput : public AudioInput {
+ public:
+  SimInput(AudioDoneFn fn, void *ctx) : fn_(fn), ctx_(ctx) {}
+  ~SimInput() override {
+    std::lock_guard<std::mutex> cb(S().callbacks);
+    std::lock_guard<std::mutex> lock(S().m);
+    if (S().in == this) S().in = nullptr;
+  }
+  int Add(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    std::lock_guard<std::mutex> lock(S().m);
+    h->recorded = 0;
+    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+    q_.push_back(h);
+    return AUDIO_OK;
+  }
+  int Start() override {
+    std::lock_guard<std::mutex> lock(S().m);
+    started_ = true;
+    return AUDIO_OK;
+  }
+  int Stop() override {
+    std::lock_guard<std::mutex> lock(S().m);
+    started_ = false;
+    return AUDIO_OK;
+  }
+  void Reset() override {
+    std::vector<Done> done;
+    {
+      std::lock_guard<std::mutex> lock(S().m);
+      started_ = false;
+      for (auto *h : q_) done.push_back(Finish(h));
+      q_.clear();
+    }
+    RunCallbacks(done);
+  }
+  // Under S().m. Frames that arrive with no buffer queued are lost, as on a card.
+  void Record(uint32_t frames, std::vector<Done> &done) {
+    auto &feed = S().feed;
+    while (frames > 0) {
+      if (!started_ || q_.empty()) {
+        size_t drop = std::min<size_t>(frames, feed.size());
+        feed.erase(feed.begin(), feed.begin() + drop);
+        return;
+      }
+      AudioHeader *h = q_.front();
+      uint32_t take = std::min(frames, h->length - h->recorded);
+      for (uint32_t i = 0; i < take; ++i) {
+        int16_t v = 0;
+        if (!feed.empty()) {
+          v = feed.front();
+          feed.pop_front();
+        }
+        h->data[h->recorded + i] = v;
+      }
+      h->recorded += take;
+      frames -= take;
+      if (h->recorded >= h->length) {
+        q_.pop_front();
+        done.push_back(Finish(h));
+      }
+    }
+  }
+  int Queued() const { return static_cast<int>(q_.size()); }
+
+ private:
+  Done Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    return Done{fn_, ctx_, h};
+  }
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::deque<AudioHeader *> q_;
+  bool started_ = false;
+};
+
+int TakeFailure(int dir) {
+  auto &s = S();
+  if (s.failTimes[dir] <= 0) return AUDIO_OK;
+  --s.failTimes[dir];
+  return s.failCode[dir];
+}
+
+}  // namespace
+
+int AudioSim_OpenOutput(AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out) {
+  std::lock_guard<std::mutex> lock(S().m);
+  if (int rc = TakeFailure(0)) return rc;
+  if (S().out) return AUDIO_ERR_ALLOCATED;
+  auto *o = new SimOutput(fn, ctx);
+  S().out = o;
+  out->reset(o);
+  return AUDIO_OK;
+}
+
+int AudioSim_OpenInput(AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out) {
+  std::lock_guard<std::mutex> lock(S().m);
+  if (int rc = TakeFailure(1)) return rc;
+  if (S().in) return AUDIO_ERR_ALLOCATED;
+  auto *i = new SimInput(fn, ctx);
+  S().in = i;
+  out->reset(i);
+  return AUDIO_OK;
+}
+
+void AudioSim_Advance(uint32_t frames) {
+  std::vector<Done> done;
+  {
+    std::lock_guard<std::mutex> lock(S().m);
+    if (S().out) S().out->Play(frames, done);
+    else S().captured.insert(S().captured.end(), frames, 0);
+    if (S().in) S().in->Record(frames, done);
+    else S().feed.erase(S().feed.begin(), S().feed.begin() + std::min<size_t>(frames, S().feed.size()));
+  }
+  RunCallbacks(done);
+}
+
+void AudioSim_FeedInput(const int16_t *samples, size_t count) {
+  std::lock_guard<std::mutex> lock(S().m);
+  S().feed.insert(S().feed.end(), samples, samples + count);
+}
+
+size_t AudioSim_TakeOutput(int16_t *dst, size_t max) {
+  std::lock_guard<std::mutex> lock(S().m);
+  size_t n = std::min(max, S().captured.size());
+  for (size_t i = 0; i < n; ++i) dst[i] = S().captured[i];
+  S().captured.erase(S().captured.begin(), S().captured.begin() + n);
+  return n;
+}
+
+std::string AudioSim_TakeOutputBytes() {
+  std::vector<int16_t> v(AudioSim_OutputPending());
+  v.resize(AudioSim_TakeOutput(v.data(), v.size()));
+  return std::string(reinterpret_cast<const char *>(v.data()), v.size() * 2);
+}
+
+size_t AudioSim_OutputPending() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().captured.size();
+}
+
+uint64_t AudioSim_StarvedFrames() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().starved;
+}
+
+int AudioSim_QueuedOutput() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().out ? S().out->Queued() : 0;
+}
+
+int AudioSim_QueuedInput() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().in ? S().in->Queued() : 0;
+}
+
+bool AudioSim_InputOpen() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().in != nullptr;
+}
+
+bool AudioSim_OutputOpen() {
+  std::lock_guard<std::mutex> lock(S().m);
+  return S().out != nullptr;
+}
+
+void AudioSim_FailNextOpen(bool input, int code, int times) {
+  std::lock_guard<std::mutex> lock(S().m);
+  S().failCode[input ? 1 : 0] = code;
+  S().failTimes[input ? 1 : 0] = code ? times : 0;
+}
+
+void AudioSim_ResetForTest() {
+  std::lock_guard<std::mutex> lock(S().m);
+  S().feed.clear();
+  S().captured.clear();
+  S().starved = 0;
+  S().failTimes[0] = S().failTimes[1] = 0;
+}

@@ -1,0 +1,414 @@
+#include "audio/sound_card.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <thread>
+#include <cmath>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "audio/fsk8.h"
+#include "audio/resample.h"
+#include "platform/audio.h"
+
+namespace {
+
+// A transmit symbol queue that behaves as the word layer's: a block leaves the queue
+// only when the symbol after its last one is asked for.
+struct FakeAle {
+  std::deque<std::array<uint8_t, 49>> q;
+  int pos = 49;
+  bool sending = false;
+  uint8_t Next() {
+    if (sending && pos < 49) return q.front()[pos++];
+    if (sending && pos == 49) q.pop_front();
+    if (!q.empty()) {
+      sending = true;
+      pos = 1;
+      return q.front()[0];
+    }
+    sending = false;
+    return 9;
+  }
+  int State() const { return (!q.empty() || pos != 49) ? 10 : 9; }
+};
+
+struct World {
+  FakeAle ale;
+  int pttOn = 0, pttOff = 0, underruns = 0, complete110A = 0, resets = 0;
+  uint64_t frames = 0, pttOnAt = 0, pttOffAt = 0;
+  int rxBlocks = 0, rxBlocksInTx = 0;
+  std::vector<int> rxFirstSamples;
+  std::vector<std::string> warnings;
+  std::deque<float *> modemBlocks;
+  int modemFreed = 0;
+  int active110A = 0;
+  int rx110A = 0;
+};
+World *w = nullptr;
+
+SoundCardHooks TestHooks() {
+  SoundCardHooks h;
+  h.aleTxState = [] { return w->ale.State(); };
+  h.aleNextSymbol = [] { return w->ale.Next(); };
+  h.aleResetDecoders = [] { ++w->resets; };
+  h.aleTxUnderrun = [] { ++w->underruns; };
+  h.takeTxBlock = []() -> float * {
+    if (w->modemBlocks.empty()) return nullptr;
+    float *b = w->modemBlocks.front();
+    w->modemBlocks.pop_front();
+    return b;
+  };
+  h.freeTxBlock = [](float *) { ++w->modemFreed; };
+  h.is110AActive = [] { return w->active110A; };
+  h.rx110A = [](const int16_t *, int n) { w->rx110A += n == 252; };
+  h.txComplete110A = [] { ++w->complete110A; };
+  h.pttOn = [] { ++w->pttOn; w->pttOnAt = w->frames; };
+  h.pttOff = [] { ++w->pttOff; w->pttOffAt = w->frames; };
+  h.rxBlock8k = [](const int16_t *s, int n) {
+    EXPECT_EQ(n, 210);
+    ++w->rxBlocks;
+    if (Audio_GetState() != AUDIO_STATE_RX) ++w->rxBlocksInTx;
+    w->rxFirstSamples.push_back(s[0]);
+  };
+  h.warning = [](const char *t) { w->warnings.push_back(t); };
+  return h;
+}
+
+std::vector<int> WrittenTags;
+
+// Moves the virtual card by whole input blocks and lets both steps catch up.
+void Pump(uint64_t frames, bool process = true) {
+  for (uint64_t done = 0; done < frames; done += kAudioInFrames) {
+    AudioSim_Advance(kAudioInFrames);
+    w->frames += kAudioInFrames;
+    Audio_InputStep();
+    while (process) {
+      int did = Audio_ProcessStep();
+      if (did & 1) WrittenTags.push_back(static_cast<int>(Audio_LastWrittenTag()));
+      if (!did) break;
+    }
+  }
+}
+
+std::vector<int16_t> TakeOutput() {
+  std::vector<int16_t> v(AudioSim_OutputPending());
+  v.resize(AudioSim_TakeOutput(v.data(), v.size()));
+  return v;
+}
+
+double Goertzel(const int16_t *x, int n, double hz) {
+  double c = 2 * std::cos(2 * M_PI * hz / 48000), s1 = 0, s2 = 0;
+  for (int i = 0; i < n; ++i) {
+    double s = x[i] + c * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
+
+// The tone of an 8 ms symbol back to its tribit.
+int ToneTribit(const int16_t *x) {
+  const int hz[8] = {750, 1000, 1500, 1250, 2500, 2250, 1750, 2000};
+  int best = 0;
+  double bestP = -1;
+  for (int t = 0; t < 8; ++t) {
+    double p = Goertzel(x, 384, hz[t]);
+    if (p > bestP) { bestP = p; best = t; }
+  }
+  return best;
+}
+
+class SoundCard : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Audio_ResetForTest();
+    AudioSim_ResetForTest();
+    PlatformAudio_SetInputRoute("sim");
+    PlatformAudio_SetOutputRoute("sim");
+    world_ = World{};
+    w = &world_;
+    WrittenTags.clear();
+    Audio_SetHooksForTest(TestHooks());
+    Audio_SetThreadsForTest(false);
+  }
+  void TearDown() override {
+    Audio_ResetForTest();
+    PlatformAudio_SetInputRoute("alsa:default");
+    PlatformAudio_SetOutputRoute("alsa:default");
+    w = nullptr;
+  }
+  void QueueWords(const std::vector<int> &tribits) {
+    for (size_t b = 0; b < tribits.size() / 49; ++b) {
+      std::array<uint8_t, 49> blk;
+      for (int i = 0; i < 49; ++i) blk[i] = static_cast<uint8_t>(tribits[b * 49 + i]);
+      world_.ale.q.push_back(blk);
+    }
+  }
+  World world_;
+};
+
+}  // namespace
+
+TEST_F(SoundCard, OpenQueuesTwoSilentBuffersAndFourInputs) {
+  Audio_OpenSoundCard();
+  EXPECT_TRUE(Audio_InputIsOpen());
+  EXPECT_TRUE(Audio_OutputIsOpen());
+  EXPECT_EQ(Audio_GetState(), AUDIO_STATE_RX);
+  EXPECT_EQ(AudioSim_QueuedOutput(), 2);
+  EXPECT_EQ(AudioSim_QueuedInput(), 4);
+  Pump(kAudioInFrames * 40);
+  EXPECT_EQ(AudioSim_QueuedOutput(), 2);
+  EXPECT_EQ(AudioSim_QueuedInput(), 4);
+  EXPECT_EQ(world_.rxBlocks, 40);
+  EXPECT_EQ(world_.pttOn, 0);
+  EXPECT_TRUE(world_.warnings.empty());
+  EXPECT_EQ(AudioSim_StarvedFrames(), 0u);
+}
+
+TEST_F(SoundCard, ThreeWordsPlayBackAsTheirTribitsWithOnePttCycle) {
+  std::mt19937 rng(11);
+  std::vector<int> tribits(147);
+  for (int &t : tribits) t = rng() % 8;
+  Audio_OpenSoundCard();
+  QueueWords(tribits);
+  Pump(48000 * 3);
+  auto out = TakeOutput();
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  ASSERT_LT(start + 147 * 384, out.size());
+  for (int k = 0; k < 147; ++k) ASSERT_EQ(ToneTribit(&out[start + 384 * k]), tribits[k]) << k;
+  for (size_t i = start + 147 * 384; i < out.size(); ++i) ASSERT_EQ(out[i], 0) << i;
+  EXPECT_EQ(world_.pttOn, 1);
+  EXPECT_EQ(world_.pttOff, 1);
+  EXPECT_EQ(world_.underruns, 1);
+  EXPECT_EQ(world_.resets, 1);
+  // After the two silent buffers of the open: three tone blocks tagged ALE, then the
+  // silent block that ends the transmission.
+  std::vector<int> want = {2, 2, 2, 1, 1};
+  ASSERT_GE(WrittenTags.size(), want.size());
+  EXPECT_EQ(std::vector<int>(WrittenTags.begin(), WrittenTags.begin() + 5), want);
+  // PTT goes on one silent buffer ahead of the first tone and off once the silent
+  // buffer after the last tone has played (within one step of the test clock).
+  EXPECT_NEAR(static_cast<double>(start), static_cast<double>(world_.pttOnAt) + 18816, kAudioInFrames);
+  uint64_t lastTone = start + 147 * 384;
+  EXPECT_GE(world_.pttOffAt, lastTone + 18816);
+  EXPECT_LE(world_.pttOffAt, lastTone + 18816 + kAudioInFrames);
+  EXPECT_EQ(Audio_GetState(), AUDIO_STATE_RX);
+}
+
+TEST_F(SoundCard, InputIsDroppedWhileTransmitting) {
+  Audio_OpenSoundCard();
+  std::vector<int16_t> tone(48000 * 3);
+  for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(8000 * std::sin(i * 0.1));
+  AudioSim_FeedInput(tone.data(), tone.size());
+  Pump(48000 / 2);
+  int before = world_.rxBlocks;
+  EXPECT_GT(before, 0);
+  QueueWords(std::vector<int>(49, 3));
+  bool sawTx = false;
+  for (int i = 0; i < 80; ++i) {
+    Pump(kAudioInFrames);
+    sawTx |= Audio_GetState() == AUDIO_STATE_TX;
+  }
+  EXPECT_TRUE(sawTx);
+  EXPECT_EQ(world_.rxBlocksInTx, 0);
+  EXPECT_GT(world_.rxBlocks, before);  // back to receiving afterwards
+  EXPECT_EQ(world_.pttOff, 1);
+}
+
+TEST_F(SoundCard, PskBurstBlockPlaysTheBurstAndTakesAWholeBlock) {
+  Audio_OpenSoundCard();
+  std::vector<int> t(98, 5);
+  t[0] = kFskSymbolBurst;
+  QueueWords(t);
+  Pump(48000 * 2);
+  auto out = TakeOutput();
+  std::vector<int16_t> burst(kPskBurstSamples);
+  Audio_BuildPskBurst(burst.data());
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  // The burst's own first 384 samples are silent.
+  ASSERT_GE(start, 384u);
+  size_t b = start - 384;
+  for (int i = 0; i < kPskBurstSamples; ++i) ASSERT_EQ(out[b + i], burst[i]) << i;
+  // The next block is the second word, right after the 56 ms burst.
+  for (int k = 0; k < 49; ++k) ASSERT_EQ(ToneTribit(&out[b + kPskBurstSamples + 384 * k]), 5) << k;
+  EXPECT_EQ(world_.underruns, 1);
+}
+
+TEST_F(SoundCard, SymbolCodesPastTheTablePlaySilence) {
+  Audio_OpenSoundCard();
+  std::vector<int> t(49, 1);
+  t[10] = 200;  // no such row
+  t[11] = 16;   // a burst code inside a block is no burst
+  QueueWords(t);
+  Pump(48000 * 2);
+  auto out = TakeOutput();
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  for (int k = 0; k < 49; ++k) {
+    const int16_t *sym = &out[start + 384 * k];
+    bool silent = true;
+    for (int i = 0; i < 384; ++i) silent &= sym[i] == 0;
+    if (k == 10 || k == 11) EXPECT_TRUE(silent) << k;
+    else EXPECT_EQ(ToneTribit(sym), 1) << k;
+  }
+}
+
+TEST_F(SoundCard, ModemBlocksWaitForTheAleQueueAndNeedTheModemActive) {
+  static float block[kAudio110ABlock];
+  for (int i = 0; i < kAudio110ABlock; ++i) block[i] = 0.5f * std::sin(i * 0.3f);
+  Audio_OpenSoundCard();
+  QueueWords(std::vector<int>(49, 2));
+  world_.modemBlocks.push_back(block);
+  world_.active110A = 1;
+  Pump(kAudioInFrames * 12);  // the ALE block is being played: the modem block waits
+  EXPECT_EQ(world_.modemBlocks.size(), 1u);
+  Pump(48000 * 3);
+  EXPECT_TRUE(world_.modemBlocks.empty());
+  EXPECT_EQ(world_.modemFreed, 1);
+  EXPECT_EQ(world_.underruns, 1);        // ALE then silence, then the 110A transmission
+  EXPECT_EQ(world_.complete110A, 1);
+  EXPECT_EQ(world_.pttOn, 2);
+  EXPECT_EQ(world_.pttOff, 2);
+
+  // Taken while the modem is not active: handed back unplayed, silence instead.
+  world_.active110A = 0;
+  world_.modemBlocks.push_back(block);
+  Pump(48000);
+  EXPECT_EQ(world_.modemFreed, 2);
+  EXPECT_EQ(world_.pttOn, 2);
+  EXPECT_EQ(world_.complete110A, 1);
+}
+
+TEST_F(SoundCard, ModemReceiverGetsBlocksOnlyWhileActive) {
+  Audio_OpenSoundCard();
+  Pump(kAudioInFrames * 10);
+  EXPECT_EQ(world_.rx110A, 0);
+  world_.active110A = 1;
+  Pump(kAudioInFrames * 10);
+  EXPECT_EQ(world_.rx110A, 10);
+}
+
+TEST_F(SoundCard, FailedOpenFallsBackThenWarnsWithTheExactText) {
+  AudioSim_FailNextOpen(true, AUDIO_ERR_BADDEVICEID, 1);  // the default device works
+  Audio_OpenSoundCard();
+  EXPECT_TRUE(Audio_InputIsOpen());
+  EXPECT_TRUE(world_.warnings.empty());
+  Audio_CloseSoundCard();
+
+  AudioSim_FailNextOpen(true, AUDIO_ERR_ALLOCATED, 2);
+  Audio_OpenSoundCard();
+  ASSERT_EQ(world_.warnings.size(), 1u);
+  EXPECT_EQ(world_.warnings[0], "Unable to Open Soundcard Input ALLOCATED");
+  EXPECT_FALSE(Audio_InputIsOpen());
+  EXPECT_TRUE(Audio_OutputIsOpen());
+  Pump(kAudioInFrames * 10);
+  EXPECT_EQ(world_.rxBlocks, 0);
+  Audio_CloseSoundCard();
+
+  AudioSim_FailNextOpen(false, AUDIO_ERR_NODRIVER, 2);
+  Audio_OpenSoundCard();
+  ASSERT_EQ(world_.warnings.size(), 2u);
+  EXPECT_EQ(world_.warnings[1], "Unable to Open Soundcard Output NODRIVER");
+  QueueWords(std::vector<int>(49, 2));
+  Pump(48000);
+  EXPECT_EQ(world_.pttOn, 0);  // nothing is ever written, so no transmission starts
+  EXPECT_GT(world_.rxBlocks, 0);
+}
+
+TEST(SoundCardText, FailureTable) {
+  struct Case { int code; const char *in, *out; } cases[] = {
+      {2, "Unable to Open Soundcard Input BADDEVICEID", "Unable to Open Soundcard Output BADDEVICEID"},
+      {4, "Unable to Open Soundcard Input ALLOCATED", "Unable to Open Soundcard Output ALLOCATED"},
+      {6, "Unable to Open Soundcard Input NODRIVER", "Unable to Open Soundcard Output NODRIVER"},
+      {7, "Unable to Open Soundcard Input NOMEM", "Unable to Open Soundcard Output NOMEM"},
+      {11, "Unable to Open Soundcard Input INVALID PARAM", "Unable to Open Soundcard Output INVALID PARAM"},
+      {32, "Unable to Open Soundcard Input BADFORMAT", "Unable to Open Soundcard Output BADFORMAT"},
+      {35, "Unable to Open Soundcard Input ERROR 35", "Unable to Open Soundcard Output SYNC"},
+      {99, "Unable to Open Soundcard Input ERROR 99", "Unable to Open Soundcard Output ERROR 99"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_STREQ(Audio_OpenFailureText(true, c.code), c.in);
+    EXPECT_STREQ(Audio_OpenFailureText(false, c.code), c.out);
+  }
+}
+
+TEST_F(SoundCard, LaggingProcessingDropsTheOldestWaitingBlocks) {
+  Audio_OpenSoundCard();
+  // Input block n carries the value n in every sample.
+  std::vector<int16_t> feed(kAudioInFrames * 20);
+  for (size_t i = 0; i < feed.size(); ++i) feed[i] = static_cast<int16_t>(100 + i / kAudioInFrames);
+  AudioSim_FeedInput(feed.data(), feed.size());
+  Pump(kAudioInFrames * 20, false);  // the processing step falls 20 blocks behind
+  Pump(0);
+  for (int i = 0; i < 20; ++i) Audio_ProcessStep();
+  EXPECT_EQ(static_cast<uint64_t>(world_.rxBlocks) + Audio_DroppedInputBlocks(), 20u);
+  EXPECT_GT(Audio_DroppedInputBlocks(), 0u);
+  ASSERT_FALSE(world_.rxFirstSamples.empty());
+  // What is left is the newest blocks, in order, each exactly once.
+  for (size_t i = 1; i < world_.rxFirstSamples.size(); ++i)
+    EXPECT_EQ(world_.rxFirstSamples[i], world_.rxFirstSamples[i - 1] + 1);
+  EXPECT_EQ(world_.rxFirstSamples.back(), 119);
+  EXPECT_EQ(AudioSim_QueuedInput(), 4);
+}
+
+TEST_F(SoundCard, CloseInTheMiddleOfATransmissionEndsItAfterReopen) {
+  Audio_OpenSoundCard();
+  QueueWords(std::vector<int>(49 * 3, 4));
+  Pump(kAudioInFrames * 48);  // the two silent buffers and the first tone block are back
+  EXPECT_EQ(world_.pttOn, 1);
+  Audio_CloseSoundCard();
+  EXPECT_EQ(Audio_GetState(), AUDIO_STATE_CLOSED);
+  EXPECT_EQ(Audio_LastReturnedTag(), AUDIO_TAG_ALE);
+  world_.ale = FakeAle{};  // the engine dropped the rest
+  Audio_OpenSoundCard();
+  Pump(48000 * 2);
+  EXPECT_EQ(world_.pttOff, 1);
+  EXPECT_EQ(world_.underruns, 1);
+}
+
+TEST(SoundCardThreaded, TwentyCloseOpenCycles) {
+  Audio_ResetForTest();
+  AudioSim_ResetForTest();
+  PlatformAudio_SetInputRoute("sim");
+  PlatformAudio_SetOutputRoute("sim");
+  SoundCardHooks h;
+  h.aleTxState = [] { return 9; };
+  h.aleNextSymbol = []() -> uint8_t { return 9; };
+  h.aleResetDecoders = [] {};
+  h.aleTxUnderrun = [] {};
+  h.pttOn = [] {};
+  h.pttOff = [] {};
+  h.rxBlock8k = [](const int16_t *, int) {};
+  h.warning = [](const char *) {};
+  Audio_SetHooksForTest(h);
+  for (int cycle = 0; cycle < 20; ++cycle) {
+    Audio_OpenSoundCard();
+    ASSERT_TRUE(Audio_InputIsOpen());
+    ASSERT_TRUE(Audio_OutputIsOpen());
+    for (int i = 0; i < 30; ++i) {
+      AudioSim_Advance(kAudioInFrames);
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    Audio_CloseSoundCard();
+    EXPECT_FALSE(AudioSim_InputOpen());
+    EXPECT_FALSE(AudioSim_OutputOpen());
+  }
+  // Still alive after the last reopen: output keeps coming back.
+  Audio_OpenSoundCard();
+  for (int i = 0; i < 40; ++i) {
+    AudioSim_Advance(kAudioInFrames);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(AudioSim_QueuedOutput(), 2);
+  EXPECT_EQ(AudioSim_StarvedFrames(), 0u);
+  Audio_ResetForTest();
+  PlatformAudio_SetInputRoute("alsa:default");
+  PlatformAudio_SetOutputRoute("alsa:default");
+}
