@@ -401,12 +401,17 @@ TEST(SoundCardThreaded, TwentyCloseOpenCycles) {
     EXPECT_FALSE(AudioSim_OutputOpen());
   }
   // Still alive after the last reopen: output keeps coming back.
+  // The virtual clock waits for the processing thread to refill, however slow it is.
+  auto refilled = [] {
+    for (int t = 0; t < 2000 && AudioSim_QueuedOutput() < 2; ++t)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return AudioSim_QueuedOutput() == 2;
+  };
   Audio_OpenSoundCard();
   for (int i = 0; i < 40; ++i) {
     AudioSim_Advance(kAudioInFrames);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(refilled()) << i;
   }
-  EXPECT_EQ(AudioSim_QueuedOutput(), 2);
   EXPECT_EQ(AudioSim_StarvedFrames(), 0u);
   Audio_ResetForTest();
   PlatformAudio_SetInputRoute("alsa:default");
