@@ -407,6 +407,7 @@ TEST(SoundCardThreaded, TwentyCloseOpenCycles) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return AudioSim_QueuedOutput() == 2;
   };
+  AudioSim_ResetForTest();  // the fast cycles above may have let the output run dry
   Audio_OpenSoundCard();
   for (int i = 0; i < 40; ++i) {
     AudioSim_Advance(kAudioInFrames);
