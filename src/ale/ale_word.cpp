@@ -31,6 +31,8 @@ uint8_t g_current[kAleBlockSymbols];
 std::atomic<int> g_txPos{kAleBlockSymbols};
 std::atomic<int> g_txState{ALE_TX_IDLE};
 
+void (*g_wordTap)(uint32_t) = nullptr;
+
 int PushBlock(const uint8_t symbols[kAleBlockSymbols]) {
   std::lock_guard<std::mutex> g(g_tx.lock);
   if (g_tx.count >= g_tx.capacity) return -1;
@@ -117,6 +119,7 @@ int AleTx_SendWord(uint32_t value) {
   bool burst = BurstDue(value);
   if (!AleTx_CheckRoom(burst ? 2 : 1)) return -1;
   Trace_TxWord(int(value & 0xFFFFFF));
+  if (g_wordTap) g_wordTap(value);
   int rc = AleTx_EncodeWord(value);
   if (rc == 0 && burst) rc = AleTx_SendBurstBlock();
   return rc;
@@ -216,4 +219,7 @@ void AleModem_FlushTxQueue() {
 
 void AleModem_ResetForTest() {
   AleModem_Init(nullptr);
+  g_wordTap = nullptr;
 }
+
+void AleTx_SetWordTapForTest(void (*tap)(uint32_t value)) { g_wordTap = tap; }

@@ -96,3 +96,5 @@ int AleModem_TxQueueCount();
 void AleModem_FlushTxQueue();
 
 void AleModem_ResetForTest();
+// Test seam: sees every value (word and kind) handed to AleTx_SendWord.
+void AleTx_SetWordTapForTest(void (*tap)(uint32_t value));
