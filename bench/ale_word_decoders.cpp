@@ -1,0 +1,103 @@
+// Symbols per second through the four receive word decoders, out of word
+// sync (all four decode every symbol) and in sync (one decoder, one decode
+// per 49 symbols), fed by a scripted demodulator.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "ale/ale_word.h"
+#include "ale/word_decoder.h"
+#include "core/db.h"
+
+namespace {
+
+std::vector<uint8_t> g_symbols;
+size_t g_next = 0;
+int g_sync = 0;
+bool g_acceptAll = false;
+
+void GetSymbol(int, int *t, float *l) {
+  *t = g_symbols[g_next];
+  *l = 1.0f;
+}
+int HasSync() { return g_sync; }
+void SetSync() { g_sync = 1; }
+void ClearSync() { g_sync = 0; }
+void SetPhase(int) {}
+double Sinad() { return 10.0; }
+int Accept(uint32_t) { return g_acceptAll ? 1 : 0; }
+void Lp(uint32_t *) {}
+void LpReset() {}
+void OnEvent(int) {}
+int No() { return 0; }
+
+const AleRxPort kPort = {GetSymbol, HasSync, SetSync, ClearSync, SetPhase, Sinad,
+                         Accept,    Lp,      LpReset, OnEvent,   No,       No};
+
+void Prepare(int words) {
+  g_symbols.clear();
+  uint8_t s[kAleBlockSymbols];
+  for (int i = 0; i < words; ++i) {
+    AleWord_EncodeSymbols(0x506143u + uint32_t(i), s);
+    g_symbols.insert(g_symbols.end(), s, s + kAleBlockSymbols);
+  }
+}
+
+void Drain() {
+  AleEventRecord ev;
+  while (AleEvent_Pop(&ev)) {
+  }
+}
+
+void BM_DecodersSearching(benchmark::State &state) {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  AleModem_SetRxPort(&kPort);
+  AleModem_Init(nullptr);
+  Prepare(64);
+  g_acceptAll = false;  // never syncs: four full decodes per symbol
+  g_sync = 0;
+  for (auto _ : state) {
+    g_next = (g_next + 1) % g_symbols.size();
+    AleModem_OnSymbol();
+  }
+  state.SetItemsProcessed(state.iterations());
+  AleModem_SetRxPort(nullptr);
+}
+BENCHMARK(BM_DecodersSearching);
+
+void BM_DecoderInSync(benchmark::State &state) {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  AleModem_SetRxPort(&kPort);
+  AleModem_Init(nullptr);
+  Prepare(64);
+  g_acceptAll = true;
+  g_sync = 0;
+  int n = 0;
+  for (auto _ : state) {
+    g_next = (g_next + 1) % g_symbols.size();
+    AleModem_OnSymbol();
+    if (++n == 49 * 16) {
+      n = 0;
+      Drain();
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+  AleModem_SetRxPort(nullptr);
+}
+BENCHMARK(BM_DecoderInSync);
+
+void BM_EncodeWord(benchmark::State &state) {
+  uint8_t s[kAleBlockSymbols];
+  uint32_t w = 0x506143;
+  for (auto _ : state) {
+    AleWord_EncodeSymbols(w++ & 0xFFFFFF, s);
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_EncodeWord);
+
+}  // namespace
