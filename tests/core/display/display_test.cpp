@@ -1,4 +1,5 @@
 #include "core/display/display.h"
+#include "datalink/pending.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +110,16 @@ TEST_F(DisplayTest, EchoQueueDropsOldestWhenNobodySends) {
 }
 
 TEST_F(DisplayTest, PrintIfTraceOnlyWithRemoteTrace) {
+  Display_Print("X\n");
   Display_PrintIfTrace("socket error %d\n", 10);
-  EXPECT_EQ(Display_GetEventText(), "");
+  EXPECT_EQ(Display_GetEventText(), "X\n");
+  remoteTraceEnabled.store(1);
+  Display_EnableEcho();
+  Display_PrintIfTrace("socket error %d\n", 10);
+  Display_PrintIfTrace("%s", "");
+  remoteTraceEnabled.store(0);
+  EXPECT_EQ(Display_GetEventText(), "X\nsocket error 10\n");
+  EXPECT_EQ(Display_PumpEcho(Collect, 0), 0);  // never echoed
 }
 
 TEST_F(DisplayTest, Stamps) {
