@@ -93,7 +93,7 @@ void AleModem_Init(const AleModemInitRecord *init) {
   }
   g_txPos = kAleBlockSymbols;
   g_txState = ALE_TX_IDLE;
-  AleRx_ResetWordLayer(evSize);
+  AleModem_ResetWordLayer(evSize);
 }
 
 int AleTx_CheckRoom(int blocks) {

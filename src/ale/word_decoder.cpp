@@ -199,7 +199,7 @@ void AleModem_ResetDecoders() {
   g_port->lpResetRx();
 }
 
-void AleRx_ResetWordLayer(int eventQueueSize) {
+void AleModem_ResetWordLayer(int eventQueueSize) {
   if (eventQueueSize <= 0 || eventQueueSize > kAleEventQueueSize)
     eventQueueSize = kAleEventQueueSize;
   std::memset(g_dec, 0, sizeof g_dec);

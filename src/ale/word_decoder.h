@@ -65,7 +65,7 @@ int AleModem_GetSelectedDecoder();
 bool AleModem_AnySyncSeen();
 void AleModem_ResetDecoders();
 // Clears decoders, phases (0, 16, 32, 48), sync bookkeeping and the event queue.
-void AleRx_ResetWordLayer(int eventQueueSize);
+void AleModem_ResetWordLayer(int eventQueueSize);
 
 // Event queue to the worker.
 void AleEvent_PostTxUnderrun();

@@ -296,3 +296,30 @@ TEST(WordLayerThreaded, PlayerAndSendersShareTheQueue) {
   EXPECT_EQ(played, expected);
   AleModem_Init(nullptr);
 }
+
+namespace {
+int Yes() { return 1; }
+}  // namespace
+
+TEST_F(WordDecoders, BurstAfterAqcFromWordStretchesOneWordTime) {
+  AleRxPort port = demod::kPort;
+  port.isAqcWord = Yes;
+  AleModem_SetRxPort(&port);
+  const uint32_t from = (4u << 21) | ('A' << 14) | ('B' << 7) | 'A';  // FROM ABA
+  demod::SendWord(from, 0);
+  ASSERT_EQ(AleEvent_Count(), 1);
+  demod::SendNoise(7, 0);  // the 56 ms burst
+  demod::SendWord(kToAbc, 0);
+  auto recs = Drain();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].word, kToAbc);
+  EXPECT_EQ(recs[1].bad, 0u);
+  // After another FROM, a bad word right after the stretch is delivered bad:
+  // one stretch in a row at most.
+  demod::SendWord(from, 0);
+  ASSERT_EQ(Drain().size(), 1u);
+  demod::SendNoise(49 + 7, 0);
+  recs = Drain();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].bad, 1u);
+}
