@@ -192,6 +192,12 @@ int AleTx_SendScanningCall(int count, const char *const *addresses, int channels
         return -1;
     return 0;
   }
+  for (int i = 0; i < count && i < 15; ++i) {
+    if (!AddressValid(addresses[i])) {
+      Display_Print("INVALID ADDRESS\n");
+      return -1;
+    }
+  }
   char kept[15][4];
   int k = KeepScanningGroups(count, addresses, kept);
   if (k == 0) return 0;

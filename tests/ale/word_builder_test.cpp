@@ -290,3 +290,12 @@ TEST_F(WordBuilders, LinkedReportFrame) {
   std::vector<uint32_t> amd = {g_sent[4] & 0xFFFFFF, g_sent[5] & 0xFFFFFF, g_sent[6] & 0xFFFFFF};
   EXPECT_EQ(g_sent[7] & 0xFFFFFF, 0xDE0000u | (~Crc(amd) & 0xFFFF));
 }
+
+TEST_F(WordBuilders, ScanningCallWithAnInvalidAddressSendsNothing) {
+  const char *to[] = {"ABC", "abc"};
+  EXPECT_EQ(AleTx_SendScanningCall(2, to, 3), -1);
+  const char *one[] = {"A B"};
+  EXPECT_EQ(AleTx_SendScanningCall(1, one, 3), -1);
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(AleModem_TxQueueCount(), 0);
+}
