@@ -3,3 +3,4 @@
 void Recorder_Write(const int16_t *, int) {}
 void Mixer_Open() {}
 void Mixer_Close() {}
+void Mixer_SetSpeakerLevel(int) {}

@@ -8,3 +8,5 @@ void Recorder_Write(const int16_t *samples, int count);
 // Mixer control, opened when both directions of the sound card are open.
 void Mixer_Open();
 void Mixer_Close();
+// Mixer (wave-out volume in percent).
+void Mixer_SetSpeakerLevel(int percent);

@@ -12,3 +12,5 @@ void Timer_ScanCountdownTick() {}
 void Timer_Start(int, int) {}
 
 int AleUtil_IsAcceptableWord(uint32_t) { return 0; }
+void Timer_Stop(int) {}
+void Tod_SetFromGps() {}

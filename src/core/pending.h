@@ -29,3 +29,7 @@ void Timer_Start(int id, int ms);
 
 // ---- ALE character helpers (core/ale_chars.h) ----
 int AleUtil_IsAcceptableWord(uint32_t word);
+
+// ---- soft timers and the GPS clock (radio control) ----
+void Timer_Stop(int id);
+void Tod_SetFromGps();

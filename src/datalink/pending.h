@@ -21,3 +21,16 @@ class FS1052Dlp {
   void OnTransmissionComplete();
 };
 extern FS1052Dlp g_fs1052Dlp;
+
+// Data link host glue: own and remote address from the current channel.
+void DlpHost_SetAddresses();
+
+// GPS receiver fed by the serial polling step.
+class GpsReceiver {
+ public:
+  void OnByte(uint8_t byte);
+  int TakeNewFix();
+  void SetReportObject(const char *text);
+  void SetReportComment(const char *text);
+};
+extern GpsReceiver g_gpsReceiver;

@@ -1,5 +1,12 @@
+// Interim bodies: neutral values until the owners land the real ones.
 #include "radio/pending.h"
 
-void Radio_OnChannelStored(const ChannelRecord *) {}
-void Radio_PttOn() {}
-void Radio_PttOff() {}
+int RadioDll_Load(const char *) { return 0; }
+void RadioDll_Call(int, void *) {}
+void RadioDll_OnReplyResult(int) {}
+void Radio_StartTxdPulse() {}
+void SGC2000_PttBreakOn() {}
+void CatEmu_OnCommand(const uint8_t *, int) {}
+void Atu_TuneChannel() {}
+void Atu_SetManual() {}
+void Radio_RestartTwaTimer() {}

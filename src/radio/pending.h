@@ -1,13 +1,38 @@
-// Interim declarations of radio-control services whose owners have not
-// landed yet; bodies in radio/pending.cpp do nothing.
+// Radio-control services of other work in progress (Radio DLL, timed line
+// pulses, CAT emulation, antenna tuner manager). Interim bodies in
+// radio/pending.cpp; each goes away when its real one lands.
 #pragma once
+#include <cstdint>
 
-struct ChannelRecord;
+#include "radio/radio.h"
 
-// A channel record was stored in the channel table.
-void Radio_OnChannelStored(const ChannelRecord *record);
-// Interim declarations of radio-control functions not built yet; bodies in pending.cpp.
+// Radio DLL operation codes.
+enum RadioDllOp : int {
+  RADIODLL_SET_CHANNEL = 0,
+  RADIODLL_PTT_ON = 1,
+  RADIODLL_PTT_OFF = 2,
+  RADIODLL_GET_SETTINGS = 3,
+  RADIODLL_GET_TERMINATOR = 4,
+  RADIODLL_SET_SEND_FUNCTION = 5,
+  RADIODLL_SET_RESULT_CALLBACK = 6,
+  RADIODLL_ON_REPLY = 7,
+  RADIODLL_INIT = 8,
+  RADIODLL_CLOSE = 9,
+  RADIODLL_START = 10,
+};
+// Loads the DLL and looks up its entry point; 1 when found.
+int RadioDll_Load(const char *path);
+void RadioDll_Call(int op, void *argument);
+void RadioDll_OnReplyResult(int result);
 
-// Keying for ALE and data transmissions.
-void Radio_PttOn();
-void Radio_PttOff();
+// Timed line pulses.
+void Radio_StartTxdPulse();
+void SGC2000_PttBreakOn();
+
+// CAT emulation interpreter: one complete frame, terminator included.
+void CatEmu_OnCommand(const uint8_t *bytes, int length);
+
+// Antenna tuner manager.
+void Atu_TuneChannel();
+void Atu_SetManual();
+void Radio_RestartTwaTimer();

@@ -1,0 +1,209 @@
+#include "radio/drivers/driver_frame.h"
+
+#include <cstring>
+
+namespace {
+
+struct TypeRow {
+  const char* keyword;
+  RadioFamily family;
+};
+
+// Index: radio type -> keyword and family.
+const TypeRow kTypes[RADIO_TYPE_MAX + 1] = {
+    {"UNKNOWN", FAMILY_NONE},  // 0
+    {"GENERIC ICOM", FAMILY_ICOM_CIV},  // 1
+    {"CODAN", FAMILY_SMALL_MARINE},  // 2
+    {"DX77T", FAMILY_SMALL_TEXT},  // 3
+    {"IC78", FAMILY_ICOM_CIV},  // 4
+    {"IC703", FAMILY_ICOM_CIV},  // 5
+    {"IC706", FAMILY_ICOM_CIV},  // 6
+    {"IC706MkII", FAMILY_ICOM_CIV},  // 7
+    {"IC706MkIIG", FAMILY_ICOM_CIV},  // 8
+    {"IC707", FAMILY_ICOM_CIV},  // 9
+    {"IC718", FAMILY_ICOM_CIV},  // 10
+    {"IC725", FAMILY_ICOM_CIV},  // 11
+    {"IC726", FAMILY_ICOM_CIV},  // 12
+    {"IC728", FAMILY_ICOM_CIV},  // 13
+    {"IC729", FAMILY_ICOM_CIV},  // 14
+    {"IC735", FAMILY_ICOM_CIV},  // 15
+    {"IC736", FAMILY_ICOM_CIV},  // 16
+    {"IC737", FAMILY_ICOM_CIV},  // 17
+    {"IC738", FAMILY_ICOM_CIV},  // 18
+    {"IC746", FAMILY_ICOM_CIV},  // 19
+    {"IC746PRO", FAMILY_ICOM_CIV},  // 20
+    {"IC751", FAMILY_ICOM_CIV},  // 21
+    {"IC756", FAMILY_ICOM_CIV},  // 22
+    {"IC756PRO", FAMILY_ICOM_CIV},  // 23
+    {"IC756PROII", FAMILY_ICOM_CIV},  // 24
+    {"IC756PROIII", FAMILY_ICOM_CIV},  // 25
+    {"IC761", FAMILY_ICOM_CIV},  // 26
+    {"IC765", FAMILY_ICOM_CIV},  // 27
+    {"IC775DSP", FAMILY_ICOM_CIV},  // 28
+    {"IC781", FAMILY_ICOM_CIV},  // 29
+    {"IC7000", FAMILY_ICOM_CIV},  // 30
+    {"IC7200", FAMILY_ICOM_CIV},  // 31
+    {"IC7700", FAMILY_ICOM_CIV},  // 32
+    {"IC7800", FAMILY_ICOM_CIV},  // 33
+    {"R20", FAMILY_ICOM_CIV},  // 34
+    {"R71", FAMILY_ICOM_CIV},  // 35
+    {"R72", FAMILY_ICOM_CIV},  // 36
+    {"R75", FAMILY_ICOM_CIV},  // 37
+    {"R7000", FAMILY_ICOM_CIV},  // 38
+    {"R7100", FAMILY_ICOM_CIV},  // 39
+    {"R8500", FAMILY_ICOM_CIV},  // 40
+    {"R9000", FAMILY_ICOM_CIV},  // 41
+    {"R9500", FAMILY_ICOM_CIV},  // 42
+    {"ICM700PRO", FAMILY_ICOM_MARINE},  // 43
+    {"ICM710", FAMILY_ICOM_MARINE},  // 44
+    {"ICM710RT", FAMILY_ICOM_MARINE},  // 45
+    {"ICM801E", FAMILY_ICOM_MARINE},  // 46
+    {"ICM802", FAMILY_ICOM_MARINE},  // 47
+    {"ICF7000", FAMILY_ICOM_MARINE},  // 48
+    {"JST245", FAMILY_JRC},  // 49
+    {nullptr, FAMILY_NONE},  // 50
+    {"K505DSP", FAMILY_KACHINA},  // 51
+    {nullptr, FAMILY_NONE},  // 52
+    {"KENWOOD", FAMILY_KENWOOD_TS},  // 53
+    {"KENWOOD3", FAMILY_KENWOOD_TS},  // 54
+    {"KENWOOD2", FAMILY_KENWOOD_TS},  // 55
+    {"KENWOOD4", FAMILY_KENWOOD_TS},  // 56
+    {"KENWOOD_HS", FAMILY_KENWOOD_TS},  // 57
+    {"KENWOOD3_HS", FAMILY_KENWOOD_TS},  // 58
+    {"KENWOOD2_HS", FAMILY_KENWOOD_TS},  // 59
+    {"KENWOOD4_HS", FAMILY_KENWOOD_TS},  // 60
+    {"MICOM", FAMILY_MICOM},  // 61
+    {"SDR1000", FAMILY_FLEX_SDR},  // 62
+    {"SGC2000", FAMILY_SGC2000},  // 63
+    {"FT450", FAMILY_YAESU_ASCII},  // 64
+    {"FT450HS", FAMILY_YAESU_ASCII},  // 65
+    {"FT650", FAMILY_YAESU_CAT},  // 66
+    {"FT757GX", FAMILY_YAESU_CAT},  // 67
+    {"FT767", FAMILY_YAESU_CAT},  // 68
+    {"FT600", FAMILY_YAESU_CAT},  // 69
+    {"FT817", FAMILY_YAESU_CAT},  // 70
+    {"FT817DIG", FAMILY_YAESU_CAT},  // 71
+    {"FT847", FAMILY_YAESU_CAT},  // 72
+    {"FT890", FAMILY_YAESU_CAT},  // 73
+    {"FT920", FAMILY_YAESU_CAT},  // 74
+    {"FT920DATA", FAMILY_YAESU_CAT},  // 75
+    {"FT980", FAMILY_YAESU_CAT},  // 76
+    {"FT990", FAMILY_YAESU_CAT},  // 77
+    {"FT1000MP", FAMILY_YAESU_CAT},  // 78
+    {"FT1000MP_QSS", FAMILY_YAESU_CAT},  // 79
+    {"FT2000", FAMILY_YAESU_ASCII},  // 80
+    {"FT2000HS", FAMILY_YAESU_ASCII},  // 81
+    {"FTDX9000", FAMILY_YAESU_ASCII},  // 82
+    {"FRG100", FAMILY_YAESU_CAT},  // 83
+    {"FRG8800", FAMILY_YAESU_CAT},  // 84
+    {"VR5000", FAMILY_YAESU_CAT},  // 85
+    {"HF2050", FAMILY_SMALL_TEXT},  // 86
+    {"LCR2000", FAMILY_UNIT_ADDRESS},  // 87
+    {"NRD345", FAMILY_JRC},  // 88
+    {"NRD525", FAMILY_JRC},  // 89
+    {"NRD535", FAMILY_JRC},  // 90
+    {"NRD535D", FAMILY_JRC},  // 91
+    {"NRD545", FAMILY_JRC},  // 92
+    {"WJ8711", FAMILY_SMALL_TEXT},  // 93
+    {"HF1000", FAMILY_SMALL_TEXT},  // 94
+    {"HF90M", FAMILY_SMALL_MARINE},  // 95
+    {"RF350", FAMILY_RF},  // 96
+    {"RF350ALK", FAMILY_RF},  // 97
+    {"RF350ALK_TNC", FAMILY_RF},  // 98
+    {"RF350KWT", FAMILY_DOLLAR_ADDRESS},  // 99
+    {"RF5022", FAMILY_RF},  // 100
+    {"TT516", FAMILY_TENTEC_STAR},  // 101
+    {"TT538", FAMILY_TENTEC_STAR},  // 102
+    {"TT550", FAMILY_TENTEC_TUNING},  // 103
+    {"TT550MA", FAMILY_TENTEC_TUNING},  // 104
+    {"TT565", FAMILY_TENTEC_STAR},  // 105
+    {"TT585", FAMILY_TENTEC_TUNING},  // 106
+    {"TT586", FAMILY_ICOM_CIV},  // 107
+    {"RA6790GM", FAMILY_DOLLAR_ADDRESS},  // 108
+    {"RA6830JD", FAMILY_DOLLAR_ADDRESS},  // 109
+    {"PCR1000", FAMILY_PCR},  // 110
+    {"PCR1500", FAMILY_PCR},  // 111
+    {"R3030STX1", FAMILY_UNIT_ADDRESS},  // 112
+    {"R3030STX2", FAMILY_UNIT_ADDRESS},  // 113
+    {"R3030STX3", FAMILY_UNIT_ADDRESS},  // 114
+    {"RX320", FAMILY_TENTEC_TUNING},  // 115
+    {"RX330", FAMILY_DOLLAR_ADDRESS},  // 116
+    {"RX331", FAMILY_DOLLAR_ADDRESS},  // 117
+    {"RX340", FAMILY_DOLLAR_ADDRESS},  // 118
+    {"RX350", FAMILY_TENTEC_STAR},  // 119
+    {"RF590", FAMILY_RF},  // 120
+    {"RF590A", FAMILY_DOLLAR_ADDRESS},  // 121
+    {"EK890", FAMILY_SMALL_TEXT},  // 122
+    {"EK896", FAMILY_SMALL_TEXT},  // 123
+    {"TRP8250", FAMILY_SKANTI},  // 124
+    {"AR5000", FAMILY_AR},  // 125
+    {"AR7030", FAMILY_AR},  // 126
+    {"DRAKER8", FAMILY_SMALL_TEXT},  // 127
+    {"DRAKER8A", FAMILY_SMALL_TEXT},  // 128
+    {"DRAKER8B", FAMILY_SMALL_TEXT},  // 129
+    {"TCI8174", FAMILY_TCI8174},  // 130
+    {"NONE", FAMILY_YAESU_CAT},  // 131
+    {"FT897", FAMILY_YAESU_CAT},  // 132
+    {"GENERIC", FAMILY_GENERIC_FILE},  // 133
+    {"DLL-RADIO", FAMILY_RADIO_CONTROL},  // 134
+    {nullptr, FAMILY_NONE},  // 135
+    {"TXDPULSE", FAMILY_RADIO_CONTROL},  // 136
+    {"VX1700", FAMILY_YAESU_CAT},  // 137
+    {"VX1700J2B", FAMILY_YAESU_CAT},  // 138
+    {"FT950", FAMILY_YAESU_ASCII},  // 139
+    {"FT950HS", FAMILY_YAESU_ASCII},  // 140
+    {"XK2100", FAMILY_SMALL_TEXT},  // 141
+    {"TK80", FAMILY_KENWOOD_TK},  // 142
+    {"TK90", FAMILY_KENWOOD_TK},  // 143
+    {"TK90_HS", FAMILY_KENWOOD_TK},  // 144
+    {"WJCSMA", FAMILY_ICOM_CIV},  // 145
+    {"AR8600", FAMILY_AR},  // 146
+    {"ARONE", FAMILY_AR},  // 147
+    {"R10", FAMILY_ICOM_CIV},  // 148
+    {"EK2000", FAMILY_SMALL_TEXT},  // 149
+    {"R2411U", FAMILY_UNIT_ADDRESS},  // 150
+    {"TT588RAD", FAMILY_TENTEC_STAR},  // 151
+    {"TT588REM", FAMILY_TENTEC_STAR},  // 152
+    {"SEA235", FAMILY_ICOM_MARINE},  // 153
+    {"IC7600", FAMILY_ICOM_CIV},  // 154
+    {"ADAT", FAMILY_SMALL_TEXT},  // 155
+    {"JSB196", FAMILY_JSB196},  // 156
+    {"TBUS", FAMILY_SMALL_MARINE},  // 157
+    {"ICOM-ICOM", FAMILY_ICOM_CIV},  // 158
+    {nullptr, FAMILY_NONE},  // 159
+    {"WJCSMA-ICOM", FAMILY_ICOM_CIV},  // 160
+    {"T4150", FAMILY_UNIT_ADDRESS},  // 161
+    {"T4180", FAMILY_UNIT_ADDRESS},  // 162
+    {"FLEX3000", FAMILY_FLEX_SDR},  // 163
+    {"FLEX5000", FAMILY_FLEX_SDR},  // 164
+    {"RF3200", FAMILY_SMALL_MARINE},  // 165
+    {"RF1310", FAMILY_RF},  // 166
+    {"JSB176", FAMILY_JRC},  // 167
+    {"TT563", FAMILY_ICOM_CIV},  // 168
+    {"TT564", FAMILY_ICOM_CIV},  // 169
+    {"FTDX5000", FAMILY_YAESU_ASCII},  // 170
+    {"FTDX5000HS", FAMILY_YAESU_ASCII},  // 171
+    {"JSB196GM", FAMILY_JSB196},  // 172
+    {"FURUNO", FAMILY_SMALL_MARINE},  // 173
+    {"IC7410", FAMILY_ICOM_CIV},  // 174
+    {"IC9100", FAMILY_ICOM_CIV},  // 175
+};
+
+}  // namespace
+
+const char* RadioType_Keyword(int type) {
+  if (type < 0 || type > RADIO_TYPE_MAX) return nullptr;
+  return kTypes[type].keyword;
+}
+
+int RadioType_FromKeyword(const char* keyword) {
+  if (!keyword) return -1;
+  for (int t = 0; t <= RADIO_TYPE_MAX; ++t)
+    if (kTypes[t].keyword && strcmp(kTypes[t].keyword, keyword) == 0) return t;
+  return -1;
+}
+
+RadioFamily RadioType_Family(int type) {
+  if (type < 0 || type > RADIO_TYPE_MAX) return FAMILY_NONE;
+  return kTypes[type].family;
+}

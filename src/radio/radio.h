@@ -1,0 +1,81 @@
+// Radio control: the operation dispatchers over the configured radio type,
+// the tuning, PTT and muting rules, the set-up per type, the close-down,
+// the reply routing and the serial polling step.
+#pragma once
+
+#include <cstdint>
+
+struct ChannelRecord;
+
+// ---- Tuning (dispatchers) ----
+void Radio_TuneChannel(const ChannelRecord* record);
+void Radio_SetFrequencyAndMode(const ChannelRecord* record);
+void Radio_SetFrequency(int hz);  // CAT emulation pass-through
+void Radio_SetMode(int mode);     // CAT emulation pass-through
+void Radio_SetTxFrequency();
+void Radio_ScanStart();
+void Radio_ScanStop();
+void Radio_TuneAntenna();
+void Radio_OnChannelStored(const ChannelRecord* record);
+void Radio_ScanStep();
+void Radio_StepForward();
+void Radio_StepBackward();
+
+// ---- Keying ----
+void Radio_PttOn();
+void Radio_PttOff();
+void Radio_VoicePttOn();
+void Radio_VoicePttOff();
+void Radio_TogglePtt();
+int Radio_IsPttOn();
+void Radio_LinePttOn();
+void Radio_LinePttOff();
+void Radio_LineMuteOn();
+void Radio_LineMuteOff();
+
+// ---- Volume and muting ----
+void Radio_SetVolume(int level);
+int Radio_LoadVolume();
+void Radio_ApplyMute();
+void Radio_ReleaseMute();
+void Radio_MuteReceiver();
+void Radio_UnmuteReceiver();
+void Radio_ToggleMuting();
+int Radio_IsMutingEnabled();
+
+// ---- Set-up, close-down, timers ----
+void Radio_Init();
+void Radio_Setup();
+void Radio_Close();
+void Radio_OnTimer(int id);
+void Radio_OnTxPollTimer();
+
+// ---- Replies and polling ----
+void Serial_PollPorts();
+void Radio_OnReply(const uint8_t* bytes, int length);
+// The two bytes that end a radio reply (both 0 before any set-up).
+void Radio_SetReplyTerminators(uint8_t a, uint8_t b);
+void Radio_GetReplyTerminators(uint8_t* a, uint8_t* b);
+void CatEmu_SetTerminators(uint8_t a, uint8_t b);
+
+// ---- Operation state ----
+int Radio_LastRxFrequency();
+int Radio_LastMode();
+int Radio_LastTxFrequency();
+int Radio_CurrentVolume();
+int Radio_IsReceiverUnmuted();
+const ChannelRecord* Radio_LastTunedChannel();
+ChannelRecord* Radio_ScratchChannel();
+// Written by the CAT emulation when it relays a frequency.
+void Radio_SetLastRxFrequency(int hz);
+
+extern int KenwoodModelId;       // Kenwood model from the "ID" reply; MICOM identity flag
+extern int individualCallPlaced;  // set by the Individual Call dialog, never cleared
+extern int sgcPttRequest;         // 1 key, 2 unkey: the SGC-2000 action after its BREAK steps
+
+// Everything back to start-up values (queue, state, terminators, ports closed).
+void Radio_ResetForTest();
+// Records every driver call, pause, line change and set-up step in order
+// ("Civ_SetFrequency(14070000)", "2:Civ_SetMode(1)", "pause 200", "RTS on").
+// Pauses are not slept while an observer is set. Null removes it.
+void Radio_SetCallObserverForTest(void (*observer)(const char* entry));

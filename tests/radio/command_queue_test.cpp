@@ -1,0 +1,218 @@
+#include "radio/command_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "ale/pending.h"
+#include "radio_fixture.h"
+
+namespace {
+
+using QueueTest = RadioTest;
+
+
+TEST_F(QueueTest, SecondCommandWaitsForReplyOrTimeout) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Radio_SendCommand("FA1;", 4);
+  // The first goes out inside the call.
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 4)), "FA1;");
+  Radio_SendCommand("FA2;", 4);
+  Radio_SendCommand("FA3;", 4);
+  EXPECT_TRUE(pty.ReadFromStation(100).empty());  // still in flight: nothing more
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 3);
+  Radio_CommandAcknowledged();  // the radio answered the first
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 4)), "FA2;");
+  Radio_OnTimer(EV_RADIO_TIMEOUT);  // no answer to the second in 50 ms
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 4)), "FA3;");
+  Radio_CommandRejected();  // rejected: released, not repeated
+  EXPECT_TRUE(pty.ReadFromStation(100).empty());
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  // Release and expiry on an idle queue write nothing.
+  Radio_CommandAcknowledged();
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  EXPECT_TRUE(pty.ReadFromStation(100).empty());
+}
+
+TEST_F(QueueTest, HundredFiftyFirstCommandIsRefused) {
+  for (int i = 0; i < 150; ++i) {
+    char cmd[8];
+    snprintf(cmd, sizeof cmd, "C%03d", i);
+    ASSERT_TRUE(Radio_CatQueue().Send(reinterpret_cast<uint8_t*>(cmd), 4)) << i;
+  }
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 150);
+  EXPECT_FALSE(Radio_CatQueue().Send(reinterpret_cast<const uint8_t*>("LOST"), 4));
+  EXPECT_EQ(Radio_CatQueue().Refused(), 1);
+  EXPECT_NE(Display_GetEventText().find("ERROR Radio Queue Overflowed"), std::string::npos);
+  // Once one is released a new one fits again.
+  Radio_CommandAcknowledged();
+  EXPECT_TRUE(Radio_CatQueue().Send(reinterpret_cast<const uint8_t*>("NEW1"), 4));
+}
+
+TEST_F(QueueTest, WaitingCommandsAreNeverOverwritten) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  // 149 queued commands hold their slots; in-place building then hands out
+  // only the free slots, and nothing queued changes.
+  for (int i = 0; i < 149; ++i) {
+    uint8_t b = static_cast<uint8_t>(i);
+    ASSERT_TRUE(Radio_CatQueue().Send(&b, 1));
+  }
+  for (int i = 0; i < 300; ++i) {
+    uint8_t* slot = Radio_NextCommandSlot();
+    memset(slot, 0xEE, 49);
+  }
+  std::vector<uint8_t> sent = pty.ReadFromStation(200, 1);
+  for (int i = 1; i < 149; ++i) {
+    Radio_CommandAcknowledged();
+    auto got = pty.ReadFromStation(300, 1);
+    ASSERT_EQ(got.size(), 1u);
+    sent.push_back(got[0]);
+  }
+  ASSERT_EQ(sent.size(), 149u);
+  for (int i = 0; i < 149; ++i) EXPECT_EQ(sent[i], i);
+}
+
+TEST_F(QueueTest, LengthsOutsideTheSlotAreRefused) {
+  uint8_t big[100] = {0};
+  EXPECT_FALSE(Radio_CatQueue().Send(big, 0));
+  EXPECT_FALSE(Radio_CatQueue().Send(big, 50));
+  EXPECT_FALSE(Radio_CatQueue().Send(big, -1));
+  EXPECT_FALSE(Radio_CatQueue().Send(nullptr, 4));
+  EXPECT_TRUE(Radio_CatQueue().Send(big, 49));
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 1);
+  EXPECT_FALSE(Atu_Queue().Send(big, 100));
+  EXPECT_TRUE(Atu_Queue().Send(big, 99));
+}
+
+TEST_F(QueueTest, RingHandsOutSlotsInTurn) {
+  PacedCommandQueue& q = Radio_CatQueue();
+  for (int i = 0; i < 149; ++i) q.NextSlot();
+  EXPECT_EQ(q.OffsetOf(q.NextSlot()), 7450);  // the 150th
+  EXPECT_EQ(q.OffsetOf(q.NextSlot()), 0);     // the 151st
+  // Building in place and queueing takes two slots.
+  uint8_t* slot = q.NextSlot();
+  EXPECT_EQ(q.OffsetOf(slot), 50);
+  memcpy(slot, "ID;", 3);
+  Radio_SendCommand(slot, 3);
+  EXPECT_EQ(q.OffsetOf(q.NextSlot()), 150);
+  PacedCommandQueue& t = Atu_Queue();
+  for (int i = 0; i < 109; ++i) t.NextSlot();
+  EXPECT_EQ(t.OffsetOf(t.NextSlot()), 10900);
+  EXPECT_EQ(t.OffsetOf(t.NextSlot()), 0);
+}
+
+TEST_F(QueueTest, SendNowBypassesTheQueue) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Radio_SendCommand("A;", 2);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 2)), "A;");
+  Radio_SendCommand("B;", 2);
+  Radio_SendCommandNow("N", 1);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(200, 1)), "N");
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 2);
+}
+
+TEST_F(QueueTest, ClosedPortWritesNothingButStillPaces) {
+  Cfg()->traceSerial = 1;
+  Radio_SendCommand("FA1;", 4);
+  Radio_SendCommand("FA2;", 4);
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 2);
+  // Nothing reached a port, so nothing is traced as sent.
+  EXPECT_EQ(Display_GetEventText().find("SERIAL TX"), std::string::npos);
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 1);
+}
+
+TEST_F(QueueTest, WritesAreTracedWhenOpen) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Cfg()->traceSerial = 1;
+  const uint8_t cmd[] = {0xFE, 0x0A};
+  Radio_SendCommand(cmd, 2);
+  EXPECT_NE(Display_GetEventText().find("SERIAL TX: FE 0A \n"), std::string::npos);
+}
+
+TEST_F(QueueTest, RepeatedInitDropsTheOldQueue) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Radio_SendCommand("OLD1", 4);
+  Radio_SendCommand("OLD2", 4);
+  pty.ReadFromStation(200, 4);
+  Cfg()->radioType = 0;  // no set-up entry: nothing is sent by the set-up
+  Radio_Init();
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  ASSERT_EQ(Radio_OpenPortSteps(CatPort, 3, "9600,N,8,1"), SERIAL_OK);
+  Radio_SendCommand("NEW1", 4);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 4)), "NEW1");
+  Radio_CommandAcknowledged();
+  EXPECT_TRUE(pty.ReadFromStation(100).empty());  // OLD2 never goes out
+}
+
+TEST_F(QueueTest, EmulationAndTunerQueues) {
+  CatEmu_SendReply(reinterpret_cast<const uint8_t*>("ID020;"), 6);
+  CatEmu_SendReply(reinterpret_cast<const uint8_t*>("FA;"), 3);
+  EXPECT_EQ(CatEmu_Queue().Waiting(), 2);
+  CatEmu_OnQueueTimer(1057);  // the spare id is ignored
+  EXPECT_EQ(CatEmu_Queue().Waiting(), 2);
+  CatEmu_ReleaseReply();
+  EXPECT_EQ(CatEmu_Queue().Waiting(), 1);
+  CatEmu_OnQueueTimer(EV_RADIO_EMULATION_TIMEOUT);
+  EXPECT_EQ(CatEmu_Queue().Waiting(), 0);
+  Atu_SendCommand(reinterpret_cast<const uint8_t*>("\xA5\x29\x00\x00"), 4);
+  Atu_OnQueueTimer(1055);
+  EXPECT_EQ(Atu_Queue().Waiting(), 1);
+  Atu_OnQueueTimer(EV_ATU_TIMEOUT);
+  EXPECT_EQ(Atu_Queue().Waiting(), 0);
+}
+
+// Four threads send, release and time out at once; every accepted command
+// leaves exactly once and the counts add up.
+TEST(CommandQueueThreaded, FourThreadStress) {
+  PtyPair pty;
+  ASSERT_TRUE(pty.Open());
+  SerialPort port;
+  Serial_SetPortPath(40, pty.path.c_str());
+  port.SetPortNumber(40);
+  ASSERT_EQ(port.Open(), SERIAL_OK);
+  PacedCommandQueue q("Stress", 150, 50, 9999, &port, nullptr);
+  std::atomic<int> accepted{0};
+  std::atomic<bool> stop{false};
+  std::atomic<long> drained{0};
+  std::thread reader([&] {
+    while (!stop) {
+      auto got = pty.ReadFromStation(5);
+      drained += static_cast<long>(got.size());
+    }
+  });
+  auto sender = [&](int id) {
+    for (int i = 0; i < 2000; ++i) {
+      uint8_t cmd[4] = {static_cast<uint8_t>(id), static_cast<uint8_t>(i), 1, 2};
+      if (q.Send(cmd, 4)) ++accepted;
+      if (i % 7 == 0) q.NextSlot();
+    }
+  };
+  std::thread s1(sender, 1), s2(sender, 2);
+  std::thread releaser([&] {
+    for (int i = 0; i < 3000; ++i) q.Release();
+  });
+  std::thread timer([&] {
+    for (int i = 0; i < 3000; ++i) q.OnTimeout();
+  });
+  s1.join();
+  s2.join();
+  releaser.join();
+  timer.join();
+  while (q.Waiting() > 0) q.Release();
+  EXPECT_EQ(accepted + q.Refused(), 4000);
+  // Every accepted command was written once: 4 bytes each.
+  for (int i = 0; i < 200 && drained < accepted * 4L; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  stop = true;
+  reader.join();
+  EXPECT_EQ(drained.load(), accepted * 4L);
+  Serial_ClearPortPaths();
+}
+
+}  // namespace
