@@ -1,4 +1,4 @@
 // The station program: see App_Main (src/ui/app_main.cpp).
-int App_Main(int argc, char **argv);
+#include "ui/app_main.h"
 
 int main(int argc, char **argv) { return App_Main(argc, argv); }

@@ -7,28 +7,9 @@
 #include "ale/ale_word.h"
 #include "ale/word_decoder.h"
 
-// ---- event enumeration (ale/ale_event.h) ----
-enum AleEvent : int {
-  EV_ALE_WORD = 502,
-  EV_ALE_TX_UNDERUN = 503,
-  EV_RX_FRAME_BEGIN = 505,
-  EV_TWA_TIMER = 1010,
-  EV_RADIO_TIMEOUT = 1016,
-  EV_RADIO_SCAN_COMMAND_SENT = 1017,
-  EV_RADIO_CONFIG_TIMER = 1026,
-  EV_SKANTI_TIMER = 1027,
-  EV_SKANTI_TX_POLL_TIMER = 1028,
-  EV_RADIO_TX_POLL_TIMER = 1029,
-  EV_AQC_FRAME_BEGIN = 1031,
-  EV_SGC2000_INIT_BREAK_ON = 1043,
-  EV_SGC2000_TUNE_BREAK_ON = 1045,
-  EV_SGC2000_DIRECT_TUNE_BREAK_ON = 1049,
-  EV_TXD_PULSE_END = 1053,
-  EV_ATU_TIMEOUT = 1054,
-  EV_RADIO_EMULATION_TIMEOUT = 1056,
-};
-// Trace name of an event id, or nullptr when it has none.
-const char *AleEvent_Name(int id);
+// Now real: kept here so that earlier callers keep compiling.
+#include "ale/ale_event.h"
+#include "datalink/pending.h"
 
 // ---- link state machine ----
 struct ScanListEntry {
@@ -39,6 +20,10 @@ struct ScanListEntry {
 };
 struct OtherAddressRecord;
 int LinkSm_GetState();
+void LinkSm_CreateLock();
+void LinkSm_Init();
+int LinkSm_PostEvent(int event);
+int LinkSm_IsInScanStates();
 int LinkSm_IsAqcTransmitState();
 int Ale_IsAqcMode();
 // Record of the station being called or calling (null when none).
@@ -48,6 +33,8 @@ OtherAddressRecord *Ale_GetStationRecord();
 void AleRx_OnCallEvent(int event);
 int AleRx_IsAqcWord();
 int AleRx_IsDbmReceive();
+void AleRx_OnWord(AleWordRecord word);
+void AleRx_SetAqcWord(int aqc);
 
 // ---- orderwire command words ----
 void CmdWord_Collect(int word);
@@ -59,6 +46,7 @@ void Lp_ProtectTxWord(uint32_t *value);
 void Lp_OnRxWord(uint32_t *word);
 void Lp_ResetRx();
 int Lp_GetLevel();
+void Lp_Init();
 
 // ---- AQC-ALE (ale/aqc_*.h) ----
 int Aqc_CheckWord(int word);
@@ -67,6 +55,25 @@ int Ale_GetSlotStart(int n);
 int Ale_GetSlotWidth(int n);
 // Decodes count AQC-ALE orderwire codes into out (NUL-terminated).
 void AqcText_DecodeString(const unsigned char *codes, char *out, int count);
+void AqcText_Init();
+
+// ---- frames and operator calls ----
+void AleFrame_Init();
+int Ale_PlaceCall(char **list, int count, const char *amdText);
+int Ale_ClearLink(char **list, int count, const char *amdText);
+int Ale_Call(char **list, int count, const char *amdText);
+void Calls_GlobalAllcall(int channel, const char *amdText);
+void Calls_SelectiveAllcall(int channel, const char *character, const char *amdText);
+void Calls_GlobalAnycall(int channel, const char *amdText);
+void Calls_SelectiveAnycall(int channel, const char *characters, const char *amdText);
+void Ale_ToggleScan();
+
+// ---- data messages ----
+int DataMsg_Queue(const PayloadRequest *request);
+void DataMsg_InitQueues();
+void AleRx_InitDataMessage();
+void Dbm_Init();
+void DtmRx_Reset();
 // Link state machine.
 int LinkSm_IsLinkedAndQuiet();
 

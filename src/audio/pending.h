@@ -1,5 +1,6 @@
+// Interim declarations of sound-and-modem functions not built yet; bodies in
+// pending.cpp. Delete each when its real one lands.
 #pragma once
-// Interim declarations of sound-and-modem functions not built yet; bodies in pending.cpp.
 #include <cstdint>
 
 // Receive recorder: every 8000 Hz receive block passes through it.
@@ -10,3 +11,7 @@ void Mixer_Open();
 void Mixer_Close();
 // Mixer (wave-out volume in percent).
 void Mixer_SetSpeakerLevel(int percent);
+
+// Receive recorder set-up and voice identification (engine start, timer routing).
+void MonitorRecording_Configure();
+void VoiceId_SetDue();

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "core/db_config.h"
-#include "core/pending.h"  // TodRecord until the time-of-day header lands
+#include "core/tod.h"
 
 static_assert(std::endian::native == std::endian::little,
               "ALE.DAT is little-endian and read as a memory image");

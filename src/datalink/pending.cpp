@@ -1,17 +1,57 @@
-// Interim bodies: neutral values until the owners land the real ones.
+// Interim bodies of data link and gateway services (see datalink/pending.h).
 #include "datalink/pending.h"
 
-std::atomic<uint8_t> remoteTraceEnabled{0};
-
-void PosRep_Parse(const char *, const char *) {}
-void Remote_MarkAmdQueued() {}
+void Remote_StartIfEnabled() {}
+void Remote_Stop() {}
+void Mail_StartIfEnabled() {}
+void Mail_StopSockets() {}
+void MsgSend_Init() {}
+void PosRep_ClearStations() {}
 
 void DlpHost_Init() {}
-void FS1052Dlp::OnTransmissionComplete() {}
-FS1052Dlp g_fs1052Dlp;
+void DlpHost_Tick() {}
+void DlpHost_SetLinkAvailable() {}
+void DlpHost_Stop() {}
+void DlpHost_ResetAfterUnlink() {}
+void DlpHost_Reset() {}
+void DlpHost_SetOwnAddress(const char *) {}
 void DlpHost_SetAddresses() {}
+void DlpHost_StartTransmitThread(const uint8_t *, int) {}
+void DlpHost_OnModemStatus(int, void *) {}
+void DlpHost_OnModemByte(uint8_t) {}
+void DlpHost_OnRxReset() {}
+void DlpHost_OnSetModemRate(const char *) {}
+void DlpHost_SetModemRate() {}
+
+FS1052Dlp g_fs1052Dlp;
+void FS1052Dlp::OnTransmissionComplete() {}
+
+int Payload_Send(PayloadRequest *) { return 0; }
+void Payload_Receive(const uint8_t *, int) {}
+void Ftp_SendFile(ApiEvent *) {}
+void MsgSend_QueueMessage(ApiEvent *) {}
+void MsgSend_OnEvent(int) {}
+
+void Remote_SendLine(const char *) {}
+std::atomic<uint8_t> remoteTraceEnabled{0};
+void Remote_NotifyLinkedAsCaller(const char *) {}
+void Remote_NotifyLinkedAsCalled(const char *) {}
+void Remote_NotifyAmdSent(const char *) {}
+void Remote_MarkAmdQueued() {}
+void Remote_NotifyAmd(const char *, const char *, const char *) {}
+void Remote_NotifyResumedScanning() {}
+void Remote_NotifyCallAbandoned(const char *) {}
+void Remote_NotifyUnlinked(const char *) {}
+
 GpsReceiver g_gpsReceiver;
+int GpsReceiver::HasFix() { return 0; }
+void GpsReceiver::GetUtcTime(int out[7]) {
+  for (int i = 0; i < 7; ++i) out[i] = 0;
+}
 void GpsReceiver::OnByte(uint8_t) {}
 int GpsReceiver::TakeNewFix() { return 0; }
 void GpsReceiver::SetReportObject(const char *) {}
 void GpsReceiver::SetReportComment(const char *) {}
+const char *GpsReceiver::GetReport() { return ""; }
+void PosRep_Parse(const char *, const char *) {}
+

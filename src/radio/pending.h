@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "radio/command_queue.h"
 #include "radio/radio.h"
 
 // Radio DLL operation codes.
@@ -36,3 +37,18 @@ void CatEmu_OnCommand(const uint8_t *bytes, int length);
 void Atu_TuneChannel();
 void Atu_SetManual();
 void Radio_RestartTwaTimer();
+
+void Atu_Start();
+void Atu_Poll();
+void Radio_EndTxdPulse();
+
+// The SGC-2000 BREAK steps, one per timer id 1043..1052.
+void SGC2000_InitBreakOn();
+void SGC2000_InitBreakOff();
+void SGC2000_TuneBreakOn();
+void SGC2000_TuneBreakOff();
+void SGC2000_ReinitBreakOn();
+void SGC2000_ReinitBreakOff();
+void SGC2000_DirectTuneBreakOn();
+void SGC2000_DirectTuneBreakOff();
+void SGC2000_PttBreakOff();

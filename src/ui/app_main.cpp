@@ -1,17 +1,110 @@
+#include "ui/app_main.h"
+
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <string>
+#include <vector>
 
-// Interim application entry until the console host lands.
+#include "audio/pending.h"
+#include "audio/sound_card.h"
+#include "core/engine.h"
+#include "core/display/display.h"
+#include "core/display/listings.h"
+#include "core/pending.h"
+#include "core/soft_timer.h"
+#include "platform/folders.h"
+#include "platform/sleep.h"
+#include "radio/pending.h"
+#include "ui/console_host.h"
+#include "ui/console_port.h"
+#include "ui/ui_port.h"
+
+namespace {
+const char kUsage[] =
+    "usage: kestrel [options] [-Pport] [other arguments]\n"
+    "\n"
+    "Options:\n"
+    "  --headless   run without a window: console lines on stdout, warnings on\n"
+    "               stderr, MMI lines read from stdin (end of input quits)\n"
+    "  --dir DIR    keep the station's files in DIR (default: the current folder)\n"
+    "  --help       show this text\n"
+    "\n"
+    "Arguments beginning with '-' or '/' (without '--') go to the station:\n"
+    "  -Pport       start the TCP remote-control interface on port (also /Pport)\n"
+    "  any other    printed to the event text at start-up\n";
+}  // namespace
+
+void App_StartStation(int count, const char *const *args) {
+  Db_Open();
+  Engine_SetCommandLine(count, args);
+  Engine_Start();
+  Display_PrintData("[%s]>>[%s] %s\n", Display_TimeStamp(), "v1.08 Build 1.0.0.0 Beta",
+                    "*** TEST BUILD #1 - FOR EVALUATION ONLY ***\n");
+  Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
+                Display_ChannelLabel(Db_GetCurrentChannel()));
+  Display_ListOwnAddresses();
+  Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n", Display_TimeStamp(),
+                Display_ChannelLabel(Db_GetCurrentChannel()));
+  CommandFile_Run("CONFIG.DAT");
+}
+
+void App_StopStation() {
+  CommandFile_Run("SHUTDOWN.DAT");
+  Radio_Close();
+  // Lets the paced radio queue send the closing commands.
+  Platform_SleepMs(100);
+  Engine_Stop();
+  Audio_CloseSoundCard();
+  Mixer_Close();
+  Timer_StopTick();
+  Db_Save();
+}
+
 int App_Main(int argc, char **argv) {
+  bool headless = false;
+  const char *dir = nullptr;
+  std::vector<const char *> stationArgs;
   for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
-      std::printf("usage: kestrel [--headless] [--dir DIR]\n");
+    const char *a = argv[i];
+    if (std::strcmp(a, "--help") == 0) {
+      std::fputs(kUsage, stdout);
       return 0;
+    } else if (std::strcmp(a, "--headless") == 0) {
+      headless = true;
+    } else if (std::strcmp(a, "--dir") == 0) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "kestrel: --dir needs a folder\n");
+        return 2;
+      }
+      dir = argv[++i];
+    } else if (std::strncmp(a, "--dir=", 6) == 0) {
+      dir = a + 6;
+    } else if (std::strncmp(a, "--", 2) == 0) {
+      std::fprintf(stderr, "kestrel: unknown option %s (see kestrel --help)\n", a);
+      return 2;
+    } else {
+      stationArgs.push_back(a);
     }
   }
-  std::string line;
-  while (std::getline(std::cin, line)) std::printf("unknown command\n");
-  return 0;
+  if (dir != nullptr && Platform_SetWorkingFolder(dir) != 0) {
+    std::fprintf(stderr, "kestrel: cannot use folder %s\n", dir);
+    return 1;
+  }
+  if (!headless) {
+    // The desktop window is not part of this build yet.
+    std::fprintf(stderr, "kestrel: no desktop window in this build; running headless\n");
+  }
+
+  ConsoleHost_BlockSignals();  // before any engine thread starts
+  static ConsolePort console(stdout, stderr);
+  console.Start();
+  Ui_SetPort(&console);
+  App_StartStation(static_cast<int>(stationArgs.size()), stationArgs.data());
+  const int rc = ConsoleHost_Run(STDIN_FILENO);
+  App_StopStation();
+  console.Stop();
+  Ui_SetPort(nullptr);
+  return rc;
 }

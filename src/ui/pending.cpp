@@ -1,6 +1,9 @@
 // Interim bodies: neutral values until the owners land the real ones.
 #include "ui/pending.h"
 
-void Ui_TextChanged(UiText, const char *, bool) {}
-void Ui_PostFrameMessage(int, long, long) {}
-void Ui_WarningBox(const char *) {}
+void MainFrame_RunLinkUpScript() {}
+void MainFrame_RunLinkDownScript() {}
+void MainFrame_EnableDataBar(int) {}
+void Alarm_IncomingCall() {}
+void Alarm_IncomingAmd() {}
+int individualCallPlaced = 0;

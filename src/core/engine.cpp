@@ -1,0 +1,177 @@
+#include "core/engine.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ale/ale_event.h"
+#include "ale/pending.h"
+#include "audio/pending.h"
+#include "audio/sound_card.h"
+#include "core/api_queue.h"
+#include "core/display/display.h"
+#include "core/display/event_lines.h"
+#include "core/display/log.h"
+#include "core/pending.h"
+#include "core/soft_timer.h"
+#include "datalink/pending.h"
+#include "platform/sleep.h"
+#include "platform/thread.h"
+#include "radio/pending.h"
+#include "ui/ui_port.h"
+
+namespace {
+std::atomic<int> running{0};
+PlatformThread *worker = nullptr;
+EngineStepHook stepHook = nullptr;
+
+std::vector<std::string> switches;
+std::string plainArgument;
+bool hasPlainArgument = false;
+
+// Runs one start-up step unless the test hook holds it back.
+template <typename Fn>
+void Step(const char *name, Fn fn) {
+  if (stepHook != nullptr && !stepHook(name)) return;
+  fn();
+}
+
+void StartWorker() {
+  running.store(1);
+  worker = Platform_StartThread(Engine_WorkerThread, nullptr);
+  if (worker == nullptr) {
+    running.store(0);
+    Display_Print("Engine worker failed to start\n");
+  }
+}
+}  // namespace
+
+void Engine_SetCommandLine(int count, const char *const *args) {
+  switches.clear();
+  plainArgument.clear();
+  hasPlainArgument = false;
+  for (int i = 0; i < count; ++i) {
+    const char *a = args[i];
+    if (a == nullptr) continue;
+    if (a[0] == '-' || a[0] == '/') {
+      if (switches.size() < ENGINE_MAX_SWITCHES) switches.emplace_back(a + 1);
+    } else if (!hasPlainArgument) {
+      plainArgument = a;
+      hasPlainArgument = true;
+    }
+  }
+}
+
+void Engine_ParseCommandLine() {
+  for (const std::string &s : switches) {
+    if (!s.empty() && (s[0] == 'P' || s[0] == 'p')) {
+      // Decimal digits after the letter; none give 0. The low 16 bits are
+      // kept in network byte order, as the listener binds them.
+      unsigned long value = 0;
+      for (size_t i = 1; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
+        value = value * 10 + static_cast<unsigned long>(s[i] - '0');
+        value &= 0xFFFFFFFFul;
+      }
+      const unsigned port = static_cast<unsigned>(value & 0xFFFF);
+      Db_SetRemotePort(static_cast<int>(((port & 0xFF) << 8) | (port >> 8)));
+      Db_EnableRemote();
+    } else {
+      Display_Print("%s\r\n", s.c_str());
+    }
+  }
+  if (hasPlainArgument) Display_Print("%s\r\n", plainArgument.c_str());
+}
+
+void Engine_PromptOwnAddress() {
+  if (Db_IsFirstRun() == 1) Ui_PromptOwnAddress();
+}
+
+void Engine_Start() {
+  Step("LinkSm_CreateLock", [] { LinkSm_CreateLock(); });
+  Step("Timer_StartTick", [] { Timer_StartTick(); });
+  Step("Atu_InitQueue", [] { Atu_InitQueue(); });
+  Step("CatEmu_InitQueue", [] { CatEmu_InitQueue(); });
+  Step("Log_Open", [] { Log_Open(); });
+  Step("Api_CreateQueue", [] { Api_CreateQueue(); });
+  Step("AleModem_Init", [] {
+    const AleModemInitRecord sizes{20, 2000};
+    AleModem_Init(&sizes);
+  });
+  Step("AleFrame_Init", [] { AleFrame_Init(); });
+  Step("Mmi_ResetMessageMode", [] { Mmi_ResetMessageMode(); });
+  Step("Display_EnableEcho", [] { Display_EnableEcho(); });
+  Step("Display_SetListMode", [] { Display_SetListMode(0); });
+  Step("Radio_Init", [] { Radio_Init(); });
+  Step("Db_ClearScanningActive", [] { Db_ClearScanningActive(); });
+  Step("DataMsg_InitQueues", [] { DataMsg_InitQueues(); });
+  Step("AleRx_InitDataMessage", [] { AleRx_InitDataMessage(); });
+  Step("Dbm_Init", [] { Dbm_Init(); });
+  Step("DtmRx_Reset", [] { DtmRx_Reset(); });
+  Step("Lp_Init", [] { Lp_Init(); });
+  Step("Audio_OpenSoundCard", [] { Audio_OpenSoundCard(); });
+  Step("MonitorRecording_Configure", [] { MonitorRecording_Configure(); });
+  Step("Engine_ParseCommandLine", [] { Engine_ParseCommandLine(); });
+  Step("Remote_StartIfEnabled", [] { Remote_StartIfEnabled(); });
+  Step("Mail_StartIfEnabled", [] { Mail_StartIfEnabled(); });
+  Step("MsgSend_Init", [] { MsgSend_Init(); });
+  Step("Atu_Start", [] { Atu_Start(); });
+  Step("AqcText_Init", [] { AqcText_Init(); });
+  Step("Timer_StartPeriodic(EV_LQA_AGE_TIMER)", [] { Timer_StartPeriodic(EV_LQA_AGE_TIMER, 60000); });
+  Step("Timer_StartPeriodic(EV_STATUS_TIMER)", [] { Timer_StartPeriodic(EV_STATUS_TIMER, 1000); });
+  Step("Engine_WorkerThread", [] { StartWorker(); });
+  Step("LinkSm_Init", [] { LinkSm_Init(); });
+  Step("PosRep_ClearStations", [] { PosRep_ClearStations(); });
+  Step("Engine_PromptOwnAddress", [] { Engine_PromptOwnAddress(); });
+}
+
+void Engine_WorkerThread(void *) {
+  while (running.load() == 1) {
+    Platform_SleepMs(1);
+    AleEventRecord record;
+    if (AleEvent_Pop(&record)) Engine_DispatchModemEvent(&record);
+    // A stop between the two takes leaves the remaining API events queued.
+    if (running.load() != 1) break;
+    if (void *ev = Queue_Pop(Api_GetQueue())) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
+    Serial_PollPorts();
+    Atu_Poll();
+  }
+}
+
+void Engine_DispatchModemEvent(const AleEventRecord *record) {
+  if (record == nullptr) return;
+  const int id = record->id;
+  if (id <= EV_MIN_EVENT || id >= EV_MAX_EVENT) {
+    Display_Print("ILLEGAL EVENT ID %d\n", id);
+  } else if (id == EV_ALE_WORD) {
+    AleRx_OnWord(record->word);
+  } else if (id == EV_ALE_TX_UNDERUN) {
+    LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
+  } else {
+    Display_Print("UNKNOWN EVENT ID %.8lX\n", static_cast<unsigned long>(id));
+  }
+}
+
+void Engine_Stop() {
+  running.store(0);
+  // The event being executed finishes; queued ones are not executed.
+  if (worker != nullptr) {
+    Platform_JoinThread(worker);
+    worker = nullptr;
+  }
+  Remote_Stop();
+  Mail_StopSockets();
+}
+
+bool Engine_IsRunning() { return running.load() == 1; }
+
+void Engine_SetStepHook(EngineStepHook hook) { stepHook = hook; }
+
+void Engine_ResetForTest() {
+  Engine_Stop();
+  stepHook = nullptr;
+  switches.clear();
+  plainArgument.clear();
+  hasPlainArgument = false;
+}

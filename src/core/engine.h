@@ -1,0 +1,27 @@
+// The engine below the user interface: one start, one worker thread, one stop.
+#pragma once
+
+struct AleEventRecord;
+
+constexpr int ENGINE_MAX_SWITCHES = 20;
+
+void Engine_Start();
+void Engine_WorkerThread(void *unused);
+void Engine_DispatchModemEvent(const AleEventRecord *record);
+void Engine_ParseCommandLine();
+void Engine_PromptOwnAddress();
+void Engine_Stop();   // clears the running flag, joins the worker, stops listeners
+
+// The command-line parameters as the application collects them: switch
+// parameters (arguments beginning with '-' or '/', without that character),
+// in order, at most ENGINE_MAX_SWITCHES (further ones are dropped), and the
+// first plain argument. args excludes the program name and the host's own
+// "--" options.
+void Engine_SetCommandLine(int count, const char *const *args);
+bool Engine_IsRunning();
+
+// Start-up step hook for tests: when set, Engine_Start names each step to it
+// before running it, and runs the step only when the hook returns true.
+using EngineStepHook = bool (*)(const char *step);
+void Engine_SetStepHook(EngineStepHook hook);
+void Engine_ResetForTest();

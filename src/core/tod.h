@@ -1,0 +1,26 @@
+// The station's time of day: the PC clock in UTC, or the GPS clock kept by a
+// one-second tick while a GPS receiver with a valid fix is in use.
+#pragma once
+
+struct TodRecord {
+  int milliseconds;  // 0..999
+  int seconds;
+  int minutes;
+  int hours;
+  int day;           // 1..31
+  int month;         // 1..12
+  int year;          // four digits
+};
+
+void Tod_Now(TodRecord *out);
+void Tod_SetFromGps();
+void Tod_Tick();                                   // advances the GPS clock one second
+void Tod_AddMilliseconds(TodRecord *tod, int ms);  // ms less than one day
+
+// Helpers of the calendar.
+bool Tod_IsLeapYear(int year);
+int Tod_DaysInMonth(int month, int year);
+// The GPS clock itself, for the status display and tests.
+void Tod_GetGpsClock(TodRecord *out);
+void Tod_SetGpsClock(const TodRecord *tod);
+void Tod_ResetForTest();

@@ -1,0 +1,13 @@
+// The program folder (where the executable lives) and the working folder
+// (where the station keeps its files).
+#pragma once
+#include <string>
+
+std::string Platform_ProgramFolder();   // without a trailing slash; "." when unknown
+std::string Platform_WorkingFolder();   // the current directory; "." when unknown
+// Makes path the working folder, creating it (one level) when it is missing.
+// Returns 0 on success, -1 on failure.
+int Platform_SetWorkingFolder(const char *path);
+// path joined to folder with one '/'.
+std::string Platform_JoinPath(const std::string &folder, const std::string &name);
+bool Platform_FileExists(const char *path);

@@ -1,0 +1,55 @@
+#include "platform/thread.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <new>
+#include <thread>
+
+struct PlatformThread {
+  std::thread thread;
+};
+
+namespace {
+void RaisePriority() {
+  // Best effort: a realtime class needs privileges; without them the thread
+  // keeps normal priority.
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_RR);
+  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
+}
+}  // namespace
+
+PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg, ThreadPriority priority) {
+  if (entry == nullptr) return nullptr;
+  PlatformThread *t = new (std::nothrow) PlatformThread;
+  if (t == nullptr) return nullptr;
+  try {
+    t->thread = std::thread([entry, arg, priority] {
+      if (priority == THREAD_PRIORITY_ABOVE_NORMAL_LEVEL) RaisePriority();
+      entry(arg);
+    });
+  } catch (...) {
+    // Thread creation failures are reported as a null handle.
+    delete t;
+    return nullptr;
+  }
+  return t;
+}
+
+void Platform_JoinThread(PlatformThread *t) {
+  if (t == nullptr) return;
+  if (t->thread.joinable()) {
+    if (t->thread.get_id() == std::this_thread::get_id()) t->thread.detach();
+    else t->thread.join();
+  }
+  delete t;
+}
+
+bool Platform_IsCurrentThread(const PlatformThread *t) {
+  return t != nullptr && t->thread.get_id() == std::this_thread::get_id();
+}
+
+uint64_t Platform_CurrentThreadId() { return static_cast<uint64_t>(syscall(SYS_gettid)); }

@@ -1,0 +1,29 @@
+// Threads of the station. A PlatformThread is started once and must be joined
+// (Platform_JoinThread) before it is destroyed; nothing is left joinable at exit.
+#pragma once
+#include <cstdint>
+
+enum ThreadPriority {
+  THREAD_PRIORITY_NORMAL_LEVEL = 0,
+  THREAD_PRIORITY_ABOVE_NORMAL_LEVEL = 1,
+};
+
+using ThreadEntry = void (*)(void *arg);
+
+struct PlatformThread;
+
+// Starts entry(arg) on a new thread. Null when the thread cannot be created.
+// Priority above normal is best effort (it needs privileges on Linux) and its
+// failure does not stop the thread from starting.
+PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg,
+                                     ThreadPriority priority = THREAD_PRIORITY_NORMAL_LEVEL);
+
+// Waits for the thread to end and frees the handle. Null does nothing.
+// Joining from the thread itself detaches it instead of dead-locking.
+void Platform_JoinThread(PlatformThread *thread);
+
+// True while called on the given thread.
+bool Platform_IsCurrentThread(const PlatformThread *thread);
+
+// Small stable number of the calling thread, for traces.
+uint64_t Platform_CurrentThreadId();

@@ -1,0 +1,96 @@
+#include "ui/console_port.h"
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/display/display.h"
+
+ConsolePort::~ConsolePort() { Stop(); }
+
+bool ConsolePort::Start() {
+  if (writer_ != nullptr) return true;
+  Display_EnableConsoleFeed(1);
+  stop_.store(false);
+  writer_ = Platform_StartThread(&ConsolePort::Writer, this);
+  return writer_ != nullptr;
+}
+
+void ConsolePort::Stop() {
+  if (writer_ != nullptr) {
+    stop_.store(true);
+    {
+      std::lock_guard<std::mutex> hold(wakeLock_);
+      wake_.notify_all();
+    }
+    Platform_JoinThread(writer_);
+    writer_ = nullptr;
+  }
+  Flush();
+}
+
+void ConsolePort::Write(std::FILE *f, const char *text) {
+  // Lines end in "\r\n" or "\n" inside the texts; a terminal wants "\n".
+  for (const char *p = text; *p; ++p) {
+    if (*p != '\r') std::fputc(*p, f);
+  }
+}
+
+void ConsolePort::Flush() {
+  std::vector<DisplayPiece> pieces;
+  Display_TakeConsoleFeed(&pieces);
+  if (pieces.empty()) return;
+  std::lock_guard<std::mutex> hold(writeLock_);
+  // A console cannot put text in front of what it already printed: pieces
+  // are written in call order, so the output reads oldest first.
+  for (const DisplayPiece &p : pieces) Write(out_, p.text.c_str());
+  std::fflush(out_);
+}
+
+void ConsolePort::Writer(void *self) {
+  ConsolePort *port = static_cast<ConsolePort *>(self);
+  while (!port->stop_.load()) {
+    {
+      std::unique_lock<std::mutex> hold(port->wakeLock_);
+      port->wake_.wait_for(hold, std::chrono::milliseconds(50),
+                           [port] { return port->changed_.load() || port->stop_.load(); });
+    }
+    port->changed_.store(false);
+    port->Flush();
+  }
+}
+
+void ConsolePort::TextChanged(UiText, const char *, bool) {
+  // Only a wake-up: the writer thread takes the text from the feed. No lock
+  // is taken here, so a print from the audio thread never waits.
+  changed_.store(true);
+  wake_.notify_one();
+}
+
+void ConsolePort::PostFrameMessage(int, long, long) {}
+
+void ConsolePort::WarningBox(const char *text) {
+  Flush();  // the lines that led to the warning come first
+  std::lock_guard<std::mutex> hold(writeLock_);
+  Write(err_, text);
+  const size_t n = std::strlen(text);
+  if (n == 0 || text[n - 1] != '\n') Write(err_, "\n");
+  std::fflush(err_);
+}
+
+void ConsolePort::PromptOwnAddress() {
+  // The console does not block start-up on a dialog: it names the MMI line.
+  Display_Print("* NO OWN ADDRESS: type ADD OWN name to add one\n");
+}
+
+void ConsolePort::Beep(int, int) {}
+
+int ConsolePort::ShellOpen(const char *path) {
+  std::lock_guard<std::mutex> hold(writeLock_);
+  Write(err_, "Cannot open ");
+  Write(err_, path);
+  Write(err_, " without a desktop\n");
+  std::fflush(err_);
+  return -1;
+}

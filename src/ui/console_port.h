@@ -1,0 +1,45 @@
+// The user-interface port of the console host. The console texts reach the
+// output stream through the print family's console feed, written oldest first
+// by a writer thread of this port, so that a print never waits for the
+// stream. Warning boxes go to the error stream.
+#pragma once
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/thread.h"
+#include "ui/ui_port.h"
+
+class ConsolePort final : public UiPort {
+ public:
+  ConsolePort(std::FILE *out, std::FILE *err) : out_(out), err_(err) {}
+  ~ConsolePort() override;  // stops the writer
+
+  // Turns the console feed on and starts the writer thread.
+  bool Start();
+  // Writes what is still in the feed, then stops and joins the writer.
+  void Stop();
+  // Writes what is in the feed now, on the calling thread.
+  void Flush();
+
+  void TextChanged(UiText which, const char *added, bool atFront) override;
+  void PostFrameMessage(int message, long wParam, long lParam) override;
+  void WarningBox(const char *text) override;
+  void PromptOwnAddress() override;
+  void Beep(int frequencyHz, int durationMs) override;
+  int ShellOpen(const char *path) override;
+
+ private:
+  static void Writer(void *self);
+  void Write(std::FILE *f, const char *text);
+
+  std::mutex writeLock_;   // one writer of the streams at a time
+  std::mutex wakeLock_;
+  std::condition_variable wake_;
+  std::atomic<bool> changed_{false};
+  std::atomic<bool> stop_{false};
+  PlatformThread *writer_ = nullptr;
+  std::FILE *out_;
+  std::FILE *err_;
+};
