@@ -1,0 +1,162 @@
+#pragma once
+// HF channel model shared by tools/chansim and bench/ale-wer: a two-path fading
+// channel (each path with a Gaussian Doppler spectrum), a frequency offset, and white
+// Gaussian noise at an SNR measured in 3 kHz, band-limited as a receiver's audio is.
+#include <cmath>
+#include <complex>
+#include <random>
+#include <string>
+#include <vector>
+
+struct ChannelParams {
+  int rate = 48000;
+  bool noise = false;
+  double snrDb = 0.0;        // reference power against the noise in 3000 Hz
+  double refPower = 0.125;   // the ALE tones' power (half scale sine) in full-scale units
+  double offsetHz = 0.0;
+  bool fading = false;
+  double delayMs = 0.0;      // second path
+  double spreadHz = 0.0;     // fading bandwidth (two sigma of the Doppler spectrum)
+  unsigned seed = 1;
+};
+
+class ChannelModel {
+ public:
+  explicit ChannelModel(const ChannelParams &p) : p_(p), rng_(p.seed) {
+    const double kPi = 3.14159265358979323846;
+    // Hilbert transformer (Blackman-windowed), odd length, for the analytic signal.
+    int L = p.rate >= 24000 ? 255 : 63;
+    hilbert_.assign(L, 0.0);
+    int c = L / 2;
+    for (int n = 0; n < L; ++n) {
+      int k = n - c;
+      double w = 0.42 - 0.5 * std::cos(2 * kPi * n / (L - 1)) + 0.08 * std::cos(4 * kPi * n / (L - 1));
+      hilbert_[n] = (k % 2 != 0) ? 2.0 / (kPi * k) * w : 0.0;
+    }
+    hist_.assign(L, 0.0);
+    // Receiver audio passband for the noise: 300..3300 Hz at 48 kHz; at 8 kHz the
+    // stream's own 4 kHz band limits it.
+    if (p.rate >= 24000) {
+      int M = 1023;  // transition bands of about 300 Hz
+      bandpass_.assign(M, 0.0);
+      int m = M / 2;
+      double f1 = 300.0 / p.rate, f2 = 3300.0 / p.rate;
+      for (int n = 0; n < M; ++n) {
+        int k = n - m;
+        double w = 0.42 - 0.5 * std::cos(2 * kPi * n / (M - 1)) + 0.08 * std::cos(4 * kPi * n / (M - 1));
+        double h = k == 0 ? 2 * (f2 - f1) : (std::sin(2 * kPi * f2 * k) - std::sin(2 * kPi * f1 * k)) / (kPi * k);
+        bandpass_[n] = h * w;
+      }
+      noiseHist_.assign(M, 0.0);
+      // White noise of variance s2 at this rate has s2 * 3000 / (rate / 2) in 3 kHz.
+      sigma_ = std::sqrt(p.refPower / std::pow(10.0, p.snrDb / 10.0) * (p.rate / 2.0) / 3000.0);
+    } else {
+      sigma_ = std::sqrt(p.refPower / std::pow(10.0, p.snrDb / 10.0) * (p.rate / 2.0) / 3000.0);
+    }
+    delay_ = static_cast<int>(std::lround(p.delayMs * 1e-3 * p.rate));
+    pathLine_.assign(delay_ + 1, {0.0, 0.0});
+    if (p.fading) {
+      std::normal_distribution<double> doppler(0.0, p.spreadHz / 2.0);
+      std::uniform_real_distribution<double> phase(0.0, 2 * kPi);
+      for (auto &path : paths_) {
+        for (int i = 0; i < kTones; ++i) {
+          path.freq[i] = doppler(rng_);
+          path.phase[i] = phase(rng_);
+        }
+      }
+    }
+  }
+
+  // One sample in, one out (full-scale units); the output lags by the Hilbert delay.
+  double Process(double x) {
+    const double kPi = 3.14159265358979323846;
+    int L = static_cast<int>(hilbert_.size());
+    hist_[pos_] = x;
+    double im = 0.0;
+    for (int n = 0; n < L; ++n) im += hilbert_[n] * hist_[(pos_ + L - n) % L];
+    double re = hist_[(pos_ + L - L / 2) % L];
+    pos_ = (pos_ + 1) % L;
+    std::complex<double> a(re, im);
+    std::complex<double> y = a;
+    if (p_.fading) {
+      pathLine_[linePos_] = a;
+      std::complex<double> late = pathLine_[(linePos_ + 1) % pathLine_.size()];
+      linePos_ = (linePos_ + 1) % pathLine_.size();
+      if (t_ % kGainStep == 0) UpdateGains();
+      y = g_[0] * a + g_[1] * (delay_ > 0 ? late : a);
+    }
+    if (p_.offsetHz != 0.0) {
+      double ph = 2 * kPi * p_.offsetHz * static_cast<double>(t_) / p_.rate;
+      y *= std::complex<double>(std::cos(ph), std::sin(ph));
+    }
+    ++t_;
+    double out = y.real();
+    if (p_.noise) out += Noise();
+    return out;
+  }
+
+  int Latency() const { return static_cast<int>(hilbert_.size()) / 2; }
+
+ private:
+  static constexpr int kTones = 24;
+  static constexpr int kGainStep = 16;  // gains are updated every 16 samples
+  struct Path {
+    double freq[kTones];
+    double phase[kTones];
+  };
+
+  void UpdateGains() {
+    const double kPi = 3.14159265358979323846;
+    double t = static_cast<double>(t_) / p_.rate;
+    for (int k = 0; k < 2; ++k) {
+      std::complex<double> g(0.0, 0.0);
+      for (int i = 0; i < kTones; ++i) {
+        double ph = 2 * kPi * paths_[k].freq[i] * t + paths_[k].phase[i];
+        g += std::complex<double>(std::cos(ph), std::sin(ph));
+      }
+      // Two paths of equal mean power, one in all.
+      g_[k] = g * std::sqrt(0.5 / kTones);
+    }
+  }
+
+  double Noise() {
+    double w = gauss_(rng_) * sigma_;
+    if (bandpass_.empty()) return w;
+    int M = static_cast<int>(bandpass_.size());
+    noiseHist_[npos_] = w;
+    double y = 0.0;
+    for (int n = 0; n < M; ++n) y += bandpass_[n] * noiseHist_[(npos_ + M - n) % M];
+    npos_ = (npos_ + 1) % M;
+    return y;
+  }
+
+  ChannelParams p_;
+  std::mt19937_64 rng_;
+  std::normal_distribution<double> gauss_{0.0, 1.0};
+  std::vector<double> hilbert_, hist_, bandpass_, noiseHist_;
+  int pos_ = 0, npos_ = 0;
+  double sigma_ = 0.0;
+  int delay_ = 0;
+  std::vector<std::complex<double>> pathLine_;
+  size_t linePos_ = 0;
+  Path paths_[2] = {};
+  std::complex<double> g_[2] = {{1.0, 0.0}, {0.0, 0.0}};
+  uint64_t t_ = 0;
+};
+
+// Named channels of the usual tables: "awgn", "good" (0.5 ms, 0.1 Hz), "poor"
+// (2 ms, 1 Hz), "poor141" (2.2 ms, 1 Hz, so that a fixed delay nulls no ALE tone).
+inline bool Channel_SetFading(ChannelParams *p, const std::string &name) {
+  if (name == "awgn" || name == "none") {
+    p->fading = false;
+  } else if (name == "good") {
+    p->fading = true; p->delayMs = 0.5; p->spreadHz = 0.1;
+  } else if (name == "poor") {
+    p->fading = true; p->delayMs = 2.0; p->spreadHz = 1.0;
+  } else if (name == "poor141") {
+    p->fading = true; p->delayMs = 2.2; p->spreadHz = 1.0;
+  } else {
+    return false;
+  }
+  return true;
+}
