@@ -100,7 +100,8 @@ int AleUtil_HasWildcard(const char *text) {
 
 int AleUtil_CallLength(const char *called, const char *caller, int flag) {
   const int base = 6 * AleUtil_WordsForAddress(called) + 3 * AleUtil_WordsForAddress(caller);
-  return flag == 0 ? base - 3 : base + 8;
+  // Eight words of overhead; three fewer when the flag is 0.
+  return base + 8 - (flag == 0 ? 3 : 0);
 }
 
 void AleUtil_ToUpper(char *text) {

@@ -64,18 +64,19 @@ void Engine_SetCommandLine(int count, const char *const *args) {
   }
 }
 
+int Engine_RemotePortFromSwitch(const char *text) {
+  // Network byte order, as the listener binds it.
+  if (text == nullptr || text[0] == '\0') return 0;
+  unsigned long value = 0;
+  for (const char *p = text + 1; *p >= '0' && *p <= '9'; ++p) value = (value * 10 + (*p - '0')) & 0xFFFFFFFFul;
+  const unsigned port = static_cast<unsigned>(value & 0xFFFF);
+  return static_cast<int>(((port & 0xFF) << 8) | (port >> 8));
+}
+
 void Engine_ParseCommandLine() {
   for (const std::string &s : switches) {
     if (!s.empty() && (s[0] == 'P' || s[0] == 'p')) {
-      // Decimal digits after the letter; none give 0. The low 16 bits are
-      // kept in network byte order, as the listener binds them.
-      unsigned long value = 0;
-      for (size_t i = 1; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) {
-        value = value * 10 + static_cast<unsigned long>(s[i] - '0');
-        value &= 0xFFFFFFFFul;
-      }
-      const unsigned port = static_cast<unsigned>(value & 0xFFFF);
-      Db_SetRemotePort(static_cast<int>(((port & 0xFF) << 8) | (port >> 8)));
+      Db_SetRemotePort(Engine_RemotePortFromSwitch(s.c_str()));
       Db_EnableRemote();
     } else {
       Display_Print("%s\r\n", s.c_str());

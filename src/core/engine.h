@@ -18,6 +18,9 @@ void Engine_Stop();   // clears the running flag, joins the worker, stops listen
 // first plain argument. args excludes the program name and the host's own
 // "--" options.
 void Engine_SetCommandLine(int count, const char *const *args);
+// The remote port a "P" switch gives ("P4000" -> 0xA00F): the decimal digits
+// after the letter (none give 0), low 16 bits, bytes swapped.
+int Engine_RemotePortFromSwitch(const char *text);
 bool Engine_IsRunning();
 
 // Start-up step hook for tests: when set, Engine_Start names each step to it

@@ -1,0 +1,162 @@
+#include "ui/console_host.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "core/display/display.h"
+#include "ui/console_port.h"
+
+extern char **environ;
+
+namespace {
+std::string ReadAll(std::FILE *f) {
+  std::fflush(f);
+  std::rewind(f);
+  std::string out;
+  char buf[512];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  return out;
+}
+
+TEST(ConsolePort, PrintsReachTheStreamOldestFirst) {
+  Display_ResetForTest();
+  std::FILE *out = std::tmpfile();
+  std::FILE *err = std::tmpfile();
+  {
+    ConsolePort port(out, err);
+    ASSERT_TRUE(port.Start());
+    Ui_SetPort(&port);
+    Display_Print("first\r\n");
+    Display_PrintData("data line\n");
+    Display_Print("second\n");
+    Ui_WarningBox("Cannot Create GPS Serial Object");
+    port.Stop();
+    Ui_SetPort(nullptr);
+  }
+  EXPECT_EQ(ReadAll(out), "first\ndata line\nsecond\n");
+  EXPECT_EQ(ReadAll(err), "Cannot Create GPS Serial Object\n");
+  std::fclose(out);
+  std::fclose(err);
+  Display_ResetForTest();
+}
+
+TEST(ConsolePort, OwnAddressPromptNamesTheMmiLine) {
+  Display_ResetForTest();
+  std::FILE *out = std::tmpfile();
+  ConsolePort port(out, stderr);
+  port.Start();
+  Ui_SetPort(&port);
+  Ui_PromptOwnAddress();
+  port.Stop();
+  Ui_SetPort(nullptr);
+  EXPECT_NE(ReadAll(out).find("ADD OWN name"), std::string::npos);
+  std::fclose(out);
+  Display_ResetForTest();
+}
+
+TEST(ConsoleHost, EndOfInputEndsTheHost) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const char lines[] = "\nSTATUS\n";
+  ASSERT_EQ(write(fds[1], lines, sizeof lines - 1), static_cast<ssize_t>(sizeof lines - 1));
+  close(fds[1]);
+  auto result = std::async(std::launch::async, [&] { return ConsoleHost_Run(fds[0]); });
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 0);
+  close(fds[0]);
+}
+
+TEST(ConsoleHost, TerminationSignalEndsTheHost) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  // The host's own thread takes the signal: block it there and direct it
+  // at that thread, so that no other thread of the test sees it.
+  auto result = std::async(std::launch::async, [&] {
+    ConsoleHost_BlockSignals();
+    pthread_kill(pthread_self(), SIGTERM);
+    return ConsoleHost_Run(fds[0]);
+  });
+  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(result.get(), 0);
+  close(fds[0]);
+  close(fds[1]);
+}
+
+// Runs the station binary with input from /dev/null or a pipe; returns the
+// exit status and what it printed.
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+RunResult RunStation(const std::string &dir, bool terminate) {
+  RunResult r;
+  const std::string exe = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+  const std::string outPath = dir + ".out";
+  int inPipe[2];
+  if (pipe(inPipe) != 0) return r;
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  if (terminate) {
+    posix_spawn_file_actions_adddup2(&fa, inPipe[0], 0);
+  } else {
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+  }
+  posix_spawn_file_actions_addclose(&fa, inPipe[1]);
+  posix_spawn_file_actions_addopen(&fa, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::string a0 = exe, a1 = "--headless", a2 = "--dir", a3 = dir;
+  char *argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+  pid_t pid;
+  const int rc = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&fa);
+  close(inPipe[0]);
+  if (rc != 0) {
+    close(inPipe[1]);
+    return r;
+  }
+  if (terminate) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    kill(pid, SIGTERM);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  close(inPipe[1]);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  std::ifstream in(outPath);
+  r.out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return r;
+}
+
+TEST(ConsoleHost, StationStartsPrintsItsStartUpLinesAndEndsAtEndOfInput) {
+  const std::string dir = std::string(KESTREL_BINARY_DIR) + "/console_host_test_" + std::to_string(getpid());
+  const RunResult r = RunStation(dir, false);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("v1.08 Build 1.0.0.0 Beta"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("[Begin display of current OWN Address Book listing]"), std::string::npos);
+  EXPECT_NE(r.out.find("ADD OWN name"), std::string::npos);  // first run in a fresh folder
+  std::ifstream db(dir + "/ALE.DAT");
+  EXPECT_TRUE(db.good());  // saved at shutdown
+}
+
+TEST(ConsoleHost, StationEndsNormallyOnSigterm) {
+  const std::string dir = std::string(KESTREL_BINARY_DIR) + "/console_host_term_" + std::to_string(getpid());
+  const RunResult r = RunStation(dir, true);
+  EXPECT_EQ(r.status, 0);
+  std::ifstream db(dir + "/ALE.DAT");
+  EXPECT_TRUE(db.good());
+}
+}  // namespace
