@@ -1,6 +1,7 @@
 #include "core/tod.h"
 
 #include <ctime>
+#include <mutex>
 
 #include "ale/ale_event.h"
 #include "core/display/display.h"
@@ -12,6 +13,9 @@ namespace {
 // The GPS clock: set from the receiver, advanced by the one-second tick.
 // Meaningful only after the first Tod_SetFromGps.
 TodRecord gpsClock{};
+// Read by every thread that stamps a line, advanced by the worker.
+std::mutex clockLock;
+constexpr TodRecord kZero{};
 
 void AddOneDay(TodRecord *t) {
   if (++t->day > Tod_DaysInMonth(t->month, t->year)) {
@@ -37,6 +41,7 @@ int Tod_DaysInMonth(int month, int year) {
 
 void Tod_Now(TodRecord *out) {
   if (Db_IsGpsPortEnabled() == 1 && g_gpsReceiver.HasFix() == 1) {
+    std::lock_guard<std::mutex> hold(clockLock);
     *out = gpsClock;
     return;
   }
@@ -55,19 +60,23 @@ void Tod_Now(TodRecord *out) {
 void Tod_SetFromGps() {
   int t[7];
   g_gpsReceiver.GetUtcTime(t);
-  gpsClock.year = t[0] + 2000;
-  gpsClock.month = t[1];
-  gpsClock.day = t[2];
-  gpsClock.hours = t[3];
-  gpsClock.minutes = t[4];
-  gpsClock.seconds = t[5];
-  gpsClock.milliseconds = t[6];
+  {
+    std::lock_guard<std::mutex> hold(clockLock);
+    gpsClock.year = t[0] + 2000;
+    gpsClock.month = t[1];
+    gpsClock.day = t[2];
+    gpsClock.hours = t[3];
+    gpsClock.minutes = t[4];
+    gpsClock.seconds = t[5];
+    gpsClock.milliseconds = t[6];
+  }
   // The next second counts from this fix.
   Timer_StartPeriodic(EV_STATUS_TIMER, 1000);
   MainFrame_PostStatusUpdate();
 }
 
 void Tod_Tick() {
+  std::lock_guard<std::mutex> hold(clockLock);
   TodRecord &t = gpsClock;
   if (++t.seconds < 60) return;
   t.seconds = 0;
@@ -98,6 +107,12 @@ void Tod_AddMilliseconds(TodRecord *tod, int ms) {
   }
 }
 
-void Tod_GetGpsClock(TodRecord *out) { *out = gpsClock; }
-void Tod_SetGpsClock(const TodRecord *tod) { gpsClock = *tod; }
-void Tod_ResetForTest() { gpsClock = TodRecord{}; }
+void Tod_GetGpsClock(TodRecord *out) {
+  std::lock_guard<std::mutex> hold(clockLock);
+  *out = gpsClock;
+}
+void Tod_SetGpsClock(const TodRecord *tod) {
+  std::lock_guard<std::mutex> hold(clockLock);
+  gpsClock = *tod;
+}
+void Tod_ResetForTest() { Tod_SetGpsClock(&kZero); }

@@ -1,5 +1,6 @@
 #include "ui/app_main.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "core/engine.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
+#include "core/display/log.h"
 #include "core/pending.h"
 #include "core/soft_timer.h"
 #include "platform/folders.h"
@@ -60,6 +62,8 @@ void App_StopStation() {
   Mixer_Close();
   Timer_StopTick();
   Db_Save();
+  // As the closing document does: what the console still holds goes to the logs.
+  Display_WriteLogsAtExit();
 }
 
 int App_Main(int argc, char **argv) {
@@ -97,6 +101,9 @@ int App_Main(int argc, char **argv) {
     std::fprintf(stderr, "kestrel: no desktop window in this build; running headless\n");
   }
 
+  // A closed output or client socket must end a write with an error, not
+  // the station.
+  signal(SIGPIPE, SIG_IGN);
   ConsoleHost_BlockSignals();  // before any engine thread starts
   static ConsolePort console(stdout, stderr);
   console.Start();

@@ -6,4 +6,3 @@ void MainFrame_RunLinkDownScript() {}
 void MainFrame_EnableDataBar(int) {}
 void Alarm_IncomingCall() {}
 void Alarm_IncomingAmd() {}
-int individualCallPlaced = 0;

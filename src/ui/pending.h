@@ -13,6 +13,3 @@ void MainFrame_EnableDataBar(int on);
 // Alarms on an incoming call or AMD (short beep thread when enabled).
 void Alarm_IncomingCall();
 void Alarm_IncomingAmd();
-
-// Set by the Individual Call dialog before it places a call; read by the PTT rules.
-extern int individualCallPlaced;
