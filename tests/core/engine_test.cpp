@@ -212,3 +212,92 @@ TEST(EngineThreaded, TimerExpiriesReachTheWorker) {
   Api_ResetForTest();
 }
 }  // namespace
+
+#include <cstdlib>
+
+#include "core/db.h"
+
+namespace {
+// The station database in a fresh temporary folder.
+class EngineDbTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    char tmpl[] = "/tmp/kestrel_engine_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    path_ = dir_ + "/ALE.DAT";
+    Db_ResetForTest();
+    Db_SetPath(path_.c_str());
+    Db_Open();
+  }
+  void TearDown() override {
+    Db_ResetForTest();
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)!system(cmd.c_str());
+    EngineTest::TearDown();
+  }
+  void Parse(std::vector<const char *> args) {
+    Engine_SetCommandLine(static_cast<int>(args.size()), args.data());
+    Engine_ParseCommandLine();
+  }
+  std::string dir_;
+  std::string path_;
+};
+
+struct PortCase {
+  const char *arg;
+  int stored;
+};
+const PortCase kPortCases[] = {
+    {"-P4000", 0xA00F}, {"/p4000", 0xA00F}, {"-p", 0}, {"-P70000", 0x7011}, {"-P25", 0x1900},
+};
+
+TEST_F(EngineDbTest, PortSwitchStoresTheSwappedPortAndEnablesTheRemoteInterface) {
+  for (const PortCase &c : kPortCases) {
+    Db_SetRemotePort(0x1234);
+    Db_DisableRemote();
+    Parse({c.arg});
+    EXPECT_EQ(Db_GetRemotePort(), c.stored) << c.arg;
+    EXPECT_EQ(Db_IsRemoteEnabled(), 1) << c.arg;
+  }
+  EXPECT_TRUE(port.Events().empty());  // port switches print nothing
+}
+
+TEST_F(EngineDbTest, OwnAddressPromptOnlyOnAFirstRun) {
+  ASSERT_EQ(Db_IsFirstRun(), 1);  // no file in the folder
+  Engine_PromptOwnAddress();
+  EXPECT_EQ(port.prompts, 1);
+  ASSERT_EQ(Db_Save(), 1);
+  Db_ResetForTest();
+  Db_SetPath(path_.c_str());
+  Db_Open();
+  ASSERT_EQ(Db_IsFirstRun(), 0);
+  Engine_PromptOwnAddress();
+  EXPECT_EQ(port.prompts, 1);
+}
+
+TEST_F(EngineDbTest, StartUpTurnsScanningOffAndPromptsLast) {
+  Db_SetScanningActive();
+  allowed = {"Db_ClearScanningActive", "Engine_PromptOwnAddress"};
+  Engine_Start();
+  EXPECT_EQ(Db_IsScanningActive(), 0);
+  EXPECT_EQ(port.prompts, 1);
+  EXPECT_EQ(steps.back(), "Engine_PromptOwnAddress");
+}
+
+TEST_F(EngineDbTest, ScanDwellFollowsTheScanRateAndAqc) {
+  Db_GetConfig()->scanRate = 1;
+  Db_DisableAqc();
+  Timer_StartScanCountdown();
+  EXPECT_EQ(Timer_GetScanCountdown(), 19);
+  Db_GetConfig()->scanRate = 0;
+  Timer_StartScanCountdown();
+  EXPECT_EQ(Timer_GetScanCountdown(), 38);
+  Db_EnableAqc();
+  Timer_StartScanCountdown();
+  EXPECT_EQ(Timer_GetScanCountdown(), 7);
+  Timer_StopScanCountdown();
+  EXPECT_EQ(Timer_GetScanCountdown(), 0);
+}
+}  // namespace
