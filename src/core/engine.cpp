@@ -39,6 +39,7 @@ void Step(const char *name, Fn fn) {
 }
 
 void StartWorker() {
+  if (worker != nullptr) return;  // the engine starts once per process
   running.store(1);
   worker = Platform_StartThread(Engine_WorkerThread, nullptr);
   if (worker == nullptr) {
