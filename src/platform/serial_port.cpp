@@ -187,7 +187,7 @@ bool Serial_BuildTermios(const SerialSettings& s, int handshake, struct termios*
   if (!t || !BaudToSpeed(s.baud, &sp)) return false;
   cfmakeraw(t);
   t->c_cflag |= CLOCAL | CREAD;
-  t->c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR);
+  t->c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS | CMSPAR | CIBAUD);
   switch (s.dataBits) {
     case 5: t->c_cflag |= CS5; break;
     case 6: t->c_cflag |= CS6; break;
@@ -220,7 +220,12 @@ int SerialPort::ApplyTermios() {
   struct termios t;
   if (tcgetattr(fd_, &t) != 0) return SERIAL_ERR_IO;
   if (!Serial_BuildTermios(s, handshake_, &t)) return SERIAL_ERR_SETTINGS;
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) return SERIAL_ERR_SETTINGS;
+  if (tcsetattr(fd_, TCSANOW, &t) != 0) {
+    // A pseudo-terminal keeps 8 bits without parity whatever is asked, and
+    // the C library reports that as EINVAL; the rest was applied.
+    if (pty_ && errno == EINVAL) return SERIAL_OK;
+    return SERIAL_ERR_SETTINGS;
+  }
   return SERIAL_OK;
 }
 

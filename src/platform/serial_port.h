@@ -76,6 +76,9 @@ class SerialPort {
   int Close();
   bool IsOpen() const;
 
+  // On a pseudo-terminal the data bits and parity stay 8 and none (the
+  // kernel's rule); the other settings apply.
+
   // Line control. On a closed port the state is recorded for the next open.
   // Pseudo-terminals have no modem lines: the state is recorded and the call
   // succeeds; on other devices a failing ioctl is reported.

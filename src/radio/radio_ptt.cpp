@@ -148,8 +148,7 @@ void KenwoodKey(int type, PttKind kind) {
   }
 }
 
-// The keying table; false when the type keys with the CAT port's RTS line
-// (124) and the caller is to do nothing more.
+// The keying table of PTT by command.
 void KeyTable(PttKind kind) {
   ConfigRecord* cfg = Cfg();
   const int type = cfg->radioType;
@@ -377,6 +376,7 @@ void Radio_PttOn() {
   if (cfg->scanningActive == 1 && individualCallPlaced == 1) Radio_SetTxFrequency();
   if (!CatPort.IsOpen()) return;
   Display_ShowTx();
+  RadioCalls_NoteLine("show TX");
   g_radio.pttKeyed = 1;
   if (cfg->pttUseCat == 1)
     KeyTable(DATA_ON);
@@ -388,6 +388,7 @@ void Radio_PttOff() {
   RadioLockScope lock;
   if (!CatPort.IsOpen()) return;
   Display_ShowRx();
+  RadioCalls_NoteLine("show RX");
   g_radio.pttKeyed = 0;
   if (Cfg()->pttUseCat == 1)
     KeyTable(DATA_OFF);
@@ -400,6 +401,7 @@ void Radio_VoicePttOn() {
   if (!Db_CurrentChannelCanTransmit()) return;
   if (!CatPort.IsOpen()) return;
   Display_ShowTx();
+  RadioCalls_NoteLine("show TX");
   g_radio.pttKeyed = 1;
   if (Cfg()->pttUseCat == 1)
     KeyTable(VOICE_ON);
@@ -411,6 +413,7 @@ void Radio_VoicePttOff() {
   RadioLockScope lock;
   if (CatPort.IsOpen()) {
     Display_ShowRx();
+  RadioCalls_NoteLine("show RX");
     g_radio.pttKeyed = 0;
     if (Cfg()->pttUseCat == 1)
       KeyTable(VOICE_OFF);

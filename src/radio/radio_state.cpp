@@ -56,7 +56,7 @@ void Radio_SetCallObserverForTest(void (*observer)(const char* entry)) { g_obser
 void Radio_Pause(int ms) {
   if (ms <= 0) return;
   if (g_observer) {
-    RadioCalls_Note("pause " + std::to_string(ms));
+    g_observer(("pause " + std::to_string(ms)).c_str());
     return;
   }
   // Let go of every level of the radio lock this thread holds while asleep.

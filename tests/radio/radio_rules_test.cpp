@@ -1,0 +1,294 @@
+// The tuning, PTT and muting rules around the per-type tables.
+#include <gtest/gtest.h>
+
+#include "radio/drivers/driver_frame.h"
+#include "radio/radio.h"
+#include "radio_fixture.h"
+
+namespace {
+
+class RulesTest : public RadioTest {
+ protected:
+  void SetUp() override {
+    RadioTest::SetUp();
+    ch1 = MakeChannel(1, 14070000, 1, 14070000, 1);
+    ch2 = MakeChannel(2, 7100000, 1, 7100000, 1);
+    ch3 = MakeChannel(3, 3600000, 0, 3600000, 0);
+    rxOnly = MakeChannel(4, 10000000, 1, 10000000, 1, 0);
+  }
+  ChannelRecord *ch1, *ch2, *ch3, *rxOnly;
+  PtyPair pty;
+};
+
+TEST_F(RulesTest, ModeIsSentOnlyWhenItChangesOrIsForced) {
+  Cfg()->radioType = 20;
+  Observe();
+  Radio_TuneChannel(ch1);
+  Radio_TuneChannel(ch2);  // same mode
+  Radio_TuneChannel(ch3);  // LSB
+  EXPECT_EQ(Log(),
+            "Civ_SetFrequency(14070000); Civ_SetMode(1); Civ_SetFrequency(7100000); "
+            "Civ_SetFrequency(3600000); Civ_SetMode(0)");
+  ClearLog();
+  Cfg()->forceModeUpdate = 1;
+  Radio_TuneChannel(ch3);
+  EXPECT_EQ(Cfg()->forceModeUpdate, 0);
+  Radio_TuneChannel(ch3);
+  EXPECT_EQ(Log(), "Civ_SetFrequency(3600000); Civ_SetMode(0); Civ_SetFrequency(3600000)");
+  EXPECT_EQ(Radio_LastTunedChannel(), ch3);
+  EXPECT_EQ(Radio_LastRxFrequency(), 3600000);
+  EXPECT_EQ(Db_GetCurrentChannel(), 3);
+}
+
+TEST_F(RulesTest, TypeWithoutEntryStillMakesTheChannelCurrent) {
+  Cfg()->radioType = 0;
+  Cfg()->forceModeUpdate = 1;
+  Observe();
+  Radio_TuneChannel(ch2);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Db_GetCurrentChannel(), 2);
+  EXPECT_EQ(Cfg()->forceModeUpdate, 0);
+  EXPECT_EQ(Radio_LastRxFrequency(), 7100000);
+}
+
+TEST_F(RulesTest, SecondRadioLeavesTheConfiguredTypeAlone) {
+  Cfg()->radioType = 158;
+  Radio_TuneChannel(ch1);
+  Radio_SetFrequency(7000000);
+  Radio_SetMode(1);
+  EXPECT_EQ(Cfg()->radioType, 158);
+  EXPECT_EQ(Radio_GetAddressType(), 158);
+}
+
+TEST_F(RulesTest, Ft920DataSendsFrequencies2125HzLow) {
+  Cfg()->radioType = 75;
+  Observe();
+  Radio_SetFrequency(14070000);
+  EXPECT_EQ(Log(), "FT920_SetFrequency(14067875)");
+}
+
+TEST_F(RulesTest, IcomMarineRtTransmitModeFollowsTheRememberedRecord) {
+  Cfg()->radioType = 45;
+  Radio_TuneChannel(ch1);  // USB/USB
+  ChannelRecord* splitMode = MakeChannel(6, 14070000, 1, 14070000, 0);
+  Observe();
+  Radio_TuneChannel(splitMode);
+  EXPECT_EQ(Log(),
+            "IcomMarine_SetFrequency(slot,14070000); IcomMarine_SetTxFrequency(slot,14070000); "
+            "IcomMarine_SetMode(slot,0)");
+  EXPECT_EQ(Radio_LastTunedChannel(), splitMode);
+}
+
+TEST_F(RulesTest, ReceiveOnlyChannelNeverKeys) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 20;
+  Cfg()->pttUseCat = 1;
+  Radio_TuneChannel(rxOnly);
+  Observe();
+  Radio_PttOn();
+  Radio_VoicePttOn();
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Radio_IsPttOn(), 0);
+  EXPECT_NE(Display_GetStatusTxRxText(), "TX");
+}
+
+TEST_F(RulesTest, PttByLinesOnTheCatOrThePttPort) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 20;
+  Cfg()->pttUseCat = 0;
+  Cfg()->pttUseRts = 1;
+  Cfg()->pttUseDtr = 1;
+  Radio_TuneChannel(ch1);
+  Radio_PttOn();
+  EXPECT_TRUE(CatPort.Rts());
+  EXPECT_TRUE(CatPort.Dtr());
+  EXPECT_EQ(Radio_IsPttOn(), 1);
+  EXPECT_EQ(Display_GetStatusTxRxText(), "TX");
+  Radio_PttOff();
+  EXPECT_FALSE(CatPort.Rts());
+  EXPECT_FALSE(CatPort.Dtr());
+  EXPECT_EQ(Display_GetStatusTxRxText(), "RX");
+  // A separate PTT port keys instead.
+  PtyPair ptt;
+  ASSERT_TRUE(ptt.Open());
+  Serial_SetPortPath(4, ptt.path.c_str());
+  Cfg()->pttPort = 4;
+  ASSERT_EQ(Radio_OpenPortSteps(PttPort, 4, nullptr), SERIAL_OK);
+  Cfg()->pttUseDtr = 0;
+  Radio_PttOn();
+  EXPECT_TRUE(PttPort.Rts());
+  EXPECT_FALSE(PttPort.Dtr());
+  EXPECT_FALSE(CatPort.Rts());
+  Radio_PttOff();
+  EXPECT_FALSE(PttPort.Rts());
+}
+
+TEST_F(RulesTest, ClosedCatPortKeysNothingEvenOnASeparatePttPort) {
+  PtyPair ptt;
+  ASSERT_TRUE(ptt.Open());
+  Serial_SetPortPath(4, ptt.path.c_str());
+  Cfg()->catPort = 3;
+  Cfg()->pttPort = 4;
+  ASSERT_EQ(Radio_OpenPortSteps(PttPort, 4, nullptr), SERIAL_OK);
+  Cfg()->radioType = 20;
+  Radio_TuneChannel(ch1);
+  Radio_PttOn();
+  EXPECT_FALSE(PttPort.Rts());
+  EXPECT_EQ(Radio_IsPttOn(), 0);
+}
+
+TEST_F(RulesTest, SplitFrequencyDependsOnLinkStateAndPlacedCall) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 5;  // IC-703: equalise VFOs when the split changed
+  Cfg()->pttUseCat = 1;
+  Cfg()->scanningActive = 1;
+  Radio_TuneChannel(ch1);
+  Observe();
+  Radio_PttOn();  // link state 0 here: the split is sent
+  EXPECT_NE(Log().find("Civ_EqualizeVfos()"), std::string::npos) << Log();
+  Radio_PttOff();
+  // Same transmit frequency again: nothing more to send.
+  ClearLog();
+  Radio_PttOn();
+  EXPECT_EQ(Log().find("Civ_EqualizeVfos()"), std::string::npos) << Log();
+}
+
+TEST_F(RulesTest, VoicePttSwitchesDataChannelsToVoiceModes) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 5;
+  Cfg()->pttUseCat = 1;
+  ChannelRecord* data = MakeChannel(7, 14070000, 22, 14070000, 22);
+  Radio_TuneChannel(data);
+  while (Db_GetScanChannel() == nullptr || Db_GetScanChannel()->number != 7) Db_NextScanChannel();
+  Observe();
+  Radio_VoicePttOn();
+  Radio_VoicePttOff();
+  EXPECT_EQ(Log(),
+            "show TX; Civ_SetMode(1); Civ_PttOn(); show RX; Civ_PttOff(); Civ_SetMode(22); "
+            "Radio_RestartTwaTimer()");
+}
+
+TEST_F(RulesTest, KenwoodModel20KeysByTransmitForm) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 53;
+  Cfg()->pttUseCat = 1;
+  KenwoodModelId = 20;
+  Radio_TuneChannel(ch1);  // USB
+  Observe();
+  Radio_PttOn();
+  EXPECT_NE(Log().find("show TX; Kenwood_PttOnTX1(slot)"), std::string::npos) << Log();
+  ClearLog();
+  ChannelRecord* am = MakeChannel(8, 5000000, 5, 5000000, 5);
+  Radio_TuneChannel(am);
+  Radio_PttOn();
+  EXPECT_NE(Log().find("show TX; Kenwood_PttOnTX0(slot)"), std::string::npos) << Log();
+}
+
+TEST_F(RulesTest, VolumeIsRememberedButNotSentWhileMuted) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 20;
+  Radio_MuteReceiver();  // by lines: muting enabled
+  ASSERT_EQ(Radio_IsMutingEnabled(), 1);
+  Observe();
+  Radio_SetVolume(120);
+  EXPECT_EQ(Log(), "");
+  EXPECT_EQ(Radio_CurrentVolume(), 120);
+  Cfg()->unmutedAudioLevel = 33;
+  EXPECT_EQ(Radio_LoadVolume(), 33);
+}
+
+TEST_F(RulesTest, ToggleMutingTwice) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 20;
+  Cfg()->muteUseRts = 1;
+  Radio_ToggleMuting();
+  EXPECT_EQ(Radio_IsMutingEnabled(), 1);
+  EXPECT_TRUE(CatPort.Rts());
+  Radio_ToggleMuting();
+  EXPECT_EQ(Radio_IsMutingEnabled(), 0);
+  EXPECT_FALSE(CatPort.Rts());
+  std::string text = Display_GetEventText();
+  size_t disabled = text.find("][RADIO: RECEIVER MUTING DISABLED]\n");
+  size_t enabled = text.find("][RADIO: RECEIVER MUTING ENABLED]\n");
+  ASSERT_NE(disabled, std::string::npos);
+  ASSERT_NE(enabled, std::string::npos);
+  EXPECT_LT(disabled, enabled);  // newest first
+}
+
+TEST_F(RulesTest, ReleaseMuteWithMutingDisabled) {
+  Observe();
+  Radio_ReleaseMute();
+  EXPECT_EQ(Radio_IsReceiverUnmuted(), 1);
+  EXPECT_EQ(Log(), "DlpHost_SetAddresses()");  // no tuner step
+  Radio_ApplyMute();
+  EXPECT_EQ(Radio_IsReceiverUnmuted(), 0);
+}
+
+TEST_F(RulesTest, MenuMuteByLinesNeedsTheCatPort) {
+  Cfg()->muteUseCat = 0;
+  Radio_MuteReceiver();
+  EXPECT_EQ(Radio_IsMutingEnabled(), 0);  // port closed: unchanged
+}
+
+TEST_F(RulesTest, ScanStepTunesTheNextChannelOnlyWhileScanning) {
+  Cfg()->radioType = 20;
+  Observe();
+  Radio_ScanStep();
+  EXPECT_EQ(Log(), "");
+  Cfg()->scanningActive = 1;
+  Radio_ScanStep();
+  EXPECT_EQ(Log(), "Civ_SetFrequency(14070000); Civ_SetMode(1); Timer_Start(1017,20)");
+  ClearLog();
+  Radio_StepForward();
+  EXPECT_EQ(Log(), "Civ_SetFrequency(7100000)");
+  ClearLog();
+  Radio_StepBackward();
+  EXPECT_EQ(Log(), "Civ_SetFrequency(14070000)");
+}
+
+TEST_F(RulesTest, PcrModePassThroughTunesLastFrequency) {
+  Cfg()->radioType = 110;
+  Radio_TuneChannel(ch2);
+  Observe();
+  Radio_SetMode(5);
+  EXPECT_EQ(Log(), "PCR_SetFrequencyMode(7100000,5)");
+  const ChannelRecord* c0 = Db_GetChannel(0);
+  ASSERT_NE(c0, nullptr);
+  EXPECT_EQ(c0->rxFrequency, 7100000);
+  EXPECT_EQ(c0->rxMode, 5);
+}
+
+TEST_F(RulesTest, CloseReleasesPttFirst) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 20;
+  Cfg()->pttUseCat = 1;
+  Radio_TuneChannel(ch1);
+  Radio_PttOn();
+  Observe();
+  Radio_Close();
+  EXPECT_EQ(Log().find("show RX; Civ_PttOff()"), 0u) << Log();
+  EXPECT_EQ(Radio_IsPttOn(), 0);
+}
+
+TEST_F(RulesTest, CloseWaitsForTheQueueToDrain) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 0;
+  Radio_SendCommand("ONE;", 4);
+  Radio_SendCommand("TWO;", 4);
+  std::thread radio([this] {
+    // The radio answers the first command after a while.
+    pty.ReadFromStation(500, 4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    Radio_CommandAcknowledged();
+    pty.ReadFromStation(500, 4);
+    Radio_CommandAcknowledged();
+  });
+  auto start = std::chrono::steady_clock::now();
+  Radio_Close();
+  auto took = std::chrono::steady_clock::now() - start;
+  radio.join();
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  EXPECT_LT(took, std::chrono::milliseconds(1900));
+}
+
+}  // namespace
