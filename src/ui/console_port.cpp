@@ -7,7 +7,10 @@
 
 #include "core/display/display.h"
 
-ConsolePort::~ConsolePort() { Stop(); }
+ConsolePort::~ConsolePort() {
+  // Only the thread: at process exit the console texts may already be gone.
+  if (writer_ != nullptr) Stop();
+}
 
 bool ConsolePort::Start() {
   if (writer_ != nullptr) return true;

@@ -14,7 +14,7 @@
 class ConsolePort final : public UiPort {
  public:
   ConsolePort(std::FILE *out, std::FILE *err) : out_(out), err_(err) {}
-  ~ConsolePort() override;  // stops the writer
+  ~ConsolePort() override;  // stops a writer still running
 
   // Turns the console feed on and starts the writer thread.
   bool Start();
