@@ -1,0 +1,156 @@
+// ale-wer: fraction of ALE words decoded correctly against SNR (in 3 kHz) on four
+// channels. Words are coded as on air, played from the tone table, passed through the
+// channel model at 8000 Hz and received by the station's demodulator; a word decoder
+// at the demodulator's symbol phase reads each word at its known boundary (the symbol
+// timing is the demodulator's own loop; word sync is not part of the figure).
+//   ale-wer [--words N] [--threads N]
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tools/channel_model.h"
+#include "ale/ale_word.h"
+#include "ale/word_decoder.h"
+#include "audio/fsk8.h"
+
+namespace {
+
+struct ChannelCase {
+  const char *title;
+  const char *fading;
+  double offsetHz;
+};
+
+const ChannelCase kCases[] = {
+    {"AWGN", "awgn", 0.0},
+    {"AWGN -60Hz", "awgn", -60.0},
+    {"CCIR good", "good", 0.0},
+    {"CCIR poor", "poor141", 0.0},
+};
+constexpr int kMinSnr = -10, kMaxSnr = 10;  // the table asked for is -6..+10; below shows the knee
+
+struct Receiver {
+  Fsk8Demodulator demod;
+  WordDecoder dec{};
+  int phase = 0;
+  long ticks = 0;
+  long first = 0;
+  const std::vector<uint32_t> *sent = nullptr;
+  int skipWords = 3;  // the timing loop settles first
+  long good = 0, counted = 0;
+};
+
+void OnSymbol(void *ctx) {
+  auto *r = static_cast<Receiver *>(ctx);
+  long k = r->ticks++ - r->first;  // symbol index of this tick
+  if (k < 0) return;
+  int tribit;
+  float level;
+  r->demod.GetSymbolAtPhase(r->phase, &tribit, &level);
+  WordSync_Shift(&r->dec, tribit, level);
+  if ((k + 1) % kAleBlockSymbols != 0) return;
+  long w = (k + 1) / kAleBlockSymbols - 1;
+  if (w < r->skipWords || w >= static_cast<long>(r->sent->size())) return;
+  WordSync_Decode(&r->dec);
+  ++r->counted;
+  if (static_cast<uint32_t>(r->dec.word) == (*r->sent)[w]) ++r->good;
+}
+
+double RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
+  std::vector<int16_t> table(kFskToneRows * kFskToneSamples);
+  Fsk8_BuildToneTable(table.data());
+  std::mt19937 rng(seed);
+  int total = words + 3 + 1;
+  std::vector<uint32_t> sent(total);
+  for (auto &w : sent) w = rng() & 0xFFFFFF;
+
+  ChannelParams p;
+  p.rate = 8000;
+  p.noise = true;
+  p.snrDb = snr;
+  p.offsetHz = c.offsetHz;
+  p.seed = seed * 7 + 1;
+  Channel_SetFading(&p, c.fading);
+  ChannelModel ch(p);
+
+  Receiver r;
+  r.sent = &sent;
+  // Where one symbol's window falls on the grid: the channel's latency plus, with two
+  // paths, half the second path's delay (the loop finds the rest).
+  int latency = ch.Latency() + static_cast<int>(p.fading ? p.delayMs * 8.0 / 2 : 0);
+  r.phase = (latency + 62) % 64;
+  r.first = (latency + 63 + 63) / 64;
+  r.demod.SetSymbolPhase(r.phase);
+  Fsk8Demodulator::Hooks h;
+  h.onSymbol = OnSymbol;
+  h.ctx = &r;
+  r.demod.SetHooks(h);
+
+  std::vector<int16_t> block;
+  block.reserve(kFskBlockSamples);
+  auto push = [&](double v) {
+    double s = std::max(-1.0, std::min(32767.0 / 32768.0, v));
+    block.push_back(static_cast<int16_t>(std::lround(s * 32768.0)));
+    if (block.size() == kFskBlockSamples) {
+      r.demod.Demodulate(block.data(), kFskBlockSamples);
+      block.clear();
+    }
+  };
+  uint8_t sym[kAleBlockSymbols];
+  for (uint32_t w : sent) {
+    AleWord_EncodeSymbols(w, sym);
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      for (int i = 0; i < kFskToneSamples; i += 6) push(ch.Process(table[sym[s] * kFskToneSamples + i] / 32768.0));
+  }
+  for (int i = 0; i < 64 * 60; ++i) push(ch.Process(0.0));
+  return r.counted ? static_cast<double>(r.good) / r.counted : 0.0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int words = 1000;
+  int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--words") == 0 && i + 1 < argc) words = std::max(1, std::atoi(argv[++i]));
+    else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
+    else {
+      std::fprintf(stderr, "usage: ale-wer [--words N] [--threads N]\n");
+      return 2;
+    }
+  }
+  constexpr int kCases4 = sizeof kCases / sizeof kCases[0];
+  constexpr int kSnrs = kMaxSnr - kMinSnr + 1;
+  std::vector<double> result(kCases4 * kSnrs);
+  std::atomic<int> next{0};
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      for (int job; (job = next.fetch_add(1)) < kCases4 * kSnrs;) {
+        int c = job / kSnrs, s = job % kSnrs;
+        result[job] = RunPoint(kCases[c], kMinSnr + s, words, 1000u + job);
+      }
+    });
+  }
+  for (auto &t : pool) t.join();
+
+  std::printf("ALE words decoded correctly (%d words per point), SNR in 3 kHz\n", words);
+  std::printf("%8s", "SNR dB");
+  for (const auto &c : kCases) std::printf(" %12s", c.title);
+  std::printf("\n");
+  for (int s = 0; s < kSnrs; ++s) {
+    int snr = kMinSnr + s;
+    std::printf("%8d", snr);
+    for (int c = 0; c < kCases4; ++c) std::printf(" %11.1f%%", 100.0 * result[c * kSnrs + s]);
+    std::printf("\n");
+  }
+  std::printf("ideal detector on AWGN: 99%% of words at -7.0 dB, 90%% at -8.0 dB\n");
+  return 0;
+}
