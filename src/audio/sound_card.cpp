@@ -16,7 +16,9 @@
 #include "audio/resample.h"
 #include "audio/vad.h"
 #include "core/display/display.h"
+#include "core/db.h"
 #include "core/pending.h"
+#include "core/safe_queue.h"
 #include "datalink/pending.h"
 #include "platform/audio.h"
 #include "radio/pending.h"
@@ -24,27 +26,15 @@
 
 namespace {
 
-// Fixed-capacity locked FIFO of buffer headers; a full queue refuses the item.
-class HeaderQueue {
- public:
-  explicit HeaderQueue(int cap) : cap_(cap) {}
-  bool Push(AudioHeader *h) {
-    std::lock_guard<std::mutex> lock(m_);
-    if (static_cast<int>(q_.size()) >= cap_) return false;
-    q_.push_back(h);
-    return true;
-  }
-  AudioHeader *Pop() {
-    std::lock_guard<std::mutex> lock(m_);
-    if (q_.empty()) return nullptr;
-    AudioHeader *h = q_.front();
-    q_.pop_front();
-    return h;
-  }
- private:
-  std::mutex m_;
-  std::deque<AudioHeader *> q_;
-  int cap_;
+// The three queues carry header addresses; SafeQueue refuses an item when full.
+struct HeaderQueue {
+  SafeQueue *q;
+  explicit HeaderQueue(int cap) : q(Queue_Create(cap)) {}
+  ~HeaderQueue() { Queue_Free(q); }
+  HeaderQueue(const HeaderQueue &) = delete;
+  HeaderQueue &operator=(const HeaderQueue &) = delete;
+  bool Push(AudioHeader *h) { return Queue_Push(q, h) != nullptr; }
+  AudioHeader *Pop() { return static_cast<AudioHeader *>(Queue_Pop(q)); }
 };
 
 // Where an input header is: the processing and input threads agree under inputLock.

@@ -2,7 +2,8 @@
 
 #include <cmath>
 
-#include "core/pending.h"
+#include "core/api_queue.h"
+#include "core/db.h"
 
 namespace {
 
@@ -12,8 +13,17 @@ constexpr double kLow[5] = {-1.99444, 0.994455, 0.000004, 0.000008, 0.000004};
 
 VoiceDetector g_detector;
 
-// Tells the engine; the API queue is not part of the build yet.
-void PostVoiceDetected() {}
+// Tells the engine, which hands it to the link state machine.
+void PostVoiceDetected() {
+  ApiEvent *ev = Api_AllocEvent(0);
+  if (!ev) return;
+  ev->type = API_EV_VOICE_DETECTED;
+  ev->addressCount = 0;
+  ev->arg = 0;
+  ev->subCode = 0;
+  ev->length = 0;
+  Api_PostEvent(ev);
+}
 
 }  // namespace
 

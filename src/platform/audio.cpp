@@ -1,5 +1,7 @@
 #include "platform/audio.h"
 
+#include <unistd.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -63,7 +65,13 @@ int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error) 
     return -1;
   }
   ++*i;
-  if (in) PlatformAudio_SetInputRoute(argv[*i]);
-  else PlatformAudio_SetOutputRoute(argv[*i]);
+  std::string route = argv[*i];
+  // A relative file path means where the user typed it, not the station's folder.
+  if (route != "sim" && route.rfind("alsa:", 0) != 0 && route[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd)) route = std::string(cwd) + "/" + route;
+  }
+  if (in) PlatformAudio_SetInputRoute(route);
+  else PlatformAudio_SetOutputRoute(route);
   return 1;
 }

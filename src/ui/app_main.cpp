@@ -16,6 +16,7 @@
 #include "core/display/log.h"
 #include "core/pending.h"
 #include "core/soft_timer.h"
+#include "platform/audio.h"
 #include "platform/folders.h"
 #include "platform/sleep.h"
 #include "radio/pending.h"
@@ -31,6 +32,10 @@ const char kUsage[] =
     "  --headless   run without a window: console lines on stdout, warnings on\n"
     "               stderr, MMI lines read from stdin (end of input quits)\n"
     "  --dir DIR    keep the station's files in DIR (default: the current folder)\n"
+    "  --audio-in PATH   take received audio from PATH: a WAV or raw S16LE file or a\n"
+    "               FIFO (48000 Hz mono, read in real time), alsa:NAME for a sound\n"
+    "               card by ALSA name, or sim; the default is alsa:default\n"
+    "  --audio-out PATH  send transmitted audio to PATH (the same forms)\n"
     "  --help       show this text\n"
     "\n"
     "Arguments beginning with '-' or '/' (without '--') go to the station:\n"
@@ -70,6 +75,7 @@ int App_Main(int argc, char **argv) {
   bool headless = false;
   const char *dir = nullptr;
   std::vector<const char *> stationArgs;
+  std::string audioError;
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
     if (std::strcmp(a, "--help") == 0) {
@@ -85,6 +91,11 @@ int App_Main(int argc, char **argv) {
       dir = argv[++i];
     } else if (std::strncmp(a, "--dir=", 6) == 0) {
       dir = a + 6;
+    } else if (int taken = PlatformAudio_TakeOption(argc, argv, &i, &audioError); taken != 0) {
+      if (taken < 0) {
+        std::fprintf(stderr, "kestrel: %s\n", audioError.c_str());
+        return 2;
+      }
     } else if (std::strncmp(a, "--", 2) == 0) {
       std::fprintf(stderr, "kestrel: unknown option %s (see kestrel --help)\n", a);
       return 2;
