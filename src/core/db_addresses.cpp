@@ -1,6 +1,7 @@
 // Own, other and net address books, and the linking-protection key slots.
 #include <cstring>
 
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/db_private.h"
 #include "core/display/event_lines.h"
@@ -34,16 +35,7 @@ void FillOther(OtherAddressRecord &o, const char *name, const OtherAddressRecord
 
 namespace db_detail {
 
-bool NameValid(const char *name) {
-  if (!name) return false;
-  size_t n = 0;
-  for (; name[n]; ++n) {
-    if (n >= kDbNameSize - 1) return false;
-    const auto c = static_cast<unsigned char>(name[n]);
-    if (!((c >= '0' && c <= '9') || (c >= '?' && c <= 'Z'))) return false;
-  }
-  return n > 0;
-}
+bool NameValid(const char *name) { return AleUtil_AddressValid(name) != 0; }
 
 void CopyText(char *field, size_t width, size_t maxChars, const char *src) {
   if (width == 0) return;

@@ -3,7 +3,7 @@
 
 #include "core/db.h"
 #include "core/db_private.h"
-#include "radio/pending.h"
+#include "radio/radio.h"
 
 namespace {
 

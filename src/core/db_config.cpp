@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/db_private.h"
 
@@ -11,9 +12,6 @@ using db_detail::CopyText;
 namespace {
 
 ConfigRecord &Cfg() { return db_detail::Image().config; }
-
-// The 64-character set of ALE messages: codes 32..95.
-bool IsExtendedChar(unsigned char c) { return c >= 32 && c <= 95; }
 
 int ClampAudioLevel(int v) {
   const auto u = static_cast<unsigned>(v);
@@ -222,7 +220,7 @@ void Db_SetMotdText(const char *text) {
   if (!text) return;
   for (size_t i = 0; i < width - 1 && text[i]; ++i) {
     const auto c = static_cast<unsigned char>(toupper(static_cast<unsigned char>(text[i])));
-    dst[i] = IsExtendedChar(c) ? static_cast<char>(c) : '?';
+    dst[i] = AleUtil_IsExtendedChar(c) ? static_cast<char>(c) : '?';
   }
 }
 

@@ -9,7 +9,7 @@ namespace db_detail {
 
 DatabaseImage &Image();
 int64_t Now();  // seconds since 1970, through the test clock when set
-// True for an ALE address: 1..15 characters of the 38-character basic set.
+// True for an ALE address (1..15 basic characters); null is no address.
 bool NameValid(const char *name);
 // Copies at most maxChars characters of src into a field of width bytes,
 // always terminated, the rest of the field zeroed.
