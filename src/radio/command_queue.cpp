@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ale/pending.h"
+#include "ale/ale_event.h"
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/soft_timer.h"
 #include "platform/serial_port.h"
 #include "radio/serial_ports.h"
 

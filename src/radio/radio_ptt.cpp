@@ -1,6 +1,6 @@
 // Keying, volume and muting: the PTT rules, the RTS/DTR line actions and the
 // per-type keying, volume and muting tables.
-#include "ale/pending.h"
+#include "ale/pending.h"  // LinkSm_GetState
 #include "ale/timing.h"
 #include "core/display/display.h"
 #include "datalink/pending.h"

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <thread>
 
-#include "ale/pending.h"
+#include "ale/ale_event.h"
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/soft_timer.h"
 #include "radio/drivers/pending.h"
 #include "radio/pending.h"
 #include "radio/radio_calls.h"

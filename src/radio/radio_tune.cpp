@@ -1,9 +1,9 @@
 // Tuning dispatchers: channel tune, frequency and mode, the CAT emulation's
 // pass-through, the split transmit frequency, scan start and stop, the
 // antenna tune and channel-stored hooks, and the scan steps.
-#include "ale/pending.h"
+#include "ale/ale_event.h"
 #include "audio/pending.h"
-#include "core/pending.h"
+#include "core/soft_timer.h"
 #include "radio/drivers/pending.h"
 #include "radio/pending.h"
 #include "radio/radio_calls.h"

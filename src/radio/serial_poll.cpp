@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/tod.h"
 #include "datalink/pending.h"
 #include "radio/drivers/pending.h"
 #include "radio/pending.h"

@@ -18,6 +18,7 @@
 #include "core/soft_timer.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
+#include "platform/serial_port.h"
 #include "platform/sleep.h"
 #include "radio/pending.h"
 #include "ui/console_host.h"
@@ -36,6 +37,7 @@ const char kUsage[] =
     "               FIFO (48000 Hz mono, read in real time), alsa:NAME for a sound\n"
     "               card by ALSA name, or sim; the default is alsa:default\n"
     "  --audio-out PATH  send transmitted audio to PATH (the same forms)\n"
+    "  --port N=PATH     serial port number N is the device PATH (default /dev/ttyS{N-1})\n"
     "  --help       show this text\n"
     "\n"
     "Arguments beginning with '-' or '/' (without '--') go to the station:\n"
@@ -94,6 +96,12 @@ int App_Main(int argc, char **argv) {
     } else if (int taken = PlatformAudio_TakeOption(argc, argv, &i, &audioError); taken != 0) {
       if (taken < 0) {
         std::fprintf(stderr, "kestrel: %s\n", audioError.c_str());
+        return 2;
+      }
+    } else if (std::strcmp(a, "--port") == 0 || std::strncmp(a, "--port=", 7) == 0) {
+      const char *value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (value == nullptr || Serial_ParsePortOption(value) != 0) {
+        std::fprintf(stderr, "kestrel: --port needs N=PATH (N from 1 to 255)\n");
         return 2;
       }
     } else if (std::strncmp(a, "--", 2) == 0) {
