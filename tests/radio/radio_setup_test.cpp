@@ -91,6 +91,10 @@ TEST_F(SetupTest, SettingsTerminatorsAndLinesPerType) {
       {173, "9600,E,7,2", B9600, true, SERIAL_HS_NONE, "0D/0A", "Furuno has been initialized"},
       {61, "9600,O,8,1", B9600, false, SERIAL_HS_NONE, "03/03", "MICOM has been initialized"},
       {136, "9600,N,8,1", B9600, false, SERIAL_HS_NONE, "0A/0A", "TXDPULSE has been initialized"},
+      // The marine sentences end in CR LF: they are cut at the LF rather
+      // than left with the last type's terminators.
+      {43, "4800,N,8,1", B4800, false, SERIAL_HS_NONE, "0A/0A", "IC-M700PRO has been initialized"},
+      {48, "4800,N,8,1", B4800, false, SERIAL_HS_NONE, "0A/0A", "IC-F7000 has been initialized"},
   };
   for (const auto& c : cases) {
     Run(c.type);
