@@ -52,3 +52,28 @@ TEST(SignalQuality, MinusOneEmptyDwellAndBadIndexChangeNothing) {
   EXPECT_EQ(FskDemod_MeasureChannelLqa(-4), 0);
   EXPECT_EQ(FskDemod_MeasureChannelLqa(500), 0);
 }
+
+#include "core/db.h"
+
+TEST(SignalQuality, ScoreAgainstTheQuietestMeasuredMemberOfTheGroup) {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  *Db_GetScanGroupPtr() = 0;
+  ChannelRecord rec{};
+  rec.scanGroups = 1;  // group 0
+  for (int i = 0; i < 3; ++i) ASSERT_NE(Db_AddChannel(&rec), nullptr);  // channels 1..3
+  rec.scanGroups = 2;  // channel 4: another group
+  ASSERT_NE(Db_AddChannel(&rec), nullptr);
+  SignalQuality_ResetForTest();
+  SignalQuality_SetForTest(1, 0.001f, 0.001f);             // the quietest member
+  SignalQuality_SetForTest(2, 0.01f, 0.01f * Db(8.0f));   // 20 dB above, 8 dB peaky
+  SignalQuality_SetForTest(4, 0.00001f, 0.00001f);         // quieter, but not in the group
+  // Channel 3 was never measured: it neither sets the floor nor scores.
+  EXPECT_EQ(FskDemod_MeasureChannelLqa(2), 7);
+  EXPECT_EQ(FskDemod_MeasureChannelLqa(1), 0);
+  EXPECT_EQ(FskDemod_MeasureChannelLqa(3), 0);
+  SignalQuality_SetForTest(2, 0.001f * Db(65.0f), 0.001f * Db(65.0f) * Db(13.0f));
+  EXPECT_EQ(FskDemod_MeasureChannelLqa(2), 12);  // no peak bonus from 12 up
+  SignalQuality_ResetForTest();
+  Db_ResetForTest();
+}
