@@ -39,21 +39,44 @@ class RadioTimeoutThreaded : public RadioTest {
 TEST_F(RadioTimeoutThreaded, SilentRadioGetsOneCommandPer50Ms) {
   PtyPair pty;
   OpenCatOnPty(pty);
-  auto start = std::chrono::steady_clock::now();
+  using Clock = std::chrono::steady_clock;
+  auto start = Clock::now();
   Radio_SendCommand("C1;", 3);
   Radio_SendCommand("C2;", 3);
   Radio_SendCommand("C3;", 3);
-  EXPECT_EQ(Bytes(pty.ReadFromStation(100, 3)), "C1;");
-  Work(30);
-  EXPECT_TRUE(pty.ReadFromStation(5).empty());  // 30 ms: still the first in flight
-  Work(60);
-  EXPECT_EQ(Bytes(pty.ReadFromStation(100, 3)), "C2;");
-  auto second = std::chrono::steady_clock::now() - start;
-  EXPECT_GE(second, std::chrono::milliseconds(50));
-  // A reply releases the second at once; no stale expiry pops the third early.
+  // Play the worker thread and note when each command reached the radio.
+  std::string got;
+  std::vector<Clock::duration> when;
+  while (got.size() < 9 && Clock::now() - start < std::chrono::seconds(3)) {
+    Work(2);
+    std::string more = Bytes(pty.ReadFromStation(3));
+    for (size_t i = 0; i < more.size(); ++i)
+      if (more[i] == ';') when.push_back(Clock::now() - start);
+    got += more;
+  }
+  EXPECT_EQ(got, "C1;C2;C3;");  // in order, each once
+  ASSERT_EQ(when.size(), 3u);
+  // The first goes out at once; each further one waits for the 50 ms timer
+  // (five 10 ms ticks, so at least 40 ms after the previous).
+  EXPECT_LT(when[0], std::chrono::milliseconds(40));
+  EXPECT_GE(when[1] - when[0], std::chrono::milliseconds(35));
+  EXPECT_GE(when[2] - when[1], std::chrono::milliseconds(35));
+  Work(100);
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  EXPECT_TRUE(pty.ReadFromStation(20).empty());  // nothing is sent twice
+}
+
+TEST_F(RadioTimeoutThreaded, ReplyReleasesBeforeTheTimer) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Radio_SendCommand("A1;", 3);
+  Radio_SendCommand("A2;", 3);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(100, 3)), "A1;");
   Radio_CommandAcknowledged();
-  EXPECT_EQ(Bytes(pty.ReadFromStation(100, 3)), "C3;");
-  Work(150);
+  // Written inside the release, long before any time-out.
+  EXPECT_EQ(Bytes(pty.ReadFromStation(30, 3)), "A2;");
+  Radio_CommandAcknowledged();
+  Work(120);  // the stopped timer pops nothing
   EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
 }
 
