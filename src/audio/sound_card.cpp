@@ -1,13 +1,11 @@
 #include "audio/sound_card.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ale/pending.h"
@@ -21,6 +19,8 @@
 #include "core/safe_queue.h"
 #include "datalink/pending.h"
 #include "platform/audio.h"
+#include "platform/sleep.h"
+#include "platform/thread.h"
 #include "radio/pending.h"
 #include "ui/pending.h"
 
@@ -55,7 +55,8 @@ struct Card {
   std::mutex inputLock;
   std::unique_ptr<HeaderQueue> outputDone, inputDone, inputWork;
   std::atomic<int> processStop{1}, inputStop{1};
-  std::thread processThread, inputThread;
+  PlatformThread *processThread = nullptr;
+  PlatformThread *inputThread = nullptr;
   std::atomic<int> state{0};
   AudioBufferTag lastWrittenTag = AUDIO_TAG_NONE;   // kept across close and open
   AudioBufferTag lastReturnedTag = AUDIO_TAG_NONE;
@@ -180,17 +181,17 @@ void AllocRing(Ring &r, int frames) {
   r.next = 0;
 }
 
-void ProcessLoop() {
+void ProcessLoop(void *) {
   while (!C().processStop.load()) {
     Audio_ProcessStep();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Platform_SleepMs(1);
   }
 }
 
-void InputLoop() {
+void InputLoop(void *) {
   while (!C().inputStop.load()) {
     Audio_InputStep();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Platform_SleepMs(1);
   }
 }
 
@@ -386,8 +387,9 @@ void Audio_OpenSoundCard() {
   c.processStop.store(0);
   c.inputStop.store(0);
   if (c.threads) {
-    c.processThread = std::thread(ProcessLoop);
-    c.inputThread = std::thread(InputLoop);
+    c.processThread = Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_NORMAL_LEVEL);
+    // Above normal so the card never runs out of input buffers while processing lags.
+    c.inputThread = Platform_StartThread(InputLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL);
   }
   c.inputOpen.store(false);
   c.outputOpen.store(false);
@@ -422,8 +424,10 @@ void Audio_CloseSoundCard() {
   c.inputStop.store(1);
   c.state.store(AUDIO_STATE_CLOSED);
   // Both threads end before anything they touch is released.
-  if (c.processThread.joinable()) c.processThread.join();
-  if (c.inputThread.joinable()) c.inputThread.join();
+  Platform_JoinThread(c.processThread);
+  Platform_JoinThread(c.inputThread);
+  c.processThread = nullptr;
+  c.inputThread = nullptr;
   if (c.out) {
     c.out->Pause();
     c.out->Reset();
