@@ -19,21 +19,7 @@ void AleRx_SetAqcWord(int) {}
 void CmdWord_Collect(int) {}
 int CmdWord_GetLastLqaWord() { return 0; }
 
-void Lp_ProtectTxWord(uint32_t *) {}
-void Lp_OnRxWord(uint32_t *) {}
-void Lp_ResetRx() {}
-int Lp_GetLevel() { return 0; }
-void Lp_Init() {}
 
-int Aqc_CheckWord(int) { return 0; }
-void Aqc_UnpackAddress3(int, char *out4, int *de) {
-  if (out4) out4[0] = 0;
-  if (de) *de = 0;
-}
-int Ale_GetSlotStart(int) { return 0; }
-int Ale_GetSlotWidth(int) { return 0; }
-void AqcText_DecodeString(const unsigned char *, char *out, int) { out[0] = '\0'; }
-void AqcText_Init() {}
 
 void AleFrame_Init() {}
 int Ale_PlaceCall(char **, int, const char *) { return 0; }
@@ -56,3 +42,37 @@ int LinkSm_IsLinkedAndQuiet() { return 0; }
 int Ale_StartThisWasSound(int) { return 0; }
 int Ale_StartThisIsSound(int) { return 0; }
 int Ale_StartReport(int) { return 0; }
+
+void Ale_SetAqcTextMode(int) {}
+void Ale_SaveChannelForAqcMove() {}
+int LinkSm_IsNotInCall() { return 0; }
+void LinkSm_Reset() {}
+void LinkedTable_RemoveAddress(const char *) {}
+int LinkedTable_Count() { return 0; }
+void Ale_CancelAqcChannelMove() {}
+void Ale_ReturnFromAqcChannel() {}
+
+void AleRx_ParseWord(int) {}
+void AleRx_AddStats(const AleWordRecord &) {}
+void AleRx_Reset() {}
+void AleRx_CrcInit() {}
+void AleRx_SetForMe() {}
+void AleRx_SetCurrentWord(const AleWordRecord &) {}
+void AleRx_StoreReceivedAqcAmds() {}
+const char *AleRx_GetLastAmd() { return nullptr; }
+int CmdWord_Decode(const AleWordRecord &) { return 0; }
+void CmdWord_EndText() {}
+
+void AleFrame_SetToAddress(const char *) {}
+void AleFrame_SetToAddresses(const char *const *, int) {}
+const char *AleFrame_GetFromAddress() { return ""; }
+void AleFrame_SetTerminateAfterSend(int) {}
+void AleFrame_SetNoReplyExpected(int) {}
+void AleFrame_QueueAmdSection(const char *) {}
+void AleFrame_QueueAqcTextSection(const char *) {}
+void AleFrame_QueueCallSection(FrameSection *) {}
+int AleFrame_AnySectionQueued() { return 0; }
+FrameSection *AleFrame_NewControlSection(const std::uint32_t *, int) { return nullptr; }
+
+void DtmRx_ResetWordCount() {}
+void Dbm_ResetFill() {}

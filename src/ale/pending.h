@@ -9,6 +9,10 @@
 
 // Now real: kept here so that earlier callers keep compiling.
 #include "ale/ale_event.h"
+#include "ale/aqc_rx.h"    // Ale_GetSlotStart, Ale_GetSlotWidth
+#include "ale/aqc_text.h"  // AqcText_DecodeString, AqcText_Init
+#include "ale/aqc_word.h"  // Aqc_CheckWord, Aqc_UnpackAddress3
+#include "ale/lp.h"        // Lp_ProtectTxWord, Lp_OnRxWord, Lp_ResetRx, Lp_GetLevel, Lp_Init
 #include "datalink/pending.h"
 
 // ---- link state machine ----
@@ -28,6 +32,14 @@ int LinkSm_IsAqcTransmitState();
 int Ale_IsAqcMode();
 // Record of the station being called or calling (null when none).
 OtherAddressRecord *Ale_GetStationRecord();
+void Ale_SetAqcTextMode(int on);
+void Ale_SaveChannelForAqcMove();
+int LinkSm_IsNotInCall();
+void LinkSm_Reset();
+void LinkedTable_RemoveAddress(const char *address);
+int LinkedTable_Count();
+void Ale_CancelAqcChannelMove();
+void Ale_ReturnFromAqcChannel();
 
 // ---- receive parser and call interpreter ----
 void AleRx_OnCallEvent(int event);
@@ -35,27 +47,22 @@ int AleRx_IsAqcWord();
 int AleRx_IsDbmReceive();
 void AleRx_OnWord(AleWordRecord word);
 void AleRx_SetAqcWord(int aqc);
+void AleRx_ParseWord(int preamble);
+void AleRx_AddStats(const AleWordRecord &rec);
+void AleRx_Reset();
+void AleRx_CrcInit();
+void AleRx_SetForMe();
+// Makes a word the parser's current word (the CMD decoder reads it).
+void AleRx_SetCurrentWord(const AleWordRecord &rec);
+void AleRx_StoreReceivedAqcAmds();
+const char *AleRx_GetLastAmd();
 
 // ---- orderwire command words ----
 void CmdWord_Collect(int word);
 // The last LQA command word received (0 when none).
 int CmdWord_GetLastLqaWord();
-
-// ---- linking protection (ale/lp.h) ----
-void Lp_ProtectTxWord(uint32_t *value);
-void Lp_OnRxWord(uint32_t *word);
-void Lp_ResetRx();
-int Lp_GetLevel();
-void Lp_Init();
-
-// ---- AQC-ALE (ale/aqc_*.h) ----
-int Aqc_CheckWord(int word);
-void Aqc_UnpackAddress3(int word, char *out4, int *de);
-int Ale_GetSlotStart(int n);
-int Ale_GetSlotWidth(int n);
-// Decodes count AQC-ALE orderwire codes into out (NUL-terminated).
-void AqcText_DecodeString(const unsigned char *codes, char *out, int count);
-void AqcText_Init();
+int CmdWord_Decode(const AleWordRecord &rec);
+void CmdWord_EndText();
 
 // ---- frames and operator calls ----
 void AleFrame_Init();
@@ -68,7 +75,24 @@ void Calls_GlobalAnycall(int channel, const char *amdText);
 void Calls_SelectiveAnycall(int channel, const char *characters, const char *amdText);
 void Ale_ToggleScan();
 
+// ---- next frame: addresses, flags and message sections ----
+struct FrameSection;
+void AleFrame_SetToAddress(const char *address);
+void AleFrame_SetToAddresses(const char *const *addresses, int count);
+const char *AleFrame_GetFromAddress();
+void AleFrame_SetTerminateAfterSend(int on);
+void AleFrame_SetNoReplyExpected(int on);
+void AleFrame_QueueAmdSection(const char *text);
+void AleFrame_QueueAqcTextSection(const char *text);
+void AleFrame_QueueCallSection(FrameSection *section);
+int AleFrame_AnySectionQueued();
+// A section of ready-made control words (type 9); null when it cannot be
+// allocated.
+FrameSection *AleFrame_NewControlSection(const std::uint32_t *words, int count);
+
 // ---- data messages ----
+void DtmRx_ResetWordCount();
+void Dbm_ResetFill();
 int DataMsg_Queue(const PayloadRequest *request);
 void DataMsg_InitQueues();
 void AleRx_InitDataMessage();

@@ -144,8 +144,8 @@ void Display_AqcAmdReceived(const AmdStoreEntry *entry, int crcState) {
     // Up to 80 characters and a separator per code.
     static thread_local char decoded[sizeof entry->text * 82 + 1];
     decoded[0] = '\0';
-    AqcText_DecodeString(reinterpret_cast<const unsigned char *>(entry->text + 1), decoded,
-                         static_cast<int>(length - 1));
+    AqcText_DecodeString(reinterpret_cast<const std::uint8_t *>(entry->text + 1),
+                         static_cast<int>(length - 1), decoded, sizeof decoded);
     text.assign(decoded, strnlen(decoded, sizeof decoded - 1));
   } else {
     text.assign(entry->text, length);
