@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -55,7 +56,7 @@ void WavHeader(uint8_t *h, uint32_t dataBytes) {
 }
 
 // Writes all of buf unless the stream is asked to stop; false on a hard error.
-bool WriteAll(int fd, const void *buf, size_t n, const std::atomic<bool> &stop) {
+bool WriteAll(int fd, const void *buf, size_t n, const std::atomic<bool> &stop, bool drainWhenFull = false) {
   const char *p = static_cast<const char *>(buf);
   while (n > 0) {
     ssize_t w = ::write(fd, p, n);
@@ -68,7 +69,12 @@ bool WriteAll(int fd, const void *buf, size_t n, const std::atomic<bool> &stop) 
     if (w < 0 && errno == EAGAIN) {
       if (stop.load()) return false;
       pollfd pf{fd, POLLOUT, 0};
-      ::poll(&pf, 1, 20);
+      if (::poll(&pf, 1, 20) > 0) continue;
+      if (drainWhenFull) {
+        // A FIFO nobody reads: drop its oldest audio so the clock and the returns go on.
+        char junk[4096];
+        (void)!::read(fd, junk, std::min(sizeof junk, n));
+      }
       continue;
     }
     return false;
@@ -187,7 +193,7 @@ class FileOutput : public AudioOutput {
           }
         }
         // Underruns play silence so the stream keeps its timing.
-        if (!WriteAll(fd_, chunk.data(), chunk.size() * 2, stop_)) {
+        if (!WriteAll(fd_, chunk.data(), chunk.size() * 2, stop_, !seekable_)) {
           if (stop_.load()) break;
         }
         written_ += chunk.size();
@@ -413,6 +419,7 @@ int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std
   int fd = fifo ? ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC)
                 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return OpenErrorCode(errno);
+  if (fifo) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);  // about 11 s of slack for the reader
   bool wav = IsWav(path);
   if (wav) {
     uint8_t h[44];
@@ -435,6 +442,7 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
   if (!fifo && !S_ISREG(st.st_mode)) return AUDIO_ERR_BADDEVICEID;
   int fd = ::open(path.c_str(), (fifo ? O_RDWR | O_NONBLOCK : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(errno);
+  if (fifo) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   std::vector<uint8_t> rest;
   if (IsWav(path)) {
     int rc = ReadWavHeader(fd, fifo, &rest);
