@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "ale/ale_word.h"
+#include "ale/lp.h"
 #include "ale/lp_time.h"
+#include "core/db.h"
 #include "core/tod.h"
 
 namespace {
@@ -149,6 +152,56 @@ TEST(LpTime, AlOneSeedSecondsAre63) {
     EXPECT_EQ(s.seconds, 63);
     EXPECT_EQ(s.seed[2] & 0xF, 0xF);
     EXPECT_EQ(s.seed[3] >> 6, 3);
+}
+
+}  // namespace
+
+namespace {
+
+void FixedTxTime(TodRecord *t) {
+    *t = TodRecord{};
+    t->year = 2026;
+    t->month = 12;
+    t->day = 19;
+    t->hours = 5;
+    t->minutes = 7;
+    t->seconds = 42;
+    t->milliseconds = 987;
+}
+
+TEST(TimeExchange, ThreeWordsByKind) {
+    Lp_ResetForTest();
+    LpHooks h;
+    h.txTime = FixedTxTime;
+    Lp_SetHooksForTest(&h);
+    Db_SetTimeQuality(4);
+    std::uint32_t w[3];
+    ASSERT_EQ(TimeEx_BuildWords(0, w), 3);
+    // 0xDF8000 | quality 4 << 11 | 42 s << 5 | 987 / 40 = 24.
+    const std::uint32_t w0 = 0xDF8000u | 4u << 11 | 42u << 5 | 24u;
+    // Month 12, day 19, minute of day 307.
+    const std::uint32_t w1 = 12u << 16 | 19u << 11 | 307u;
+    EXPECT_EQ(w[0], static_cast<std::uint32_t>(TXKIND_MESSAGE) << 24 | w0);
+    EXPECT_EQ(w[1], static_cast<std::uint32_t>(TXKIND_MESSAGE) << 24 | w1);
+    EXPECT_EQ(w[2], static_cast<std::uint32_t>(TXKIND_MESSAGE) << 24 | 0xE00000u);
+    ASSERT_EQ(TimeEx_BuildWords(3, w), 3);  // the same words, sent plain
+    EXPECT_EQ(w[0], w0);
+    EXPECT_EQ(w[1], w1);
+    EXPECT_EQ(w[2], 0xE00000u);
+    for (int kind : {1, 2, 4, 5}) {
+        TimeEx_BuildWords(kind, w);
+        EXPECT_EQ(w[0] >> 24, static_cast<std::uint32_t>(TXKIND_MESSAGE)) << kind;
+    }
+    Lp_ResetForTest();
+}
+
+TEST(TimeExchange, ReceivedWordsChangeNothing) {
+    const std::uint32_t ring[16] = {0xDF8000u, 0x0C9933u, 0xE12345u};
+    TimeEx_OnReceived(ring, 3);
+    EXPECT_EQ(TimeEx_LastReceivedThirdWord(), 0xE12345u);
+    TimeEx_OnReceived(ring, 2);  // incomplete: kept as it was
+    EXPECT_EQ(TimeEx_LastReceivedThirdWord(), 0xE12345u);
+    TimeEx_OnReceived(nullptr, 3);
 }
 
 }  // namespace
