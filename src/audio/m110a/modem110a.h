@@ -1,0 +1,257 @@
+// Serial-tone (single-tone 8-PSK, 2400 Bd on 1800 Hz) data modem.
+// One global object; the DSP is stepped by its callers and owns no threads or
+// I/O: the sound card's processing thread pulls TX blocks and pushes RX PCM,
+// and a transmit thread runs Transmit(), which paces TxRunStep() with sleeps.
+#pragma once
+#include <atomic>
+#include <complex>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "audio/m110a/block_interleaver.h"
+
+enum Modem110AMode {
+  M110A_75NS = 0,
+  M110A_75NL = 1,
+  M110A_150S = 2,
+  M110A_150L = 3,
+  M110A_300S = 4,
+  M110A_300L = 5,
+  M110A_600S = 6,
+  M110A_600L = 7,
+  M110A_1200S = 8,
+  M110A_1200L = 9,
+  M110A_2400S = 10,
+  M110A_2400L = 11,
+  M110A_2400V = 12,
+  M110A_4800S = 13,
+  M110A_QUERY_SHORT = 14,
+  M110A_QUERY_LONG = 15,
+};
+constexpr int kM110ADataModes = 14;  // modes 0..13 are real data rates
+
+enum Modem110AStatus {
+  M110A_STATUS_RX_SYNC = 0,
+  M110A_STATUS_RX_LOST = 1,
+  M110A_STATUS_TX_START = 2,
+  M110A_STATUS_TX_END = 3,
+  M110A_STATUS_FREQ_OFFSET = 4,
+  M110A_STATUS_TEXT = 5,
+};
+
+enum Modem110ATxState {
+  M110A_TX_IDLE = 0,
+  M110A_TX_PREAMBLE = 1,
+  M110A_TX_DATA = 2,
+  M110A_TX_DRAIN = 3,
+};
+
+enum Modem110ARxState {
+  M110A_RX_SEARCH = 0,
+  M110A_RX_COUNTDOWN = 1,
+  M110A_RX_DATA = 2,
+};
+
+// code is a Modem110AStatus; arg is null, a const float* (Hz) or a C text.
+typedef void (*Modem110AStatusCallback)(int code, const void *arg);
+typedef void (*Modem110ARxByteCallback)(int byte);
+
+// One row of the mode table.
+struct Modem110AModeInfo {
+  const char *keyword;       // null for the query modes
+  const char *text;          // display text
+  int rate;                  // user bits per second
+  int stepBits;              // data bits per 200 ms step
+  int blockDataBits;         // data bits per interleaver block
+  int preambleFrames;        // 3 or 24
+  int d1, d2;                // mode designators (channel symbols 4..7)
+  int rows, cols;            // interleaver matrix
+  int rowInc, colDec;        // load row increment, fetch column decrement
+  int repeat;                // coded pairs loaded per data bit (0 = uncoded)
+  int bitsPerSymbol;         // 1, 2, 3, or 2 per channel symbol at 75 bps
+  int dataPerFrame, probePerFrame;
+  int framesPerBlock;
+};
+const Modem110AModeInfo *Modem110A_ModeInfo(int mode);  // null outside 0..15
+
+class Modem110A {
+ public:
+  using cf = std::complex<float>;
+
+  Modem110A();
+  ~Modem110A();
+  Modem110A(const Modem110A &) = delete;
+  Modem110A &operator=(const Modem110A &) = delete;
+
+  // Interface
+  void EnableTx();
+  void EnableRx();
+  void SetRxByteCallback(Modem110ARxByteCallback cb);
+  void SetStatusCallback(Modem110AStatusCallback cb);
+  void SetTxBlockSize(int n);
+  void SetTxMode(int mode);
+  void SetTxModeByName(const char *keyword);
+  static const char *ModeText(int mode);
+  const char *RxModeText() const;
+  const char *TxModeText() const;
+  int TxMode() const { return txMode_.load(); }
+  int RxMode() const { return rxMode_.load(); }
+
+  // Blocking transmission (runs on the caller's transmit thread).
+  void Transmit(const uint8_t *bytes, int length);
+  // The same in steps, for the wrapper above and for tests: TransmitStart
+  // queues the bits (false when refused or dropped), TxRunStep makes 200 ms.
+  bool TransmitStart(const uint8_t *bytes, int length);
+  void TxRunStep();
+  int TxState() const { return txState_.load(); }
+
+  float *TakeTxBlock();
+  void FreeTxBlock(float *block);
+  int TxBlocksQueued();
+
+  // Receiver (processing thread).
+  void RxSamples(const int16_t *samples, int count);
+  void RxBlock(const float *block);  // 1920 floats at 9600 Hz
+  void ResetRx();
+  int RxState() const { return rxState_.load(); }
+  float RxFrequencyHz() const;  // last measured carrier offset
+
+  // Receive-side counters, for tests and benchmarks.
+  struct RxCounters {
+    int blocks = 0;
+    int syncs = 0;
+    int lockChecks = 0;
+    int chosenBin = 1;
+  };
+  RxCounters RxStats() const { return rxStats_; }
+
+ private:
+  // --- transmitter ---
+  void Status(int code, const void *arg);
+  void BuildPreamble(int mode);
+  void SetupTxInterleaver(int mode);
+  void QueueBytes(const uint8_t *bytes, int length);
+  void QueueBit(int bit);
+  const int *TakeBits(int n);
+  void TxStep(const int *bits);
+  void TxEncode(const int *bits, int n);
+  void EncodeBit(int bit, int out[2]);
+  void EncoderReset();
+  void TxModulate();
+  void TxProbe();
+  void TxScrambledSymbol(int sym);
+  void TxPreambleFrame();
+  void TxFlushFilter();
+  void TxSymbolOut(cf s);
+  void TxPadAndPushBlock();
+
+  // --- receiver front end ---
+  int FindPreamble(int &mode, int &count, float &freq, float &peak);
+  void Derotate(cf *x, int n);
+  void SetRxMode(int mode);
+  void StartData();
+
+  // --- receiver data path ---
+  void SetupRxMode(int mode);
+  void EqualiserReset();
+  void EqualiserRestartCovariance();
+  cf EqualiserOutput(const cf *window);
+  void EqualiserUpdate(cf e);
+  void EqualiseKnown(const cf *window, cf ref);
+  void EqualiseUnknown(const cf *window, cf scr);
+  void TrainOnPreamble(int start, int mode);
+  void SetTimingProfile();
+  void DemodulateDataBlock(int start);
+  void Demodulate75(int start);
+  void DecodeBlockBits();
+  void SwitchDeinterleavers();
+  void ViterbiReset();
+  int ViterbiDecodeBit(float a, float b);
+  void PushDecodedBit(int bit);
+  void CheckLock();
+  void LoadSoft(float v);
+
+  // interface state
+  std::atomic<int> txEnabled_{0}, rxEnabled_{0};
+  std::atomic<Modem110ARxByteCallback> byteCb_{nullptr};
+  std::atomic<Modem110AStatusCallback> statusCb_{nullptr};
+  std::atomic<int> txMode_{0}, rxMode_{0};
+
+  // output blocks
+  std::mutex txLock_;     // transmit state against SetTxMode
+  std::mutex blockLock_;  // current block and block queue
+  std::deque<float *> blockQueue_;
+  int txBlockSize_ = 0;
+  float *curBlock_ = nullptr;
+  int curFill_ = 0;
+
+  // transmitter
+  std::vector<int> bitQueue_;
+  int bitWrite_ = 0, bitRead_ = 0;
+  BlockInterleaver txIl_[2];
+  int txFill_ = 0, txEmpty_ = 1;
+  int encReg_ = 0;
+  int txScr_ = 0;
+  std::vector<cf> preamble_;
+  int preambleUsed_ = 0, preambleIdx_ = 0;
+  int probeD1_[20] = {}, probeD2_[20] = {};
+  int txDataSym_ = 0, txFrame_ = 0;
+  std::atomic<int> txState_{M110A_TX_IDLE};
+  int drainSteps_ = 0;
+  int drainLimitSteps_ = 0;
+  int drainWaitSteps_ = 0;
+  cf delay_[11];
+  float carrier_ = 0.0f;
+  const Modem110AModeInfo *txInfo_ = nullptr;
+  std::vector<int> stepBits_;
+
+  // receiver front end
+  std::vector<float> inBlock_;
+  int inFill_ = 0;
+  std::vector<cf> raw_;       // 3840
+  std::vector<cf> filt_;      // 2880
+  float mixPhase_ = 0.0f;
+  double level_ = 1.0;
+  float derotPhase_ = 0.0f;
+  std::vector<float> metricPrev_[3], metricCur_[3];
+  std::vector<cf> binBuf_[3];
+  std::atomic<int> rxState_{M110A_RX_SEARCH};
+  int lastPos_ = -1, lastMode_ = -1, lastCount_ = -1;
+  int expCount_ = -1, mismatches_ = 0;
+  float bestPeak_ = 0.0f, freq_ = 0.0f;
+  int syncPos_ = 0, dataStart_ = 0, chosenBin_ = 1;
+  std::atomic<float> freqHz_{0.0f};
+  std::vector<cf> preFixed_;  // 288
+  std::vector<cf> preD_;      // 14 x 64
+  std::vector<cf> preCount_;  // 24 x 96
+  RxCounters rxStats_;
+  unsigned resetGen_ = 0;
+
+  // data path
+  cf taps_[40], reg_[40];
+  std::vector<cf> U_;  // 40 x 40
+  float D_[40];
+  float sigma2_ = 0.001f, tau_ = 0.008f;
+  float errRing_[256] = {};
+  float errSum_ = 0.0f;
+  int errIdx_ = 0;
+  int signErrors_ = 0, knownSymbols_ = 0;
+  cf probePts_[40];
+  cf scrPhasor_[160];
+  float profile_[32] = {};
+  int rxScr_ = 0, rxFrame_ = 0;
+  const Modem110AModeInfo *rxInfo_ = nullptr;
+  BlockInterleaver rxIl_[2];
+  int rxFillIdx_ = 0, rxReadIdx_ = 0;
+  bool decoding_ = false;
+  float pathMetric_[64];
+  std::vector<uint8_t> pathMem_;  // 144 x 64
+  int pathCol_ = 0;
+  int skip_ = 143, bitCount_ = 0;
+  int byteReg_ = 0;
+};
+
+// The station's one modem.
+extern Modem110A g_modem110A;
