@@ -44,6 +44,12 @@ const float kM110ARxFilter[19] = {
     0.257323f,  0.131216f,  0.015939f, -0.034880f, -0.028729f,
     -0.006294f, 0.004740f,  0.004287f, 0.001572f};
 
+void M110A_ConvEncode(int &reg, int bit, int out[2]) {
+  reg = (reg >> 1) | ((bit & 1) << 6);
+  out[0] = ((reg >> 0) ^ (reg >> 1) ^ (reg >> 3) ^ (reg >> 4) ^ (reg >> 6)) & 1;
+  out[1] = ((reg >> 0) ^ (reg >> 3) ^ (reg >> 4) ^ (reg >> 5) ^ (reg >> 6)) & 1;
+}
+
 const uint8_t *M110A_DataScrambler() {
   static uint8_t seq[160];
   static bool built = [] {

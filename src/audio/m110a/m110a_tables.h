@@ -23,3 +23,7 @@ extern const float kM110ARxFilter[19];
 // The 160 tribits of the data scrambling sequence, from the 12-stage
 // register loaded with 101110101101 and stepped 8 times a tribit.
 const uint8_t *M110A_DataScrambler();
+
+// Rate 1/2, K = 7 code (generators 133 and 171 octal): the new bit enters bit
+// 6 of the 7-bit register, which shifts down; out[0] is T1, out[1] T2.
+void M110A_ConvEncode(int &reg, int bit, int out[2]);

@@ -106,6 +106,9 @@ class Modem110A {
   bool TransmitStart(const uint8_t *bytes, int length);
   void TxRunStep();
   int TxState() const { return txState_.load(); }
+  // Observer of every transmitted symbol (its 8-PSK value, -1 for the
+  // filter's flush), for tests of the framing.
+  void SetTxSymbolTap(void (*tap)(void *ctx, int value), void *ctx);
 
   float *TakeTxBlock();
   void FreeTxBlock(float *block);
@@ -144,7 +147,7 @@ class Modem110A {
   void TxScrambledSymbol(int sym);
   void TxPreambleFrame();
   void TxFlushFilter();
-  void TxSymbolOut(cf s);
+  void TxSymbolOut(cf s, int value);
   void TxPadAndPushBlock();
 
   // --- receiver front end ---
@@ -194,7 +197,7 @@ class Modem110A {
   int txFill_ = 0, txEmpty_ = 1;
   int encReg_ = 0;
   int txScr_ = 0;
-  std::vector<cf> preamble_;
+  std::vector<uint8_t> preamble_;  // 8-PSK values
   int preambleUsed_ = 0, preambleIdx_ = 0;
   int probeD1_[20] = {}, probeD2_[20] = {};
   int txDataSym_ = 0, txFrame_ = 0;
@@ -203,6 +206,8 @@ class Modem110A {
   int drainLimitSteps_ = 0;
   int drainWaitSteps_ = 0;
   cf delay_[11];
+  void (*tap_)(void *, int) = nullptr;
+  void *tapCtx_ = nullptr;
   float carrier_ = 0.0f;
   const Modem110AModeInfo *txInfo_ = nullptr;
   std::vector<int> stepBits_;

@@ -22,7 +22,7 @@ std::complex<float> Point(int v) {
 
 void Modem110A::BuildPreamble(int mode) {
   const Modem110AModeInfo &m = *Modem110A_ModeInfo(mode);
-  preamble_.assign(480 * m.preambleFrames, cf(0, 0));
+  preamble_.assign(480 * m.preambleFrames, 0);
   int at = 0;
   for (int f = 0; f < m.preambleFrames; ++f) {
     int count = m.preambleFrames - 1 - f;
@@ -36,7 +36,7 @@ void Modem110A::BuildPreamble(int mode) {
     cs[14] = 0;
     for (int i = 0; i < 15; ++i)
       for (int k = 0; k < 32; ++k)
-        preamble_[at++] = Point(kM110AChannelPattern[cs[i]][k % 8] + kM110APreambleScramble[k]);
+        preamble_[at++] = (kM110AChannelPattern[cs[i]][k % 8] + kM110APreambleScramble[k]) & 7;
   }
   preambleUsed_ = at;
   for (int k = 0; k < 20; ++k) {
@@ -179,12 +179,7 @@ void Modem110A::TxStep(const int *bits) {
 
 void Modem110A::EncoderReset() { encReg_ = 0; }
 
-void Modem110A::EncodeBit(int bit, int out[2]) {
-  encReg_ = (encReg_ >> 1) | ((bit & 1) << 6);
-  int r = encReg_;
-  out[0] = ((r >> 0) ^ (r >> 1) ^ (r >> 3) ^ (r >> 4) ^ (r >> 6)) & 1;
-  out[1] = ((r >> 0) ^ (r >> 3) ^ (r >> 4) ^ (r >> 5) ^ (r >> 6)) & 1;
-}
+void Modem110A::EncodeBit(int bit, int out[2]) { M110A_ConvEncode(encReg_, bit, out); }
 
 void Modem110A::TxEncode(const int *bits, int n) {
   BlockInterleaver &il = txIl_[txFill_];
@@ -268,19 +263,30 @@ void Modem110A::TxProbe() {
 }
 
 void Modem110A::TxScrambledSymbol(int sym) {
-  TxSymbolOut(Point(sym + M110A_DataScrambler()[txScr_]));
+  const int v = (sym + M110A_DataScrambler()[txScr_]) & 7;
+  TxSymbolOut(Point(v), v);
   txScr_ = (txScr_ + 1) % 160;
 }
 
 void Modem110A::TxPreambleFrame() {
-  for (int i = 0; i < 480 && preambleIdx_ < preambleUsed_; ++i) TxSymbolOut(preamble_[preambleIdx_++]);
+  for (int i = 0; i < 480 && preambleIdx_ < preambleUsed_; ++i) {
+    const int v = preamble_[preambleIdx_++];
+    TxSymbolOut(Point(v), v);
+  }
 }
 
 void Modem110A::TxFlushFilter() {
-  for (int i = 0; i < 11; ++i) TxSymbolOut(cf(0, 0));
+  for (int i = 0; i < 11; ++i) TxSymbolOut(cf(0, 0), -1);
 }
 
-void Modem110A::TxSymbolOut(cf s) {
+void Modem110A::SetTxSymbolTap(void (*tap)(void *ctx, int value), void *ctx) {
+  std::lock_guard<std::mutex> g(txLock_);
+  tap_ = tap;
+  tapCtx_ = ctx;
+}
+
+void Modem110A::TxSymbolOut(cf s, int value) {
+  if (tap_) tap_(tapCtx_, value);
   for (int j = 0; j < 10; ++j) delay_[j] = delay_[j + 1];
   delay_[10] = s;
   float out[4];

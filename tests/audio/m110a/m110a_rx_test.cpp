@@ -1,0 +1,173 @@
+// Receiver: synchronisation, offsets, multipath, lock loss and resets, all
+// through the transmitter -> channel -> receiver pipeline.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "m110a_pipeline.h"
+
+using namespace m110a_test;
+
+namespace {
+class ModeAt30dB : public ::testing::TestWithParam<int> {};
+}  // namespace
+
+// Every mode is detected from its preamble and decodes bit-exact at 30 dB.
+TEST_P(ModeAt30dB, DetectedAndBitExact) {
+  const int m = GetParam();
+  auto msg = Pattern(m <= M110A_75NL ? 12 : 60, 100 + m);
+  Channel ch;
+  ch.snrDb = 30;
+  ch.seed = 10 + m;
+  Result r = RunPipeline(m, msg, ch);
+  EXPECT_EQ(r.rxMode, m);
+  EXPECT_EQ(r.syncs, 1);
+  ASSERT_GE(r.bytes.size(), msg.size());
+  EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+}
+INSTANTIATE_TEST_SUITE_P(M110APipeline, ModeAt30dB, ::testing::Range(0, kM110ADataModes));
+
+TEST(M110APipeline, FrequencyOffsetsAreMeasuredAndCorrected) {
+  for (double off : {-75.0, -50.0, 0.0, 50.0, 75.0}) {
+    SCOPED_TRACE(off);
+    auto msg = Pattern(120, 3);
+    Channel ch;
+    ch.snrDb = 30;
+    ch.offsetHz = off;
+    Result r = RunPipeline(M110A_2400S, msg, ch);
+    ASSERT_EQ(r.offsets.size(), 2u);  // at acceptance and at data start
+    EXPECT_NEAR(r.offsets.back(), off, 3.0);
+    EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+  }
+}
+
+TEST(M110APipeline, TwoPathChannelAt2400Short) {
+  auto msg = Pattern(300, 4);
+  Channel ch;
+  ch.snrDb = 30;
+  ch.delayMs = 1.0;
+  ch.path2Db = -3.0;
+  Result r = RunPipeline(M110A_2400S, msg, ch);
+  EXPECT_EQ(r.rxMode, M110A_2400S);
+  EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+}
+
+// The end-to-end figure: 1 KB at 600S through 10 dB of noise.
+TEST(M110APipeline, OneKilobyteAt600ShortAt10dB) {
+  auto msg = Pattern(1024, 5);
+  Channel ch;
+  ch.snrDb = 10;
+  ch.offsetHz = 12.0;
+  Result r = RunPipeline(M110A_600S, msg, ch);
+  EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+}
+
+TEST(M110AReceiver, NoiseAloneNeverSynchronises) {
+  std::vector<int16_t> noise(9600 * 6);
+  std::mt19937 rng(9);
+  std::normal_distribution<double> g(0.0, 3000.0);
+  for (auto &v : noise) v = static_cast<int16_t>(g(rng));
+  Result r;
+  g_result = &r;
+  Modem110A rx;
+  rx.SetRxByteCallback(OnByte);
+  rx.SetStatusCallback(OnStatus);
+  rx.EnableRx();
+  rx.RxSamples(noise.data(), static_cast<int>(noise.size()));
+  g_result = nullptr;
+  EXPECT_EQ(r.syncs, 0);
+  EXPECT_TRUE(r.bytes.empty());
+  EXPECT_EQ(rx.RxState(), M110A_RX_SEARCH);
+}
+
+// After the transmission the receiver decodes noise until its lock check
+// fails and it goes back to the search.
+TEST(M110AReceiver, NoiseAfterTheMessageLosesLock) {
+  for (int mode : {M110A_600S, M110A_2400S, M110A_75NS}) {
+    SCOPED_TRACE(mode);
+    Channel ch;
+    ch.snrDb = 20;
+    Result r = RunPipeline(mode, Pattern(10), ch, 0.5, mode == M110A_75NS ? 12.0 : 3.0);
+    EXPECT_EQ(r.syncs, 1);
+    EXPECT_GE(r.lost, 1);
+  }
+}
+
+TEST(M110AReceiver, DisabledReceiverIgnoresInput) {
+  Modem110A tx;
+  tx.SetTxBlockSize(4000);
+  tx.EnableTx();
+  tx.SetTxMode(M110A_600S);
+  auto sig = TransmitAll(tx, Pattern(20));
+  std::vector<int16_t> pcm(sig.size());
+  for (size_t i = 0; i < sig.size(); ++i) pcm[i] = static_cast<int16_t>(sig[i] * 20000);
+  Result r;
+  g_result = &r;
+  Modem110A rx;
+  rx.SetRxByteCallback(OnByte);
+  rx.SetStatusCallback(OnStatus);
+  rx.RxSamples(pcm.data(), static_cast<int>(pcm.size()));
+  EXPECT_EQ(r.syncs, 0);
+  EXPECT_EQ(rx.RxStats().blocks, 0);
+  g_result = nullptr;
+}
+
+namespace {
+Modem110A *g_resetTarget = nullptr;
+int g_bytesSeen = 0;
+void ResetOnThirdByte(int) {
+  if (++g_bytesSeen == 3) g_resetTarget->ResetRx();
+}
+}  // namespace
+
+// A reset from inside the byte callback (as the data link's parser does)
+// abandons the rest of the block being decoded.
+TEST(M110AReceiver, ResetFromByteCallbackAbandonsTheBlock) {
+  for (int mode : {M110A_2400S, M110A_4800S}) {
+    Modem110A tx;
+    tx.SetTxBlockSize(4000);
+    tx.EnableTx();
+    tx.SetTxMode(mode);
+    auto sig = TransmitAll(tx, Pattern(200));
+    sig.insert(sig.end(), 9600, 0.0f);
+    std::vector<int16_t> pcm(sig.size());
+    for (size_t i = 0; i < sig.size(); ++i) pcm[i] = static_cast<int16_t>(sig[i] * 20000);
+    Modem110A rx;
+    g_resetTarget = &rx;
+    g_bytesSeen = 0;
+    rx.SetRxByteCallback(ResetOnThirdByte);
+    rx.EnableRx();
+    rx.RxSamples(pcm.data(), static_cast<int>(pcm.size()));
+    EXPECT_EQ(g_bytesSeen, 3) << mode;
+    EXPECT_EQ(rx.RxState(), M110A_RX_SEARCH);
+  }
+}
+
+// The transmit thread fills the block queue while another thread takes the
+// blocks, as the sound card's processing thread does.
+TEST(M110AModemThreaded, TransmitWhileTheSoundCardTakesBlocks) {
+  Modem110A m;
+  m.SetTxBlockSize(4000);
+  m.EnableTx();
+  m.SetTxMode(M110A_4800S);
+  std::atomic<bool> done{false};
+  std::atomic<int> taken{0};
+  std::thread card([&] {
+    while (!done) {
+      if (float *b = m.TakeTxBlock()) {
+        m.FreeTxBlock(b);
+        ++taken;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+  });
+  auto msg = Pattern(100);
+  m.Transmit(msg.data(), static_cast<int>(msg.size()));
+  done = true;
+  card.join();
+  EXPECT_EQ(m.TxState(), M110A_TX_IDLE);
+  EXPECT_EQ(m.TxBlocksQueued(), 0);
+  EXPECT_GT(taken.load(), 3);
+}
