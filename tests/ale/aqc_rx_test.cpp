@@ -7,8 +7,10 @@
 #include "ale/ale_word.h"
 #include "ale/aqc_call_req.h"
 #include "ale/aqc_rx.h"
+#include "ale/aqc_text.h"
 #include "ale/aqc_word.h"
 #include "ale/pending.h"
+#include "ale/word_builder.h"
 #include "core/crc16.h"
 #include "core/db.h"
 
@@ -18,6 +20,7 @@ struct World {
     std::vector<int> events;
     int notInCall = 1;
     std::string from = "ME1";
+    std::string extraOwn;
     std::vector<ChannelRecord> stored;
     std::vector<int> tuned;
 } w;
@@ -26,7 +29,11 @@ AqcRxHooks Hooks() {
     AqcRxHooks h;
     h.postEvent = [](int e) { w.events.push_back(e); };
     h.isNotInCall = [] { return w.notInCall; };
-    h.isOwnAddress = [](const char *a) { return std::strcmp(a, "ME1") == 0 || std::strcmp(a, "K1ABC") == 0 ? 1 : 0; };
+    h.isOwnAddress = [](const char *a) {
+        return std::strcmp(a, "ME1") == 0 || std::strcmp(a, "K1ABC") == 0 || (!w.extraOwn.empty() && w.extraOwn == a)
+                   ? 1
+                   : 0;
+    };
     h.ownByLastChar = [](char c, char out[7]) {
         if (c != '1') return 0;
         std::strcpy(out, "ME1");
@@ -287,6 +294,65 @@ TEST_F(AqcRxTest, HandshakeResults) {
     r.ackThis = 0;
     r.transactionCode = AQC_TC_ACK_LAST;
     EXPECT_EQ(Ale_ProcessHandshakeResult(r), 0);  // nothing queued to send
+}
+
+TEST_F(AqcRxTest, RequestsAndReceptionBackToBack) {
+    CallReq_SetTimerHookForTest([](int, int) {});
+    std::uint32_t words[128];
+    // CAL calls ME1 over a scan group of 10 channels; ME1 is scanning.
+    int n = AqcTx_BuildScanningCall("ME1", "CAL", 10, 5, words, 128);
+    for (int i = 0; i < n; ++i) AqcRx_OnWordValue(words[i], 0);
+    EXPECT_EQ(w.events, (Events{EV_AQC_CALL_PROBE, EV_AQC_FRAME_END}));
+    const AqcEventRecord *probe = AqcRx_GetEventRecord(EV_AQC_CALL_PROBE);
+    EXPECT_STREQ(probe->called, "ME1");
+    EXPECT_STREQ(probe->caller, "CAL");
+    EXPECT_EQ(probe->closeDe1, 15);
+    EXPECT_EQ(probe->closeDe2, 5);
+
+    // ME1's response, heard by CAL while it waits in its call.
+    w.events.clear();
+    w.notInCall = 0;
+    w.extraOwn = "CAL";
+    w.from = "CAL";
+    n = AqcTx_BuildCall("CAL", "ME1", words, 128);
+    for (int i = 0; i < n; ++i) AqcRx_OnWordValue(words[i], 0);
+    EXPECT_EQ(w.events, (Events{EV_AQC_CALL_HANDSHAKE, EV_AQC_FRAME_END}));
+    const AqcEventRecord *hs = AqcRx_GetEventRecord(EV_AQC_CALL_HANDSHAKE);
+    EXPECT_STREQ(hs->called, "CAL");
+    EXPECT_STREQ(hs->caller, "ME1");
+
+    // On the link CAL asks ME1 for an operator acknowledgement: the linked
+    // addresses with the announcements, one orderwire row and its CRC word.
+    ASSERT_EQ(CallReq_SendRequest("ME1"), 1);
+    CallReq_SetCommandCount(1);
+    const char *to[1] = {"ME1"};
+    n = AqcTx_BuildLinkedAddresses(to, 1, "CAL", Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe(), words, 128);
+    AleTx_CrcInit();
+    const std::uint8_t req[3] = {'R', 'E', 'Q'};
+    n += AqcText_Encode(req, 3, words + n, 128 - n);
+    n += AleTx_BuildCrcWord(words + n);
+    w.events.clear();
+    w.extraOwn.clear();
+    w.from = "ME1";
+    for (int i = 0; i < n; ++i) AqcRx_OnWordValue(words[i], 0);
+    EXPECT_EQ(w.events, (Events{EV_AQC_INLINK, EV_AQC_FRAME_END}));
+    const AqcEventRecord *in = AqcRx_GetEventRecord(EV_AQC_INLINK);
+    EXPECT_STREQ(in->caller, "CAL");
+    EXPECT_EQ(in->transactionCode, AQC_TC_OPERATOR_ACK_NAK);
+    EXPECT_EQ(in->ackThis, 1);
+    EXPECT_EQ(in->inlink, 1);
+    EXPECT_EQ(in->messageExpected, 1);
+    EXPECT_EQ(in->messageStatus, 1);
+    EXPECT_EQ(in->addressNumber, 0);
+    ASSERT_EQ(AqcRx_GetRowCount(), 1);
+    char text[64];
+    std::uint8_t codes[6];
+    const std::uint32_t w0 = AqcRx_GetRowWord(0, 0), w1 = AqcRx_GetRowWord(0, 1);
+    codes[0] = (w0 >> 7) & 0x7F;
+    codes[1] = w0 & 0x7F;
+    codes[2] = (w1 >> 14) & 0x7F;
+    AqcText_DecodeString(codes, 3, text, sizeof text);
+    EXPECT_STREQ(text, "REQ");
 }
 
 }  // namespace

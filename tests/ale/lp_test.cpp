@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 #include <random>
 #include <vector>
 
@@ -410,6 +412,54 @@ TEST_F(LpBackToBack, ResetAndPlainWordStates) {
     EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
     Lp_SetRxAmdText();
     EXPECT_EQ(Lp_GetRxState(), LP_RX_AMD_TEXT);
+}
+
+// The transmitting thread and the audio thread each cipher with their own
+// schedule; nothing of one side is written by the other.
+std::atomic<int> g_threadEnds{0};
+
+TEST(LpThreaded, TransmitAndReceiveSidesShareNothing) {
+    Lp_ResetForTest();
+    LpHooks h;
+    h.isEnabled = [] { return 1; };
+    h.channelKey = [](int, LpChannelKey *out) {
+        out->haveChannel = 1;
+        out->rxFrequency = out->txFrequency = 3596000;
+        out->haveKey = 1;
+        out->k0 = 0x112233;
+        out->k1 = 0x44556677;
+        out->levels = (1 << AL1) | (1 << AL2);
+    };
+    h.txTime = [](TodRecord *t) { FromMs(40000000, t); };
+    h.rxTime = [](TodRecord *t) { FromMs(40000000, t); };
+    h.isAcceptable = AcceptBasic;
+    h.isTextWord = TextWordRule;
+    h.endFrame = [] { g_threadEnds.fetch_add(1); };
+    Lp_SetHooksForTest(&h);
+    std::atomic<std::uint32_t> sink{0};
+    std::thread tx([&] {
+        std::uint32_t acc = 0;
+        for (int i = 0; i < 20000; ++i) {
+            std::uint32_t v = Kind(i % 3 == 0 ? TXKIND_FRAME_FIRST : TXKIND_NEXT, Word(PREAMBLE_TO, "ABC"));
+            Lp_ProtectTxWord(&v);
+            acc ^= v;
+        }
+        sink.fetch_xor(acc);
+    });
+    std::thread rx([&] {
+        std::uint32_t acc = 0;
+        std::mt19937 rng(3);
+        for (int i = 0; i < 20000; ++i) {
+            std::uint32_t v = rng() & 0xFFFFFF;
+            Lp_OnRxWord(&v);
+            acc ^= v;
+        }
+        sink.fetch_xor(acc);
+    });
+    tx.join();
+    rx.join();
+    EXPECT_GT(g_threadEnds.load(), 0);
+    Lp_ResetForTest();
 }
 
 }  // namespace
