@@ -4,17 +4,12 @@
 #include <cstring>
 
 #include "core/display/display.h"
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/pending.h"
 
 namespace {
 
-bool IsBasicChar(int c) { return (c >= '0' && c <= '9') || (c >= '?' && c <= 'Z'); }
-
-bool HasWildcard(const char *a) {
-  if (!a[0] || a[0] == '@' || !IsBasicChar(static_cast<unsigned char>(a[0]))) return false;
-  return std::strchr(a, '?') != nullptr;
-}
 
 void Replace(char *address, const char *own) { std::snprintf(address, kAddrMaxChars + 1, "%s", own); }
 
@@ -68,7 +63,7 @@ AddressClass AddrMatch_AddressClass(const char *a) {
   size_t n = std::strlen(a);
   if (n == 0 || n > size_t(kAddrMaxChars)) return ADDR_INVALID;
   if (std::strcmp(a, "?@?") == 0) return ADDR_INLINK;
-  if (HasWildcard(a)) return ADDR_WILDCARD;
+  if (AleUtil_HasWildcard(a)) return ADDR_WILDCARD;
   if (a[0] != '@') return ADDR_PLAIN;
   if (std::strcmp(a, "@@@") == 0) return ADDR_SPECIAL;
   if (std::strcmp(a, "@?@") == 0) return ADDR_GLOBAL_ALLCALL;

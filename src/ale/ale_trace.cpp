@@ -5,6 +5,7 @@
 #include "ale/ale_word.h"
 #include "ale/pending.h"
 #include "core/display/display.h"
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/pending.h"
 
@@ -66,8 +67,6 @@ char Printable(int c) {
   return (c >= 0x20 && c < 0x7F) ? char(c) : '.';
 }
 
-bool IsExtendedChar(int c) { return c >= 32 && c <= 95; }
-
 void EscapeInPlace(char *s) {
   for (; *s; ++s) *s = Printable(static_cast<unsigned char>(*s));
 }
@@ -128,7 +127,7 @@ char *Trace_WordText(int word, char *buf, size_t size) {
   int c1 = (word >> 14) & 0x7F, c2 = (word >> 7) & 0x7F, c3 = word & 0x7F;
   static const char *const kTags[8] = {"DAT", "TRU", "TO ", "TWS", "FRM", "TIS", "AMD", "RPT"};
   int pre = (word >> 21) & 7;
-  if (pre == PREAMBLE_CMD && !IsExtendedChar(c1))
+  if (pre == PREAMBLE_CMD && !AleUtil_IsExtendedChar(c1))
     std::snprintf(buf, size, "[CMD %.2X %.2X %.2X]", c1, c2, c3);
   else
     std::snprintf(buf, size, "[%s %c%c%c]", kTags[pre], Printable(c1), Printable(c2), Printable(c3));

@@ -6,6 +6,7 @@
 
 #include "ale/pending.h"
 #include "core/display/display.h"
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/pending.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 double g_swt = 0, g_twan = 0, g_twrn = 0;
 int g_slotMode = 0, g_slotValue = 0, g_slotTime = 0;
-
-int WordsFor(const char *a) { return a ? int((std::strlen(a) + 2) / 3) : 0; }
 
 int LqaReq() {
   int w = CmdWord_GetLastLqaWord();
@@ -54,8 +53,10 @@ int RandomSlot() { return int(Rng()() % 15) + 1; }
 
 }  // namespace
 
-int AleTiming_CallLength(const char *called, const char *caller, int lqa) {
-  return 6 * WordsFor(called) + 3 * WordsFor(caller) + 8 - (lqa ? 0 : 3);
+// Frame length in word periods of a call from `caller` to `called`; a missing
+// name (no own address for a net) counts as no words.
+static int CallLength(const char *called, const char *caller, int lqa) {
+  return AleUtil_CallLength(called ? called : "", caller ? caller : "", lqa);
 }
 
 int AleTiming_GetTwtPeriod() {
@@ -102,11 +103,11 @@ void AleTiming_SetNetSwt(const char *netName, const char *caller) {
     g_swt = double(g_slotValue) * self * kWordPeriodMs;
   } else {
     int lqa = LqaReq();
-    int b = AleTiming_CallLength(caller, caller, lqa);
+    int b = CallLength(caller, caller, lqa);
     // Members listed before this station answer first.
     for (int i = 0; i < self; ++i) {
       const char *name = OtherName(net->members[i]);
-      if (name) b += AleTiming_CallLength(caller, name, lqa);
+      if (name) b += CallLength(caller, name, lqa);
     }
     g_swt = (b - 3) * kWordPeriodMs;
   }
@@ -114,11 +115,11 @@ void AleTiming_SetNetSwt(const char *netName, const char *caller) {
 
 void AleTiming_SetGroupSwt(const char *const *toList, int count, const char *caller) {
   int lqa = LqaReq();
-  int b = AleTiming_CallLength(caller, caller, lqa);
+  int b = CallLength(caller, caller, lqa);
   // Stations listed after this one answer first.
   for (int i = count - 1; i >= 0 && toList; --i) {
     if (Db_FindOwnAddress(toList[i])) break;
-    b += AleTiming_CallLength(caller, toList[i], lqa);
+    b += CallLength(caller, toList[i], lqa);
   }
   g_swt = (b - 3) * kWordPeriodMs;
 }
@@ -144,10 +145,10 @@ void AleTiming_SetNetTwan(const char *netName, const char *caller) {
   } else {
     int lqa = LqaReq();
     int self = SelfPosition(net);
-    int b = AleTiming_CallLength(caller, caller, lqa);
+    int b = CallLength(caller, caller, lqa);
     for (int i = 0; i < mc; ++i) {
       const char *name = (i == self) ? OwnName(net->members[i]) : OtherName(net->members[i]);
-      if (name) b += AleTiming_CallLength(caller, name, lqa);
+      if (name) b += CallLength(caller, name, lqa);
     }
     g_twan = (b + 6) * kWordPeriodMs;
   }
@@ -155,8 +156,8 @@ void AleTiming_SetNetTwan(const char *netName, const char *caller) {
 
 void AleTiming_SetGroupTwan(const char *const *toList, int count, const char *caller) {
   int lqa = LqaReq();
-  int b = AleTiming_CallLength(caller, caller, lqa);
-  for (int i = 0; i < count && toList; ++i) b += AleTiming_CallLength(caller, toList[i], lqa);
+  int b = CallLength(caller, caller, lqa);
+  for (int i = 0; i < count && toList; ++i) b += CallLength(caller, toList[i], lqa);
   g_twan = (b + 6) * kWordPeriodMs;
 }
 
@@ -183,13 +184,13 @@ void AleTiming_SetNetTwrn(const char *netName, int lqa) {
   }
   const char *own = OwnName(net->selfSlot);
   int self = SelfPosition(net);
-  int c = AleTiming_CallLength(own, own, lqa);
+  int c = CallLength(own, own, lqa);
   for (int i = 0; i < mc; ++i) {
     if (i == self) {
-      c += AleTiming_CallLength(own, own, lqa);
+      c += CallLength(own, own, lqa);
     } else {
       const char *name = OtherName(net->members[i]);
-      if (name) c += AleTiming_CallLength(own, name, lqa);
+      if (name) c += CallLength(own, name, lqa);
     }
   }
   g_twrn = c * kWordPeriodMs;
@@ -200,8 +201,8 @@ void AleTiming_SetGroupTwrn(const char *const *list, int count, const char *own,
     g_twrn = double(count + 1) * g_slotValue * kWordPeriodMs;
     return;
   }
-  int c = AleTiming_CallLength(own, own, lqa);
-  for (int i = 0; i < count && list; ++i) c += AleTiming_CallLength(own, list[i], lqa);
+  int c = CallLength(own, own, lqa);
+  for (int i = 0; i < count && list; ++i) c += CallLength(own, list[i], lqa);
   g_twrn = c * kWordPeriodMs;
 }
 

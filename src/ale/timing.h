@@ -4,9 +4,6 @@
 
 constexpr double kWordPeriodMs = 130.666666;  // one third of a redundant word
 
-// Frame length in word periods of a call from `caller` to `called`.
-int AleTiming_CallLength(const char *called, const char *caller, int lqa);
-
 int AleTiming_GetTwtPeriod();
 int Ale_TwrPeriod();
 int Ale_TwrtPeriod();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "ale/pending.h"
+#include "core/ale_chars.h"
 #include "core/crc16.h"
 #include "core/display/display.h"
 #include "core/db.h"
@@ -14,18 +15,9 @@ namespace {
 int g_kindSequencer = TXKIND_PLAIN;
 uint32_t g_crc = 0xFFFF;
 
-bool IsBasicChar(int c) { return (c >= '0' && c <= '9') || (c >= '?' && c <= 'Z'); }
+bool AddressValid(const char *a) { return a && AleUtil_AddressValid(a); }
 
-bool AddressValid(const char *a) {
-  if (!a) return false;
-  size_t n = std::strlen(a);
-  if (n < 1 || n > 15) return false;
-  for (size_t i = 0; i < n; ++i)
-    if (!IsBasicChar(static_cast<unsigned char>(a[i]))) return false;
-  return true;
-}
-
-int WordsFor(const char *a) { return int((std::strlen(a) + 2) / 3); }
+int WordsFor(const char *a) { return AleUtil_WordsForAddress(a); }
 
 int NextKind() {
   switch (g_kindSequencer) {

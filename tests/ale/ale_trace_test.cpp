@@ -90,3 +90,11 @@ TEST_F(Trace, ScanTimerNeverInTheEventTrace) {
   Trace_LinkEvent(505);
   EXPECT_NE(Display_GetEventText().find("Link SM Event = "), std::string::npos);
 }
+
+TEST(TraceText, EventNames) {
+  EXPECT_STREQ(Trace_EventName(505), "EV_RX_FRAME_BEGIN");
+  EXPECT_STREQ(Trace_EventName(1000), "EV_SCAN_TIMER");
+  EXPECT_STREQ(Trace_EventName(544), "Unknown");
+  EXPECT_STREQ(Trace_EventName(1003), "Unknown");
+  EXPECT_STREQ(Trace_EventName(99999), "Unknown");
+}

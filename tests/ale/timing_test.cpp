@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/display/display.h"
 
@@ -23,9 +24,9 @@ class Timing : public ::testing::Test {
 }  // namespace
 
 TEST_F(Timing, CallLength) {
-  EXPECT_EQ(AleTiming_CallLength("ABCDE", "ABCD", 1), 26);
-  EXPECT_EQ(AleTiming_CallLength("ABCDE", "ABCD", 0), 23);
-  EXPECT_EQ(AleTiming_CallLength("ABC", "ABC", 0), 14);
+  EXPECT_EQ(AleUtil_CallLength("ABCDE", "ABCD", 1), 26);
+  EXPECT_EQ(AleUtil_CallLength("ABCDE", "ABCD", 0), 23);
+  EXPECT_EQ(AleUtil_CallLength("ABC", "ABC", 0), 14);
 }
 
 TEST_F(Timing, GroupTwrnOfFortyTwoWordPeriods) {
