@@ -45,8 +45,11 @@ inline const AleRxPort kPort = {GetSymbolAtPhase, HasWordSync, SetWordSync, Clea
                                 SetSymbolPhase,   GetSinad,    Acceptable,  LpOnRx,
                                 LpReset,          OnCallEvent, No,          No};
 
+inline uint32_t g_rng = 12345;
+
 inline void Install() {
   g = State();
+  g_rng = 12345;
   AleModem_SetRxPort(&kPort);
   AleModem_Init(nullptr);
 }
@@ -54,7 +57,6 @@ inline void Install() {
 inline void Remove() { AleModem_SetRxPort(nullptr); }
 
 // Small deterministic generator for the symbols the other phases see.
-inline uint32_t g_rng = 12345;
 inline int RandomTribit() {
   g_rng = g_rng * 1103515245u + 12345u;
   return int((g_rng >> 16) & 7);
@@ -93,6 +95,12 @@ inline void SendWord(uint32_t word, int phase, float level = 1.0f) {
 
 inline void SendNoise(int symbols, int phase) {
   for (int i = 0; i < symbols; ++i) Tick(RandomTribit(), phase);
+}
+
+// Bits 0101...: copies 49 bits apart always disagree, so every word read
+// from this stream has 48 vote errors, whatever the alignment.
+inline void SendAlternating(int symbols, int phase) {
+  for (int i = 0; i < symbols; ++i) Tick(i % 2 ? 5 : 2, phase);
 }
 
 }  // namespace demod

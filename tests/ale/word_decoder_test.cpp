@@ -308,7 +308,7 @@ TEST_F(WordDecoders, BurstAfterAqcFromWordStretchesOneWordTime) {
   const uint32_t from = (4u << 21) | ('A' << 14) | ('B' << 7) | 'A';  // FROM ABA
   demod::SendWord(from, 0);
   ASSERT_EQ(AleEvent_Count(), 1);
-  demod::SendNoise(7, 0);  // the 56 ms burst
+  demod::SendAlternating(7, 0);  // the 56 ms burst
   demod::SendWord(kToAbc, 0);
   auto recs = Drain();
   ASSERT_EQ(recs.size(), 2u);
@@ -318,8 +318,9 @@ TEST_F(WordDecoders, BurstAfterAqcFromWordStretchesOneWordTime) {
   // one stretch in a row at most.
   demod::SendWord(from, 0);
   ASSERT_EQ(Drain().size(), 1u);
-  demod::SendNoise(49 + 7, 0);
+  demod::SendAlternating(49 + 7, 0);
   recs = Drain();
   ASSERT_EQ(recs.size(), 1u);
   EXPECT_EQ(recs[0].bad, 1u);
+  EXPECT_EQ(recs[0].voteErrors, 48);
 }
