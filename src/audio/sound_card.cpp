@@ -10,6 +10,7 @@
 
 #include "ale/pending.h"
 #include "audio/fsk8.h"
+#include "audio/m110a/modem110a.h"
 #include "audio/pending.h"
 #include "audio/resample.h"
 #include "audio/vad.h"
@@ -83,9 +84,9 @@ int StationAleTxState() { return AleModem_GetTxState(); }
 uint8_t StationAleNextSymbol() { return AleModem_NextTxSymbol(); }
 void StationAleReset() { AleModem_ResetDecoders(); }
 void StationUnderrun() { AleEvent_PostTxUnderrun(); }
-float *NoTxBlock() { return nullptr; }  // the 110A modem hands over blocks once it is built
-void FreeNothing(float *) {}
-void No110ARx(const int16_t *, int) {}
+float *StationTakeTxBlock() { return g_modem110A.TakeTxBlock(); }
+void StationFreeTxBlock(float *block) { g_modem110A.FreeTxBlock(block); }
+void Station110ARx(const int16_t *s, int n) { g_modem110A.RxSamples(s, n); }
 void Station110AComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
 void StationPttOn() { Radio_PttOn(); }
 void StationPttOff() { Radio_PttOff(); }
@@ -98,10 +99,10 @@ const SoundCardHooks &H() {
   filled.aleNextSymbol = g_hooks.aleNextSymbol ? g_hooks.aleNextSymbol : StationAleNextSymbol;
   filled.aleResetDecoders = g_hooks.aleResetDecoders ? g_hooks.aleResetDecoders : StationAleReset;
   filled.aleTxUnderrun = g_hooks.aleTxUnderrun ? g_hooks.aleTxUnderrun : StationUnderrun;
-  filled.takeTxBlock = g_hooks.takeTxBlock ? g_hooks.takeTxBlock : NoTxBlock;
-  filled.freeTxBlock = g_hooks.freeTxBlock ? g_hooks.freeTxBlock : FreeNothing;
+  filled.takeTxBlock = g_hooks.takeTxBlock ? g_hooks.takeTxBlock : StationTakeTxBlock;
+  filled.freeTxBlock = g_hooks.freeTxBlock ? g_hooks.freeTxBlock : StationFreeTxBlock;
   filled.is110AActive = g_hooks.is110AActive ? g_hooks.is110AActive : Audio_Is110AActive;
-  filled.rx110A = g_hooks.rx110A ? g_hooks.rx110A : No110ARx;
+  filled.rx110A = g_hooks.rx110A ? g_hooks.rx110A : Station110ARx;
   filled.txComplete110A = g_hooks.txComplete110A ? g_hooks.txComplete110A : Station110AComplete;
   filled.pttOn = g_hooks.pttOn ? g_hooks.pttOn : StationPttOn;
   filled.pttOff = g_hooks.pttOff ? g_hooks.pttOff : StationPttOff;

@@ -418,3 +418,36 @@ TEST(SoundCardThreaded, TwentyCloseOpenCycles) {
   PlatformAudio_SetInputRoute("alsa:default");
   PlatformAudio_SetOutputRoute("alsa:default");
 }
+
+#include "audio/m110a/modem110a.h"
+
+// The station's serial-tone modem through the card: its blocks play as one
+// transmission, keyed once, and its end goes to the data link, not to the ALE engine.
+TEST_F(SoundCard, ModemTransmissionPlaysThroughTheCard) {
+  SoundCardHooks h = TestHooks();
+  h.takeTxBlock = nullptr;  // the station's modem
+  h.freeTxBlock = nullptr;
+  Audio_SetHooksForTest(h);
+  world_.active110A = 1;
+  g_modem110A.SetTxBlockSize(kAudio110ABlock);
+  g_modem110A.EnableTx();
+  const uint8_t msg[] = "KESTREL SERIAL TONE TEST";
+  Audio_OpenSoundCard();
+  ASSERT_TRUE(g_modem110A.TransmitStart(msg, sizeof msg - 1));
+  for (int i = 0; i < 4; ++i) g_modem110A.TxRunStep();
+  // One 200 ms step of the modem per 200 ms of audio, until the end has been reported.
+  for (int i = 0; i < 600 && world_.complete110A == 0; ++i) {
+    if (g_modem110A.TxState() != M110A_TX_IDLE) g_modem110A.TxRunStep();
+    Pump(9600);
+  }
+  EXPECT_EQ(g_modem110A.TxState(), M110A_TX_IDLE);
+  EXPECT_EQ(g_modem110A.TxBlocksQueued(), 0);
+  EXPECT_EQ(world_.complete110A, 1);
+  EXPECT_EQ(world_.underruns, 0);
+  EXPECT_EQ(world_.pttOn, 1);
+  EXPECT_EQ(world_.pttOff, 1);
+  auto out = TakeOutput();
+  size_t loud = 0;
+  for (int16_t v : out) loud += v != 0;
+  EXPECT_GT(loud, 48000u);  // well over a second of signal
+}
