@@ -22,20 +22,6 @@ void ARONE_Close() {}
 void ARONE_OnReply(const uint8_t*, int) {}
 void ARONE_SetFrequency(uint32_t) {}
 void ARONE_SetMode(int) {}
-void Civ_EqualizeVfos() {}
-void Civ_Init() {}
-void Civ_OnReply(const uint8_t*, int) {}
-void Civ_PttOff() {}
-void Civ_PttOn() {}
-void Civ_SelectMainSub(int) {}
-void Civ_SelectVfo(int) {}
-void Civ_SetFrequency(uint32_t) {}
-void Civ_SetMode(int) {}
-void Civ_SetVolume(int) {}
-void Civ_SplitOff() {}
-void Civ_SplitOn() {}
-void CivTenTec_PttOff() {}
-void CivTenTec_PttOn() {}
 void Codan_Mute() {}
 void Codan_OnReply(const uint8_t*, int) {}
 void Codan_PttOff() {}
@@ -212,15 +198,6 @@ void Furuno_SetFrequency(uint32_t) {}
 void Furuno_SetMode(int) {}
 void Furuno_SetTxFrequency(uint32_t) {}
 void Furuno_SetVolume(int) {}
-void GenericIcom_EqualizeVfos() {}
-void GenericIcom_Init() {}
-void GenericIcom_OnReply(const uint8_t*, int) {}
-void GenericIcom_PttOff() {}
-void GenericIcom_PttOn() {}
-void GenericIcom_SetFrequency(uint32_t) {}
-void GenericIcom_SetMode(int) {}
-void GenericIcom_SplitOff() {}
-void GenericIcom_SplitOn() {}
 int GenericRadio_Load() { return 0;}
 void GenericRadio_RemoteOff() {}
 void GenericRadio_SetChannel(const ChannelRecord*) {}
@@ -286,44 +263,6 @@ void K505DSP_SetFrequency(uint32_t) {}
 void K505DSP_SetMode(int) {}
 void K505DSP_SetTxFrequency(uint32_t) {}
 void K505DSP_SetVolume(int) {}
-void Kenwood_OnReply(const uint8_t*, int) {}
-void Kenwood_PttOff(uint8_t*) {}
-void Kenwood_PttOn(uint8_t*) {}
-void Kenwood_PttOnTX0(uint8_t*) {}
-void Kenwood_PttOnTX1(uint8_t*) {}
-void Kenwood_PttOnTX1Copy(uint8_t*) {}
-void Kenwood_QueryId(uint8_t*) {}
-void Kenwood_SelectRxVfo(uint8_t*, int) {}
-void Kenwood_SelectTxVfo(uint8_t*, int) {}
-void Kenwood_SendAI0() {}
-void Kenwood_SendAL000() {}
-void Kenwood_SendAM0() {}
-void Kenwood_SendAN1() {}
-void Kenwood_SendBC0() {}
-void Kenwood_SendDL000() {}
-void Kenwood_SendEQ0() {}
-void Kenwood_SendFL(uint8_t*, int, int) {}
-void Kenwood_SendGT001() {}
-void Kenwood_SendGT002() {}
-void Kenwood_SendGT062() {}
-void Kenwood_SendMX0() {}
-void Kenwood_SendNR0() {}
-void Kenwood_SendNT0() {}
-void Kenwood_SendPR0() {}
-void Kenwood_SendRA00() {}
-void Kenwood_SendRT0() {}
-void Kenwood_SendSB0() {}
-void Kenwood_SendSC0() {}
-void Kenwood_SendSH(uint8_t*, int) {}
-void Kenwood_SendSH00() {}
-void Kenwood_SendSL(uint8_t*, int) {}
-void Kenwood_SendSL00() {}
-void Kenwood_SendXT0() {}
-void Kenwood_Sendx() {}
-void Kenwood_SetFrequency(uint8_t*, uint32_t) {}
-void Kenwood_SetMode(uint8_t*, int, int) {}
-void Kenwood_SetTxFrequency(uint8_t*, uint32_t) {}
-void Kenwood_SetVolume(uint8_t*, int) {}
 void LCR2000_Close() {}
 void LCR2000_Init() {}
 void LCR2000_OnReply(const uint8_t*, int) {}
@@ -670,11 +609,6 @@ void WJ8711_Init() {}
 void WJ8711_OnReply(const uint8_t*, int) {}
 void WJ8711_SetFrequency(uint32_t) {}
 void WJ8711_SetMode(int) {}
-void WJCSMA_Init() {}
-void WJCSMA_OnReply(const uint8_t*, int) {}
-void WJCSMA_RemoteOn() {}
-void WJCSMA_SetFrequency(uint32_t) {}
-void WJCSMA_SetMode(int) {}
 void XK2100_OnReply(const uint8_t*, int) {}
 void XK2100_PttOff() {}
 void XK2100_PttOn() {}

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+#include "radio/drivers/civ.h"
+#include "radio/drivers/kenwood.h"
+
 struct ChannelRecord;
 
 void ADAT_OnReply(const uint8_t* bytes, int len);
@@ -32,22 +35,6 @@ void ARONE_Close();
 void ARONE_OnReply(const uint8_t* bytes, int len);
 void ARONE_SetFrequency(uint32_t hz);
 void ARONE_SetMode(int mode);
-
-void Civ_EqualizeVfos();
-void Civ_Init();
-void Civ_OnReply(const uint8_t* bytes, int len);
-void Civ_PttOff();
-void Civ_PttOn();
-void Civ_SelectMainSub(int vfo);
-void Civ_SelectVfo(int vfo);
-void Civ_SetFrequency(uint32_t hz);
-void Civ_SetMode(int mode);
-void Civ_SetVolume(int level);
-void Civ_SplitOff();
-void Civ_SplitOn();
-
-void CivTenTec_PttOff();
-void CivTenTec_PttOn();
 
 void Codan_Mute();
 void Codan_OnReply(const uint8_t* bytes, int len);
@@ -252,16 +239,6 @@ void Furuno_SetMode(int mode);
 void Furuno_SetTxFrequency(uint32_t hz);
 void Furuno_SetVolume(int level);
 
-void GenericIcom_EqualizeVfos();
-void GenericIcom_Init();
-void GenericIcom_OnReply(const uint8_t* bytes, int len);
-void GenericIcom_PttOff();
-void GenericIcom_PttOn();
-void GenericIcom_SetFrequency(uint32_t hz);
-void GenericIcom_SetMode(int mode);
-void GenericIcom_SplitOff();
-void GenericIcom_SplitOn();
-
 int GenericRadio_Load();
 void GenericRadio_RemoteOff();
 void GenericRadio_SetChannel(const ChannelRecord* record);
@@ -335,45 +312,6 @@ void K505DSP_SetFrequency(uint32_t hz);
 void K505DSP_SetMode(int mode);
 void K505DSP_SetTxFrequency(uint32_t hz);
 void K505DSP_SetVolume(int level);
-
-void Kenwood_OnReply(const uint8_t* bytes, int len);
-void Kenwood_PttOff(uint8_t* slot);
-void Kenwood_PttOn(uint8_t* slot);
-void Kenwood_PttOnTX0(uint8_t* slot);
-void Kenwood_PttOnTX1(uint8_t* slot);
-void Kenwood_PttOnTX1Copy(uint8_t* slot);
-void Kenwood_QueryId(uint8_t* slot);
-void Kenwood_SelectRxVfo(uint8_t* slot, int vfo);
-void Kenwood_SelectTxVfo(uint8_t* slot, int vfo);
-void Kenwood_SendAI0();
-void Kenwood_SendAL000();
-void Kenwood_SendAM0();
-void Kenwood_SendAN1();
-void Kenwood_SendBC0();
-void Kenwood_SendDL000();
-void Kenwood_SendEQ0();
-void Kenwood_SendFL(uint8_t* slot, int filter1, int filter2);
-void Kenwood_SendGT001();
-void Kenwood_SendGT002();
-void Kenwood_SendGT062();
-void Kenwood_SendMX0();
-void Kenwood_SendNR0();
-void Kenwood_SendNT0();
-void Kenwood_SendPR0();
-void Kenwood_SendRA00();
-void Kenwood_SendRT0();
-void Kenwood_SendSB0();
-void Kenwood_SendSC0();
-void Kenwood_SendSH(uint8_t* slot, int value);
-void Kenwood_SendSH00();
-void Kenwood_SendSL(uint8_t* slot, int value);
-void Kenwood_SendSL00();
-void Kenwood_SendXT0();
-void Kenwood_Sendx();
-void Kenwood_SetFrequency(uint8_t* slot, uint32_t hz);
-void Kenwood_SetMode(uint8_t* slot, int mode, int modelId);
-void Kenwood_SetTxFrequency(uint8_t* slot, uint32_t hz);
-void Kenwood_SetVolume(uint8_t* slot, int level);
 
 void LCR2000_Close();
 void LCR2000_Init();
@@ -770,12 +708,6 @@ void WJ8711_Init();
 void WJ8711_OnReply(const uint8_t* bytes, int len);
 void WJ8711_SetFrequency(uint32_t hz);
 void WJ8711_SetMode(int mode);
-
-void WJCSMA_Init();
-void WJCSMA_OnReply(const uint8_t* bytes, int len);
-void WJCSMA_RemoteOn();
-void WJCSMA_SetFrequency(uint32_t hz);
-void WJCSMA_SetMode(int mode);
 
 void XK2100_OnReply(const uint8_t* bytes, int len);
 void XK2100_PttOff();
