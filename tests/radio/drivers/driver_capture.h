@@ -10,6 +10,17 @@
 #include "../radio_fixture.h"
 
 class DriverTest : public RadioTest {
+ public:
+  static std::string Hex(const std::vector<uint8_t>& v) {
+    std::string s;
+    char b[4];
+    for (uint8_t c : v) {
+      std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", c);
+      s += b;
+    }
+    return s;
+  }
+
  protected:
   void SetUp() override {
     RadioTest::SetUp();
@@ -21,15 +32,6 @@ class DriverTest : public RadioTest {
   }
   void UseType(int type) { Cfg()->radioType = type; }
 
-  static std::string Hex(const std::vector<uint8_t>& v) {
-    std::string s;
-    char b[4];
-    for (uint8_t c : v) {
-      std::snprintf(b, sizeof b, "%s%02X", s.empty() ? "" : " ", c);
-      s += b;
-    }
-    return s;
-  }
   // Every queued frame, oldest first, joined by " | ".
   std::string TakeFrames(bool hex = true) {
     std::string out;
