@@ -1,5 +1,6 @@
 // Prints bit error rate against SNR (in 3 kHz) for each data rate, on AWGN
-// and on the CCIR poor channel (two Rayleigh paths, 2 ms, 1 Hz), beside the
+// and on the CCIR poor channel (two Rayleigh paths, 2 ms, 1 Hz) of chansim's
+// channel model run at the modem's 9600 Hz, beside the
 // SNR the standard requires for that rate and channel. Runs the whole chain
 // in process: transmitter -> channel -> receiver.
 //   bench_m110a-ber [seconds-of-data-per-point]   (default 12)
@@ -7,6 +8,7 @@
 #include <cstdlib>
 
 #include "../tests/audio/m110a/m110a_pipeline.h"
+#include "../tools/channel_model.h"
 
 using namespace m110a_test;
 
@@ -47,14 +49,22 @@ int main(int argc, char **argv) {
     if (bytes < 8) bytes = 8;
     for (double snr : r.snrs) {
       auto msg = Pattern(bytes, seed);
-      Channel ch;
-      ch.snrDb = snr;
-      ch.seed = seed++;
-      if (r.fading) {
-        ch.delayMs = 2.0;
-        ch.fadeHz = r.mode == M110A_4800S ? 0.5 : 1.0;
-      }
-      Result res = RunPipeline(r.mode, msg, ch);
+      ChannelParams cp;
+      cp.rate = 9600;
+      cp.noise = true;
+      cp.snrDb = snr;
+      cp.seed = seed++;
+      Channel_SetFading(&cp, r.fading ? "poor" : "awgn");
+      if (r.fading && r.mode == M110A_4800S) cp.spreadHz = 0.5;
+      auto channel = [&cp](const std::vector<float> &x, double power) {
+        ChannelParams q = cp;
+        q.refPower = power;
+        ChannelModel model(q);
+        std::vector<float> y(x.size());
+        for (size_t i = 0; i < x.size(); ++i) y[i] = static_cast<float>(model.Process(x[i]));
+        return y;
+      };
+      Result res = RunPipelineWith(r.mode, msg, channel);
       int bits = 8 * bytes;
       double ber = static_cast<double>(BitErrors(msg, res.bytes)) / bits;
       std::printf("%-18s %-10s %6.1f %8d %10.2e %9d  %s\n", Modem110A::ModeText(r.mode),

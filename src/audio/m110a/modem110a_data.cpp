@@ -117,7 +117,10 @@ void Modem110A::EqualiserUpdate(cf e) {
 void Modem110A::EqualiseKnown(const cf *window, cf ref) {
   cf y = EqualiserOutput(window);
   cf r = 0.01f * ref;
-  if (y.real() * r.real() < 0.0f) ++signErrors_;
+  // Judged in the reference's own frame: a plain real-part test flips a coin
+  // on every reference near +-90 degrees (a quarter of the scrambled probes)
+  // and so loses lock on signals that decode well.
+  if ((y * std::conj(r)).real() < 0.0f) ++signErrors_;
   ++knownSymbols_;
   cf e = r - y;
   EqualiserUpdate(e);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <random>
 #include <vector>
@@ -174,8 +175,10 @@ inline double Power(const std::vector<float> &x) {
 
 // Modem tx -> channel -> fresh receiver; trailing seconds of noise let the
 // receiver decode past the end of the data.
-inline Result RunPipeline(int mode, const std::vector<uint8_t> &msg, const Channel &ch,
-                          double leadS = 0.5, double tailS = -1.0) {
+using ChannelFn = std::function<std::vector<float>(const std::vector<float> &, double power)>;
+
+inline Result RunPipelineWith(int mode, const std::vector<uint8_t> &msg, const ChannelFn &channel,
+                              double leadS = 0.5, double tailS = -1.0) {
   static Modem110A *tx = new Modem110A();  // keeps its carrier phase, like the station's
   tx->SetTxBlockSize(4000);
   tx->EnableTx();
@@ -187,7 +190,7 @@ inline Result RunPipeline(int mode, const std::vector<uint8_t> &msg, const Chann
   double p = Power(sig);
   all.insert(all.end(), sig.begin(), sig.end());
   all.insert(all.end(), static_cast<size_t>(tailS * 9600), 0.0f);
-  std::vector<float> rxs = ApplyChannel(all, ch, p);
+  std::vector<float> rxs = channel(all, p);
   std::vector<int16_t> pcm(rxs.size());
   for (size_t i = 0; i < rxs.size(); ++i) {
     double v = rxs[i] * 20000.0;
@@ -204,6 +207,13 @@ inline Result RunPipeline(int mode, const std::vector<uint8_t> &msg, const Chann
   r.rxMode = rx->RxMode();
   g_result = nullptr;
   return r;
+}
+
+inline Result RunPipeline(int mode, const std::vector<uint8_t> &msg, const Channel &ch,
+                          double leadS = 0.5, double tailS = -1.0) {
+  return RunPipelineWith(
+      mode, msg, [&ch](const std::vector<float> &x, double p) { return ApplyChannel(x, ch, p); },
+      leadS, tailS);
 }
 
 inline std::vector<uint8_t> Pattern(int n, unsigned seed = 7) {

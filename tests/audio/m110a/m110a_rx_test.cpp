@@ -63,6 +63,22 @@ TEST(M110APipeline, OneKilobyteAt600ShortAt10dB) {
   EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
 }
 
+// At 2 dB 150 and 300 bps decode cleanly; the lock check must not throw
+// them away (a real-part sign test sees a quarter of the probes as coin flips
+// and, at this SNR, drops lock at the first check: every byte is lost).
+TEST(M110AReceiver, HoldsLockOnAWeakButGoodSignal) {
+  for (int mode : {M110A_150S, M110A_300S}) {
+    SCOPED_TRACE(mode);
+    auto msg = Pattern(mode == M110A_150S ? 80 : 160, 21);
+    Channel ch;
+    ch.snrDb = 2;
+    ch.seed = 77;
+    Result r = RunPipeline(mode, msg, ch);  // several lock checks on the way
+    EXPECT_EQ(r.syncs, 1);
+    EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+  }
+}
+
 TEST(M110AReceiver, NoiseAloneNeverSynchronises) {
   std::vector<int16_t> noise(9600 * 6);
   std::mt19937 rng(9);
