@@ -1,8 +1,10 @@
 // Receiver cost: seconds of audio decoded per second of CPU (x real time)
-// and the worst single 200 ms block, per mode, on a 20 dB AWGN signal.
+// and the worst single 200 ms block in CPU time, per mode, on a 20 dB AWGN
+// signal. CPU time of the calling thread, so a loaded machine does not
+// distort the figures.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 
 #include "../tests/audio/m110a/m110a_pipeline.h"
 
@@ -11,14 +13,19 @@ using namespace m110a_test;
 namespace {
 void NullByte(int) {}
 
+double ThreadCpuMs() {
+  timespec ts;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 std::vector<int16_t> MakeSignal(int mode) {
   Modem110A tx;
   tx.SetTxBlockSize(4000);
   tx.EnableTx();
   tx.SetTxMode(mode);
   const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
-  int bytes = mi->rate * 8 / 8;  // about 8 s of data
-  auto sig = TransmitAll(tx, Pattern(bytes));
+  auto sig = TransmitAll(tx, Pattern(mi->rate));  // about 8 s of data
   sig.insert(sig.end(), 9600, 0.0f);
   Channel ch;
   ch.snrDb = 20;
@@ -36,24 +43,23 @@ void BM_Receiver(benchmark::State &state) {
   static std::vector<int16_t> sig[kM110ADataModes];
   if (sig[mode].empty()) sig[mode] = MakeSignal(mode);
   const auto &pcm = sig[mode];
-  double worstMs = 0.0, cpu = 0.0;
+  double worstMs = 0.0, cpuMs = 0.0;
   int runs = 0;
   for (auto _ : state) {
     auto rx = std::make_unique<Modem110A>();
     rx->SetRxByteCallback(NullByte);
     rx->EnableRx();
-    auto t0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i + 1920 <= pcm.size(); i += 1920) {
-      auto b0 = std::chrono::steady_clock::now();
+      double b0 = ThreadCpuMs();
       rx->RxSamples(&pcm[i], 1920);
-      double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - b0).count();
+      double ms = ThreadCpuMs() - b0;
+      cpuMs += ms;
       if (ms > worstMs) worstMs = ms;
     }
-    cpu += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ++runs;
   }
-  const double audio = pcm.size() / 9600.0;
-  state.counters["xRealTime"] = audio * runs / cpu;
+  const double audioMs = pcm.size() / 9.6;
+  state.counters["xRealTime"] = audioMs * runs / cpuMs;
   state.counters["worstBlockMs"] = worstMs;
   state.counters["budgetMs"] = 200.0;
   state.SetLabel(Modem110A::ModeText(mode));
