@@ -12,3 +12,5 @@ void Mmi_ExecuteLine(char *line) {
   if (line != nullptr && line[0] != '\0') Display_Print("unknown command\n");
 }
 void CommandFile_Run(const char *) {}
+
+int Db_IsLinkBatchFiles() { return 0; }

@@ -13,3 +13,6 @@
 void Mmi_ResetMessageMode();
 void Mmi_ExecuteLine(char *line);   // interim: prints "unknown command"
 void CommandFile_Run(const char *path);
+
+// ---- station database: the "Linked Batch File" switch --------------------
+int Db_IsLinkBatchFiles();

@@ -1,8 +1,6 @@
 // Interim bodies: neutral values until the owners land the real ones.
 #include "ui/pending.h"
 
-void MainFrame_RunLinkUpScript() {}
-void MainFrame_RunLinkDownScript() {}
 void MainFrame_EnableDataBar(int) {}
 void Alarm_IncomingCall() {}
 void Alarm_IncomingAmd() {}

@@ -3,11 +3,10 @@
 #pragma once
 
 // Now real: kept here so that earlier callers keep compiling.
+#include "ui/main_frame.h"
 #include "ui/ui_port.h"
 
 // Main-window services (the desktop window implements them).
-void MainFrame_RunLinkUpScript();    // "LINKED.DAT", then linkup.bat when enabled
-void MainFrame_RunLinkDownScript();  // "UNLINKED.DAT", then linkdown.bat when enabled
 void MainFrame_EnableDataBar(int on);
 
 // Alarms on an incoming call or AMD (short beep thread when enabled).

@@ -1,0 +1,33 @@
+#include "ui/main_frame.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "platform/folders.h"
+#include "platform/script.h"
+
+namespace {
+TEST(MainFrame, BatchFileRunsInTheProgramFolder) {
+  const std::string folder = Platform_ProgramFolder();
+  const std::string name = "main_frame_test_" + std::to_string(getpid()) + ".bat";
+  const std::string marker = folder + "/" + name + ".ran";
+  { std::ofstream(folder + "/" + name) << "pwd > '" << name << ".ran'\n"; }
+  const long pid = MainFrame_StartBatchFile(name.c_str());
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(Platform_WaitScript(pid, 5000), 0);
+  std::ifstream in(marker);
+  std::string where;
+  std::getline(in, where);
+  EXPECT_EQ(where, folder);
+  std::remove(marker.c_str());
+  std::remove((folder + "/" + name).c_str());
+}
+
+TEST(MainFrame, MissingBatchFileStartsNothing) {
+  EXPECT_EQ(MainFrame_StartBatchFile("no_such_linkdown.bat"), -1);
+}
+}  // namespace
