@@ -148,10 +148,10 @@ TEST_F(EngineTest, FirstRunPromptIsShownOnlyOnAFirstRun) {
   EXPECT_EQ(port.prompts, 0);
 }
 
-// Waits until pred holds or two seconds pass.
+// Waits until pred holds or ten seconds pass.
 template <typename Pred>
 bool WaitFor(Pred pred) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!pred()) {
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

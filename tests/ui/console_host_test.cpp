@@ -129,7 +129,15 @@ RunResult RunStation(const std::string &dir, bool terminate) {
     return r;
   }
   if (terminate) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Signal only once start-up is over (the signals are blocked by then),
+    // however slow the machine is.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      std::ifstream in(outPath);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (text.find("[Begin display of current OWN Address Book listing]") != std::string::npos) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     kill(pid, SIGTERM);
   }
   int status = 0;
