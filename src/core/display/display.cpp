@@ -9,9 +9,11 @@
 #include <deque>
 #include <mutex>
 
-#include "core/pending.h"
+#include "core/ale_chars.h"
+#include "core/db.h"
+#include "core/tod.h"
 #include "datalink/pending.h"
-#include "ui/pending.h"
+#include "ui/ui_port.h"
 
 namespace {
 

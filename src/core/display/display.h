@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pending.h"  // TodRecord
+#include "core/tod.h"
 
 // One formatted text holds at most this many characters plus its NUL; longer
 // texts are kept whole in the console texts but echoed in pieces of this size.

@@ -11,9 +11,10 @@
 #include "ale/pending.h"
 #include "core/display/display.h"
 #include "core/display/log.h"
-#include "core/pending.h"
+#include "core/ale_chars.h"
+#include "core/db.h"
 #include "datalink/pending.h"
-#include "ui/pending.h"
+#include "ui/ui_port.h"
 
 namespace {
 

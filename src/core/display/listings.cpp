@@ -6,7 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "ale/ale_trace.h"
 #include "ale/pending.h"
+#include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"

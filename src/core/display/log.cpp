@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/db.h"
 
 namespace {
 

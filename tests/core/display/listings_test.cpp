@@ -272,8 +272,8 @@ TEST_F(ListingsTest, OtherAddressWithNameAloneOrUnknown) {
 
 // The two reading lines of the station's LQA cell on channel 1.
 std::string LqaLines() {
-  return "OWN     " + std::string(AleUtil_BerText(49)).substr(0, 2) + "       -      -     ??:??:??\n" +
-         "OTHER   " + std::string(AleUtil_BerText(25)).substr(0, 2) + "       20     3     00:00:04\n";
+  return "OWN      -       -      -     ??:??:??\n"
+         "OTHER   25       20     3     00:00:04\n";
 }
 
 TEST_F(ListingsTest, OtherAddressSingleStationView) {

@@ -118,6 +118,34 @@ TEST_F(StationLinesTest, SoundingsOnlyWhileShown) {
   EXPECT_NE(Display_GetEventText(), "");
 }
 
+TEST_F(StationLinesTest, ReceivedCallAndSoundingLines) {
+  struct Row {
+    const char *name;
+    void (*print)();
+    const char *expected;
+  };
+  const Row rows[] = {
+      {"TWS", [] { Display_SoundingTwsLine("K1ABC", 25, 7); },
+       "[09:05:03][CHN 07][SND][               ][TWS][K1ABC          ][AL0] BER 25 SN 07\n"},
+      {"TIS", [] { Display_SoundingTisLine("K1ABC", 49, 0); },
+       "[09:05:03][CHN 07][SND][               ][TIS][K1ABC          ][AL0] BER  - SN 00\n"},
+      {"AqcTWS", [] { Display_AqcSoundingTwsLine("ABC", 50, 12, 3); },
+       "[09:05:03][CHN 07][AQC SND][               ][TWS][ABC            ][AL0] BER  F SN 12 NOISE 03\n"},
+      {"AqcTIS", [] { Display_AqcSoundingTisLine("ABC", 7, 30, 15); },
+       "[09:05:03][CHN 07][AQC SND][               ][TIS][ABC            ][AL0] BER  7 SN 30 NOISE 15\n"},
+      {"CallTIS", [] { Display_CallTisLine("ME", "K1ABC", 25, 12, "HELLO"); },
+       "[09:05:03][CHN 07][TO ][ME             ][TIS][K1ABC          ][AL0] BER 25 SN 12 [AMD]HELLO\n"},
+      {"CallTWS", [] { Display_CallTwsLine("ME", "K1ABC", 25, 12, nullptr); },
+       "[09:05:03][CHN 07][TO ][ME             ][TWS][K1ABC          ][AL0] BER 25 SN 12 \n"},
+  };
+  for (const Row &row : rows) {
+    Display_ResetForTest();
+    Display_SetClockForTest(FixedClock);
+    row.print();
+    EXPECT_EQ(Display_GetEventText(), row.expected) << row.name;
+  }
+}
+
 std::string ReadFile(const std::string &path) {
   std::ifstream in(path);
   std::stringstream s;
