@@ -156,6 +156,16 @@ TEST_F(EventLinesTest, AqcAmdLines) {
   }
 }
 
+// Orderwire codes: 25 "THIS", 14 "IS" (built-in words), then the letters A, B.
+TEST_F(EventLinesTest, AqcAmdWithCodedTextShowsTheDecodedText) {
+  AmdStoreEntry e = Amd("ABC", "", 0, 3);
+  const char coded[] = {'\x80', 25, 14, 'A', 'B', 0};
+  std::memcpy(e.text, coded, sizeof coded);
+  Display_AqcAmdReceived(&e, 1);
+  EXPECT_EQ(Display_GetEventText(), "[09:05:03][CHN 03][AMD][ABC   ][THIS IS AB][CRC OK]\n");
+  EXPECT_EQ(Display_GetDataText(), "THIS IS AB\n");
+}
+
 // Control bytes received off the air must not reach the console raw, and a
 // stored entry without its terminating NULs must not be read past its fields.
 TEST_F(EventLinesTest, OffAirTextIsEscapedAndBounded) {
