@@ -14,3 +14,4 @@ void Mmi_ExecuteLine(char *line) {
 void CommandFile_Run(const char *) {}
 
 int Db_IsLinkBatchFiles() { return 0; }
+int Db_GetScanAntenna() { return 0; }

@@ -16,3 +16,6 @@ void CommandFile_Run(const char *path);
 
 // ---- station database: the "Linked Batch File" switch --------------------
 int Db_IsLinkBatchFiles();
+// ---- Configuration ----------------------------------------------------------
+// The antenna port the tuner selects while scanning (1 or 2; others none).
+int Db_GetScanAntenna();

@@ -6,13 +6,7 @@ void RadioDll_Call(int, void *) {}
 void RadioDll_OnReplyResult(int) {}
 void Radio_StartTxdPulse() {}
 void SGC2000_PttBreakOn() {}
-void CatEmu_OnCommand(const uint8_t *, int) {}
-void Atu_TuneChannel() {}
-void Atu_SetManual() {}
-void Radio_RestartTwaTimer() {}
 
-void Atu_Start() {}
-void Atu_Poll() {}
 void Radio_EndTxdPulse() {}
 
 void SGC2000_InitBreakOn() {}

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "radio/atu.h"
+#include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
 
@@ -30,16 +32,8 @@ void RadioDll_OnReplyResult(int result);
 void Radio_StartTxdPulse();
 void SGC2000_PttBreakOn();
 
-// CAT emulation interpreter: one complete frame, terminator included.
-void CatEmu_OnCommand(const uint8_t *bytes, int length);
 
-// Antenna tuner manager.
-void Atu_TuneChannel();
-void Atu_SetManual();
-void Radio_RestartTwaTimer();
 
-void Atu_Start();
-void Atu_Poll();
 void Radio_EndTxdPulse();
 
 // The SGC-2000 BREAK steps, one per timer id 1043..1052.

@@ -10,6 +10,7 @@
 #include "radio/drivers/pending.h"
 #include "radio/pending.h"
 #include "radio/radio_calls.h"
+#include "radio/cat_emu.h"
 #include "radio/radio_internal.h"
 #include "radio/serial_ports.h"
 #include "ui/pending.h"
@@ -1057,6 +1058,8 @@ void Radio_OnTxPollTimer() {
 void Radio_ResetForTest() {
   Radio_CatQueue().Reset();
   CatEmu_Queue().Reset();
+  CatEmu_ResetForTest();
+  Atu_ResetForTest();
   Atu_Queue().Reset();
   CatPort.Close();
   PttPort.Close();

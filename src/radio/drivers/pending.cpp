@@ -475,6 +475,10 @@ void SDR1000_SetVolume(uint8_t*, int) {}
 void SDR1000_Unmute(uint8_t*) {}
 void SEA235_SetChannel(const ChannelRecord*) {}
 void SGC2000_OnReply(const uint8_t*, int) {}
+void SGC2000_SelectMemory(int) {}
+void SGC2000_SendOp93() {}
+void SGC2000_SendOp93Copy() {}
+void SGC2000_SetChannel(const ChannelRecord*) {}
 void Skanti_Close() {}
 void Skanti_Init() {}
 void Skanti_Mute() {}

@@ -556,6 +556,10 @@ void SDR1000_Unmute(uint8_t* slot);
 void SEA235_SetChannel(const ChannelRecord* record);
 
 void SGC2000_OnReply(const uint8_t* bytes, int len);
+void SGC2000_SelectMemory(int channel);
+void SGC2000_SendOp93();
+void SGC2000_SendOp93Copy();
+void SGC2000_SetChannel(const ChannelRecord* record);
 
 void Skanti_Close();
 void Skanti_Init();

@@ -1,0 +1,227 @@
+// The CI-V dialect of the CAT emulation. Every entry whose pattern matches
+// acts, in table order; a byte position past the frame's end never matches.
+#include <cstring>
+
+#include "ale/timing.h"
+#include "core/db.h"
+#include "radio/cat_emu.h"
+#include "radio/drivers/pending.h"
+#include "radio/radio.h"
+#include "radio/radio_calls.h"
+
+namespace {
+
+struct Frame {
+  const uint8_t* b;
+  int n;
+  bool Is(int pos, uint8_t v) const { return pos < n && b[pos] == v; }
+};
+
+// FE FE E0 66, the data, FD.
+void Answer(const uint8_t* data, int len) {
+  uint8_t out[32];
+  out[0] = 0xFE;
+  out[1] = 0xFE;
+  out[2] = CIV_CONTROLLER_ADDRESS;
+  out[3] = CIV_EMULATED_ADDRESS;
+  memcpy(out + 4, data, len);
+  out[4 + len] = 0xFD;
+  CatEmu_Answer(out, len + 5);
+}
+
+// CI-V radios acknowledge a set command they took; clients wait for it.
+void Acknowledge() {
+  static const uint8_t kOk[] = {0xFB};
+  Answer(kOk, 1);
+}
+
+int ModeCodeOf(uint8_t civ) {
+  switch (civ) {
+    case 0x00: return 0;
+    case 0x01: return 1;
+    case 0x02: return 5;
+    case 0x03: return 2;
+    case 0x04: return 7;
+    case 0x05: return 3;
+    case 0x06: return 4;
+    case 0x07: return 8;
+    case 0x08: return 10;
+    case 0x12: return 23;
+    case 0x13: return 24;
+    default: return 1;
+  }
+}
+
+bool Remembers() {
+  const ConfigRecord* c = Db_GetConfig();
+  return c->rmsBlock == 1 || c->radioServerMode == 1;
+}
+
+bool InList(int type, std::initializer_list<int> list) {
+  for (int t : list)
+    if (t == type) return true;
+  return false;
+}
+
+void DataModeOn(uint8_t sub, bool withFilter) {
+  const int type = Db_GetConfig()->radioType;
+  if (sub != 0x06 && sub != 0x04) return;
+  if ((sub == 0x06 && !withFilter && InList(type, {20, 23, 24, 25})) ||
+      (sub == 0x06 && withFilter && InList(type, {32, 33, 154, 174, 175})) ||
+      (sub == 0x04 && !withFilter && type == 5) || (sub == 0x04 && withFilter && type == 31)) {
+    DRV(Civ_DataModeOn);
+    return;
+  }
+  switch (type) {
+    case 62: DRVS(SDR1000_SetMode, 22); break;
+    case 64: DRVS(FT450_SetMode, 22); break;
+    case 152: DRV(TT588Rem_SetDataMode, 22); break;
+    case 163: DRVS(FLEX3000_SetMode, 22); break;
+    case 164: DRVS(FLEX5000_SetMode, 22); break;
+    case 70:
+    case 71: DRV(FT817_SetMode, 14); break;
+    case 137:
+    case 138:
+      if (withFilter) DRV(VX1700_SetMode, 14);
+      break;
+    default: break;
+  }
+}
+
+// The decimal number of the BCD digits of bytes 8, 7, 6, 5, up to the
+// first digit that is not decimal.
+int ReadFrequency(const Frame& f) {
+  int v = 0;
+  for (int i = 8; i >= 5; --i) {
+    for (int shift : {4, 0}) {
+      int d = (f.b[i] >> shift) & 0x0F;
+      if (d > 9) return v;
+      v = v * 10 + d;
+    }
+  }
+  return v;
+}
+
+void SetFrequency(const Frame& f) {
+  if (CatEmu_Gated()) return;
+  int hz = ReadFrequency(f);
+  if (hz < 10000) hz = 10000;
+  if (hz > 88000000) hz = 88000000;
+  CatEmu_State().frequency = hz;
+  if (Db_GetConfig()->rmsBlock != 1 && Radio_IsReceiverUnmuted() != 1) Radio_SetFrequency(hz);
+  Acknowledge();
+}
+
+void SetMode(const Frame& f) {
+  if (Remembers()) CatEmu_State().civMode = f.b[5];
+  if (CatEmu_Gated()) return;
+  if (Db_GetConfig()->rmsBlock != 1) Radio_SetMode(ModeCodeOf(f.b[5]));
+  Acknowledge();
+}
+
+void DataMode(const Frame& f, bool on, bool withFilter) {
+  if (CatEmu_Gated()) return;
+  if (Db_GetConfig()->rmsBlock != 1) {
+    if (on)
+      DataModeOn(f.b[5], withFilter);
+    else if (f.b[5] == 0x04 || f.b[5] == 0x06)
+      DRV(Civ_DataModeOff);
+  }
+  Acknowledge();
+}
+
+void Transmit(bool on) {
+  if (CatEmu_Gated()) return;
+  if (on) {
+    if (Radio_IsReceiverUnmuted() == 1) AleTiming_StartTwaTimer();
+    Radio_VoicePttOn();
+  } else {
+    Radio_VoicePttOff();
+  }
+}
+
+void AnswerFrequency() {
+  int hz = Remembers() ? CatEmu_State().frequency : Db_GetCurrentRxFrequency();
+  if (hz < 0) hz = 0;
+  auto bcd = [](int two) { return static_cast<uint8_t>(((two / 10) << 4) | (two % 10)); };
+  uint8_t d[6] = {0x03,
+                  bcd(hz % 100),
+                  bcd(hz / 100 % 100),
+                  bcd(hz / 10000 % 100),
+                  bcd(hz / 1000000 % 100),
+                  static_cast<uint8_t>(hz / 100000000)};
+  Answer(d, 6);
+}
+
+void AnswerMode() {
+  uint8_t m;
+  if (Remembers()) {
+    m = CatEmu_State().civMode;
+  } else {
+    int mode = Db_GetCurrentRxMode();
+    m = (mode == 0 || mode == 21) ? 0x00 : 0x01;
+  }
+  uint8_t d[2] = {0x04, m};
+  Answer(d, 2);
+}
+
+// Fixed answers to reads, in table order: command, sub-command (-1 none),
+// answer data.
+struct FixedRead {
+  int cmd;
+  int sub;
+  uint8_t data[4];
+  int len;
+};
+constexpr FixedRead kFixedReads[] = {
+    {0x1A, 0x03, {0x1A, 0x03, 0x1F}, 3}, {0x1A, 0x08, {0x1A, 0x08, 0x01}, 3},
+    {0x1A, 0x07, {0x1A, 0x07, 0x00}, 3}, {0x14, 0x01, {0x14, 0x01, 0x80}, 3},
+    {0x14, 0x02, {0x14, 0x02, 0xFF}, 3}, {0x14, 0x03, {0x14, 0x03, 0x00}, 3},
+    {0x14, 0x06, {0x14, 0x06, 0x00}, 3}, {0x14, 0x07, {0x14, 0x07, 0x80}, 3},
+    {0x14, 0x08, {0x14, 0x08, 0x80}, 3}, {0x14, 0x0C, {0x14, 0x0C, 0x80}, 3},
+    {0x14, 0x0D, {0x14, 0x0D, 0x80}, 3}, {0x15, 0x01, {0x15, 0x01, 0x01}, 3},
+    {0x15, 0x02, {0x15, 0x02, 0x01, 0x20}, 4}, {0x15, 0x11, {0x15, 0x11, 0x02, 0x13}, 4},
+    {0x15, 0x12, {0x15, 0x12, 0x00, 0x48}, 4}, {0x15, 0x13, {0x15, 0x13, 0x00, 0x60}, 4},
+    {0x16, 0x02, {0x16, 0x02, 0x00}, 3}, {0x16, 0x12, {0x16, 0x12, 0x00}, 3},
+    {0x16, 0x22, {0x16, 0x22, 0x00}, 3}, {0x16, 0x40, {0x16, 0x40, 0x00}, 3},
+    {0x16, 0x41, {0x16, 0x41, 0x00}, 3}, {0x16, 0x42, {0x16, 0x42, 0x00}, 3},
+    {0x16, 0x43, {0x16, 0x43, 0x00}, 3}, {0x16, 0x44, {0x16, 0x44, 0x00}, 3},
+    {0x16, 0x45, {0x16, 0x45, 0x00}, 3}, {0x16, 0x46, {0x16, 0x46, 0x00}, 3},
+    {0x16, 0x47, {0x16, 0x47, 0x00}, 3}, {0x16, 0x48, {0x16, 0x48, 0x00}, 3},
+    {0x16, 0x49, {0x16, 0x49, 0x00}, 3}, {0x16, 0x4B, {0x16, 0x4B, 0x00}, 3},
+    {0x16, 0x4C, {0x16, 0x4C, 0x00}, 3}, {0x1C, 0x00, {0x1C, 0x00, 0x00}, 3},
+    {0x1A, 0x06, {0x1A, 0x06, 0x00}, 3}, {0x1C, 0x01, {0x1C, 0x01, 0x00}, 3},
+};
+
+}  // namespace
+
+void CatEmu_OnCivCommand(const uint8_t* bytes, int length) {
+  const Frame f{bytes, length};
+  if (length < 6) return;  // FE FE to from cmd FD at the least
+  const int n = length;
+  if (f.Is(4, 0x19) && f.Is(5, 0x00)) {
+    static const uint8_t kId[] = {0x19, CIV_EMULATED_ADDRESS};
+    Answer(kId, 2);
+  }
+  if (f.Is(4, 0x05) && n == 11) SetFrequency(f);
+  if (f.Is(4, 0x06) && n == 8) SetMode(f);
+  if (f.Is(4, 0x1A) && f.Is(6, 0x01) && n == 8) DataMode(f, true, false);
+  if (f.Is(4, 0x1A) && f.Is(6, 0x01) && f.Is(7, 0x01) && n == 9) DataMode(f, true, true);
+  if (f.Is(4, 0x1A) && f.Is(6, 0x00) && n == 8) DataMode(f, false, false);
+  if (f.Is(4, 0x1A) && f.Is(6, 0x00) && f.Is(7, 0x00) && n == 9) DataMode(f, false, true);
+  if (f.Is(4, 0x1C) && f.Is(6, 0x01) && n == 8) Transmit(true);
+  if (f.Is(4, 0x1C) && f.Is(6, 0x00) && n == 8) Transmit(false);
+  // Reads: any length, last byte FD (checked by the sorting).
+  if (f.Is(4, 0x03)) AnswerFrequency();
+  if (f.Is(4, 0x04)) AnswerMode();
+  if (f.Is(4, 0x11)) {
+    static const uint8_t k[] = {0x11, 0x00};
+    Answer(k, 2);
+  }
+  if (f.Is(4, 0x12)) {
+    static const uint8_t k[] = {0x12, 0x00};
+    Answer(k, 2);
+  }
+  for (const FixedRead& r : kFixedReads)
+    if (f.Is(4, static_cast<uint8_t>(r.cmd)) && f.Is(5, static_cast<uint8_t>(r.sub))) Answer(r.data, r.len);
+}
