@@ -1060,6 +1060,7 @@ void Radio_ResetForTest() {
   CatEmu_Queue().Reset();
   CatEmu_ResetForTest();
   Atu_ResetForTest();
+  RadioDll_ResetForTest();
   Atu_Queue().Reset();
   CatPort.Close();
   PttPort.Close();

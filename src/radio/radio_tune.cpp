@@ -361,7 +361,7 @@ void Radio_TuneChannel(const ChannelRecord* rec) {
       case 165: DRV(RF3200_SelectMemory, num); break;
       case 110:
       case 111: DRV(PCR_SetFrequencyMode, rxf, rxm); break;
-      case 63: DRV(Timer_Start, static_cast<int>(EV_SGC2000_TUNE_BREAK_ON), 10u); break;
+      case 63: SGC2000_StartTune(rec); break;
       case 136: DRV(Radio_StartTxdPulse); break;
       case 134: DllSetChannel(rec); break;
       default: break;  // 0, 50, 52, 54-56, 58-60, 79, 131, 132, 135, 159

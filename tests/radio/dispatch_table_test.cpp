@@ -142,7 +142,7 @@ TEST_F(DispatchTable, TuneChannel) {
   Add(t, "165", "RF3200_SelectMemory(5)");
   Add(t, "110,111", "PCR_SetFrequencyMode(7100000,1)");
   Add(t, "63", "Timer_Start(1045,10)");
-  Add(t, "136", "Radio_StartTxdPulse()");
+  Add(t, "136", "Radio_StartTxdPulse(); BREAK on; Timer_Start(1053,100)");
   Add(t, "134", "RadioDll_Call(0,ch5)");
   Check(t, [] {}, [this] { Radio_TuneChannel(ch5); }, "Radio_TuneChannel");
 }

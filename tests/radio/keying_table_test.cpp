@@ -143,7 +143,7 @@ PttTables PttRows() {
   t.All("53,57", "Kenwood_PttOn(slot)", "Kenwood_PttOn(slot)", "Kenwood_PttOff(slot)", "Kenwood_PttOff(slot)");
   t.All("54-56,58-60", "", "", "Kenwood_PttOff(slot)", "Kenwood_PttOff(slot)");
   t.All("61", "Micom_PttOn()", "", "Micom_PttOff()", "Micom_PttOff()");
-  t.All("63", "SGC2000_PttBreakOn()", "SGC2000_PttBreakOn()", "SGC2000_PttBreakOn()", "SGC2000_PttBreakOn()");
+  t.All("63", "SGC2000_PttBreakOn(); BREAK on; Timer_Start(1052,10)", "SGC2000_PttBreakOn(); BREAK on; Timer_Start(1052,10)", "SGC2000_PttBreakOn(); BREAK on; Timer_Start(1052,10)", "SGC2000_PttBreakOn(); BREAK on; Timer_Start(1052,10)");
   t.All("71", "FT817_PttOn()", "FT817_SetChannel(ch0); FT817_PttOn()", "FT817_PttOff()",
         "FT817_PttOff(); FT817_SetChannel(ch0)");
   t.All("138", "VX1700_PttOn()", "VX1700_SetChannel(ch0); VX1700_PttOn()", "VX1700_PttOff()",
