@@ -10,14 +10,7 @@ int LinkSm_IsAqcTransmitState() { return 0; }
 int Ale_IsAqcMode() { return 0; }
 OtherAddressRecord *Ale_GetStationRecord() { return nullptr; }
 
-void AleRx_OnCallEvent(int) {}
-int AleRx_IsAqcWord() { return 0; }
-int AleRx_IsDbmReceive() { return 0; }
-void AleRx_OnWord(AleWordRecord) {}
-void AleRx_SetAqcWord(int) {}
 
-void CmdWord_Collect(int) {}
-int CmdWord_GetLastLqaWord() { return 0; }
 
 
 
@@ -35,7 +28,6 @@ int DataMsg_Queue(const PayloadRequest *) { return 0; }
 void DataMsg_InitQueues() {}
 void AleRx_InitDataMessage() {}
 void Dbm_Init() {}
-void DtmRx_Reset() {}
 
 int LinkSm_IsLinkedAndQuiet() { return 0; }
 
@@ -52,16 +44,6 @@ int LinkedTable_Count() { return 0; }
 void Ale_CancelAqcChannelMove() {}
 void Ale_ReturnFromAqcChannel() {}
 
-void AleRx_ParseWord(int) {}
-void AleRx_AddStats(const AleWordRecord &) {}
-void AleRx_Reset() {}
-void AleRx_CrcInit() {}
-void AleRx_SetForMe() {}
-void AleRx_SetCurrentWord(const AleWordRecord &) {}
-void AleRx_StoreReceivedAqcAmds() {}
-const char *AleRx_GetLastAmd() { return nullptr; }
-int CmdWord_Decode(const AleWordRecord &) { return 0; }
-void CmdWord_EndText() {}
 
 void AleFrame_SetToAddress(const char *) {}
 void AleFrame_SetToAddresses(const char *const *, int) {}
@@ -76,3 +58,18 @@ FrameSection *AleFrame_NewControlSection(const std::uint32_t *, int) { return nu
 
 void DtmRx_ResetWordCount() {}
 void Dbm_ResetFill() {}
+
+void Ale_SetReceivedCallKind(int) {}
+void Ale_SetStationRecord(OtherAddressRecord *) {}
+void Ale_SetCalledOwnAddress(OwnAddressRecord *) {}
+void Ale_SetCallerName(const char *) {}
+void Ale_SetDataFrameSent() {}
+void Ale_ClearDataFrameSent() {}
+int MonitorSm_OnEvent(int) { return 0; }
+void AleFrame_SetPollLqa(int) {}
+
+void DtmRx_OnDataWord(const AleWordRecord &) {}
+void DtmRx_OnCrcWord(const AleWordRecord &) {}
+void AleRx_OnDataMessageWord(const AleWordRecord &) {}
+void Dbm_StartReceive(const AleWordRecord &) {}
+void Dbm_ReceiveBlock(const uint8_t *) {}

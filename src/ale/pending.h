@@ -13,6 +13,10 @@
 #include "ale/aqc_text.h"  // AqcText_DecodeString, AqcText_Init
 #include "ale/aqc_word.h"  // Aqc_CheckWord, Aqc_UnpackAddress3
 #include "ale/lp.h"        // Lp_ProtectTxWord, Lp_OnRxWord, Lp_ResetRx, Lp_GetLevel, Lp_Init
+#include "ale/rx_parser.h"
+#include "ale/rx_call.h"
+#include "ale/orderwire_cmd.h"
+#include "ale/rx_message.h"
 #include "datalink/pending.h"
 
 // ---- link state machine ----
@@ -41,28 +45,7 @@ int LinkedTable_Count();
 void Ale_CancelAqcChannelMove();
 void Ale_ReturnFromAqcChannel();
 
-// ---- receive parser and call interpreter ----
-void AleRx_OnCallEvent(int event);
-int AleRx_IsAqcWord();
-int AleRx_IsDbmReceive();
-void AleRx_OnWord(AleWordRecord word);
-void AleRx_SetAqcWord(int aqc);
-void AleRx_ParseWord(int preamble);
-void AleRx_AddStats(const AleWordRecord &rec);
-void AleRx_Reset();
-void AleRx_CrcInit();
-void AleRx_SetForMe();
-// Makes a word the parser's current word (the CMD decoder reads it).
-void AleRx_SetCurrentWord(const AleWordRecord &rec);
-void AleRx_StoreReceivedAqcAmds();
-const char *AleRx_GetLastAmd();
 
-// ---- orderwire command words ----
-void CmdWord_Collect(int word);
-// The last LQA command word received (0 when none).
-int CmdWord_GetLastLqaWord();
-int CmdWord_Decode(const AleWordRecord &rec);
-void CmdWord_EndText();
 
 // ---- frames and operator calls ----
 void AleFrame_Init();
@@ -97,7 +80,6 @@ int DataMsg_Queue(const PayloadRequest *request);
 void DataMsg_InitQueues();
 void AleRx_InitDataMessage();
 void Dbm_Init();
-void DtmRx_Reset();
 // Link state machine.
 int LinkSm_IsLinkedAndQuiet();
 
@@ -106,3 +88,22 @@ int LinkSm_IsLinkedAndQuiet();
 int Ale_StartThisWasSound(int channel);
 int Ale_StartThisIsSound(int channel);
 int Ale_StartReport(int channel);
+
+// Link state machine: what the received-call interpreter hands over at a
+// frame's conclusion, and the data-exchange mark of the CMD decoder.
+struct OwnAddressRecord;
+void Ale_SetReceivedCallKind(int kind);
+void Ale_SetStationRecord(OtherAddressRecord *record);
+void Ale_SetCalledOwnAddress(OwnAddressRecord *record);
+void Ale_SetCallerName(const char *name);
+void Ale_SetDataFrameSent();
+void Ale_ClearDataFrameSent();
+int MonitorSm_OnEvent(int event);
+void AleFrame_SetPollLqa(int on);
+
+// DTM and DBM reception.
+void DtmRx_OnDataWord(const AleWordRecord &rec);
+void DtmRx_OnCrcWord(const AleWordRecord &rec);
+void AleRx_OnDataMessageWord(const AleWordRecord &rec);
+void Dbm_StartReceive(const AleWordRecord &rec);
+void Dbm_ReceiveBlock(const uint8_t *bits);

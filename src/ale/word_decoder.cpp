@@ -14,11 +14,13 @@
 
 namespace {
 
+void QueueCallEvent(int event);
+
 const AleRxPort kDefaultPort = {
     FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
     FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
     AleUtil_IsAcceptableWord,  Lp_OnRxWord,           Lp_ResetRx,
-    AleRx_OnCallEvent,         AleRx_IsAqcWord,       AleRx_IsDbmReceive,
+    QueueCallEvent,            AleRx_IsAqcWord,       AleRx_IsDbmReceive,
 };
 
 const AleRxPort *g_port = &kDefaultPort;
@@ -57,6 +59,19 @@ void PostEvent(const AleEventRecord &rec) {
     dropped = ++g_events.dropped;
   }
   Display_Print("ERROR ALE Word Queue Overflowed (%u lost)\n", dropped);
+}
+
+// The frame begin travels through the word queue ahead of the frame's first
+// word, so the worker sees it in order and resets nothing behind the parser.
+void QueueCallEvent(int event) {
+  if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) {
+    AleEventRecord ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.id = event;
+    PostEvent(ev);
+  } else {
+    AleRx_OnCallEvent(event);
+  }
 }
 
 int Majority(uint8_t a, uint8_t b, uint8_t c) { return (a & b) | (a & c) | (b & c); }
@@ -175,13 +190,13 @@ void AleModem_OnSymbol() {
 
   g_port->setWordSync();
   g_selected = best;
+  const int aqc = g_port->isAqcWord() ? 1 : 0;
+  g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   Deliver(g_dec[best], words[best]);
   g_lastWord = words[best] & 0xFFFFFF;
   g_bitsSinceWord = 0;
   g_burstSkipDone = false;
   g_port->setSymbolPhase(g_phase[best]);
-  int aqc = g_port->isAqcWord() ? 1 : 0;
-  g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   Trace_FrameStart(aqc);
 }
 

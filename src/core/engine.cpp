@@ -148,6 +148,9 @@ void Engine_DispatchModemEvent(const AleEventRecord *record) {
     Display_Print("ILLEGAL EVENT ID %d\n", id);
   } else if (id == EV_ALE_WORD) {
     AleRx_OnWord(record->word);
+  } else if (id == EV_RX_FRAME_BEGIN || id == EV_AQC_FRAME_BEGIN) {
+    // Queued ahead of the frame's first word, so it is handled in order.
+    AleRx_OnFrameBegin(id);
   } else if (id == EV_ALE_TX_UNDERUN) {
     LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
   } else {

@@ -1,0 +1,47 @@
+// The received-call interpreter: keeps what the frame being received says
+// (addresses, caller, kind of call, AMD texts), stores link quality and AMD
+// messages, and posts one conclusion per frame to the link state machine.
+#pragma once
+
+struct OwnAddressRecord;
+struct NetAddressRecord;
+struct OtherAddressRecord;
+
+constexpr int kRxToListSize = 12;
+constexpr int kRxAddressedListSize = 20;
+constexpr int kRxAmdListSize = 30;
+
+void AleRx_OnCallEvent(int event);
+// A frame begin taken from the word queue: ends a frame left open, then the
+// interpreter's frame begin.
+void AleRx_OnFrameBegin(int event);
+
+const char *AleRx_GetLastCaller();
+int AleRx_GetReceivedCallKind();
+OwnAddressRecord *AleRx_GetOwnAddress();
+NetAddressRecord *AleRx_GetNetAddress();
+OtherAddressRecord *AleRx_GetCallerRecord();
+const char *AleRx_GetCalledAddress();
+int AleRx_IsCallForMe();
+void AleRx_SetForMe();
+int AleRx_LqaRequested();
+const char *AleRx_GetLastAmd();
+void AleRx_SetAmdCrcState(int state);
+int AleRx_GetAmdCrcState();
+void AleRx_StoreReceivedAmds();
+void AleRx_StoreReceivedAqcAmds();
+int AleRx_GetAmdCount();
+const char *AleRx_GetAmd(int index);
+
+void AddressedList_Add(const char *address);
+// The addresses in order, each followed by a blank (static buffer).
+const char *AddressedList_Text();
+void AddressedList_Clear();
+
+// Tests: where posts to the link state machine and the monitor go (null
+// restores the real ones).
+void AleRx_SetPostHooksForTest(void (*link)(int event), void (*monitor)(int event));
+// Tests: the link state and the station called, in place of the link state
+// machine's (null restores them).
+void AleRx_SetLinkViewForTest(int (*state)(), OtherAddressRecord *(*station)());
+void AleRx_ResetCallForTest();
