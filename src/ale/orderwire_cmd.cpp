@@ -224,7 +224,7 @@ void CmdWord_PrintMessage(const uint32_t *words, int count) {
       const int dc = int(w0 & 0x3FF);
       if (dc == 0) Cat(d, sizeof d, "NULL ");
       else if (dc == 352) Cat(d, sizeof d, "ARQ ");
-      else if (dc >= 2 && dc <= 351) Cat(d, sizeof d, "EXTENDED ");
+      else if (dc >= 1 && dc <= 351) Cat(d, sizeof d, "EXTENDED ");  // DC 1 is extended too
       if (((dc >> 5) & 31) > 10) Cat(d, sizeof d, (dc & 31) == 0 ? "RESERVED " : "BASIC ");
       Cat(d, sizeof d, "DC=%.3X \"", dc);
       for (int i = 1; i < count; ++i) CatChars(d, sizeof d, words[i]);

@@ -114,6 +114,9 @@ TEST_F(Cmd, DtmArqHeaderPrints) {
   const uint32_t words[] = {hdr, W(PREAMBLE_DATA, 'A', 'B', 'C')};
   CmdWord_PrintMessage(words, 2);
   EXPECT_EQ(ui.Count("[CMD DTM KD1=0,KD2=0,KD3=1,KD4=0 ARQ RESERVED DC=160 \"ABC\"]\n"), 1);
+  const uint32_t ext[] = {W(PREAMBLE_CMD, 'd', 0, 0) | 1u};
+  CmdWord_PrintMessage(ext, 1);
+  EXPECT_EQ(ui.Count("[CMD DTM KD1=0,KD2=0,KD3=0,KD4=0 EXTENDED DC=001 \"\"]\n"), 1);
 }
 
 TEST_F(Cmd, WaveformNames) {
