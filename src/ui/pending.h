@@ -5,6 +5,7 @@
 // Now real: kept here so that earlier callers keep compiling.
 #include "ui/main_frame.h"
 #include "ui/ui_port.h"
+#include "ale/link_sm.h"  // LinkSm_RunLinkUpScript, LinkSm_RunLinkDownScript
 
 // Main-window services (the desktop window implements them).
 void MainFrame_EnableDataBar(int on);

@@ -1,0 +1,45 @@
+// The operator call interface: classifies targets, prepares the next frame
+// and hands the request to the link state machine (mostly as a 100 ms soft
+// timer, so the transition runs on the engine worker thread).
+#pragma once
+
+struct PayloadRequest;
+struct FrameSection;
+
+int Calls_ClassifyTarget(int *count, char **list);   // CallType
+
+int Ale_PlaceCall(char **list, int count, const char *amdText);
+int Ale_PlaceLinkedCall(char **list, int count, const char *amdText);
+int Ale_Call(char **list, int count, const char *amdText);
+int Ale_CallAddress(const char *address, const char *amdText);
+int Ale_LinkedCallAddress(const char *address, const char *amdText);
+int Ale_CallOne(const char *address, const char *amdText);
+int Ale_RapidCall();
+int Ale_ClearLink(char **list, int count, const char *amdText);
+int Ale_ClearAddress(const char *address, const char *amdText);
+void Ale_Poll(const char *address, int channel);
+const char *Ale_GetPollAddress();
+void Calls_GlobalAllcall(int channel, const char *amdText);
+void Calls_SelectiveAllcall(int channel, const char *character, const char *amdText);
+void Calls_GlobalAnycall(int channel, const char *amdText);
+void Calls_SelectiveAnycall(int channel, const char *characters, const char *amdText);
+int Calls_SendText(PayloadRequest *request);
+
+int Ale_StartThisWasSound(int channel);
+int Ale_StartThisIsSound(int channel);
+int Ale_StartReport(int channel);
+void Ale_ManualSounding();
+
+void Ale_Kill();
+void Ale_ToggleScan();
+void Ale_ResetModem();
+void Ale_SetAqcTextMode(int on);
+int Ale_IsAqcTextMode();
+// Wraps text as a section for one of the AleFrame_Queue*Section functions.
+int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *));
+// An LQA section for the polled station on the acknowledgement sections.
+void Ale_QueuePollAck();
+// The record standing for "@?@", "@@?", "@@@" and "?@?".
+struct OtherAddressRecord *Calls_GetSpecialRecord();
+
+void Calls_ResetForTest();

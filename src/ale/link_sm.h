@@ -1,0 +1,183 @@
+// The link state machine: scanning, calls, links and soundings. Every event
+// enters through LinkSm_PostEvent, which holds the one re-entrant link lock
+// for the whole transition.
+#pragma once
+#include <cstdint>
+
+#include "ale/ale_event.h"
+
+struct OtherAddressRecord;
+struct OwnAddressRecord;
+
+enum LinkState {
+  LS_NULL_STATE = 0,
+  LS_SCANNING_STOPPED = 1,
+  LS_SCANNING = 2,
+  LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL = 3,
+  LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC = 4,
+  LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL = 5,
+  LS_IND_WAIT_COMPLETION_OF_RESPONSE = 6,
+  LS_IND_WAIT_COMPLETION_OF_CALL = 7,
+  LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 8,
+  LS_IND_WAIT_ACKNOWLEDGEMENT = 9,
+  LS_IND_WAIT_RESPONSE = 10,
+  LS_LINKED_IDLE = 11,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME = 12,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 13,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE = 14,
+  LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT = 15,
+  LS_IND_LINKED_WAIT_RESPONSE = 16,
+  LS_LINKED_BRINGING_DOWN_LINK = 17,
+  LS_NET_WAIT_COMPLETION_OF_RESPONSE = 18,
+  LS_NET_WAIT_COMPLETION_OF_CALL = 19,
+  LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 20,
+  LS_NET_WAIT_ACKNOWLEDGEMENT = 21,
+  LS_NET_WAIT_RESPONSE = 22,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME = 23,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 24,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE = 25,
+  LS_NET_LINKED_WAIT_ACKNOWLEDGEMENT = 26,
+  LS_NET_LINKED_WAIT_RESPONSE = 27,
+  LS_LISTEN_BEFORE_THIS_WAS_SOUND = 28,
+  LS_LISTEN_BEFORE_THIS_IS_SOUND = 29,
+  LS_LISTEN_BEFORE_REPORT = 30,
+  LS_THIS_WAS_SOUND_IN_PROGRESS = 31,
+  LS_THIS_IS_SOUND_IN_PROGRESS = 32,
+  LS_REPORT_IN_PROGRESS = 33,
+};
+constexpr int kLinkStateCount = 34;
+
+// Class of an operator target list, kind of the call being placed and kind of
+// a call received.
+enum CallType {
+  CALL_NONE = 0,
+  CALL_INDIVIDUAL = 1,
+  CALL_NET = 2,
+  CALL_GROUP = 3,
+  CALL_ANYCALL = 4,
+  CALL_ALLCALL = 5,
+  CALL_POLL = 7,
+  CALL_SPECIAL_ADDRESS = 8,
+  CALL_INLINK = 9,
+  CALL_UNKNOWN = 10,
+  CALL_LINKED_REPORT = 12,
+  CALL_AMBUSH = 13,
+};
+
+// One channel of the call channel list.
+struct ScanListEntry {
+  int32_t channel;
+  int32_t attemptsLimit;
+  int32_t attemptsCount;
+  int32_t marker;
+};
+constexpr int kScanListSize = 101;
+constexpr int kLinkedTableSize = 20;
+constexpr int kCalledListSize = 20;
+constexpr int kLinkNameSize = 16;  // 15 characters and a NUL
+
+// Entry and queries.
+void LinkSm_CreateLock();
+void LinkSm_Init();
+int LinkSm_PostEvent(int event);
+int LinkSm_GetState();
+int LinkSm_IsNotInCall();
+int LinkSm_IsInScanStates();
+int LinkSm_IsLinked();
+int LinkSm_IsLinkedAndQuiet();
+int LinkSm_IsAqcTransmitState();
+int LinkSm_GetScanMode();       // 1 scanning stopped, 2 scanning
+int LinkSm_GetReturnState();
+int LinkSm_GetPendingCall();    // CallType
+void LinkSm_SetPendingCall(int kind);
+// A manual sounding from SCANNING STOPPED: remember the state, then listen.
+void LinkSm_BeginSounding(int listenState);
+// Runs fn with the link lock held (the operator call functions and the
+// monitor change the machine's data only this way).
+void LinkSm_Lock();
+void LinkSm_Unlock();
+
+int Ale_IsAqcMode();
+int Ale_SetAlternateMode(int aqc);
+void Ale_SetTransmitMode(int aqc);
+int Ale_GetReceivedCallKind();
+void Ale_SetReceivedCallKind(int kind);   // the received-call interpreter
+int Ale_GetOperatorCallType();
+void Ale_SetOperatorCallType(int kind);
+// The station called or calling (null when none); the timing reads its
+// reply times.
+OtherAddressRecord *Ale_GetStationRecord();
+void Ale_SetStationRecord(OtherAddressRecord *record);
+// The own address the received frame called (null when none).
+OwnAddressRecord *Ale_GetCalledOwnAddress();
+void Ale_SetCalledOwnAddress(OwnAddressRecord *record);
+// Name of the station of the last concluded frame: the station record's name,
+// or the name set by the receive side for a station outside the address book.
+const char *Ale_GetCallerName();
+void Ale_SetCallerName(const char *name);
+
+// Shared procedures (link lock held).
+void LinkSm_Reset();
+void LinkSm_LinkUp();
+void LinkSm_ReturnToLinkedIdle();
+void LinkSm_Unlink();
+void LinkSm_CallFailed();
+void LinkSm_StopTimers();
+int LinkSm_IsWordSync();
+int LinkSm_RetryDelayMs();
+int LinkSm_BeginTwan();
+
+// Call channel list.
+int Scan_NextChannel();
+ScanListEntry *Scan_GetList();            // kScanListSize entries
+void Scan_SetSize(int size);
+int *Scan_SizePtr();
+void Scan_Begin(int passes);              // cursor 0, passes
+
+// Linked stations, by name (an entry never points into the address book).
+void LinkedTable_Add(const char *name);
+void LinkedTable_RemoveAddress(const char *name);
+int LinkedTable_Contains(const char *name);
+int LinkedTable_IsAbsent(const char *name);
+int LinkedTable_Count();
+void LinkedTable_Clear();
+void LinkedTable_AddressAll();
+const char *LinkedTable_GetName(int slot);   // "" for a free slot or a bad index
+void LinkedList_Show();
+
+// Addresses of the current operator call still to answer.
+void CalledList_Add(const char *address);
+void CalledList_AddAll(const char *const *list, int count);
+void CalledList_Remove(const char *address);
+void CalledList_Clear();
+const char *CalledList_Get(int slot);
+
+void Ale_SetClearAfterMessage(int on);
+void Ale_AfterMessageSent(const char *address);
+void Ale_SetDataAckExchanged();
+void Ale_ClearDataAckExchanged();
+void Ale_SetDataFrameSent();
+void Ale_ClearDataFrameSent();
+int Ale_IsDataFrameSent();
+void Ale_SaveChannelForAqcMove();
+void Ale_MoveToAqcChannel();
+void Ale_ReturnFromAqcChannel();
+void Ale_CancelAqcChannelMove();
+void Ale_AttachMotd();
+void Ale_SetSoundChannel(int channel);
+int Ale_GetSoundChannel();
+
+// Link-up and link-down scripts: the command file, then the shell script
+// when enabled ("linkup.bat"/"linkdown.bat" in the program folder, run with
+// /bin/sh, not waited for).
+void LinkSm_RunLinkUpScript();
+void LinkSm_RunLinkDownScript();
+void LinkSm_SetLinkBatchFiles(int on);
+int LinkSm_GetLinkBatchFiles();
+
+// Tests: a fresh machine, and seams for the command-file runner and the
+// folder the shell scripts are taken from.
+void LinkSm_ResetForTest();
+void LinkSm_SetCommandFileRunnerForTest(void (*run)(const char *path));
+void LinkSm_SetScriptFolderForTest(const char *folder);
+long LinkSm_LastScriptPidForTest();

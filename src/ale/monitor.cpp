@@ -1,0 +1,86 @@
+// Monitor of calls between other stations. It runs only while the link state
+// machine waits after a word sync, with the link lock held.
+#include "ale/monitor.h"
+
+#include "ale/ale_trace.h"
+#include "ale/link_sm.h"
+#include "audio/pending.h"
+#include "audio/vad.h"
+#include "core/db.h"
+#include "core/soft_timer.h"
+
+namespace {
+
+int g_state = 0;
+
+void Dwell(int seconds) { Timer_Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
+
+void Back() {
+  g_state = 0;
+  LinkSm_Reset();
+}
+
+void Transition(int event) {
+  const bool notForMe = event == EV_FRAME_NOT_FOR_ME || event == EV_AQC_NOT_FOR_ME;
+  switch (g_state) {
+    case 0:
+      if (notForMe) {
+        Timer_Start(EV_DWELL_TIMER, 10000);
+        g_state = 1;
+      } else if (event == EV_RX_THIS_WAS || event == EV_RX_THIS_IS_SOUND ||
+                 event == EV_RX_THIS_WAS_SOUND || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER ||
+                 event == EV_AQC_CALL_HANDSHAKE || event == EV_AQC_INLINK ||
+                 event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE) {
+        Back();
+      }
+      break;
+    case 1:
+    case 2:
+      if (notForMe) {
+        if (g_state == 1) {
+          Timer_Start(EV_DWELL_TIMER, 15000);
+        } else if (Db_IsRecorderEnabled()) {
+          Dwell(Db_GetRecordLimit());
+          MonitorRecording_Start();
+        } else {
+          Dwell(Db_GetListenTime());
+        }
+        ++g_state;
+      } else if (event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER) {
+        Back();
+      }
+      break;
+    case 3:
+      if (event == EV_VOICE_DETECTED || event == EV_FRAME_NOT_FOR_ME) {
+        Timer_Extend(EV_DWELL_TIMER, 5000);
+        VoiceDet_Reset();
+      } else if (event == EV_FRAME_NOT_FOR_ME_CLEAR || event == EV_INITIATE_KILL ||
+                 event == EV_DWELL_TIMER) {
+        if (Db_IsRecorderEnabled()) MonitorRecording_Stop();
+        Back();
+      }
+      break;
+    default: g_state = 0; break;
+  }
+}
+
+}  // namespace
+
+int MonitorSm_OnEvent(int event) {
+  LinkSm_Lock();
+  // A kill ends a listening period whatever the link state; otherwise the
+  // monitor follows only the wait after a word sync.
+  const bool active = Db_IsListenCalls() == 1 &&
+                      (LinkSm_GetState() == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC ||
+                       (event == EV_INITIATE_KILL && g_state == 3));
+  if (active) {
+    Trace_MonitorEvent(event);
+    Transition(event);
+  }
+  LinkSm_Unlock();
+  return 0;
+}
+
+int MonitorSm_GetState() { return g_state; }
+void MonitorSm_SetState(int state) { g_state = state; }
+void MonitorSm_ResetForTest() { g_state = 0; }

@@ -1,0 +1,292 @@
+// Scripted event tables for the link state machine against a virtual clock.
+#include "link_fixture.h"
+
+#include "ale/ambush.h"
+
+using namespace linktest;
+
+namespace {
+
+const char kLinkedBob[] = "[12:00:00][FRQ 07001000][LINKED  ][BOB            ]\n";
+
+// Places an individual call to BOB and runs it to the wait for the response.
+void CallBobToWaitResponse() {
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+  LinkTest::Step(100);
+  ASSERT_EQ(LinkSm_GetState(), LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL);
+  ASSERT_TRUE(LinkTest::StepUntil(LS_IND_WAIT_COMPLETION_OF_CALL, 5000));
+  ASSERT_TRUE(LinkTest::StepUntil(LS_IND_WAIT_RESPONSE, 5000));
+}
+
+}  // namespace
+
+TEST_F(LinkTest, InitLeavesScanningStoppedAndStartScanResumes) {
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_EQ(LinkSm_GetScanMode(), 1);
+  LinkSm_PostEvent(EV_START_SCAN);
+  EXPECT_EQ(State(), LS_SCANNING);
+  EXPECT_EQ(LinkSm_GetScanMode(), 2);
+  EXPECT_EQ(Db_IsScanningActive(), 1);
+  LinkSm_PostEvent(EV_TOGGLE_SCANNING);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_EQ(Db_IsScanningActive(), 0);
+}
+
+// The main road: call, response, acknowledgement, link up with LINKED.DAT.
+TEST_F(LinkTest, OutgoingIndividualCallLinks) {
+  CallBobToWaitResponse();
+  // The call frame ended with THIS IS from ME and was addressed to BOB.
+  ASSERT_FALSE(g_words.empty());
+  EXPECT_EQ(AleFrame_GetToCount(), 1);
+  EXPECT_STREQ(AleFrame_GetToAddress(), "BOB");
+  EXPECT_STREQ(AleFrame_GetFromAddress(), "ME");
+  EXPECT_TRUE(TimerRunning(EV_TWRT_TIMER));
+  Take();
+  g_words.clear();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+  auto lines = Take();
+  EXPECT_TRUE(Printed(lines, kLinkedBob));
+  EXPECT_EQ(LinkedTable_Count(), 1);
+  EXPECT_STREQ(LinkedTable_GetName(0), "BOB");
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  EXPECT_FALSE(g_words.empty());  // the acknowledgement went out
+  ASSERT_EQ(g_commandFiles.size(), 1u);
+  EXPECT_EQ(g_commandFiles[0], "LINKED.DAT");
+  Drain();
+  EXPECT_EQ(CountApi(API_EV_MSG_LINKED), 1);
+  EXPECT_TRUE(TimerRunning(EV_TWA_TIMER));
+}
+
+TEST_F(LinkTest, CallEndingThisWasExpectsNoResponse) {
+  AleFrame_SetTerminatorThisWas();
+  ASSERT_EQ(Ale_CallAddress("BOB", "HELLO"), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_COMPLETION_OF_CALL, 5000));
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 5000));
+  EXPECT_FALSE(TimerRunning(EV_TWRT_TIMER));
+}
+
+TEST_F(LinkTest, TwaTimeOutUnlinksOnlyOnALink) {
+  // Stale TWA in the scanning states: nothing printed, no scripts.
+  LinkSm_PostEvent(EV_TWA_TIMER);
+  LinkSm_PostEvent(EV_START_SCAN);
+  LinkSm_PostEvent(EV_TWA_TIMER);
+  EXPECT_EQ(State(), LS_SCANNING);
+  EXPECT_FALSE(Printed(Take(), "TIME OUT"));
+  EXPECT_TRUE(g_commandFiles.empty());
+
+  LinkSm_PostEvent(EV_STOP_SCAN);
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  // A stale expiry while a call is being placed does nothing either.
+  const int twa = AleTiming_GetTwaPeriod();
+  ASSERT_GT(twa, 0);
+  Step(twa + 200);
+  auto lines = Take();
+  EXPECT_TRUE(Printed(lines, "[12:00:00][FRQ 07001000][TIME OUT][               ]\n"));
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_EQ(LinkedTable_Count(), 0);
+  ASSERT_EQ(g_commandFiles.size(), 2u);
+  EXPECT_EQ(g_commandFiles[1], "UNLINKED.DAT");
+  Drain();
+  EXPECT_EQ(CountApi(API_EV_MSG_LINK_DOWN), 1);
+}
+
+// n channels, L attempts on the best one, P passes: at most P x (L + n - 1)
+// calls, then FAILED and the API notice.
+TEST_F(LinkTest, CallAttemptsAreBoundedOverRankedChannels) {
+  struct Case {
+    int best, passes;
+  } cases[] = {{1, 1}, {2, 1}, {2, 2}};
+  for (const Case &c : cases) {
+    LinkSm_PostEvent(EV_STOP_SCAN);
+    LinkSm_PostEvent(EV_START_SCAN);
+    ASSERT_EQ(State(), LS_SCANNING);
+    Db_SetCallAttemptsBestChannel(c.best);
+    Db_SetCallAttemptsAllChannels(c.passes);
+    g_apiTypes.clear();
+    Take();
+    AleFrame_SetTerminatorThisIs();
+    ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+    Step(100);
+    int calls = 0;
+    int last = State();
+    for (int t = 0; t < 600000 && State() != LS_SCANNING; t += 10) {
+      Step(10);
+      if (State() == LS_IND_WAIT_RESPONSE && last != LS_IND_WAIT_RESPONSE) ++calls;
+      last = State();
+    }
+    EXPECT_EQ(calls, c.passes * (c.best + 3 - 1)) << c.best << " " << c.passes;
+    auto lines = Take();
+    EXPECT_EQ(CountPrinted(lines, "[FAILED  ][BOB "), 1);
+    Drain();
+    EXPECT_EQ(CountApi(API_EV_MSG_CALL_FAILED), 1);
+  }
+}
+
+TEST_F(LinkTest, BusyChannelWithScanningStoppedFailsAtOnce) {
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+  Step(100);
+  ASSERT_EQ(State(), LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL);
+  LinkSm_PostEvent(EV_VOICE_DETECTED);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_TRUE(Printed(Take(), "[FAILED  ][BOB "));
+  Drain();
+  EXPECT_EQ(CountApi(API_EV_MSG_CALL_FAILED), 0);  // a busy channel posts no notice
+}
+
+// A LINKED.DAT whose line posts an event: handled inside the transition.
+TEST_F(LinkTest, NestedLinkUpScriptEventIsHandledInside) {
+  static int stateSeen = -1;
+  g_onCommandFile = [](const char *path) {
+    if (std::strcmp(path, "LINKED.DAT") != 0) return;
+    stateSeen = LinkSm_GetState();
+    Ale_Kill();  // the script takes the link down again at once
+  };
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  Step(500);
+  EXPECT_EQ(stateSeen, LS_LINKED_IDLE);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  ASSERT_GE(g_commandFiles.size(), 2u);
+  EXPECT_EQ(g_commandFiles[1], "UNLINKED.DAT");
+  EXPECT_FALSE(TimerRunning(EV_TWA_TIMER));
+}
+
+TEST_F(LinkTest, ResponderLinksOnAcknowledgement) {
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC);
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_IND_WAIT_COMPLETION_OF_RESPONSE);
+  EXPECT_STREQ(AleFrame_GetToAddress(), "BOB");
+  EXPECT_STREQ(AleFrame_GetFromAddress(), "ME");
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_ACKNOWLEDGEMENT, 2000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), kLinkedBob));
+}
+
+TEST_F(LinkTest, ClearFromEitherSide) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  // This side clears: termination frame, CLEARED, unlink.
+  ASSERT_EQ(Ale_ClearAddress("BOB", ""), 1);
+  g_words.clear();
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 3000));
+  EXPECT_FALSE(g_words.empty());
+  EXPECT_EQ(AleFrame_GetTerminator(), kTerminatorThisWas);
+  EXPECT_TRUE(Printed(Take(), "[CLEARED ][BOB "));
+
+  // The other side clears: a THIS WAS frame for this station.
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME_CLEAR);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_TRUE(Printed(Take(), "[CLEARED ][BOB "));
+}
+
+TEST_F(LinkTest, ClearOfAStationNotLinkedSendsNothing) {
+  ASSERT_EQ(Ale_ClearAddress("BOB", ""), 0);
+  EXPECT_FALSE(TimerRunning(EV_INITIATE_CLEAR));
+  EXPECT_TRUE(Printed(Take(), "SORRY NOT LINKED"));
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  EXPECT_EQ(Ale_ClearAddress("CAT", ""), 0);
+  EXPECT_EQ(Ale_ClearAddress("NOBODY", ""), 0);
+  EXPECT_FALSE(TimerRunning(EV_INITIATE_CLEAR));
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+}
+
+TEST_F(LinkTest, PollIsAnsweredAndLeavesNoLink) {
+  LinkSm_PostEvent(EV_START_SCAN);
+  Ale_Poll("BOB", 2);
+  Step(100);
+  ASSERT_EQ(State(), LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL);
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 5000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_BRINGING_DOWN_LINK);
+  EXPECT_EQ(AleFrame_GetTerminator(), kTerminatorThisWas);
+  ASSERT_TRUE(StepUntil(LS_SCANNING, 3000));
+  auto lines = Take();
+  EXPECT_TRUE(Printed(lines, "[POLLED  ][BOB "));
+  EXPECT_TRUE(Printed(lines, "[CLEARED ][BOB "));
+  EXPECT_EQ(LinkedTable_Count(), 0);
+}
+
+TEST_F(LinkTest, LinkedTableKeepsNamesAndHoles) {
+  LinkedTable_Add("BOB");
+  LinkedTable_Add("CAT");
+  LinkedTable_Add("DAN");
+  LinkedTable_Add("CAT");
+  EXPECT_EQ(LinkedTable_Count(), 3);
+  LinkedTable_RemoveAddress("CAT");
+  EXPECT_EQ(LinkedTable_Contains("DAN"), 1);
+  EXPECT_EQ(LinkedTable_IsAbsent("CAT"), 1);
+  // Deleting a station from the book leaves a usable name behind.
+  Db_DeleteOtherAddress(0);
+  EXPECT_STREQ(LinkedTable_GetName(0), "BOB");
+  // A station outside the address book is still counted.
+  LinkedTable_Add("STRANGER");
+  EXPECT_STREQ(LinkedTable_GetName(1), "STRANGER");
+  EXPECT_EQ(LinkedTable_Count(), 3);
+  Take();
+  LinkedList_Show();
+  auto lines = Take();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "* CURRENTLY LINKED WITH\n");
+  EXPECT_EQ(lines[1], "[BOB            ]\n");
+  EXPECT_EQ(lines[2], "[STRANGER       ]\n");
+  LinkedTable_Clear();
+  LinkedList_Show();
+  EXPECT_EQ(Take()[0], "* SORRY NOT LINKED\n");
+}
+
+TEST_F(LinkTest, ManualSoundingOutsideScanningStatesIsRefused) {
+  Db_SetResourcesHeld(1);
+  Db_SetSoundingMode(1);
+  CallBobToWaitResponse();
+  Take();
+  Ale_ManualSounding();
+  EXPECT_EQ(State(), LS_IND_WAIT_RESPONSE);
+  EXPECT_TRUE(Printed(Take(), "[MANUAL SOUNDING: NOT ALLOWED NOW]"));
+  Ale_Kill();
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  Ale_ManualSounding();
+  EXPECT_EQ(State(), LS_LISTEN_BEFORE_THIS_WAS_SOUND);
+  EXPECT_TRUE(Printed(Take(), "[12:00:00][FRQ 07001000][MANUAL SOUNDING: SENDING TWS SOUNDING] \n"));
+  ASSERT_TRUE(StepUntil(LS_THIS_WAS_SOUND_IN_PROGRESS, 5000));
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 5000));
+}
+
+TEST_F(LinkTest, AmbushCallsASoundingStationOnce) {
+  Db_EnableAmbush();
+  ASSERT_EQ(Ambush_AddAddress("BOB"), 1);
+  EXPECT_EQ(Ambush_AddAddress("BOB"), 0);
+  Ambush_SetTerminate("BOB", 1);
+  LinkSm_PostEvent(EV_START_SCAN);
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_INDIVIDUAL, EV_RX_THIS_IS_SOUND);
+  EXPECT_EQ(State(), LS_SCANNING);
+  Step(100);
+  EXPECT_EQ(State(), LS_IND_WAIT_COMPLETION_OF_CALL);  // no listening first
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 3000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_SCANNING, 3000));
+  auto lines = Take();
+  EXPECT_TRUE(Printed(lines, "[AMBUSHED][BOB "));
+  EXPECT_EQ(Ambush_Contains("BOB"), 0);
+  EXPECT_EQ(LinkedTable_Count(), 0);
+}
