@@ -12,6 +12,7 @@
 #include "ale/aqc_rx.h"
 #include "ale/calls.h"
 #include "ale/link_sm_internal.h"
+#include "ale/monitor.h"
 #include "ale/pending.h"
 #include "ale/timing.h"
 #include "ale/word_decoder.h"
@@ -69,17 +70,21 @@ bool IsLinkedState(int s) {
 void HandleEvent(int event) {
   if (event == EV_INITIALISE) g_link.linkState = LS_SCANNING_STOPPED;
   Trace_LinkEvent(event);
+  if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) MonitorSm_OnFrameBegin();
   if (event == EV_TWA_TIMER && IsLinkedState(g_link.linkState)) {
     Display_EventTimeOut("");
     LinkSm_Unlink();
   }
   const int s = g_link.linkState;
+  const int before = s;
   if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
     LinkSm_ScanStates(event);
   else if (s <= LS_LINKED_BRINGING_DOWN_LINK)
     LinkSm_IndStates(event);
   else
     LinkSm_NetStates(event);
+  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && g_link.linkState != before)
+    MonitorSm_OnLinkStateLeft();
   if (g_link.shownState != g_link.linkState) {
     Display_ShowState();
     g_link.shownState = g_link.linkState;

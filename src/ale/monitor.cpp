@@ -4,7 +4,7 @@
 
 #include "ale/ale_trace.h"
 #include "ale/link_sm.h"
-#include "audio/pending.h"
+#include "audio/recorder.h"
 #include "audio/vad.h"
 #include "core/db.h"
 #include "core/soft_timer.h"
@@ -12,6 +12,9 @@
 namespace {
 
 int g_state = 0;
+// A frame for other stations steps the monitor once, however many of its
+// words say so (the TO word mid-frame and the conclusion).
+int g_frameStepped = 0;
 
 void Dwell(int seconds) { Timer_Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
 
@@ -22,6 +25,10 @@ void Back() {
 
 void Transition(int event) {
   const bool notForMe = event == EV_FRAME_NOT_FOR_ME || event == EV_AQC_NOT_FOR_ME;
+  if (notForMe) {
+    if (g_frameStepped) return;
+    g_frameStepped = 1;
+  }
   switch (g_state) {
     case 0:
       if (notForMe) {
@@ -81,6 +88,15 @@ int MonitorSm_OnEvent(int event) {
   return 0;
 }
 
+void MonitorSm_OnFrameBegin() { g_frameStepped = 0; }
+
+void MonitorSm_OnLinkStateLeft() {
+  if (g_state == 3 && Db_IsRecorderEnabled()) MonitorRecording_Stop();
+}
+
 int MonitorSm_GetState() { return g_state; }
 void MonitorSm_SetState(int state) { g_state = state; }
-void MonitorSm_ResetForTest() { g_state = 0; }
+void MonitorSm_ResetForTest() {
+  g_state = 0;
+  g_frameStepped = 0;
+}

@@ -1,0 +1,224 @@
+// Net, group, allcall and anycall states, and the monitor, against a
+// virtual clock.
+#include "link_fixture.h"
+
+using namespace linktest;
+
+namespace {
+
+void DefineNet() {
+  const char *names[] = {"NET1", "ME", "BOB", "CAT", "DAN"};
+  ASSERT_EQ(Db_DefineNet(names, 5), 1);
+}
+
+}  // namespace
+
+TEST_F(LinkTest, NetClassificationLeavesOutThisStation) {
+  DefineNet();
+  char net[16] = "NET1";
+  char *list[21] = {net};
+  int count = 1;
+  EXPECT_EQ(Calls_ClassifyTarget(&count, list), CALL_NET);
+  ASSERT_EQ(count, 3);
+  EXPECT_STREQ(list[0], "BOB");
+  EXPECT_STREQ(list[1], "CAT");
+  EXPECT_STREQ(list[2], "DAN");
+
+  char a[16] = "BOB", b[16] = "NOBODY", c[16] = "DAN";
+  char *group[21] = {a, b, c};
+  count = 3;
+  Take();
+  EXPECT_EQ(Calls_ClassifyTarget(&count, group), CALL_GROUP);
+  EXPECT_EQ(count, 2);
+  EXPECT_STREQ(group[1], "DAN");
+  EXPECT_TRUE(Printed(Take(), "-NOBODY-"));
+
+  struct Case {
+    const char *target;
+    int type;
+  } cases[] = {{"@@@", CALL_SPECIAL_ADDRESS}, {"@@?", CALL_ANYCALL}, {"@@B", CALL_ANYCALL},
+               {"@?@", CALL_ALLCALL},         {"@A@", CALL_ALLCALL}, {"?@?", CALL_INLINK},
+               {"BOB", CALL_INDIVIDUAL},      {"ZED", CALL_UNKNOWN}};
+  for (const Case &k : cases) {
+    char t[16];
+    std::snprintf(t, sizeof t, "%s", k.target);
+    char *one[21] = {t};
+    int n = 1;
+    EXPECT_EQ(Calls_ClassifyTarget(&n, one), k.type) << k.target;
+  }
+}
+
+// Three stations answer in their slots; one acknowledgement goes to all.
+TEST_F(LinkTest, NetCallWithThreeResponders) {
+  DefineNet();
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("NET1", ""), 1);
+  Step(100);
+  ASSERT_EQ(State(), LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  EXPECT_STREQ(AleFrame_GetToAddress(), "NET1");
+  EXPECT_TRUE(TimerRunning(EV_TWRN_TIMER));
+  Take();
+  const char *members[] = {"BOB", "CAT", "DAN"};
+  for (const char *m : members) {
+    Receive(m, CALL_NET, EV_FRAME_FOR_ME);
+    EXPECT_EQ(State(), LS_NET_WAIT_RESPONSE);
+  }
+  auto lines = Take();
+  EXPECT_TRUE(Printed(lines, "[LINKED  ][BOB            ]"));
+  EXPECT_TRUE(Printed(lines, "[LINKED  ][CAT            ]"));
+  EXPECT_TRUE(Printed(lines, "[LINKED  ][DAN            ]"));
+  for (int i = 0; i < kCalledListSize; ++i) EXPECT_STREQ(CalledList_Get(i), "");
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT, 60000));
+  ASSERT_EQ(AleFrame_GetToCount(), 3);
+  EXPECT_STREQ(AleFrame_GetToAddressAt(0), "BOB");
+  EXPECT_STREQ(AleFrame_GetToAddressAt(2), "DAN");
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 3000));
+  EXPECT_EQ(LinkedTable_Count(), 3);
+}
+
+TEST_F(LinkTest, UnansweredNetCallFailsWithNotice) {
+  DefineNet();
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("NET1", ""), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  Take();
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 120000));
+  EXPECT_TRUE(Printed(Take(), "[FAILED  ][NET1 "));
+  Drain();
+  EXPECT_EQ(CountApi(API_EV_MSG_CALL_FAILED), 1);
+}
+
+TEST_F(LinkTest, AllcallWithThisIsLinksAtOnce) {
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("@?@", ""), 1);
+  Step(100);
+  ASSERT_EQ(State(), LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 5000));
+  EXPECT_TRUE(Printed(Take(), "[LINKED  ][@?@            ]"));
+  EXPECT_STREQ(AleFrame_GetToAddress(), "@?@");
+}
+
+TEST_F(LinkTest, AnycallCollectsRespondersOrFails) {
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("@@?", ""), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  Receive("CAT", CALL_ANYCALL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 120000));
+  EXPECT_STREQ(AleFrame_GetToAddress(), "CAT");
+  Ale_Kill();
+  Take();
+  g_apiTypes.clear();
+  ASSERT_EQ(Ale_CallAddress("@@?", ""), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 120000));
+  EXPECT_TRUE(Printed(Take(), "[FAILED  ][@@? "));
+  Drain();
+  EXPECT_EQ(CountApi(API_EV_MSG_CALL_FAILED), 1);
+}
+
+// Called in a net from scanning stopped: a TWAN expiry goes back there, and a
+// response already keyed is sent to its end first.
+TEST_F(LinkTest, NetResponderTwanReturnsWhereItCameFrom) {
+  DefineNet();
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  ASSERT_EQ(State(), LS_NET_WAIT_COMPLETION_OF_RESPONSE);
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  ASSERT_EQ(State(), LS_NET_WAIT_COMPLETION_OF_RESPONSE);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  EXPECT_EQ(State(), LS_NET_WAIT_COMPLETION_OF_RESPONSE);
+  g_words.clear();
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 3000));
+  EXPECT_FALSE(g_words.empty());  // the response went out whole
+}
+
+TEST_F(LinkTest, NetResponseOnALinkHonoursTwan) {
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 5000));
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  ASSERT_EQ(State(), LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), "* NO HANDSHAKE RECEIVED"));
+}
+
+// Frames between other stations: dwells of 10 s and 15 s, then the listen
+// time, lengthened by 5 s for voice; one step per frame.
+TEST_F(LinkTest, MonitorDwells) {
+  Db_EnableListenCalls();
+  Db_SetListenTime(30);
+  LinkSm_PostEvent(EV_START_SCAN);
+  Step(50);  // the radio's scan step is sent
+  struct Row {
+    int event;
+    int monitorState;
+    int dwellTicks;
+  } rows[] = {
+      {EV_FRAME_NOT_FOR_ME, 1, 1000},
+      {EV_FRAME_NOT_FOR_ME, 1, 1000},  // the same frame's conclusion: no second step
+      {EV_RX_FRAME_BEGIN, 1, 18000},
+      {EV_FRAME_NOT_FOR_ME, 2, 1500},
+      {EV_RX_FRAME_BEGIN, 2, 18000},
+      {EV_FRAME_NOT_FOR_ME, 3, 3000},
+      {EV_VOICE_DETECTED, 3, 3500},
+  };
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC);
+  for (const Row &r : rows) {
+    LinkSm_PostEvent(r.event);
+    EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC) << r.event;
+    EXPECT_EQ(MonitorSm_GetState(), r.monitorState) << r.event;
+    EXPECT_EQ(TimerTicks(EV_DWELL_TIMER), r.dwellTicks) << r.event;
+  }
+  // The received-call interpreter hands a clear between others to the monitor.
+  MonitorSm_OnEvent(EV_FRAME_NOT_FOR_ME_CLEAR);
+  EXPECT_EQ(MonitorSm_GetState(), 0);
+  EXPECT_EQ(State(), LS_SCANNING);
+}
+
+TEST_F(LinkTest, MonitorExpiredDwellReturnsToScanning) {
+  Db_EnableListenCalls();
+  LinkSm_PostEvent(EV_START_SCAN);
+  Step(50);  // the radio's scan step is sent
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  LinkSm_PostEvent(EV_FRAME_NOT_FOR_ME);
+  ASSERT_EQ(MonitorSm_GetState(), 1);
+  Step(9990);
+  EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC);
+  Step(20);
+  EXPECT_EQ(State(), LS_SCANNING);
+  EXPECT_EQ(MonitorSm_GetState(), 0);
+}
+
+TEST_F(LinkTest, MonitorStateSurvivesALinkReset) {
+  Db_EnableListenCalls();
+  LinkSm_PostEvent(EV_START_SCAN);
+  Step(50);  // the radio's scan step is sent
+  for (int i = 0; i < 3; ++i) {
+    LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+    LinkSm_PostEvent(EV_FRAME_NOT_FOR_ME);
+  }
+  ASSERT_EQ(MonitorSm_GetState(), 3);
+  // A clear for this station resets the link machine on its own; the monitor
+  // keeps its state for the next monitored frame.
+  LinkSm_PostEvent(EV_FRAME_FOR_ME_CLEAR);
+  EXPECT_EQ(State(), LS_SCANNING);
+  EXPECT_EQ(MonitorSm_GetState(), 3);
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  MonitorSm_OnEvent(EV_FRAME_NOT_FOR_ME_CLEAR);
+  EXPECT_EQ(MonitorSm_GetState(), 0);
+}
