@@ -1,3 +1,4 @@
+#include "ale/ale_frame.h"
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -51,6 +52,7 @@ protected:
     void SetUp() override {
         AqcRx_ResetForTest();
         CallReq_ResetForTest();
+        AleFrame_ResetForTest();  // no sections left by earlier tests
         w = World{};
         hooks_ = Hooks();
         AqcRx_SetHooksForTest(&hooks_);

@@ -1,3 +1,4 @@
+#include "ale/link_sm.h"
 #include "core/display/listings.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +49,7 @@ class ListingsTest : public ::testing::Test {
     Db_SetDefaults();
     Display_ResetForTest();
     Display_ListingsResetForTest();
+    LinkSm_ResetForTest();  // the status shows the link state: start from none
     Display_SetClockForTest(FixedClock);
     Display_SetListMode(0);
     PutChannel(1, 14109000, 1, 3, 0x0001, 5, 0, 1, 100, 2);
