@@ -112,10 +112,7 @@ int TryEntry() {
 }
 
 void RunCommandFile(const char *path) {
-  if (g_commandFileRunner)
-    g_commandFileRunner(path);
-  else
-    CommandFile_Run(path);
+  if (g_commandFileRunner) g_commandFileRunner(path);
 }
 
 void RunShellScript(const char *name) {
@@ -457,13 +454,22 @@ int Ale_GetSoundChannel() { return g_link.soundChannel; }
 
 // ---- link scripts ------------------------------------------------------------
 
+// The main window's scripts; a test may run the command files itself.
 void LinkSm_RunLinkUpScript() {
+  if (!g_commandFileRunner) {
+    MainFrame_RunLinkUpScript();
+    return;
+  }
   RunCommandFile("LINKED.DAT");
   if (g_linkBatchFiles == 1) RunShellScript("linkup.bat");
   MainFrame_EnableDataBar(1);
 }
 
 void LinkSm_RunLinkDownScript() {
+  if (!g_commandFileRunner) {
+    MainFrame_RunLinkDownScript();
+    return;
+  }
   RunCommandFile("UNLINKED.DAT");
   if (g_linkBatchFiles == 1) RunShellScript("linkdown.bat");
 }

@@ -167,9 +167,9 @@ void Ale_AttachMotd();
 void Ale_SetSoundChannel(int channel);
 int Ale_GetSoundChannel();
 
-// Link-up and link-down scripts: the command file, then the shell script
-// when enabled ("linkup.bat"/"linkdown.bat" in the program folder, run with
-// /bin/sh, not waited for).
+// Link-up and link-down scripts: the main window's (command file, then the
+// shell script when enabled). With a test's command-file runner set, the
+// runner and the batch switch below stand in for them.
 void LinkSm_RunLinkUpScript();
 void LinkSm_RunLinkDownScript();
 void LinkSm_SetLinkBatchFiles(int on);
