@@ -1,3 +1,4 @@
+#include "ale/link_sm.h"
 #include "ale/timing.h"
 
 #include <gtest/gtest.h>
@@ -65,6 +66,7 @@ TEST_F(Timing, TwtByChannelUse) {
 }
 
 TEST_F(Timing, ReplyTimesWithoutStation) {
+  Ale_SetStationRecord(nullptr);  // earlier tests may have left a caller
   EXPECT_EQ(Ale_TwrPeriod(), 2048);
   EXPECT_EQ(Ale_TwrtPeriod(), 3093);
 }
