@@ -8,11 +8,8 @@
 #include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/soft_timer.h"
-
-// ---- MMI and command files --------------------------------------------------
-void Mmi_ResetMessageMode();
-void Mmi_ExecuteLine(char *line);   // interim: prints "unknown command"
-void CommandFile_Run(const char *path);
+#include "core/mmi.h"           // Mmi_ExecuteLine, Mmi_ResetMessageMode
+#include "core/command_file.h"  // CommandFile_Run
 
 // ---- station database: the "Linked Batch File" switch --------------------
 int Db_IsLinkBatchFiles();

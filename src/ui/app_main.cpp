@@ -14,6 +14,8 @@
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "core/display/log.h"
+#include "core/command_file.h"
+#include "core/mmi.h"
 #include "core/pending.h"
 #include "core/soft_timer.h"
 #include "platform/audio.h"
@@ -127,9 +129,12 @@ int App_Main(int argc, char **argv) {
   static ConsolePort console(stdout, stderr);
   console.Start();
   Ui_SetPort(&console);
+  // EXIT leaves the host's loop, so the normal shutdown below runs.
+  Mmi_SetExitHandler(ConsoleHost_RequestStop);
   App_StartStation(static_cast<int>(stationArgs.size()), stationArgs.data());
   const int rc = ConsoleHost_Run(STDIN_FILENO);
   App_StopStation();
+  Mmi_SetExitHandler(nullptr);
   console.Stop();
   Ui_SetPort(nullptr);
   return rc;

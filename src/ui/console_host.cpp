@@ -5,18 +5,33 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <sys/eventfd.h>
+
+#include <atomic>
 #include <cerrno>
 #include <string>
 
-#include "core/pending.h"
+#include "core/display/display.h"
+#include "core/mmi.h"
 
 namespace {
+std::atomic<bool> stopRequested{false};
+int StopFd() {
+  static const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  return fd;
+}
+
 sigset_t TerminationSignals() {
   sigset_t set;
   sigemptyset(&set);
   sigaddset(&set, SIGTERM);
   sigaddset(&set, SIGINT);
   return set;
+}
+
+void PrintStatusBar() {
+  Display_Print("[%s][%s][%s]\n", Display_GetStatusChannelText().c_str(),
+                Display_GetStatusStateText().c_str(), Display_GetStatusTxRxText().c_str());
 }
 
 void RunLine(std::string line) {
@@ -26,13 +41,28 @@ void RunLine(std::string line) {
   size_t at = 0;
   do {
     std::string piece = line.substr(at, CONSOLE_MAX_LINE);
+    const bool interpreted = Mmi_GetMessageMode() == 0;
     Mmi_ExecuteLine(piece.data());
+    // The console has no status bar: STATUS shows the bar's texts as a line.
+    // The interpreter left the verb upper-cased and ended in place.
+    size_t verb = piece.find_first_not_of(" \t\v\f\r\n");
+    if (verb != std::string::npos && piece[verb] == '"') ++verb;
+    if (interpreted && piece[0] != '#' && verb != std::string::npos &&
+        Mmi_LookupKeyword(piece.c_str() + verb) == MMI_STATUS)
+      PrintStatusBar();
     at += CONSOLE_MAX_LINE;
   } while (at < line.size());
 }
 }  // namespace
 
+void ConsoleHost_RequestStop() {
+  stopRequested.store(true);
+  const uint64_t one = 1;
+  if (StopFd() >= 0) (void)!write(StopFd(), &one, sizeof one);
+}
+
 void ConsoleHost_BlockSignals() {
+  StopFd();
   sigset_t set = TerminationSignals();
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
@@ -42,9 +72,10 @@ int ConsoleHost_Run(int inputFd) {
   const int sigFd = signalfd(-1, &set, SFD_CLOEXEC);
   std::string pending;
   bool inputOpen = true;
-  while (inputOpen) {
-    pollfd fds[2] = {{inputFd, POLLIN, 0}, {sigFd, POLLIN, 0}};
-    const int n = poll(fds, sigFd >= 0 ? 2 : 1, -1);
+  while (inputOpen && !stopRequested.load()) {
+    // The stop descriptor always takes slot 2; a missing one is skipped by poll.
+    pollfd fds[3] = {{inputFd, POLLIN, 0}, {sigFd, POLLIN, 0}, {StopFd(), POLLIN, 0}};
+    const int n = poll(fds, 3, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
@@ -60,16 +91,16 @@ int ConsoleHost_Run(int inputFd) {
         pending.append(buf, static_cast<size_t>(got));
       }
       size_t nl;
-      while ((nl = pending.find('\n')) != std::string::npos) {
+      while (!stopRequested.load() && (nl = pending.find('\n')) != std::string::npos) {
         RunLine(pending.substr(0, nl));
         pending.erase(0, nl + 1);
       }
       // A line that never ends is handed on in pieces instead of growing.
-      while (pending.size() > static_cast<size_t>(CONSOLE_MAX_LINE)) {
+      while (!stopRequested.load() && pending.size() > static_cast<size_t>(CONSOLE_MAX_LINE)) {
         RunLine(pending.substr(0, CONSOLE_MAX_LINE));
         pending.erase(0, CONSOLE_MAX_LINE);
       }
-      if (!inputOpen && !pending.empty()) RunLine(pending);
+      if (!inputOpen && !pending.empty() && !stopRequested.load()) RunLine(pending);
     }
   }
   if (sigFd >= 0) close(sigFd);

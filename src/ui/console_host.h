@@ -9,5 +9,7 @@ void ConsoleHost_BlockSignals();
 // Reads lines from inputFd until end of input or a termination signal.
 // Returns 0 on a normal end.
 int ConsoleHost_Run(int inputFd);
+// Ends ConsoleHost_Run after the line being run (EXIT); any thread.
+void ConsoleHost_RequestStop();
 // Longest piece of a line handed to the interpreter at once.
 constexpr int CONSOLE_MAX_LINE = 799;

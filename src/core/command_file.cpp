@@ -1,0 +1,139 @@
+// Command files, macros, help topics and the QRG dump.
+#include "core/command_file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/db.h"
+#include "core/display/display.h"
+#include "core/display/listings.h"
+#include "core/mmi.h"
+
+// How many command files this thread is inside; lines read from a file run
+// with it above 0 (the interpreter tells the sources apart by it).
+thread_local int commandFileDepth = 0;
+
+namespace {
+constexpr size_t kPathBuffer = 256;
+
+// Folder + "/" + sub + "/" + name + ext; false when the name could leave
+// the folder or the path does not fit the buffer.
+bool BuildPath(const char *sub, const char *name, const char *ext, std::string *out) {
+  if (std::strchr(name, '/') != nullptr || std::strstr(name, "..") != nullptr) return false;
+  char cwd[kPathBuffer];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return false;
+  std::string path = std::string(cwd) + "/" + sub + "/" + name + ext;
+  if (path.size() >= kPathBuffer) return false;
+  *out = path;
+  return true;
+}
+
+const char *OwnName(int slot) {
+  OwnAddressRecord *own = Db_GetOwnAddress(slot);
+  return own != nullptr && own->inUse ? own->name : nullptr;
+}
+}  // namespace
+
+int CommandFile_Run(const char *path) {
+  if (path == nullptr) return 0;
+  if (commandFileDepth >= COMMAND_FILE_MAX_DEPTH) {
+    Display_Print("* COMMAND FILES NESTED TOO DEEPLY %s\n", path);
+    return 0;
+  }
+  FILE *f = std::fopen(path, "r");
+  if (f == nullptr) {
+    Display_Print(" FILE NOT FOUND %s\n", path);
+    return 0;
+  }
+  const int exits = Mmi_GetExitCount();
+  ++commandFileDepth;
+  char line[COMMAND_FILE_LINE + 1];
+  // After an EXIT nothing more of the file runs: the station is closing.
+  while (Mmi_GetExitCount() == exits && std::fgets(line, sizeof line, f) != nullptr)
+    Mmi_ExecuteLine(line);
+  --commandFileDepth;
+  std::fclose(f);
+  return 1;
+}
+
+void Mmi_RunMacro(char **tokens, int count) {
+  if (count < 2) {
+    Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
+    return;
+  }
+  if (count > 2) {
+    Mmi_SetError(MMI_ERR_TOO_MANY_PARAMETERS, nullptr);
+    return;
+  }
+  std::string path;
+  if (!BuildPath("MACRO", tokens[1], ".MAC", &path)) {
+    Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]);
+    return;
+  }
+  CommandFile_Run(path.c_str());
+}
+
+void Display_HelpTopic(const char *topic) {
+  std::string path;
+  FILE *f = nullptr;
+  if (BuildPath("help", topic, ".hlp", &path)) f = std::fopen(path.c_str(), "r");
+  if (f == nullptr) {
+    Display_Print("* Help on %s not found\n\r", topic);
+    return;
+  }
+  char line[kPathBuffer];
+  while (std::fgets(line, sizeof line, f) != nullptr) Display_PrintAppend("%s", line);
+  std::fclose(f);
+}
+
+int QrgDump_Write(const char *path) {
+  FILE *f = path ? std::fopen(path, "w") : nullptr;
+  if (f == nullptr) {
+    Display_Print(" FILE NOT FOUND %s\n", path ? path : "");
+    return 0;
+  }
+  std::fputs("#\n# ALE Database Dump File (Automatically Generated)\n#\n#\n", f);
+  std::fputs("# Add OWN addresses\n#\nRESET OWN\n", f);
+  for (int s = 0; s < kDbOwnCount; ++s)
+    if (const char *name = OwnName(s)) std::fprintf(f, "ADD OWN %s\n", name);
+  std::fputs("#\n# Add OTHER addresses\n#\nRESET OTHER\n", f);
+  for (int s = 0; s < kDbOtherCount; ++s) {
+    OtherAddressRecord *o = Db_GetOtherAddress(s);
+    if (o != nullptr && o->inUse && !o->learned) std::fprintf(f, "ADD OTHER %s\n", o->name);
+  }
+  std::fputs("#\n# Add NET Addresses\n#\nRESET NET\n", f);
+  for (int s = 0; s < kDbNetCount; ++s) {
+    NetAddressRecord *n = Db_GetNetAddress(s);
+    if (n == nullptr || !n->inUse) continue;
+    std::fprintf(f, "ADD NET %s ", n->name);
+    for (int m = 0; m < n->memberCount && m <= kDbNetMembers; ++m) {
+      const char *name = nullptr;
+      if (m == n->selfPosition) {
+        name = OwnName(n->selfSlot);
+      } else if (OtherAddressRecord *o = Db_GetOtherAddress(n->members[m])) {
+        name = o->inUse ? o->name : nullptr;
+      }
+      std::fprintf(f, "%s ", name ? name : "");
+    }
+    std::fputs("\n", f);
+  }
+  std::fputs("#\n# Add CHANNELS\n#\nRESET CHANNELS\n", f);
+  for (int c = 1; c < kDbChannelCount; ++c) {
+    ChannelRecord *r = Db_GetChannel(c);
+    if (r == nullptr || !Db_ChannelInUse(c)) continue;
+    // A self slot without an own address is written as a word that names
+    // none, so the later fields keep their places when the line is read back.
+    const char *self = OwnName(r->selfAddress);
+    std::fprintf(f, "ADD CHANNEL %d %s %d %s %d %d %s %d %d %d %d %d %d\n", r->rxFrequency,
+                 Display_ModeName(r->rxMode), r->txFrequency, Display_ModeName(r->txMode),
+                 r->scanGroups, r->usage, self ? self : "-", r->antenna, r->power, r->use,
+                 r->lpKey, r->flags, r->associatedChannel);
+  }
+  for (int g = 1; g <= kDbScanGroupCount; ++g)
+    std::fprintf(f, "SCANGROUP %d LABEL \"%s\"\n", g, Db_GetGroupLabel(g - 1));
+  const bool ok = std::fclose(f) == 0;
+  return ok ? 1 : 0;
+}

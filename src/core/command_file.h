@@ -1,0 +1,17 @@
+// Command files: plain text files of MMI lines (start-up, link up and down,
+// exit, macros, QRG files), help topics and the QRG dump.
+#pragma once
+
+constexpr int COMMAND_FILE_LINE = 799;  // longest piece of a line read at once
+constexpr int COMMAND_FILE_MAX_DEPTH = 16;
+
+// Runs every line of the file through the interpreter; a missing file prints
+// " FILE NOT FOUND <path>". Returns 1 when the file was run, 0 when not.
+int CommandFile_Run(const char *path);
+// MACRO name: runs MACRO/<name>.MAC of the current folder.
+void Mmi_RunMacro(char **tokens, int count);
+// HELP topic: appends help/<topic>.hlp to the event text.
+void Display_HelpTopic(const char *topic);
+// Writes the address books, channels and scan-group labels as MMI lines.
+// Returns 1 when written.
+int QrgDump_Write(const char *path);

@@ -1,0 +1,350 @@
+// SET, ENABLE and DISABLE: single settings of the configuration record and
+// the channels, the radio type, voice keying, options and the release of the
+// resources another program may need.
+#include <cstring>
+
+#include "ale/pending.h"
+#include "ale/timing.h"
+#include "audio/mixer.h"
+#include "audio/sound_card.h"
+#include "core/db.h"
+#include "core/display/display.h"
+#include "core/display/event_lines.h"
+#include "core/display/listings.h"
+#include "core/mmi.h"
+#include "radio/command_queue.h"
+#include "radio/drivers/pending.h"
+#include "radio/radio.h"
+#include "radio/serial_ports.h"
+
+namespace {
+constexpr int kLinkedIdle = 11;  // LinkState LINKED IDLE
+// The TWA time while the resources are released is kept in the record's
+// spare word, so a save made meanwhile does not lose it.
+int &SavedTwaSeconds() { return Db_GetConfig()->reserved4; }
+
+void Change(const char *what) {
+  Display_Print("[%s][%s][%s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
+                what);
+}
+
+bool NeedWords(int count, int needed) {
+  if (count >= needed) return true;
+  Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
+  return false;
+}
+
+// Looks a sub-keyword up; sets error 3 or 1 naming it when it is ambiguous
+// or unknown and returns MMI_NONE then.
+int Keyword(const char *word) {
+  const int code = Mmi_LookupKeyword(word);
+  if (code == MMI_AMBIGUOUS) {
+    Mmi_SetError(MMI_ERR_AMBIGUOUS, word);
+    return MMI_NONE;
+  }
+  if (code == MMI_NONE) Mmi_SetError(MMI_ERR_SYNTAX, word);
+  return code;
+}
+
+void RestartTwaWhenLinkedIdle() {
+  if (LinkSm_GetState() == kLinkedIdle) AleTiming_StartTwaTimer();
+}
+
+void ToggleResources() {
+  ConfigRecord *cfg = Db_GetConfig();
+  const bool any = cfg->releaseSoundDevice == 1 || cfg->releaseRadio1 == 1 || cfg->releaseAltPtt == 1;
+  if (cfg->resourcesHeld == 1) {
+    if (any) {
+      cfg->resourcesHeld = 0;
+      Change("OPTIONS: KESTREL RESOURCES RELEASED");
+      SavedTwaSeconds() = cfg->twaSeconds;
+      cfg->twaSeconds = 0;
+      RestartTwaWhenLinkedIdle();
+    } else {
+      Change("OPTIONS: NO KESTREL RESOURCES SELECTED TO RELEASE");
+    }
+    if (cfg->releaseSoundDevice == 1) Audio_CloseSoundCard();
+    if (cfg->releaseRadio1 == 1) CatPort.Close();
+    if (cfg->releaseAltPtt == 1 && PttPort.IsOpen()) PttPort.Close();
+  } else if (cfg->resourcesHeld == 0) {
+    cfg->resourcesHeld = 1;
+    if (cfg->releaseSoundDevice == 1) Audio_OpenSoundCard();
+    if (cfg->releaseRadio1 == 1 || cfg->releaseAltPtt == 1) Radio_Init();
+    if (any) {
+      cfg->twaSeconds = SavedTwaSeconds();
+      RestartTwaWhenLinkedIdle();
+      Change("OPTIONS: KESTREL RESOURCES RECLAIMED");
+    }
+  }
+}
+
+void Switch(char **tokens, int count, bool on) {
+  if (!NeedWords(count, 2)) return;
+  ConfigRecord *cfg = Db_GetConfig();
+  const int v = on ? 1 : 0;
+  switch (Keyword(tokens[1])) {
+    case MMI_NONE: return;
+    case MMI_CHANNELS: {
+      cfg->radioMemoryChannels = v;
+      Change(on ? "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT ENABLED"
+                : "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT DISALBED");
+      if (cfg->radioType == 143 || cfg->radioType == 144) TK90_SendR(Radio_NextCommandSlot(), on ? 2 : 0);
+      return;
+    }
+    case MMI_SCANNING: LinkSm_PostEvent(on ? EV_START_SCAN : EV_STOP_SCAN); return;
+    case MMI_LQA: cfg->lqaEnabled = v; return;
+    case MMI_SOUNDING: cfg->soundingMode = on ? 1 : 0; return;
+    case MMI_IS: cfg->soundingMode = on ? 2 : 0; return;
+    case MMI_ALLCALL: cfg->allcallsEnabled = v; return;
+    case MMI_ANYCALL: cfg->anycallsEnabled = v; return;
+    case MMI_VOICE: cfg->voiceDetectEnabled = v; return;
+    case MMI_POLL: cfg->pollingEnabled = v; return;
+    case MMI_GPS: cfg->gpsEnabled = v; return;
+    case MMI_ECHO: cfg->echoEnabled = v; return;
+    case MMI_BELLS: cfg->bellsEnabled = v; return;
+    case MMI_MOTD: cfg->motdEnabled = v; return;
+    case MMI_LP: cfg->lpEnabled = v; return;
+    case MMI_AUTO:
+      if (on) {
+        Display_SetListMode(2);
+        Display_ListAll();
+      } else {
+        Display_SetListMode(0);
+      }
+      return;
+    case MMI_TCPECHO:
+      if (on)
+        Display_EnableEcho();
+      else
+        Display_DisableEcho();
+      return;
+    case MMI_TRACE: return;
+    case MMI_RMSBLOCK:
+      cfg->rmsBlock = v;
+      Change(on ? "MMI CHANGE: RADIO EMULATION PORT RMS BLOCK ENABLED"
+                : "MMI CHANGE: RADIO EMULATION PORT RMS BLOCK DISABLED");
+      return;
+    case MMI_RADIOSERVER:
+      cfg->radioServerMode = v;
+      Change(on ? "MMI CHANGE: RADIO EMULATION PORT RADIO SERVER MODE ENABLED"
+                : "MMI CHANGE: RADIO EMULATION PORT RADIO SERVER MODE DISABLED");
+      return;
+    case MMI_RELEASERADIO1:
+      cfg->releaseRadio1 = v;
+      Change(on ? "MMI CHANGE: RELEASE OF RADIO 1 RESOURCES ENABLED"
+                : "MMI CHANGE: RELEASE OF RADIO 1 RESOURCES DISABLED");
+      return;
+    case MMI_RELEASERADIO2:
+      cfg->releaseRadio2 = v;
+      Change(on ? "MMI CHANGE: RELEASE OF RADIO 2 RESOURCES ENABLED"
+                : "MMI CHANGE: RELEASE OF RADIO 2 RESOURCES DISABLED");
+      return;
+    case MMI_RELEASEALTPTT:
+      cfg->releaseAltPtt = v;
+      Change(on ? "MMI CHANGE: RELEASE OF RADIO 1 ALT PTT RESOURCES ENABLED"
+                : "MMI CHANGE: RELEASE OF RADIO 1 ALT PTT RESOURCES DISABLED");
+      return;
+    case MMI_RELEASEOSPREY:
+      cfg->releaseSoundDevice = v;
+      Change(on ? "MMI CHANGE: RELEASE OF OSPREY RESOURCES ENABLED"
+                : "MMI CHANGE: RELEASE OF OSPREY RESOURCES DISABLED");
+      return;
+    case MMI_RESOURCES: ToggleResources(); return;
+    default: Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]); return;
+  }
+}
+
+void SetRadio(const char *word) {
+  int type;
+  switch (Keyword(word)) {
+    case MMI_NONE: return;
+    case MMI_ICOM: type = 6; break;
+    case MMI_SGC2000: type = 63; break;
+    case MMI_KENWOOD: type = 53; break;
+    default: Mmi_SetError(MMI_ERR_SYNTAX, word); return;
+  }
+  Db_SetRadioType(type);
+  Radio_Setup();
+}
+
+void SetMessageOption(char **tokens, int count, bool dbm) {
+  if (count == 3) {
+    if (dbm) Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
+    return;
+  }
+  const int what = Mmi_LookupKeyword(tokens[2]);
+  if (what == MMI_RETRIES) {
+    if (dbm)
+      Db_SetDbmRetries(Mmi_Number(tokens[3]));
+    else
+      Db_SetDtmRetries(Mmi_Number(tokens[3]));
+  } else if (what == MMI_MODE) {
+    Mmi_SetMessageArq(Mmi_LookupKeyword(tokens[3]) == MMI_ARQ);
+  }
+}
+
+void SetTransmit(const char *word) {
+  const int code = Mmi_LookupKeyword(word);
+  if (code == MMI_ON) {
+    if (Radio_IsReceiverUnmuted() == 1) AleTiming_StartTwaTimer();
+    Radio_VoicePttOn();
+  } else if (code == MMI_OFF) {
+    Radio_VoicePttOff();
+  }
+}
+
+void SetChannelNow(const char *word) {
+  const int n = Mmi_Number(word);
+  ChannelRecord *rec = Db_GetChannel(n);
+  if (rec != nullptr && Db_ChannelInUse(n) && Db_ChannelInScanGroup(n)) {
+    Radio_TuneChannel(rec);
+    LinkSm_PostEvent(EV_STOP_SCAN);
+  } else {
+    Display_ChannelNotInUse();
+  }
+}
+}  // namespace
+
+void Mmi_SetSounding(const char *word) {
+  if (const int minutes = Mmi_Number(word); minutes != 0) {
+    Db_SetSoundInterval(minutes);
+    return;
+  }
+  switch (Mmi_LookupKeyword(word)) {
+    case MMI_OFF: Db_SetSoundingMode(0); break;
+    case MMI_TWS: Db_SetSoundingMode(1); break;
+    case MMI_TIS: Db_SetSoundingMode(2); break;
+    case MMI_RPT: Db_SetSoundingMode(3); break;
+    default: Mmi_SetError(MMI_ERR_SYNTAX, word); break;
+  }
+}
+
+void Mmi_SetReport(char **tokens, int count) {
+  if (!NeedWords(count, 4)) return;
+  const int what = Mmi_LookupKeyword(tokens[2]);
+  const size_t n = std::strlen(tokens[3]);
+  if (what == MMI_TEXT) {
+    if (n > static_cast<size_t>(MMI_MAX_TEXT)) {
+      Mmi_SetError(MMI_ERR_SYNTAX, tokens[3]);
+      return;
+    }
+    Db_SetPosReportText(tokens[3]);
+  } else if (what == MMI_ADR) {
+    if (n > static_cast<size_t>(MMI_MAX_ADDRESS)) {
+      Mmi_SetError(MMI_ERR_SYNTAX, tokens[3]);
+      return;
+    }
+    Db_SetPosReportAddress(tokens[3]);
+  } else {
+    Mmi_SetError(what == MMI_AMBIGUOUS ? MMI_ERR_AMBIGUOUS : MMI_ERR_SYNTAX, tokens[2]);
+  }
+}
+
+void Mmi_SetChannel(char **tokens, int count) {
+  if (!NeedWords(count, 5)) return;
+  const int channel = Mmi_Number(tokens[3]);
+  if (Db_GetChannel(channel) == nullptr || !Db_ChannelInUse(channel)) {
+    Display_ChannelNotInUse();
+    return;
+  }
+  const char *value = tokens[4];
+  switch (Mmi_LookupKeyword(tokens[2])) {
+    case MMI_GROUP: Db_AddChannelGroups(channel, Mmi_Number(value)); break;
+    case MMI_KEYS:
+      if (const int key = Mmi_Number(value); key >= 0 && key <= 4) Db_SetChannelLpKey(channel, key);
+      break;
+    case MMI_SELF:
+      if (OwnAddressRecord *own = Db_FindOwnAddress(value))
+        Db_SetChannelSelf(channel, static_cast<int>(own - Db_GetOwnAddressTable()));
+      break;
+    case MMI_RXMODE:
+    case MMI_TXMODE: {
+      const int mode = Mmi_ParseMode(value);
+      if (mode == MMI_MODE_UNKNOWN) break;
+      if (Mmi_LookupKeyword(tokens[2]) == MMI_RXMODE)
+        Db_SetChannelRxMode(channel, mode);
+      else
+        Db_SetChannelTxMode(channel, mode);
+      break;
+    }
+    case MMI_RXFREQ: Db_SetChannelRxFrequency(channel, Mmi_Number(value)); break;
+    case MMI_TXFREQ: Db_SetChannelTxFrequency(channel, Mmi_Number(value)); break;
+    default: break;
+  }
+}
+
+void Mmi_Set(char **tokens, int count) {
+  if (!NeedWords(count, 3)) return;
+  const char *w2 = tokens[2];
+  const int n = Mmi_Number(w2);
+  switch (Keyword(tokens[1])) {
+    case MMI_NONE: return;
+    case MMI_OTHER: {
+      const int addresses = count - 2;
+      if (addresses > 15) return;
+      for (int i = 2; i < count; ++i)
+        if (std::strlen(tokens[i]) > static_cast<size_t>(MMI_MAX_ADDRESS)) {
+          Mmi_SetError(MMI_ERR_SYNTAX, tokens[i]);
+          return;
+        }
+      AleFrame_SetToAddresses(tokens + 2, addresses);
+      return;
+    }
+    case MMI_CHANNELS:
+      if (count == 3)
+        SetChannelNow(w2);
+      else
+        Mmi_SetChannel(tokens, count);
+      return;
+    case MMI_GROUP: Db_SetScanGroup(n); return;
+    case MMI_RADIO: SetRadio(w2); return;
+    case MMI_MYADDRESS:
+      if (Db_SetMyAddress(w2) == nullptr) Display_UnknownOwnAddress(w2);
+      return;
+    case MMI_SERRORS: Db_SetSyncErrors(n); return;
+    case MMI_SVOTES: Db_SetSyncVotes(n); return;
+    case MMI_FERRORS: Db_SetFrameErrors(n); return;
+    case MMI_FVOTES: Db_SetFrameVotes(n); return;
+    case MMI_SCANNING: Db_SetScanRate(n == 5 ? 1 : 0); return;
+    case MMI_INACTIVITY: Db_SetTwa(n); return;
+    case MMI_LQA:
+      if (!NeedWords(count, 4)) return;
+      if (Mmi_LookupKeyword(w2) != MMI_TIMEOUT) {
+        Mmi_SetError(MMI_ERR_SYNTAX, w2);
+        return;
+      }
+      Db_SetLqaTimeout(Mmi_Number(tokens[3]));
+      return;
+    case MMI_SOUNDING: Mmi_SetSounding(w2); return;
+    case MMI_KEYS: NeedWords(count, 5); return;
+    case MMI_PTTD: Db_SetPttDelay(n); return;
+    case MMI_MOTD:
+      if (std::strlen(w2) > static_cast<size_t>(MMI_MAX_TEXT)) {
+        Mmi_SetError(MMI_ERR_SYNTAX, w2);
+        return;
+      }
+      Db_SetMotdText(w2);
+      return;
+    case MMI_SCL: Db_SetScanCallLength(n); return;
+    case MMI_DATE:
+    case MMI_TIMEOUT: return;
+    case MMI_DTM: SetMessageOption(tokens, count, false); return;
+    case MMI_DBM: SetMessageOption(tokens, count, true); return;
+    case MMI_RESOUND: Db_SetResoundMinutes(n); return;
+    case MMI_TXAL:
+      Db_SetTxAudioLevel(n);
+      Mixer_SetSpeakerLevel(n);
+      return;
+    case MMI_RXAL:
+      Db_SetRxAudioLevel(n);
+      Mixer_SetInputLevel(n);
+      return;
+    case MMI_MXAL: Db_SetMxAudioLevel(n); return;
+    case MMI_REPORT: Mmi_SetReport(tokens, count); return;
+    case MMI_TRANSMIT: SetTransmit(w2); return;
+    default: Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]); return;
+  }
+}
+
+void Mmi_Enable(char **tokens, int count) { Switch(tokens, count, true); }
+void Mmi_Disable(char **tokens, int count) { Switch(tokens, count, false); }
