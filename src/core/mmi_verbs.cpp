@@ -5,6 +5,7 @@
 
 #include "ale/pending.h"
 #include "ale/timing.h"
+#include "core/ale_chars.h"
 #include "core/api_queue.h"
 #include "core/command_file.h"
 #include "core/db.h"
