@@ -98,6 +98,7 @@ TEST_F(MmiLine, ErrorTexts) {
       {"MACRO A B", "", MMI_ERR_TOO_MANY_PARAMETERS},
       {"", "", MMI_ERR_NONE},
       {"quit", "", MMI_ERR_NONE},
+      {"RADCMD", "NOT ENOUGH PARAMETERS\n", MMI_ERR_NOT_ENOUGH_PARAMETERS},
   };
   for (const Case &c : cases) {
     Run(c.line);
