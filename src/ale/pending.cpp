@@ -4,16 +4,12 @@
 int DataMsg_Queue(const PayloadRequest *) { return 0; }
 void DataMsg_InitQueues() {}
 void AleRx_InitDataMessage() {}
-void Dbm_Init() {}
 
 void DtmRx_ResetWordCount() {}
-void Dbm_ResetFill() {}
 
 void DtmRx_OnDataWord(const AleWordRecord &) {}
 void DtmRx_OnCrcWord(const AleWordRecord &) {}
 void AleRx_OnDataMessageWord(const AleWordRecord &) {}
-void Dbm_StartReceive(const AleWordRecord &) {}
-void Dbm_ReceiveBlock(const uint8_t *) {}
 
 void DbmRx_Reset() {}
 void DataMsg_ClearQueues() {}
@@ -21,6 +17,5 @@ void DataMsg_Service() {}
 int DataMsg_GetFrameDelayMs() { return 100; }
 void DataMsg_ReleaseInFlight() {}
 int Dtm_BuildArqResponse(int, std::uint32_t *) { return 0; }
-void Dbm_SendControl(int) {}
 int AleTx_BuildDataMessage(const DataMessage *, std::uint32_t *) { return 0; }
 void Dbm_Send(const DataMessage *) {}

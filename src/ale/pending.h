@@ -23,14 +23,14 @@
 #include "ale/calls.h"
 #include "ale/monitor.h"
 #include "ale/ambush.h"
+#include "ale/dbm.h"       // Dbm_Init, Dbm_ResetFill, Dbm_StartReceive, Dbm_ReceiveBlock, Dbm_SendControl
+#include "ale/data_msg.h"
 
 // ---- data messages ----
 void DtmRx_ResetWordCount();
-void Dbm_ResetFill();
 int DataMsg_Queue(const PayloadRequest *request);
 void DataMsg_InitQueues();
 void AleRx_InitDataMessage();
-void Dbm_Init();
 void DbmRx_Reset();
 // Empties the data-message queues (link reset) and serves them on the link.
 void DataMsg_ClearQueues();
@@ -42,7 +42,6 @@ void DataMsg_ReleaseInFlight();
 // directly (DBM).
 struct DataMessage;
 int Dtm_BuildArqResponse(int value, std::uint32_t *out);
-void Dbm_SendControl(int value);
 int AleTx_BuildDataMessage(const DataMessage *message, std::uint32_t *out);
 void Dbm_Send(const DataMessage *message);
 
@@ -50,5 +49,3 @@ void Dbm_Send(const DataMessage *message);
 void DtmRx_OnDataWord(const AleWordRecord &rec);
 void DtmRx_OnCrcWord(const AleWordRecord &rec);
 void AleRx_OnDataMessageWord(const AleWordRecord &rec);
-void Dbm_StartReceive(const AleWordRecord &rec);
-void Dbm_ReceiveBlock(const uint8_t *bits);

@@ -1,0 +1,3 @@
+#include "ale/data_msg.h"
+
+void DataMsg_AckDbm(int) {}
