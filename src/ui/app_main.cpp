@@ -25,6 +25,7 @@
 #include "radio/pending.h"
 #include "ui/console_host.h"
 #include "ui/console_port.h"
+#include "ui/qt_host.h"
 #include "ui/ui_port.h"
 
 namespace {
@@ -117,14 +118,16 @@ int App_Main(int argc, char **argv) {
     std::fprintf(stderr, "kestrel: cannot use folder %s\n", dir);
     return 1;
   }
-  if (!headless) {
-    // The desktop window is not part of this build yet.
-    std::fprintf(stderr, "kestrel: no desktop window in this build; running headless\n");
-  }
-
   // A closed output or client socket must end a write with an error, not
   // the station.
   signal(SIGPIPE, SIG_IGN);
+  if (!headless) {
+    if (QtHost_DisplayAvailable() == 1) {
+      const int rc = QtHost_Run(argc, argv, static_cast<int>(stationArgs.size()), stationArgs.data());
+      if (rc >= 0) return rc;
+    }
+    std::fprintf(stderr, "kestrel: no desktop display available; running headless\n");
+  }
   ConsoleHost_BlockSignals();  // before any engine thread starts
   static ConsolePort console(stdout, stderr);
   console.Start();
