@@ -20,6 +20,9 @@
 #include "platform/folders.h"
 #include "ui/app_main.h"
 
+// The font library keeps a cache it never frees; that is not ours to report.
+extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 QApplication *App() {
   static int argc = 1;
