@@ -5,7 +5,7 @@ CMAKE   ?= cmake
 RUNDIR  ?= station
 ARGS    ?=
 
-.PHONY: all deps build run test test-release test-asan test-tsan bench clean
+.PHONY: all deps build run test test-release test-asan test-tsan test-fuzz bench clean
 
 all: build
 
@@ -24,7 +24,7 @@ run: build
 	  ./$(BUILD)/kestrel --headless --dir $(RUNDIR) $(ARGS); \
 	else ./$(BUILD)/kestrel --dir $(RUNDIR) $(ARGS); fi
 
-test: test-tsan test-asan test-release
+test: test-tsan test-asan test-release test-fuzz
 
 test-release: build
 	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --repeat until-pass:3
@@ -45,8 +45,23 @@ test-tsan: deps
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  ctest --test-dir build-tsan -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:3 -R 'Threaded'
 
+# The receive path under libFuzzer (clang, ASan+UBSan) for a bounded time;
+# any crash or sanitizer report fails. Found inputs stay in build-fuzz/corpus,
+# inputs that once failed are kept in fuzz/corpus.
+FUZZ_SECONDS ?= 30
+test-fuzz: deps
+	@$(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTREL_FUZZ=ON -DKESTREL_BUILD_GUI=OFF -DKESTREL_BUILD_BENCH=OFF >/dev/null
+	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_rx fuzz_rx_seeds
+	@mkdir -p build-fuzz/corpus/rx
+	@build-fuzz/fuzz/fuzz_rx_seeds build-fuzz/corpus/rx
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build-fuzz/fuzz/fuzz_rx -max_total_time=$(FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/ build-fuzz/corpus/rx fuzz/corpus/rx 2>build-fuzz/fuzz_rx.log \
+	  || { tail -60 build-fuzz/fuzz_rx.log; echo "test-fuzz: the receive fuzzer found a fault (input in build-fuzz/)"; exit 1; }
+	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_rx.log || true
+
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz

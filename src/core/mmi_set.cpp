@@ -3,6 +3,7 @@
 // resources another program may need.
 #include <cstring>
 
+#include "ale/link_sm.h"
 #include "ale/pending.h"
 #include "ale/timing.h"
 #include "audio/mixer.h"
@@ -18,7 +19,6 @@
 #include "radio/serial_ports.h"
 
 namespace {
-constexpr int kLinkedIdle = 11;  // LinkState LINKED IDLE
 // The TWA time while the resources are released is kept in the record's
 // spare word, so a save made meanwhile does not lose it.
 int &SavedTwaSeconds() { return Db_GetConfig()->reserved4; }
@@ -47,7 +47,7 @@ int Keyword(const char *word) {
 }
 
 void RestartTwaWhenLinkedIdle() {
-  if (LinkSm_GetState() == kLinkedIdle) AleTiming_StartTwaTimer();
+  if (LinkSm_GetState() == LS_LINKED_IDLE) AleTiming_StartTwaTimer();
 }
 
 void ToggleResources() {

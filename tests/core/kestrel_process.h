@@ -1,0 +1,90 @@
+// Runs the built station program as a child process: the given text on its
+// standard input, its output collected, and a time limit after which it is
+// killed (so a station that does not leave fails the test, not the run).
+#pragma once
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+namespace kproc {
+
+struct Result {
+  int status = -1;     // exit status; -1 killed, timed out or not started
+  bool timedOut = false;
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+
+inline long long NowMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+
+// Starts `kestrel --headless --dir <dir>`, writes `input`, and waits for the
+// program to end by itself. With keepInputOpen the input is not closed, so
+// only the program's own EXIT can end it.
+inline Result RunKestrel(const std::string &dir, const std::string &input, bool keepInputOpen,
+                         int limitMs = 60000) {
+  Result r;
+  const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+  int in[2], out[2], err[2];
+  if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
+  const pid_t pid = fork();
+  if (pid < 0) return r;
+  if (pid == 0) {
+    dup2(in[0], 0);
+    dup2(out[1], 1);
+    dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+    execl(binary.c_str(), binary.c_str(), "--headless", "--dir", dir.c_str(),
+          static_cast<char *>(nullptr));
+    _exit(127);
+  }
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  signal(SIGPIPE, SIG_IGN);
+  size_t written = 0;
+  while (written < input.size()) {
+    const ssize_t n = write(in[1], input.data() + written, input.size() - written);
+    if (n <= 0) break;
+    written += size_t(n);
+  }
+  if (!keepInputOpen) close(in[1]);
+  const long long deadline = NowMs() + limitMs;
+  bool outOpen = true, errOpen = true;
+  while (outOpen || errOpen) {
+    const long long left = deadline - NowMs();
+    if (left <= 0) {
+      r.timedOut = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
+    if (poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
+    char buf[4096];
+    for (int i = 0; i < 2; ++i) {
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) (i == 0 ? r.out : r.err).append(buf, size_t(n));
+      else (i == 0 ? outOpen : errOpen) = false;
+    }
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (keepInputOpen) close(in[1]);
+  close(out[0]);
+  close(err[0]);
+  if (!r.timedOut && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  return r;
+}
+
+}  // namespace kproc
