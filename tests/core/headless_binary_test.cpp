@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "core/db.h"
@@ -87,6 +88,82 @@ TEST_F(HeadlessBinary, EndOfInputAlsoShutsDownAndSaves) {
   EXPECT_NE(r.out.find(" FILE NOT FOUND SHUTDOWN.DAT"), std::string::npos);
   Db_Open();
   EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+}
+
+// The start-up file from the fixtures, run by the real start-up; what it
+// set is read back from the database the program saved.
+TEST_F(HeadlessBinary, StartupRunsConfigDat) {
+  std::ifstream fixture(std::string(KESTREL_TEST_DATA) + "/core/fixtures/startup/CONFIG.DAT",
+                        std::ios::binary);
+  ASSERT_TRUE(fixture.good());
+  Write("CONFIG.DAT", std::string((std::istreambuf_iterator<char>(fixture)),
+                                  std::istreambuf_iterator<char>()));
+  kproc::Result r = kproc::RunKestrel(dir_, "EXIT\n", true);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("FILE NOT FOUND CONFIG.DAT"), std::string::npos) << r.out;
+  for (const char *error : {"SYNTAX ERROR", "NOT ENOUGH PARAMETERS", "AMBIGUOUS COMMAND",
+                            "UNKNOWN OWN ADDRESS", "INVALID"})
+    EXPECT_EQ(r.out.find(error), std::string::npos) << error << "\n" << r.out;
+
+  Db_Open();
+  ASSERT_STREQ(Db_GetOwnAddress(0)->name, "K1ABC");
+  ASSERT_STREQ(Db_GetOwnAddress(1)->name, "W2XYZ");
+  EXPECT_FALSE(Db_OwnAddressInUse(2));
+
+  const OtherAddressRecord *n3 = Db_FindOtherAddress("N3AA");
+  const OtherAddressRecord *n4 = Db_FindOtherAddress("N4BB");
+  ASSERT_NE(n3, nullptr);
+  ASSERT_NE(n4, nullptr);
+  EXPECT_EQ(n3->learned, 0);
+  EXPECT_EQ(n3->twrMs, 2048);  // no reply times given: the book's defaults
+  EXPECT_EQ(n3->twrtMs, 1045);
+  EXPECT_EQ(n4->learned, 0);
+  EXPECT_EQ(n4->twrMs, 3000);
+  EXPECT_EQ(n4->twrtMs, 500);
+
+  // "7100000 LSB 7102000 USB 3 3 W2XYZ 1 2 0 1 4 0" in the first free slot.
+  ASSERT_TRUE(Db_ChannelInUse(1));
+  const ChannelRecord &c1 = *Db_GetChannel(1);
+  EXPECT_EQ(c1.rxFrequency, 7100000);
+  EXPECT_EQ(c1.rxMode, 0);
+  EXPECT_EQ(c1.txFrequency, 7102000);
+  EXPECT_EQ(c1.txMode, 1);
+  EXPECT_EQ(c1.scanGroups, 3);
+  EXPECT_EQ(c1.usage, 3);
+  EXPECT_EQ(c1.selfAddress, 1);
+  EXPECT_EQ(c1.antenna, 1);
+  EXPECT_EQ(c1.power, 2);
+  EXPECT_EQ(c1.use, 0);
+  EXPECT_EQ(c1.lpKey, 1);
+  EXPECT_EQ(c1.flags, 4);
+  EXPECT_EQ(c1.associatedChannel, 0);
+  // "14100000 USB-D": the transmit side defaults to the same frequency, USB.
+  ASSERT_TRUE(Db_ChannelInUse(2));
+  const ChannelRecord &c2 = *Db_GetChannel(2);
+  EXPECT_EQ(c2.rxFrequency, 14100000);
+  EXPECT_EQ(c2.rxMode, 22);
+  EXPECT_EQ(c2.txFrequency, 14100000);
+  EXPECT_EQ(c2.txMode, 1);
+  EXPECT_EQ(c2.scanGroups, 1);
+  EXPECT_EQ(c2.usage, 3);
+  EXPECT_EQ(c2.selfAddress, 0);
+  EXPECT_EQ(c2.lpKey, 0);
+  EXPECT_FALSE(Db_ChannelInUse(3));
+
+  const ConfigRecord &cfg = *Db_GetConfig();
+  EXPECT_STREQ(cfg.myAddress, "W2XYZ");
+  EXPECT_EQ(cfg.twaSeconds, 120);
+  EXPECT_EQ(cfg.soundIntervalMinutes, 30);
+  EXPECT_EQ(cfg.soundingMode, 2);
+  EXPECT_EQ(cfg.pttDelayMs, 250);
+  EXPECT_EQ(cfg.lqaTimeoutMinutes, 30);
+  EXPECT_STREQ(cfg.motdText, "NET AT 1800Z");
+  EXPECT_EQ(cfg.txAudioLevel, 31);
+  EXPECT_EQ(cfg.currentScanGroup, 2);
+  EXPECT_EQ(cfg.allcallsEnabled, 1);
+  EXPECT_EQ(cfg.anycallsEnabled, 0);
+  EXPECT_EQ(cfg.lqaEnabled, 1);
 }
 
 }  // namespace
