@@ -35,6 +35,13 @@ void Acknowledge() {
   Answer(kOk, 1);
 }
 
+// ... and refuse one they cannot take (FA), so the client need not wait
+// for an answer that never comes.
+void Refuse() {
+  static const uint8_t kNg[] = {0xFA};
+  Answer(kNg, 1);
+}
+
 int ModeCodeOf(uint8_t civ) {
   switch (civ) {
     case 0x00: return 0;
@@ -102,8 +109,10 @@ int ReadFrequency(const Frame& f) {
   return v;
 }
 
+// The set commands answer FB when taken and FA when the scanning gate
+// stops them, as a CI-V radio answers every command addressed to it.
 void SetFrequency(const Frame& f) {
-  if (CatEmu_Gated()) return;
+  if (CatEmu_Gated()) return Refuse();
   int hz = ReadFrequency(f);
   if (hz < 10000) hz = 10000;
   if (hz > 88000000) hz = 88000000;
@@ -114,13 +123,13 @@ void SetFrequency(const Frame& f) {
 
 void SetMode(const Frame& f) {
   if (Remembers()) CatEmu_State().civMode = f.b[5];
-  if (CatEmu_Gated()) return;
+  if (CatEmu_Gated()) return Refuse();
   if (Db_GetConfig()->rmsBlock != 1) Radio_SetMode(ModeCodeOf(f.b[5]));
   Acknowledge();
 }
 
 void DataMode(const Frame& f, bool on, bool withFilter) {
-  if (CatEmu_Gated()) return;
+  if (CatEmu_Gated()) return Refuse();
   if (Db_GetConfig()->rmsBlock != 1) {
     if (on)
       DataModeOn(f.b[5], withFilter);
@@ -131,13 +140,14 @@ void DataMode(const Frame& f, bool on, bool withFilter) {
 }
 
 void Transmit(bool on) {
-  if (CatEmu_Gated()) return;
+  if (CatEmu_Gated()) return Refuse();
   if (on) {
     if (Radio_IsReceiverUnmuted() == 1) AleTiming_StartTwaTimer();
     Radio_VoicePttOn();
   } else {
     Radio_VoicePttOff();
   }
+  Acknowledge();
 }
 
 void AnswerFrequency() {
@@ -202,26 +212,49 @@ void CatEmu_OnCivCommand(const uint8_t* bytes, int length) {
   if (f.Is(4, 0x19) && f.Is(5, 0x00)) {
     static const uint8_t kId[] = {0x19, CIV_EMULATED_ADDRESS};
     Answer(kId, 2);
+    return;
   }
-  if (f.Is(4, 0x05) && n == 11) SetFrequency(f);
-  if (f.Is(4, 0x06) && n == 8) SetMode(f);
-  if (f.Is(4, 0x1A) && f.Is(6, 0x01) && n == 8) DataMode(f, true, false);
-  if (f.Is(4, 0x1A) && f.Is(6, 0x01) && f.Is(7, 0x01) && n == 9) DataMode(f, true, true);
-  if (f.Is(4, 0x1A) && f.Is(6, 0x00) && n == 8) DataMode(f, false, false);
-  if (f.Is(4, 0x1A) && f.Is(6, 0x00) && f.Is(7, 0x00) && n == 9) DataMode(f, false, true);
-  if (f.Is(4, 0x1C) && f.Is(6, 0x01) && n == 8) Transmit(true);
-  if (f.Is(4, 0x1C) && f.Is(6, 0x00) && n == 8) Transmit(false);
+  // A set command gets its one acknowledgement and no read answer besides:
+  // the PTT and data-mode sets share their first bytes with reads.
+  bool set = true;
+  if (f.Is(4, 0x05) && n == 11)
+    SetFrequency(f);
+  else if (f.Is(4, 0x06) && (n == 8 || n == 7))  // clients leave the filter byte out
+    SetMode(f);
+  else if (f.Is(4, 0x1A) && f.Is(6, 0x01) && n == 8)
+    DataMode(f, true, false);
+  else if (f.Is(4, 0x1A) && f.Is(6, 0x01) && f.Is(7, 0x01) && n == 9)
+    DataMode(f, true, true);
+  else if (f.Is(4, 0x1A) && f.Is(6, 0x00) && n == 8)
+    DataMode(f, false, false);
+  else if (f.Is(4, 0x1A) && f.Is(6, 0x00) && f.Is(7, 0x00) && n == 9)
+    DataMode(f, false, true);
+  else if (f.Is(4, 0x1C) && f.Is(5, 0x00) && f.Is(6, 0x01) && n == 8)
+    Transmit(true);
+  else if (f.Is(4, 0x1C) && f.Is(5, 0x00) && f.Is(6, 0x00) && n == 8)
+    Transmit(false);
+  else
+    set = false;
+  if (set) return;
   // Reads: any length, last byte FD (checked by the sorting).
-  if (f.Is(4, 0x03)) AnswerFrequency();
-  if (f.Is(4, 0x04)) AnswerMode();
-  if (f.Is(4, 0x11)) {
-    static const uint8_t k[] = {0x11, 0x00};
+  bool read = true;
+  if (f.Is(4, 0x03)) {
+    AnswerFrequency();
+  } else if (f.Is(4, 0x04)) {
+    AnswerMode();
+  } else if (f.Is(4, 0x11) || f.Is(4, 0x12)) {
+    const uint8_t k[] = {f.b[4], 0x00};
     Answer(k, 2);
+  } else {
+    read = false;
+    for (const FixedRead& r : kFixedReads) {
+      if (f.Is(4, static_cast<uint8_t>(r.cmd)) && f.Is(5, static_cast<uint8_t>(r.sub))) {
+        Answer(r.data, r.len);
+        read = true;
+        break;
+      }
+    }
   }
-  if (f.Is(4, 0x12)) {
-    static const uint8_t k[] = {0x12, 0x00};
-    Answer(k, 2);
-  }
-  for (const FixedRead& r : kFixedReads)
-    if (f.Is(4, static_cast<uint8_t>(r.cmd)) && f.Is(5, static_cast<uint8_t>(r.sub))) Answer(r.data, r.len);
+  // A command this radio does not have is refused, as a CI-V radio does.
+  if (!read) Refuse();
 }
