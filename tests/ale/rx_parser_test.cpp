@@ -174,6 +174,26 @@ TEST_F(Parse, ScriptTable) {
        {EV_FRAME_NOT_FOR_ME, EV_FRAME_NOT_FOR_ME},
        {EV_FRAME_NOT_FOR_ME},
        0},
+      {"selective allcall on", {W(PREAMBLE_TO, "@C@"), tis, kBad}, AllcallOn,
+       {EV_FRAME_FOR_ME}, {}, 5},
+      {"selective allcall to another suffix", {W(PREAMBLE_TO, "@Q@"), tis, kBad}, AllcallOn,
+       {EV_RX_FRAME_END}, {}, 0},
+      {"selective allcall off",
+       {W(PREAMBLE_TO, "@C@"), tis, kBad},
+       AllcallOff,
+       {EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
+      {"selective anycall on", {W(PREAMBLE_TO, "@BC"), tis, kBad}, AnycallOn,
+       {EV_FRAME_FOR_ME}, {}, 4},
+      {"selective anycall by the last character", {W(PREAMBLE_TO, "@@C"), tis, kBad}, AnycallOn,
+       {EV_FRAME_FOR_ME}, {}, 4},
+      {"selective anycall off",
+       {W(PREAMBLE_TO, "@BC"), tis, kBad},
+       AnycallOff,
+       {EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
       {"wildcard on", {W(PREAMBLE_TO, "AB?"), tis, kBad}, WildOn, {EV_FRAME_FOR_ME}, {}, 4},
       {"wildcard off is ignored", {W(PREAMBLE_TO, "AB?"), tis, kBad}, WildOff,
        {EV_RX_FRAME_END}, {}, 0},
@@ -360,6 +380,46 @@ TEST_F(Parse, CallAndSoundingLinesPrinted) {
   bool seen = false;
   for (const std::string &e : ui.Events()) seen |= e.find("XYZ") != std::string::npos;
   EXPECT_TRUE(seen);
+}
+
+// The special TO fields reach the interpreter with their own texts: "@@@"
+// as it is, the global allcall as the channel's self address.
+TEST_F(Parse, SpecialToFieldTexts) {
+  Frame({W(PREAMBLE_TO, "@@@"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  ASSERT_FALSE(g_parsed.empty());
+  EXPECT_EQ(g_parsed[0], EV_RX_TO);
+  EXPECT_EQ(g_texts[0], "@@@");
+  g_parsed.clear();
+  g_texts.clear();
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  ASSERT_FALSE(g_parsed.empty());
+  EXPECT_EQ(g_parsed[0], EV_RX_ALLCALL);
+  EXPECT_EQ(g_texts[0], "ABC");
+}
+
+// Every word of these frames has 2 vote errors and a SINAD ratio of 100:
+// BER 30 - 2 = 28, SINAD 20 log10(100) = 40 dB, shown as the highest value 30.
+TEST_F(Parse, CallAndSoundingLinesExactly) {
+  CapturePort ui;
+  const auto printed = [&](const std::string &tail) {
+    for (const std::string &e : ui.Events())
+      if (e.size() >= tail.size() && e.compare(e.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    return false;
+  };
+  Frame({W(PREAMBLE_TO, "DEF"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_TRUE(printed("][TO ][DEF            ][TIS][XYZ            ][AL0] BER 28 SN 30 \n"));
+  Frame({W(PREAMBLE_TO, "DEF"), W(PREAMBLE_TWAS, "XYZ"), kBad});
+  EXPECT_TRUE(printed("][TO ][DEF            ][TWS][XYZ            ][AL0] BER 28 SN 30 \n"));
+  // For this station the line needs the QRZ display, and shows the AMD.
+  Db_EnableDisplayQrz();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_CMD, "HEL"), W(PREAMBLE_DATA, "LO "),
+         W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_TRUE(
+      printed("][TO ][ABC            ][TIS][XYZ            ][AL0] BER 28 SN 30 [AMD]HELLO \n"));
+  Db_EnableDisplaySoundings();
+  Frame({W(PREAMBLE_TIS, "KLM"), W(PREAMBLE_TIS, "KLM"), kBad});
+  EXPECT_TRUE(printed("][SND][               ][TIS][KLM            ][AL0] BER 28 SN 30\n"));
 }
 
 }  // namespace
