@@ -46,6 +46,8 @@ const char kUsage[] =
     "Arguments beginning with '-' or '/' (without '--') go to the station:\n"
     "  -Pport       start the TCP remote-control interface on port (also /Pport)\n"
     "  any other    printed to the event text at start-up\n";
+// Set by the console host: output goes out oldest line first.
+bool g_consoleOrder = false;
 }  // namespace
 
 void App_StartStation(int count, const char *const *args) {
@@ -54,11 +56,22 @@ void App_StartStation(int count, const char *const *args) {
   Engine_Start();
   Display_PrintData("[%s]>>[%s] %s\n", Display_TimeStamp(), "v1.08 Build 1.0.0.0 Beta",
                     "*** TEST BUILD #1 - FOR EVALUATION ONLY ***\n");
-  Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
-                Display_ChannelLabel(Db_GetCurrentChannel()));
-  Display_ListOwnAddresses();
-  Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n", Display_TimeStamp(),
-                Display_ChannelLabel(Db_GetCurrentChannel()));
+  // The window's event pane shows the newest line on top, so the End line is
+  // printed first there; the console writes in call order, so it gets the
+  // lines in reading order: Begin, the listing, End.
+  if (g_consoleOrder) {
+    Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n",
+                  Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()));
+    Display_ListOwnAddresses();
+    Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
+                  Display_ChannelLabel(Db_GetCurrentChannel()));
+  } else {
+    Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
+                  Display_ChannelLabel(Db_GetCurrentChannel()));
+    Display_ListOwnAddresses();
+    Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n",
+                  Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()));
+  }
   CommandFile_Run("CONFIG.DAT");
 }
 
@@ -134,6 +147,7 @@ int App_Main(int argc, char **argv) {
   Ui_SetPort(&console);
   // EXIT leaves the host's loop, so the normal shutdown below runs.
   Mmi_SetExitHandler(ConsoleHost_RequestStop);
+  g_consoleOrder = true;
   App_StartStation(static_cast<int>(stationArgs.size()), stationArgs.data());
   const int rc = ConsoleHost_Run(STDIN_FILENO);
   App_StopStation();

@@ -55,6 +55,24 @@ TEST_F(HeadlessBinary, StatusThenExitPrintsTheStatusAndSaves) {
   EXPECT_LT(r.out.find(" FILE NOT FOUND CONFIG.DAT"), r.out.find("[STOPPED    ]"));
   EXPECT_LT(r.out.find("[STOPPED    ]"), r.out.find(" FILE NOT FOUND SHUTDOWN.DAT"));
 
+  // The console reads top-down: banner, Begin line, the (empty) own address
+  // book, End line.
+  const size_t banner = r.out.find("*** TEST BUILD #1 - FOR EVALUATION ONLY ***");
+  const size_t begin = r.out.find("][Begin display of current OWN Address Book listing]\n");
+  const size_t grid = r.out.find("00 ............... 01 ");
+  const size_t end = r.out.find("][End of current OWN Address Book listing]\n");
+  ASSERT_NE(banner, std::string::npos);
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(grid, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(banner, begin);
+  EXPECT_LT(begin, grid);
+  EXPECT_LT(grid, end);
+  // The End line brings its own blank line after the last row of the grid.
+  const size_t stamp = r.out.rfind("\n[", end);
+  ASSERT_NE(stamp, std::string::npos);
+  EXPECT_EQ(r.out.compare(stamp - 1, 3, "\n\n["), 0) << r.out;
+
   ASSERT_EQ(FileSize("ALE.DAT"), 2105012);
   std::vector<uint8_t> bytes = ReadFile(path_);
   EXPECT_EQ(Le32(bytes, 2105008), Crc(bytes));
