@@ -60,9 +60,11 @@ const char *const *ToList() {
   return list;
 }
 
-// Converts every section of queue i, in order, into words appended to out.
-int BuildSections(int i, std::vector<uint32_t> &out) {
-  const size_t before = out.size();
+// Converts every section of queue i, in order, into words appended to out;
+// a DBM section sends itself, after the words collected before it.
+void SendWordList(const std::vector<uint32_t> &words);
+
+void BuildSections(int i, std::vector<uint32_t> &out) {
   uint32_t buf[512];
   while (auto *s = static_cast<FrameSection *>(Queue_Pop(Q(i)))) {
     int n = 0;
@@ -74,9 +76,18 @@ int BuildSections(int i, std::vector<uint32_t> &out) {
         break;
       case SECTION_LQA: n = AleTx_BuildLqaWord(s->value, s->address, buf); break;
       case SECTION_DTM_ARQ: n = Dtm_BuildArqResponse(s->value, buf); break;
-      case SECTION_DBM_ARQ: Dbm_SendControl(s->value); break;
+      case SECTION_DBM_ARQ:
+        // Sent at once: the words built so far go out first, in order.
+        SendWordList(out);
+        out.clear();
+        Dbm_SendControl(s->value);
+        break;
       case SECTION_DTM: n = AleTx_BuildDataMessage(s->message, buf); break;
-      case SECTION_DBM: Dbm_Send(s->message); break;
+      case SECTION_DBM:
+        SendWordList(out);
+        out.clear();
+        Dbm_Send(s->message);
+        break;
       case SECTION_TIME_EXCHANGE:
       case SECTION_CONTROL_WORDS:
         for (uint32_t w : s->words) out.push_back(w);
@@ -86,7 +97,6 @@ int BuildSections(int i, std::vector<uint32_t> &out) {
     for (int k = 0; k < n; ++k) out.push_back(buf[k]);
     FreeOwned(s);
   }
-  return static_cast<int>(out.size() - before);
 }
 
 void SendWordList(const std::vector<uint32_t> &words) {
@@ -340,6 +350,23 @@ FrameSection *AleFrame_NewControlSection(const std::uint32_t *words, int count) 
 }
 
 void AleFrame_FreeSection(FrameSection *section) { FreeOwned(section); }
+
+int AleFrame_RemoveSection(const FrameSection *section) {
+  if (!section) return 0;
+  int removed = 0;
+  for (int i = 0; i < Q_COUNT; ++i) {
+    SafeQueue *q = Q(i);
+    Queue_Lock(q);
+    const int n = Queue_Count(q);
+    for (int k = 0; k < n; ++k) {
+      void *s = Queue_Pop(q);
+      if (s == section) ++removed;
+      else Queue_Push(q, s);
+    }
+    Queue_Unlock(q);
+  }
+  return removed;
+}
 
 int AleFrame_HasCallSections() { return Queue_Count(Q(Q_CALL)) > 0 ? 1 : 0; }
 int AleFrame_AnySectionQueued() {

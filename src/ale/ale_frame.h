@@ -71,6 +71,9 @@ void AleFrame_QueueAqcTextSection(const char *text);
 FrameSection *AleFrame_NewAmdSection(const char *text);
 FrameSection *AleFrame_NewControlSection(const std::uint32_t *words, int count);
 void AleFrame_FreeSection(FrameSection *section);
+// Takes a section out of whichever queues hold it (a data segment released
+// before its frame went out); the number of places it was found in.
+int AleFrame_RemoveSection(const FrameSection *section);
 int AleFrame_HasCallSections();
 int AleFrame_AnySectionQueued();
 void AleFrame_ClearAllSections();

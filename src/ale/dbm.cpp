@@ -11,6 +11,7 @@
 #include "ale/word_builder.h"
 #include "core/crc16.h"
 #include "core/db.h"
+#include "core/display/display.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ bool FollowToggles(int *e1, int *e2, bool binary) {
   }
   if (g_rx.kd1 != *e1) return false;
   if (g_rx.kd2 == *e2) {
-    if (binary) DtmRx_FlushBytes();
+    if (binary) DtmRx_FlushDbmBytes();
     *e2 ^= 1;
   }
   return true;
@@ -106,14 +107,18 @@ void Unpack(const uint32_t *entries) {
 }
 
 void OnEmpty() {
-  if (g_rx.kd3) {
-    DtmRx_FlushText();
-    if (g_rx.textKd1 != 2) g_rx.textKd1 ^= 1;
-    if (g_rx.textKd2 != 2) g_rx.textKd2 ^= 1;
+  int *e1 = g_rx.kd3 ? &g_rx.textKd1 : &g_rx.binKd1;
+  int *e2 = g_rx.kd3 ? &g_rx.textKd2 : &g_rx.binKd2;
+  // A repeated empty segment (its acknowledgement was lost) is answered
+  // again but must not flip the toggles a second time.
+  if (*e1 != 2 && g_rx.kd1 != *e1) {
+    g_rx.lastResult = DBM_RX_DUPLICATE;
   } else {
-    DtmRx_FlushBytes();
-    if (g_rx.binKd1 != 2) g_rx.binKd1 ^= 1;
-    if (g_rx.binKd2 != 2) g_rx.binKd2 ^= 1;
+    if (g_rx.kd3) DtmRx_FlushText();
+    else DtmRx_FlushDbmBytes();
+    if (*e1 != 2) *e1 ^= 1;
+    if (*e2 != 2) *e2 ^= 1;
+    g_rx.lastResult = DBM_RX_ACCEPTED;
   }
   SendResponse(false);
 }
@@ -221,7 +226,10 @@ int Dbm_SendSegment(uint32_t kdBits, const uint8_t *data, int length, int text) 
   uint32_t base = text ? kDbmHeaderText : kDbmHeaderBinary;
   int blocks = 0, dc = 0;
   Dbm_SegmentShape(length, text, &blocks, &dc);
-  if (blocks > kDbmMaxTxBlocks) return -1;
+  if (blocks > kDbmMaxTxBlocks) {
+    Display_Print("ERROR DBM segment of %d blocks refused (at most %d)\n", blocks, kDbmMaxTxBlocks);
+    return -1;
+  }
   int aqc = Ale_IsAqcMode();
   // The whole segment must fit the transmit queue; a half-sent segment
   // would only earn a NAK.
@@ -238,6 +246,15 @@ int Dbm_SendSegment(uint32_t kdBits, const uint8_t *data, int length, int text) 
   }
   if (aqc) return AleTx_SendCrcWord();
   return 0;
+}
+
+int Dbm_Send(const DataMessage *m) {
+  if (!m) return -1;
+  CallReq_SetInlinkFlag(1);
+  CallReq_SetTransactionCode(1);
+  const uint32_t header = uint32_t(m->header);
+  AleFrame_SetNoReplyExpected((header & kDbmKd4) ? 0 : 1);
+  return Dbm_SendSegment(header, m->data.data(), m->length, (header & kDbmKd3) ? 1 : 0);
 }
 
 int Dbm_SendControl(int kdBits) {
@@ -265,7 +282,8 @@ void Dbm_Reset() {
   g_rx.lastResult = DBM_RX_NONE;
   std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu);
   DtmRx_FlushText();
-  DtmRx_FlushBytes();
+  // A payload cut short by the reset is not handed on.
+  DtmRx_DiscardDbmBytes();
 }
 
 void Dbm_ResetFill() { g_rx.fill = 0; }

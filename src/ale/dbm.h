@@ -41,8 +41,11 @@ void Dbm_Interleave(const int *codewords, int count, uint8_t *bits);
 // block. `kdBits` holds KD1..KD4; `data` may be null when `length` is 0.
 // The whole segment is checked against the free room of the transmit queue
 // first; a segment that does not fit is refused (-1, with an error line),
-// never cut short.
+// never cut short. The queue keeps segments small enough to fit.
 int Dbm_SendSegment(uint32_t kdBits, const uint8_t *data, int length, int text);
+// A segment of the data-message queue (the record stays with the queue).
+struct DataMessage;
+int Dbm_Send(const DataMessage *message);
 int Dbm_InterleaveAndSend(const int *codewords, int blocks);
 // ARQ response: 0xD883FD | KD1/KD2 (| KD4 for a negative acknowledgement).
 int Dbm_SendControl(int kdBits);

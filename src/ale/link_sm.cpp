@@ -221,8 +221,8 @@ void LinkSm_Reset() {
   } else {
     g_link.linkState = g_link.returnState;
   }
-  DtmRx_Reset();
-  DbmRx_Reset();
+  DtmRx_ResetMessage();
+  Dbm_Reset();
   AleFrame_ClearAllSections();
   DataMsg_ClearQueues();
   FskDemod_UpdateChannelLevel(-1);

@@ -352,7 +352,7 @@ void LinkedIdle(int event) {
       break;
     case EV_SM_POLL_TIMER:
       if (AleFrame_HasCallSections()) {
-        StartTimer(EV_INITIATE_DATA_FRAME, DataMsg_GetFrameDelayMs());
+        StartTimer(EV_INITIATE_DATA_FRAME, DataMsg_GetRetryWait());
       } else {
         DataMsg_Service();
         Timer_Start(EV_SM_POLL_TIMER, 100);

@@ -25,27 +25,4 @@
 #include "ale/ambush.h"
 #include "ale/dbm.h"       // Dbm_Init, Dbm_ResetFill, Dbm_StartReceive, Dbm_ReceiveBlock, Dbm_SendControl
 #include "ale/data_msg.h"
-
-// ---- data messages ----
-void DtmRx_ResetWordCount();
-int DataMsg_Queue(const PayloadRequest *request);
-void DataMsg_InitQueues();
-void AleRx_InitDataMessage();
-void DbmRx_Reset();
-// Empties the data-message queues (link reset) and serves them on the link.
-void DataMsg_ClearQueues();
-void DataMsg_Service();
-// Delay before a queued data message goes out as a frame on the link.
-int DataMsg_GetFrameDelayMs();
-void DataMsg_ReleaseInFlight();
-// Section converters of the data-message code: words into out, or sent
-// directly (DBM).
-struct DataMessage;
-int Dtm_BuildArqResponse(int value, std::uint32_t *out);
-int AleTx_BuildDataMessage(const DataMessage *message, std::uint32_t *out);
-void Dbm_Send(const DataMessage *message);
-
-// DTM and DBM reception.
-void DtmRx_OnDataWord(const AleWordRecord &rec);
-void DtmRx_OnCrcWord(const AleWordRecord &rec);
-void AleRx_OnDataMessageWord(const AleWordRecord &rec);
+#include "ale/dtm.h"

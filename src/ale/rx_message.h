@@ -2,6 +2,7 @@
 // text characters (printed into the data text per segment) or 8-bit bytes
 // (collected per payload and handed to the payload layer).
 #pragma once
+#include <cstdint>
 
 constexpr int kDtmRxTextMax = 1000;
 constexpr int kDtmRxBytesMax = 500000;
@@ -14,7 +15,17 @@ void DtmRx_PutBits(int word, int n);
 void DtmRx_PutChars(int word, int n);
 // Same into the byte packer.
 void DtmRx_PutDbmBits(int word, int n);
+// DTM bytes (DtmRx_PutBits) and DBM bytes (DtmRx_PutDbmBits) are separate
+// payload collections. A flush hands a collection to the payload layer; a
+// discard (receive reset) drops a partial payload. A payload longer than
+// the collection is dropped with an error line.
 void DtmRx_FlushBytes();
+void DtmRx_FlushDbmBytes();
+void DtmRx_DiscardBytes();
+void DtmRx_DiscardDbmBytes();
 void DtmRx_Reset();
 int DtmRx_TextCount();
 int DtmRx_ByteCount();
+int DtmRx_DbmByteCount();
+// Test seam: sees every payload handed on (dbm 1 for the DBM collection).
+void DtmRx_SetPayloadTapForTest(void (*tap)(const uint8_t *bytes, int count, int dbm));
