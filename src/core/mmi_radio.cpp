@@ -9,6 +9,8 @@
 
 #include "core/db.h"
 #include "core/display/display.h"
+#include "core/mmi.h"
+#include "core/mmi_radio.h"
 #include "core/pending.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
@@ -28,33 +30,26 @@ void PrintError(const char* text) {
                 text);
 }
 
+// Words are looked up in the interpreter's whole keyword table, so an
+// abbreviation counts only when it fits one keyword of the language: "ST"
+// is STOP, START, STATUS or STORE and so no tuner command.
 struct Terminator {
-  const char* keyword;
+  int code;
   const char* chars;
 };
 constexpr Terminator kTerminators[] = {
-    {"LF1", "\n"}, {"CR1", "\r"}, {"LF2", "\n\n"}, {"CR2", "\r\r"}, {"LFCR", "\n\r"},
+    {MMI_LF1, "\n"}, {MMI_CR1, "\r"}, {MMI_LF2, "\n\n"}, {MMI_CR2, "\r\r"}, {MMI_LFCR, "\n\r"},
 };
 
-// Keyword lookup as the interpreter does it: an exact keyword, or an
-// abbreviation that fits one keyword only; ambiguous words match none.
-template <class T, size_t N>
-const T* Lookup(const T (&table)[N], const char* word) {
-  const size_t len = strlen(word);
-  if (len == 0) return nullptr;
-  const T* found = nullptr;
-  for (const T& e : table) {
-    if (strcmp(e.keyword, word) == 0) return &e;
-    if (strncmp(e.keyword, word, len) == 0) {
-      if (found) return nullptr;
-      found = &e;
-    }
-  }
-  return found;
+const Terminator* TerminatorOf(const char* word) {
+  const int code = Mmi_LookupKeyword(word);
+  for (const Terminator& t : kTerminators)
+    if (t.code == code) return &t;
+  return nullptr;
 }
 
 struct TunerKeyword {
-  const char* keyword;
+  const char* keyword;  // as in the keyword table
   uint8_t code;
   const char* line;
 };
@@ -98,6 +93,14 @@ constexpr TunerKeyword kTuner[] = {
     {"FREQ", 0x43, nullptr},
 };
 
+const TunerKeyword* TunerKeywordOf(const char* word) {
+  const int code = Mmi_LookupKeyword(word);
+  if (code == MMI_NONE || code == MMI_AMBIGUOUS) return nullptr;
+  for (const TunerKeyword& k : kTuner)
+    if (Mmi_LookupKeyword(k.keyword) == code) return &k;
+  return nullptr;
+}
+
 void PulseRts(int onMs, int offMs) {
   AtuPort.SetRts(true);
   Radio_Pause(onMs);
@@ -111,7 +114,7 @@ int Mmi_SendRadioCommand(char** words, int count) {
   if (count < 2) return 2;
   if (count >= 6) return 5;
   std::string cmd;
-  const Terminator* term = count >= 3 ? Lookup(kTerminators, words[count - 1]) : nullptr;
+  const Terminator* term = count >= 3 ? TerminatorOf(words[count - 1]) : nullptr;
   const int last = term ? count - 2 : count - 1;
   for (int i = 1; i <= last; ++i) {
     if (i > 1) cmd += ' ';
@@ -149,7 +152,7 @@ int Mmi_TunerCommand(char** words, int count) {
   if (!AtuPort.IsOpen()) return 0;
   if (count < 2) return 2;
   PulseRts(15, 50);
-  const TunerKeyword* k = Lookup(kTuner, words[1]);
+  const TunerKeyword* k = TunerKeywordOf(words[1]);
   if (!k) return 0;
   if (k->code != 0x43) {
     PulseRts(15, 15);

@@ -2,7 +2,8 @@
 // timelines and the console lines.
 #include <gtest/gtest.h>
 
-#include "core/pending.h"
+#include "core/mmi.h"
+#include "core/mmi_radio.h"
 #include "radio_fixture.h"
 
 namespace {
@@ -22,6 +23,20 @@ class MmiRadioTest : public RadioTest {
     for (auto& w : words) p.push_back(w.data());
     return verb(p.data(), static_cast<int>(p.size()));
   }
+  // One line through the interpreter, as typed.
+  void Line(const std::string& text) {
+    std::vector<char> buf(text.begin(), text.end());
+    buf.push_back('\0');
+    Mmi_ExecuteLine(buf.data());
+  }
+  // What the tuner got; the queue is then free for the next command, as
+  // when the tuner has answered.
+  B TunerSent(int ms = 50) {
+    B got = tuner.ReadFromStation(ms);
+    Atu_Queue().Reset();
+    return got;
+  }
+  bool Printed(const std::string& text) { return Display_GetEventText().find(text) != std::string::npos; }
   void OpenTuner() {
     ASSERT_TRUE(tuner.Open());
     Serial_SetPortPath(7, tuner.path.c_str());
@@ -108,6 +123,83 @@ TEST_F(MmiRadioTest, LdgUnknownWordPulsesOnce) {
   EXPECT_EQ(Run(Mmi_TunerCommand, {"LDG", "XYZ"}), 0);
   EXPECT_EQ(Log(), "pause 15; pause 50");
   EXPECT_EQ(tuner.ReadFromStation(50), B{});
+}
+
+// ---- The same verbs reached through the interpreter ----
+
+TEST_F(MmiRadioTest, LinesReachTheTunerVerb) {
+  OpenTuner();
+  Observe();
+  Line("LDG FREQ 14100000");
+  EXPECT_EQ(TunerSent(), (B{0x43, 0x05, 0xAC}));
+  EXPECT_TRUE(Printed("[MMI CHANGE: AT-200PC Memory to 14100000 khz]\n"));
+  EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_NONE);
+  Line("ldg auto");  // upper-cased by the interpreter
+  EXPECT_EQ(TunerSent(), B{0x3A});
+  Line("LDG VSWR17");
+  EXPECT_EQ(TunerSent(), B{0x35});
+}
+
+TEST_F(MmiRadioTest, LdgFreqWithoutAFrequencyReportsTheMissingWord) {
+  OpenTuner();
+  Observe();
+  Line("LDG FREQ");
+  EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_NOT_ENOUGH_PARAMETERS);
+  EXPECT_TRUE(Printed("NOT ENOUGH PARAMETERS"));
+  EXPECT_EQ(TunerSent(), B{});
+  EXPECT_EQ(Log(), "pause 15; pause 50");  // the wake-up pulse only
+}
+
+TEST_F(MmiRadioTest, TunerWordsAreLookedUpInTheWholeKeywordTable) {
+  OpenTuner();
+  Observe();
+  // "ST" abbreviates STORE among the tuner words but is ambiguous in the
+  // language (STOP, START, STATUS): it sends nothing and is no error.
+  // "LO" is LOZ or LOAD, "B" BYPASS or BELLS or BROADCAST.
+  for (const char* line : {"LDG ST", "LDG LO", "LDG B", "LDG STOP"}) {
+    ClearLog();
+    Line(line);
+    EXPECT_EQ(TunerSent(30), B{}) << line;
+    EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_NONE) << line;
+    EXPECT_EQ(Log(), "pause 15; pause 50") << line;
+  }
+  // An abbreviation that fits one keyword of the language is that keyword.
+  Line("LDG FULLT");
+  EXPECT_EQ(TunerSent(), B{0x06});
+  Line("LDG STOR");
+  EXPECT_EQ(TunerSent(), B{0x2E});
+}
+
+TEST_F(MmiRadioTest, RadcmdLinesThroughTheInterpreter) {
+  Line("RADCMD fa00014070000;");
+  EXPECT_EQ(Bytes(cat.ReadFromStation(50)), "FA00014070000;");
+  Radio_CatQueue().Reset();
+  Line("RADCMD \"fa;\" CR1");
+  EXPECT_EQ(Bytes(cat.ReadFromStation(50)), "fa;\r");
+  EXPECT_TRUE(Printed("[MMI CHANGE: Sent radio command fa; CR1]\n"));
+  Radio_CatQueue().Reset();
+  Line("HEXRADCMD FE FE 66 E0 03 FD");
+  EXPECT_EQ(cat.ReadFromStation(50), (B{0xFE, 0xFE, 0x66, 0xE0, 0x03, 0xFD}));
+  Line("RADCMD A B C D CR2");
+  EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_TOO_MANY_PARAMETERS);
+  Line("HEXRADCMD");
+  EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_NOT_ENOUGH_PARAMETERS);
+}
+
+TEST_F(MmiRadioTest, RadcmdLongerThanTheSlotIsRefusedThroughTheInterpreter) {
+  // 49 bytes fit one radio queue slot; 50 do not, terminator included.
+  Line("RADCMD " + std::string(49, 'X'));
+  EXPECT_EQ(Bytes(cat.ReadFromStation(50)), std::string(49, 'X'));
+  Radio_CatQueue().Reset();
+  Display_ResetForTest();
+  Line("RADCMD " + std::string(48, 'Y') + " CR2");
+  EXPECT_EQ(Bytes(cat.ReadFromStation(50)), "");
+  EXPECT_TRUE(Printed("[MMI ERROR: radio command longer than 49 characters not sent]\n"));
+  EXPECT_FALSE(Printed("MMI CHANGE"));
+  Display_ResetForTest();
+  Line("RADCMD \"" + std::string(79, 'z') + "\"");
+  EXPECT_EQ(Bytes(cat.ReadFromStation(50)), "");
+  EXPECT_TRUE(Printed("MMI ERROR"));
 }
 
 }  // namespace
