@@ -74,7 +74,7 @@ bool FollowToggles(int *e1, int *e2, bool binary) {
 void Feed(const uint32_t *entries, int words, int bits, void (*put)(int, int)) {
   for (int i = 0; i < words && bits > 0; ++i) {
     int n = bits < 12 ? bits : 12;
-    put(int((entries[i] >> 12) & 0xFFF) >> (12 - n), n);
+    put(int((entries[i] >> 12) & 0xFFF), n);  // the n bits from bit 11 down
     bits -= n;
   }
 }
