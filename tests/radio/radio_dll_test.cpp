@@ -72,6 +72,27 @@ TEST_F(RadioDllTest, ModuleDrivesTheRadioThroughTheQueue) {
   unlink(link.c_str());
 }
 
+TEST_F(RadioDllTest, RepliesAreCutAtTheCarriageReturn) {
+  const std::string link = "/tmp/kdlr_" + std::to_string(getpid()) + ".so";
+  unlink(link.c_str());
+  ASSERT_EQ(symlink(kModule, link.c_str()), 0);
+  SetPath(link.c_str());
+  Radio_Setup();
+  EXPECT_EQ(Bytes(pty.ReadFromStation(200, 2)), "I\r");
+  Radio_TuneChannel(MakeChannel(2, 14100000, 1, 14100000, 1));
+  Radio_TuneChannel(MakeChannel(3, 3600000, 0, 3600000, 0));
+  Radio_TuneChannel(MakeChannel(4, 5000000, 1, 5000000, 1));
+  // A reply arriving in two pieces is one reply, complete at its CR.
+  Reply("O");
+  EXPECT_EQ(Bytes(pty.ReadFromStation(30)), "");
+  Reply("K\r");
+  EXPECT_EQ(Bytes(pty.ReadFromStation(200, 12)), "F14100000,1\r");
+  // Two replies in one piece release two commands, in order.
+  Reply("OK\rOK\r");
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 22)), "F3600000,0\rF5000000,1\r");
+  unlink(link.c_str());
+}
+
 TEST_F(RadioDllTest, MissingModuleWarnsOnceAndPrintsNoSuccess) {
   SetPath("no_such_radio_module.so");
   Radio_Setup();
