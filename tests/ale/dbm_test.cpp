@@ -308,3 +308,15 @@ TEST(DbmCrc, ShortCopiesNeverPass) {
   EXPECT_EQ(Dbm_CheckCrc(&one, 1), 0);
   EXPECT_EQ(Dbm_CheckCrc(nullptr, 49), 0);
 }
+
+TEST_F(Dbm, LargestQueuedSegmentFitsTheTransmitQueue) {
+  std::vector<uint8_t> b = Bytes(147 * 120 - 2);  // 240 blocks
+  EXPECT_EQ(Dbm_SendSegment(0, b.data(), int(b.size()), 0), 0);
+  EXPECT_EQ(AleModem_TxQueueCount(), 1 + 8 * 240);
+  AleModem_ResetForTest();
+  AleModem_Init(nullptr);
+  // 444 blocks would not fit: refused whole, nothing of it queued.
+  std::vector<uint8_t> big = Bytes(147 * 222 - 2);
+  EXPECT_EQ(Dbm_SendSegment(0, big.data(), int(big.size()), 0), -1);
+  EXPECT_EQ(AleModem_TxQueueCount(), 0);
+}

@@ -289,3 +289,44 @@ TEST_F(Dtm, ResetDropsAPartialPayload) {
 }
 
 }  // namespace
+
+#include "ale/orderwire_cmd.h"
+#include "ale/rx_call.h"
+#include "ale/rx_parser.h"
+
+namespace {
+
+AleWordRecord Rec(uint32_t w) {
+  AleWordRecord r{};
+  r.word = w & 0xFFFFFF;
+  r.voteErrors = 1;
+  return r;
+}
+
+// The words as the CMD-word decoder hands them on: header, data words and
+// CRC word, only for a frame addressed to this station.
+void DecodeAll(const std::vector<uint32_t> &words) {
+  for (uint32_t w : words) {
+    AleRx_SetCurrentWord(Rec(w));
+    CmdWord_Decode(Rec(w));
+  }
+}
+
+TEST_F(Dtm, ThroughTheCmdWordDecoderForThisStationOnly) {
+  AleRx_ResetForTest();
+  AleRx_ResetCallForTest();
+  CmdWord_ResetForTest();
+  std::vector<uint8_t> t = {'C', 'Q', ' ', 'D', 'X'};
+  auto w = Build(kText | kAck, t);
+  AleRx_CrcInit();
+  DecodeAll(w);  // not addressed to us: ignored
+  EXPECT_EQ(ui.data, "");
+  EXPECT_TRUE(Responses().empty());
+  AleRx_SetForMe();
+  AleRx_CrcInit();
+  DecodeAll(w);
+  EXPECT_EQ(ui.data, "CQ DX");
+  EXPECT_EQ(Responses(), (std::vector<int>{0}));
+}
+
+}  // namespace
