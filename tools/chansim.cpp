@@ -4,6 +4,13 @@
 //                                          two stations joined full duplex through FIFOs:
 //                                          what both transmit is summed, passed through the
 //                                          channel and heard by both
+//   chansim [options] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]
+//                                          N stations on one frequency: each hears the sum
+//                                          of all the others' transmissions (overlaps
+//                                          collide) through its own channel and noise
+//   --keylog FILE (with --bus)             one line per transmission heard on the bus:
+//                                          "station first_s last_s" (station 1..N, times of
+//                                          its first and last non-silent sample)
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
 // tones), --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ,
 // --seed N.
@@ -11,6 +18,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,11 +30,16 @@
 
 namespace {
 
+// Set by SIGTERM/SIGINT in bus mode, so that the key log is closed properly.
+volatile sig_atomic_t gStop = 0;
+void OnSignal(int) { gStop = 1; }
+
 void Usage() {
   std::fprintf(stderr,
                "usage: chansim [--snr DB] [--ref-dbfs DB] [--offset HZ] [--fading awgn|good|poor|poor141]\n"
                "               [--delay MS] [--spread HZ] [--seed N] [IN [OUT]]\n"
-               "       chansim [options] --duplex A_OUT B_OUT A_IN B_IN\n");
+               "       chansim [options] --duplex A_OUT B_OUT A_IN B_IN\n"
+               "       chansim [options] [--keylog FILE] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
 }
 
 bool ReadFull(int fd, void *buf, size_t n) {
@@ -36,7 +49,7 @@ bool ReadFull(int fd, void *buf, size_t n) {
     if (r > 0) {
       p += r;
       n -= static_cast<size_t>(r);
-    } else if (r < 0 && errno == EINTR) {
+    } else if (r < 0 && errno == EINTR && !gStop) {
       continue;
     } else {
       return false;
@@ -52,7 +65,7 @@ bool WriteFull(int fd, const void *buf, size_t n) {
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
-    } else if (w < 0 && errno == EINTR) {
+    } else if (w < 0 && errno == EINTR && !gStop) {
       continue;
     } else {
       return false;
@@ -77,13 +90,107 @@ int OpenPath(const char *path, bool out) {
   return fd;
 }
 
+// Finds each station's keyed intervals in its transmitted audio. A gap of silence
+// shorter than kGap (inside a word, or between words of one frame) does not end one.
+class KeyLog {
+ public:
+  explicit KeyLog(FILE *f, size_t stations) : f_(f), st_(stations) {}
+  void Sample(size_t station, uint64_t t, int16_t v) {
+    State &s = st_[station];
+    if (v != 0) {
+      if (!s.on) {
+        s.on = true;
+        s.first = t;
+      }
+      s.last = t;
+    } else if (s.on && t - s.last > kGap) {
+      Write(station, s);
+    }
+  }
+  void Finish() {
+    for (size_t i = 0; i < st_.size(); ++i)
+      if (st_[i].on) Write(i, st_[i]);
+  }
+
+ private:
+  static constexpr uint64_t kGap = 4800;  // 100 ms
+  struct State {
+    bool on = false;
+    uint64_t first = 0, last = 0;
+  };
+  void Write(size_t station, State &s) {
+    std::fprintf(f_, "%zu %.4f %.4f\n", station + 1, s.first / 48000.0, s.last / 48000.0);
+    std::fflush(f_);
+    s.on = false;
+  }
+  FILE *f_;
+  std::vector<State> st_;
+};
+
+// N stations on one frequency: each hears the others' sum through its own channel.
+int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath) {
+  size_t n = paths.size() / 2;
+  std::vector<int> outs(n), ins(n);
+  std::vector<ChannelModel> channels;
+  channels.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    outs[i] = OpenPath(paths[2 * i], false);
+    ins[i] = OpenPath(paths[2 * i + 1], true);
+    if (outs[i] < 0 || ins[i] < 0) return 1;
+    ChannelParams p = base;
+    p.seed = base.seed + static_cast<unsigned>(i) * 7919u;  // independent noise per listener
+    channels.emplace_back(p);
+  }
+  FILE *keylog = nullptr;
+  if (keylogPath != nullptr) {
+    keylog = std::fopen(keylogPath, "w");
+    if (keylog == nullptr) {
+      std::fprintf(stderr, "chansim: cannot open %s: %s\n", keylogPath, std::strerror(errno));
+      return 1;
+    }
+  }
+  KeyLog log(keylog, n);
+  // The log is written when a transmission ends; a signal still closes the open ones.
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  constexpr size_t kChunk = 480;  // 10 ms
+  std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk));
+  std::vector<int16_t> rx(kChunk);
+  uint64_t t = 0;
+  while (!gStop) {
+    bool ok = true;
+    for (size_t i = 0; i < n && ok; ++i) ok = ReadFull(outs[i], tx[i].data(), kChunk * 2);
+    if (!ok) break;
+    std::vector<int32_t> sum(kChunk, 0);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t k = 0; k < kChunk; ++k) {
+        sum[k] += tx[i][k];
+        if (keylog) log.Sample(i, t + k, tx[i][k]);
+      }
+    for (size_t i = 0; i < n && ok; ++i) {
+      for (size_t k = 0; k < kChunk; ++k) rx[k] = ToPcm(channels[i].Process((sum[k] - tx[i][k]) / 32768.0));
+      ok = WriteFull(ins[i], rx.data(), kChunk * 2);
+    }
+    if (!ok) break;
+    t += kChunk;
+  }
+  if (keylog) {
+    log.Finish();
+    std::fclose(keylog);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
   ChannelParams p;
   double refDbfs = -9.03;
   std::vector<const char *> paths;
-  bool duplex = false;
+  bool duplex = false, bus = false;
+  const char *keylog = nullptr;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char *what) -> const char * {
@@ -115,6 +222,10 @@ int main(int argc, char **argv) {
       p.seed = static_cast<unsigned>(std::strtoul(value("--seed"), nullptr, 10));
     } else if (a == "--duplex") {
       duplex = true;
+    } else if (a == "--bus") {
+      bus = true;
+    } else if (a == "--keylog") {
+      keylog = value("--keylog");
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -130,6 +241,18 @@ int main(int argc, char **argv) {
   ChannelModel ch(p);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
+
+  if (bus) {
+    if (duplex || paths.size() < 4 || paths.size() % 2 != 0) {
+      Usage();
+      return 2;
+    }
+    return RunBus(p, paths, keylog);
+  }
+  if (keylog != nullptr) {
+    std::fprintf(stderr, "chansim: --keylog needs --bus\n");
+    return 2;
+  }
 
   if (duplex) {
     if (paths.size() != 4) {

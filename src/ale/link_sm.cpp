@@ -71,6 +71,14 @@ void HandleEvent(int event) {
   if (event == EV_INITIALISE) g_link.linkState = LS_SCANNING_STOPPED;
   Trace_LinkEvent(event);
   if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) MonitorSm_OnFrameBegin();
+  if (event == EV_TRANSMISSION_COMPLETE) {
+    // Our own transmission has ended. A word sync found just before or while it was
+    // keyed (on audio queued ahead of the key) cannot go on into what is heard now;
+    // left alone, its first noise word would end a "frame" and reset the wait for
+    // the other station's answer. The decoders search afresh.
+    AleRx_Reset();
+    AleModem_ResetDecoders();
+  }
   if (event == EV_TWA_TIMER && IsLinkedState(g_link.linkState)) {
     Display_EventTimeOut("");
     LinkSm_Unlink();

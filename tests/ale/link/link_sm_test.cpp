@@ -2,6 +2,8 @@
 #include "link_fixture.h"
 
 #include "ale/ambush.h"
+#include "ale/rx_parser.h"
+#include "audio/fsk8.h"
 
 using namespace linktest;
 
@@ -166,6 +168,26 @@ TEST_F(LinkTest, ResponderLinksOnAcknowledgement) {
   EXPECT_STREQ(AleFrame_GetToAddress(), "BOB");
   EXPECT_STREQ(AleFrame_GetFromAddress(), "ME");
   ASSERT_TRUE(StepUntil(LS_IND_WAIT_ACKNOWLEDGEMENT, 2000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), kLinkedBob));
+}
+
+// Audio queued ahead of the key can give a word sync and the start of a frame while
+// the response goes out. Left over, that frame's first noise word after the key-up
+// ended it in IND WAIT ACKNOWLEDGEMENT and threw away the wait for the caller's
+// acknowledgement (seen between two real stations).
+TEST_F(LinkTest, FrameBegunDuringOwnTransmissionIsDropped) {
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_EQ(State(), LS_IND_WAIT_COMPLETION_OF_RESPONSE);
+  FskDemod_SetWordSync();
+  AleRx_ParseWord(PREAMBLE_TO);
+  ASSERT_NE(AleRx_GetParserState(), 0);
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_ACKNOWLEDGEMENT, 2000));
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+  EXPECT_EQ(LinkSm_IsWordSync(), 0);
   Take();
   Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
   EXPECT_EQ(State(), LS_LINKED_IDLE);

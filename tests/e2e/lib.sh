@@ -1,0 +1,239 @@
+# Shell helpers for end-to-end runs: real kestrel processes, each in its own
+# temporary folder with its own CONFIG.DAT, joined by tools/chansim through FIFOs.
+# Source from bash (4.1 or later):
+#
+#   . tests/e2e/lib.sh
+#   e2e_init                          temporary folder; everything is cleaned up on exit
+#   e2e_station NAME LINE...          a station whose CONFIG.DAT holds the lines
+#   e2e_start [CHANSIM OPTIONS...]    chansim --bus (each station hears all the others;
+#                                     transmissions logged in $E2E_KEYLOG), then the
+#                                     stations; waits until every station reads its input
+#   e2e_send NAME LINE                one MMI line to the station's input
+#   e2e_wait NAME ERE [SECONDS [N]]   waits until N (default 1) lines of the station's
+#                                     output match the extended regular expression
+#   e2e_count NAME ERE                how many output lines match
+#   e2e_event TAG ADDRESS             the ERE of a whole event line, for instance
+#                                     "[12:00:00][FRQ 07000000][LINKED  ][BBB            ]"
+#   e2e_since NAME                    marks the output read so far: later waits and
+#                                     counts look only at what comes after the mark
+#   e2e_stop NAME [SECONDS]           EXIT, then the station's exit status
+#   e2e_show                          every station's output (and its stderr)
+#   e2e_fail MESSAGE                  prints the message and exits 1
+#
+# Binaries: $KESTREL and $CHANSIM when set, else build/kestrel and build/tools/chansim
+# of the source tree this file lies in. $E2E_SLOW multiplies every wait (sanitizer
+# builds are slower). $E2E_KEEP=1 keeps the folder. Station k of the key log is the
+# k-th e2e_station; e2e_keyed NAME prints that station's transmissions ("first last",
+# in seconds of the bus clock).
+
+E2E_LIB_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+E2E_ROOT=$(cd "$E2E_LIB_DIR/../.." && pwd)
+: "${KESTREL:=$E2E_ROOT/build/kestrel}"
+: "${CHANSIM:=$E2E_ROOT/build/tools/chansim}"
+: "${E2E_SLOW:=1}"
+
+E2E_DIR=
+E2E_NAMES=()
+E2E_CHANSIM_PID=
+E2E_KEYLOG=
+E2E_SHOWN=0
+declare -A E2E_PID=() E2E_FD=() E2E_MARK=()
+
+e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
+
+e2e_fail() {
+  e2e_log "FAIL: $*"
+  exit 1
+}
+
+e2e_init() {
+  [ -x "$KESTREL" ] || e2e_fail "no station program at $KESTREL (build first, or set KESTREL)"
+  [ -x "$CHANSIM" ] || e2e_fail "no channel simulator at $CHANSIM (build first, or set CHANSIM)"
+  E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-e2e.XXXXXX") || e2e_fail "cannot make a temporary folder"
+  trap 'e2e_cleanup $?' EXIT
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+}
+
+# e2e_station NAME LINE...: the station's folder, CONFIG.DAT and FIFOs.
+e2e_station() {
+  local name=$1
+  shift
+  [ -n "$E2E_DIR" ] || e2e_fail "e2e_init first"
+  mkdir -p "$E2E_DIR/$name"
+  printf '%s\n' "$@" > "$E2E_DIR/$name/CONFIG.DAT"
+  mkfifo "$E2E_DIR/$name.tx" "$E2E_DIR/$name.rx" "$E2E_DIR/$name.cmd"
+  : > "$E2E_DIR/$name.log"
+  E2E_NAMES+=("$name")
+  E2E_MARK[$name]=0
+}
+
+e2e_start() {
+  local n=${#E2E_NAMES[@]} name paths=()
+  [ "$n" -ge 2 ] || e2e_fail "e2e_start needs two stations or more"
+  # Every station hears the others, not itself, as on one frequency.
+  for name in "${E2E_NAMES[@]}"; do paths+=("$E2E_DIR/$name.tx" "$E2E_DIR/$name.rx"); done
+  E2E_KEYLOG=$E2E_DIR/keylog
+  "$CHANSIM" "$@" --keylog "$E2E_KEYLOG" --bus "${paths[@]}" 2> "$E2E_DIR/chansim.err" &
+  E2E_CHANSIM_PID=$!
+  for name in "${E2E_NAMES[@]}"; do
+    local fd
+    # Held open read-write by this shell: the station never sees the end of its input
+    # until e2e_stop, and opening it does not wait for a reader.
+    exec {fd}<> "$E2E_DIR/$name.cmd"
+    E2E_FD[$name]=$fd
+    "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
+      --audio-out "$E2E_DIR/$name.tx" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
+      2> "$E2E_DIR/$name.err" &
+    E2E_PID[$name]=$!
+  done
+  # The banner comes just before CONFIG.DAT runs; input lines are read after it.
+  for name in "${E2E_NAMES[@]}"; do
+    e2e_wait "$name" 'Begin display of current OWN Address Book listing' 30 ||
+      e2e_fail "station $name did not start"
+  done
+  # Lets the engines take in their CONFIG.DAT requests and start scanning.
+  sleep 1
+}
+
+e2e_send() {
+  local name=$1
+  shift
+  local fd=${E2E_FD[$name]:-}
+  [ -n "$fd" ] || e2e_fail "no station $name"
+  e2e_log "$name <- $*"
+  printf '%s\n' "$*" >&"$fd"
+}
+
+# Output of the station after its mark.
+e2e_output() { tail -c +"$((${E2E_MARK[$1]} + 1))" "$E2E_DIR/$1.log"; }
+
+e2e_count() {
+  local c
+  c=$(e2e_output "$1" | grep -cE -- "$2")
+  echo "${c:-0}"
+}
+
+# ERE of "[time][channel][TAG     ][ADDRESS        ]": the tag padded to 8, the
+# address to 15 characters, as the station prints them.
+e2e_event() {
+  local tag addr
+  tag=$(printf '%-8s' "$1")
+  addr=$(printf '%-15s' "$2")
+  addr=${addr//\?/\\?}
+  printf '^\\[[0-9]{2}:[0-9]{2}:[0-9]{2}\\]\\[[^]]*\\]\\[%s\\]\\[%s\\] *$' "$tag" "$addr"
+}
+
+e2e_since() { E2E_MARK[$1]=$(stat -c %s "$E2E_DIR/$1.log"); }
+
+# e2e_wait NAME ERE [SECONDS [N]]: 0 once N matching lines are there; 1 on time-out
+# or when the station has gone.
+e2e_wait() {
+  local name=$1 re=$2 secs=${3:-30} want=${4:-1}
+  local deadline=$((SECONDS + secs * E2E_SLOW))
+  while :; do
+    [ "$(e2e_count "$name" "$re")" -ge "$want" ] && return 0
+    if ! kill -0 "${E2E_PID[$name]}" 2> /dev/null; then
+      e2e_log "station $name has gone while waiting for /$re/"
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      e2e_log "station $name: no /$re/ (x$want) within $((secs * E2E_SLOW)) s"
+      return 1
+    fi
+    sleep 0.2
+  done
+}
+
+# e2e_stop NAME [SECONDS]: sends EXIT and closes the input; returns the exit status
+# (124 when the station did not leave in time and had to be killed).
+e2e_stop() {
+  local name=$1 secs=${2:-20} pid=${E2E_PID[$1]:-} rc
+  [ -n "$pid" ] || return 0
+  if kill -0 "$pid" 2> /dev/null; then
+    printf 'EXIT\n' >&"${E2E_FD[$name]}" 2> /dev/null
+  fi
+  local deadline=$((SECONDS + secs * E2E_SLOW))
+  while kill -0 "$pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
+  if kill -0 "$pid" 2> /dev/null; then
+    kill -KILL "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+    rc=124
+  else
+    wait "$pid" 2> /dev/null
+    rc=$?
+  fi
+  local fd=${E2E_FD[$name]}
+  exec {fd}>&- 2> /dev/null
+  unset "E2E_PID[$name]" "E2E_FD[$name]"
+  return $rc
+}
+
+e2e_index() {
+  local i
+  for i in "${!E2E_NAMES[@]}"; do
+    [ "${E2E_NAMES[$i]}" = "$1" ] && { echo $((i + 1)); return 0; }
+  done
+  return 1
+}
+
+# Transmissions of one station so far: "first_s last_s" per line.
+e2e_keyed() {
+  local k
+  k=$(e2e_index "$1") || return 1
+  awk -v k="$k" '$1 == k { print $2, $3 }' "$E2E_KEYLOG" 2> /dev/null
+}
+
+e2e_show() {
+  local name
+  E2E_SHOWN=1
+  for name in "${E2E_NAMES[@]}"; do
+    echo "===== station $name ====="
+    cat "$E2E_DIR/$name.log" 2> /dev/null
+    if [ -s "$E2E_DIR/$name.err" ]; then
+      echo "----- $name stderr -----"
+      cat "$E2E_DIR/$name.err"
+    fi
+  done
+  if [ -n "$E2E_KEYLOG" ] && [ -s "$E2E_KEYLOG" ]; then
+    echo "===== transmissions (station first_s last_s) ====="
+    cat "$E2E_KEYLOG"
+  fi
+}
+
+# Stops what e2e_start started (by process id), then removes the folder.
+e2e_cleanup() {
+  local rc=${1:-0} name pid
+  trap - EXIT
+  for name in "${!E2E_PID[@]}"; do
+    pid=${E2E_PID[$name]}
+    kill -TERM "$pid" 2> /dev/null
+  done
+  for name in "${!E2E_PID[@]}"; do
+    pid=${E2E_PID[$name]}
+    local i=0
+    while kill -0 "$pid" 2> /dev/null && [ $i -lt 30 ]; do sleep 0.1; i=$((i + 1)); done
+    kill -KILL "$pid" 2> /dev/null
+    wait "$pid" 2> /dev/null
+  done
+  if [ -n "$E2E_CHANSIM_PID" ]; then
+    kill -TERM "$E2E_CHANSIM_PID" 2> /dev/null
+    wait "$E2E_CHANSIM_PID" 2> /dev/null
+  fi
+  local fd
+  for name in "${!E2E_FD[@]}"; do
+    fd=${E2E_FD[$name]}
+    exec {fd}>&- 2> /dev/null
+  done
+  if [ "$rc" -ne 0 ] && [ -n "$E2E_DIR" ] && [ "$E2E_SHOWN" = 0 ]; then
+    e2e_show
+  fi
+  if [ -n "$E2E_DIR" ]; then
+    if [ "${E2E_KEEP:-0}" = 1 ]; then
+      e2e_log "kept $E2E_DIR"
+    else
+      rm -rf "$E2E_DIR"
+    fi
+  fi
+  exit "$rc"
+}
