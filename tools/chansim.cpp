@@ -15,6 +15,7 @@
 // tones), --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ,
 // --seed N.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,7 +87,15 @@ int OpenPath(const char *path, bool out) {
   int fd = ::open(path, O_RDWR | O_CLOEXEC);
   if (fd < 0 && out) fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0 && !out) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::fprintf(stderr, "chansim: cannot open %s: %s\n", path, std::strerror(errno));
+  if (fd < 0) {
+    std::fprintf(stderr, "chansim: cannot open %s: %s\n", path, std::strerror(errno));
+    return fd;
+  }
+  // The stations are joined in lock step, so one that is held up for a moment (a
+  // busy machine) holds up the rest; a pipe of 64 KiB (0.7 s of audio) would then
+  // overflow and a station would drop its own transmission. Ask for about 10 s.
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   return fd;
 }
 

@@ -164,7 +164,7 @@ e2e_stop() {
     rc=$?
   fi
   local fd=${E2E_FD[$name]}
-  exec {fd}>&- 2> /dev/null
+  { exec {fd}>&-; } 2> /dev/null
   unset "E2E_PID[$name]" "E2E_FD[$name]"
   return $rc
 }
@@ -223,7 +223,7 @@ e2e_cleanup() {
   local fd
   for name in "${!E2E_FD[@]}"; do
     fd=${E2E_FD[$name]}
-    exec {fd}>&- 2> /dev/null
+    { exec {fd}>&-; } 2> /dev/null
   done
   if [ "$rc" -ne 0 ] && [ -n "$E2E_DIR" ] && [ "$E2E_SHOWN" = 0 ]; then
     e2e_show
