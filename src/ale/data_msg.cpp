@@ -1,5 +1,6 @@
 #include "ale/data_msg.h"
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
@@ -27,6 +28,13 @@ struct QueueState {
 struct Kind {
   DataMessage *inFlight = nullptr;
   int attempts = 0;
+  // Mirror of inFlight != null for the queueing threads, which only ask
+  // whether anything is in flight.
+  std::atomic<int> busy{0};
+  void Set(DataMessage *m) {
+    inFlight = m;
+    busy.store(m ? 1 : 0);
+  }
 };
 
 QueueState g_q[Q_COUNT];
@@ -94,7 +102,7 @@ void SendInFlight(DataMessage *m) {
 
 void Release(Kind *k, bool sent) {
   DataMessage *m = k->inFlight;
-  k->inFlight = nullptr;
+  k->Set(nullptr);
   k->attempts = 0;
   if (!m) return;
   if (sent && !m->moreFollows) Ale_AfterMessageSent(m->address);
@@ -108,7 +116,7 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
     auto *m = static_cast<DataMessage *>(Queue_Pop(Q(textQueue)));
     if (!m) m = static_cast<DataMessage *>(Queue_Pop(Q(binaryQueue)));
     if (!m) return false;
-    k->inFlight = m;
+    k->Set(m);
     k->attempts = 0;
     SendInFlight(m);
     g_retryWaitMs = 0 * 1000 + 100;
@@ -203,8 +211,10 @@ void DataMsg_InitQueues() {
     Q(i);
     g_q[i].segmentToggle = g_q[i].messageToggle = 0;
   }
-  g_dtm = Kind{};
-  g_dbm = Kind{};
+  g_dtm.Set(nullptr);
+  g_dtm.attempts = 0;
+  g_dbm.Set(nullptr);
+  g_dbm.attempts = 0;
   g_retryWaitMs = 100;
 }
 
@@ -263,7 +273,7 @@ int DataMsg_Queue(const PayloadRequest *request) {
     offset += l;
   }
   st.messageToggle ^= 1;
-  if (!g_dtm.inFlight && !g_dbm.inFlight) Timer_Start(EV_SM_POLL_TIMER, 100);
+  if (!g_dtm.busy.load() && !g_dbm.busy.load()) Timer_Start(EV_SM_POLL_TIMER, 100);
   return kDataMsgQueueSize - Queue_Count(q) < kDataMsgNearlyFull ? 1 : 0;
 }
 

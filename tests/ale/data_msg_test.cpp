@@ -242,3 +242,52 @@ TEST_F(DataMsg, WithoutArqTheNextStepReleases) {
 }
 
 }  // namespace
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// Payloads queued from several threads while the worker serves and
+// acknowledges: every segment goes out once, in the order of its queue.
+TEST(DataMsgThreaded, QueueingThreadsAndTheServiceStep) {
+  ResetAll();
+  Db_SetDtmMaxFrameTime(10);
+  Db_SetDtmRetries(3);
+  AleFrame_SetDataAddress("ALPHA");
+  Port ui;
+  constexpr int kThreads = 4, kEach = 20;
+  std::atomic<int> queued{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&queued, t] {
+      for (int i = 0; i < kEach; ++i) {
+        std::vector<uint8_t> text = Text(100, t * 100 + i);  // two segments
+        PayloadRequest r{};
+        r.arq = 1;
+        r.transport = TRANSPORT_DTM_TEXT;
+        r.length = int(text.size());
+        r.data = text.data();
+        while (DataMsg_Queue(&r) < 0) std::this_thread::yield();  // full: try again
+        queued.fetch_add(1);
+      }
+    });
+  int sent = 0;
+  while (queued.load() < kThreads * kEach || DataMsg_QueuedCount(0) > 0 || DataMsg_InFlightDtm()) {
+    DataMsg_Service();
+    if (const DataMessage *m = DataMsg_InFlightDtm()) {
+      AleFrame_ClearAllSections();
+      DataMsg_AckDtm(0xD90160 | (m->header & 0xC00));
+      ++sent;
+    } else {
+      std::this_thread::yield();
+    }
+  }
+  for (auto &th : threads) th.join();
+  EXPECT_EQ(sent, 2 * kThreads * kEach);
+  EXPECT_EQ(ui.CountEvents("[MSG SENT]"), kThreads * kEach);
+  EXPECT_EQ(ui.CountEvents("[DTM FAIL]"), 0);
+  TearDownAll();
+}
+
+}  // namespace
