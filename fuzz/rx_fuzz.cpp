@@ -2,7 +2,10 @@
 // the frame parser (2G, AQC and DBM routing), the received-call interpreter,
 // the CMD word decoder and printer and the message unpacking. Every input
 // starts from reset modules; a broken bound or a parser left outside its
-// idle state after the end of a frame stops the run.
+// idle state after the end of a frame stops the run. In station mode the
+// conclusions go to the real link and monitor state machines, which answer
+// on a transmitter that completes at once, with the soft timers run on
+// virtual time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +13,13 @@
 #include <vector>
 
 #include "ale/ale_event.h"
+#include "ale/ale_frame.h"
+#include "ale/ale_word.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/monitor.h"
+#include "core/api_queue.h"
+#include "core/safe_queue.h"
 #include "ale/ale_trace.h"
 #include "ale/aqc_rx.h"
 #include "ale/orderwire_cmd.h"
@@ -38,6 +48,29 @@ int LinkState() { return g_linkState; }
 OtherAddressRecord *Called() { return g_haveCalled ? &g_called : nullptr; }
 void NoChannel(const ChannelRecord *) {}
 void NoTune(int) {}
+
+bool g_station = false;
+void NoFile(const char *) {}
+void Drain() {
+  for (int guard = 0; guard < 1000; ++guard) {
+    auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
+    if (!ev) break;
+    Api_DispatchEvent(ev);
+  }
+}
+// Virtual time of the station, capped per input so that no input runs long.
+int g_stationMs = 0;
+constexpr int kStationMsMax = 120000;
+void StepStation(int ms) {
+  for (int t = 0; t < ms && g_stationMs < kStationMsMax; t += 10, g_stationMs += 10) {
+    Timer_OnTick();
+    Drain();
+    if (AleModem_TxQueueCount() > 0) {
+      AleModem_FlushTxQueue();
+      LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
+    }
+  }
+}
 
 [[noreturn]] void Fail(const char *what) {
   std::fprintf(stderr, "receive fuzzer: %s\n", what);
@@ -78,13 +111,32 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
   AqcRx_ResetForTest();
   DtmRx_Reset();
 
+  g_station = (linkState & RXL_STATION) != 0;
+  g_stationMs = 0;
+  if (g_station) {
+    Api_ResetForTest();
+    Api_CreateQueue();
+    AleModem_ResetForTest();
+    LinkSm_ResetForTest();
+    AleFrame_ResetForTest();
+    AleFrame_Init();
+    Calls_ResetForTest();
+    MonitorSm_ResetForTest();
+    LinkSm_SetCommandFileRunnerForTest(NoFile);
+    LinkSm_SetScriptFolderForTest("/nonexistent-kestrel-fuzz");
+  }
   static AqcRxHooks hooks;
   hooks.storeChannel = NoChannel;
   hooks.tuneChannel = NoTune;
   AqcRx_SetHooksForTest(&hooks);
   AleRx_SetEventObserverForTest(Observe);
-  AleRx_SetPostHooksForTest(Ignore, Ignore);
-  AleRx_SetLinkViewForTest(LinkState, Called);
+  if (g_station) {
+    AleRx_SetPostHooksForTest(nullptr, nullptr);
+    AleRx_SetLinkViewForTest(nullptr, nullptr);
+  } else {
+    AleRx_SetPostHooksForTest(Ignore, Ignore);
+    AleRx_SetLinkViewForTest(LinkState, Called);
+  }
 
   if (switches & RXS_NET) {
     const char *names[] = {"NET", "ABC", "DEF"};
@@ -96,8 +148,17 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
   if (switches & RXS_TRACE_RX) Db_EnableTraceRxWords();
   if (switches & RXS_TRACE_CMD) Db_EnableTraceCommands();
   if (switches & RXS_QRZ) Db_EnableDisplayQrz();
+  if (g_station) {
+    Db_SetScanGroup(0);
+    Db_SetPttDelay(50);
+    Db_SetListenTime(10);
+    Db_SetCallAttemptsAllChannels(1);
+    Db_SetCallAttemptsBestChannel(1);
+    LinkSm_Init();
+    Drain();
+  }
 
-  g_linkState = linkState % 40;
+  g_linkState = (linkState & 0x7F) % 40;
   g_called = OtherAddressRecord{};
   std::strcpy(g_called.name, "KLM");
   g_haveCalled = (switches & RXS_CALLED) != 0;
@@ -155,6 +216,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             (void)CmdWord_GetWaveformName(int(arg & 0xFF));
             break;
           default:
+            if (g_station) {
+              if (arg & 1) LinkSm_PostEvent(EV_MIN_EVENT + 1 + int((arg >> 1) % (EV_MAX_EVENT - EV_MIN_EVENT - 1)));
+              else StepStation(int((arg >> 1) % 5000));
+              break;
+            }
             if (arg & 1) AleRx_StoreReceivedAmds();
             if (arg & 2) AleRx_StoreReceivedAqcAmds();
             if (arg & 4) g_linkState = int((arg >> 3) % 40);

@@ -43,15 +43,23 @@ bool Write(const char *folder, uint8_t switches, uint8_t linkState,
   }
   for (uint32_t w : words) RxInput_Put(in, w, RXOP_WORD, 0, 1);
   RxInput_Put(in, 0x123456, RXOP_WORD, 1);  // the word after the frame is unreadable
-  char path[1024];
-  std::snprintf(path, sizeof path, "%s/frame-%02d", folder, g_written++);
-  FILE *f = std::fopen(path, "wb");
-  if (!f) {
-    std::perror(path);
-    return false;
+  // The same frame once more for the station mode, with time to answer it.
+  RxInput_Put(in, (8000u << 3) | 7u, RXOP_OTHER);  // 4 s of virtual time
+  bool ok = true;
+  for (int station = 0; station < 2; ++station) {
+    in[1] = station ? uint8_t(linkState | RXL_STATION) : linkState;
+    char path[1024];
+    std::snprintf(path, sizeof path, "%s/frame-%02d%s", folder, g_written, station ? "-station" : "");
+    FILE *f = std::fopen(path, "wb");
+    if (!f) {
+      std::perror(path);
+      return false;
+    }
+    ok &= std::fwrite(in.data(), 1, in.size(), f) == in.size();
+    ok &= std::fclose(f) == 0;
   }
-  const bool ok = std::fwrite(in.data(), 1, in.size(), f) == in.size();
-  return std::fclose(f) == 0 && ok;
+  ++g_written;
+  return ok;
 }
 
 std::vector<uint32_t> Words(const uint32_t *w, int n) { return std::vector<uint32_t>(w, w + n); }
