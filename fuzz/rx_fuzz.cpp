@@ -16,6 +16,8 @@
 #include "ale/ale_frame.h"
 #include "ale/ale_word.h"
 #include "ale/calls.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
 #include "ale/link_sm.h"
 #include "ale/monitor.h"
 #include "core/api_queue.h"
@@ -110,6 +112,8 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
   CmdWord_ResetForTest();
   AqcRx_ResetForTest();
   DtmRx_Reset();
+  AleRx_InitDataMessage();
+  Dbm_Init();
 
   g_station = (linkState & RXL_STATION) != 0;
   g_stationMs = 0;
@@ -172,6 +176,7 @@ void CheckBounds() {
   if (amds < 0 || amds > kRxAmdListSize) Fail("AMD list out of bounds");
   if (DtmRx_TextCount() < 0 || DtmRx_TextCount() > kDtmRxTextMax) Fail("data text out of bounds");
   if (DtmRx_ByteCount() < 0 || DtmRx_ByteCount() > kDtmRxBytesMax) Fail("data bytes out of bounds");
+  if (DtmRx_DbmByteCount() < 0 || DtmRx_DbmByteCount() > kDtmRxBytesMax) Fail("block bytes out of bounds");
   if (std::strlen(AddressedList_Text()) > size_t(kRxAddressedListSize) * 17) Fail("heard list");
 }
 
@@ -207,7 +212,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
           case 3: DtmRx_PutChars(int(arg & 0xFFF), votes); break;
           case 4: DtmRx_PutDbmBits(int(arg & 0xFFF), votes); break;
           case 5:
-            if (arg & 1) DtmRx_FlushBytes(); else DtmRx_FlushText();
+            switch (arg & 3) {
+              case 0: DtmRx_FlushText(); break;
+              case 1: DtmRx_FlushBytes(); break;
+              case 2: DtmRx_FlushDbmBytes(); break;
+              default: DtmRx_DiscardBytes(); DtmRx_DiscardDbmBytes(); break;
+            }
             break;
           case 6:
             CmdWord_PrintMessage(history, int(arg % (kCmdRunMax + 2)) > historyCount

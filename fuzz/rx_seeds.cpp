@@ -9,6 +9,7 @@
 
 #include "ale/ale_word.h"
 #include "ale/aqc_word.h"
+#include "ale/dtm.h"
 #include "ale/lp_time.h"
 #include "ale/word_builder.h"
 #include "core/db.h"
@@ -180,6 +181,40 @@ int main(int argc, char **argv) {
   AleTx_SendTis("XYZ");
   Append(frame, g_sent);
   ok &= Write(dir, traced, 0, frame);
+
+  // Data text messages after a call: text, binary, an empty one, and the
+  // ARQ response, each closing its own section.
+  {
+    static const uint8_t kText[] = "DATA TEXT FOR THE RECEIVER";
+    static const uint8_t kBytes[] = {0x00, 0xFF, 0x55, 0xAA, 0x01, 0x80, 0x7F, 0x10, 0x20};
+    struct { uint32_t header; const uint8_t *data; int length; } segments[] = {
+        {0x1000, kText, int(sizeof kText) - 1},   // text (KD3)
+        {0x1000 | 0x2000 | 0x400, kText, 5},      // text asking for an answer (KD4)
+        {0, kBytes, int(sizeof kBytes)},          // binary
+        {0x1000, nullptr, 0},                     // empty
+    };
+    for (const auto &seg : segments) {
+      Begin();
+      AleTx_SendToAddresses(1, abc);
+      frame = g_sent;
+      uint32_t dtm[kDtmRxEntries + 8];
+      n = Dtm_BuildSegment(seg.header, seg.data, seg.length, dtm);
+      if (n > 0) Append(frame, Words(dtm, n));
+      g_sent.clear();
+      AleTx_SendTis("XYZ");
+      Append(frame, g_sent);
+      ok &= Write(dir, traced, 11, frame);
+    }
+    Begin();
+    AleTx_SendToAddresses(1, abc);
+    frame = g_sent;
+    n = Dtm_BuildArqResponse(0x400, buf);
+    Append(frame, Words(buf, n));
+    g_sent.clear();
+    AleTx_SendTws("XYZ");
+    Append(frame, g_sent);
+    ok &= Write(dir, all, 11, frame);
+  }
 
   // AQC frames.
   n = AqcTx_BuildCall("ABC", "XYZ", buf, 400);
