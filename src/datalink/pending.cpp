@@ -7,6 +7,7 @@ void Mail_StartIfEnabled() {}
 void Mail_StopSockets() {}
 void MsgSend_Init() {}
 void PosRep_ClearStations() {}
+void PosRep_SetKmlPath(const char *, const char *) {}
 
 void DlpHost_Init() {}
 void DlpHost_Tick() {}

@@ -44,6 +44,8 @@ void Mail_StartIfEnabled();
 void Mail_StopSockets();
 void MsgSend_Init();
 void PosRep_ClearStations();
+// Folder and name of the heard-station KML file.
+void PosRep_SetKmlPath(const char *folder, const char *name);
 
 // Data link host.
 void DlpHost_Init();

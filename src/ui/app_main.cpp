@@ -25,6 +25,7 @@
 #include "radio/pending.h"
 #include "ui/console_host.h"
 #include "ui/console_port.h"
+#include "ui/main_frame.h"
 #include "ui/qt_host.h"
 #include "ui/ui_port.h"
 
@@ -50,8 +51,23 @@ const char kUsage[] =
 bool g_consoleOrder = false;
 }  // namespace
 
+namespace {
+AppStepHook g_shutdownHook = nullptr;
+
+template <typename Fn>
+void Step(const char *name, Fn fn) {
+  if (g_shutdownHook == nullptr || g_shutdownHook(name)) fn();
+}
+}  // namespace
+
+void App_SetShutdownHookForTest(AppStepHook hook) { g_shutdownHook = hook; }
+
 void App_StartStation(int count, const char *const *args) {
   Db_Open();
+  App_StartEngine(count, args);
+}
+
+void App_StartEngine(int count, const char *const *args) {
   Engine_SetCommandLine(count, args);
   Engine_Start();
   Display_PrintData("[%s]>>[%s] %s\n", Display_TimeStamp(), "v1.08 Build 1.0.0.0 Beta",
@@ -76,17 +92,17 @@ void App_StartStation(int count, const char *const *args) {
 }
 
 void App_StopStation() {
-  CommandFile_Run("SHUTDOWN.DAT");
-  Radio_Close();
+  Step("SHUTDOWN.DAT", [] { CommandFile_Run("SHUTDOWN.DAT"); });
+  Step("Radio_Close", [] { Radio_Close(); });
   // Lets the paced radio queue send the closing commands.
-  Platform_SleepMs(100);
-  Engine_Stop();
-  Audio_CloseSoundCard();
-  Mixer_Close();
-  Timer_StopTick();
-  Db_Save();
+  Step("Wait", [] { Platform_SleepMs(100); });
+  Step("Engine_Stop", [] { Engine_Stop(); });
+  Step("Audio_CloseSoundCard", [] { Audio_CloseSoundCard(); });
+  Step("Mixer_Close", [] { Mixer_Close(); });
+  Step("Timer_StopTick", [] { Timer_StopTick(); });
+  Step("Db_Save", [] { MainFrame_SaveAtExit(); });
   // As the closing document does: what the console still holds goes to the logs.
-  Display_WriteLogsAtExit();
+  Step("Logs", [] { Display_WriteLogsAtExit(); });
 }
 
 int App_Main(int argc, char **argv) {

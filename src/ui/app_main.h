@@ -2,11 +2,19 @@
 // console host and the desktop window, and the program entry.
 #pragma once
 
-// Opens the database, starts the engine, prints the start-up banner and the
-// own address book and runs "CONFIG.DAT". args are the engine's command-line
-// arguments (switches such as -P4000 and the first plain argument).
+// Opens the database, then App_StartEngine. args are the engine's
+// command-line arguments (switches such as -P4000 and the first plain one).
 void App_StartStation(int count, const char *const *args);
-// "SHUTDOWN.DAT", radio close, engine stop, sound card, mixer, tick, save.
+// With the database open (the main window opens it): starts the engine,
+// prints the start-up banner and the own address book and runs "CONFIG.DAT".
+void App_StartEngine(int count, const char *const *args);
+// "SHUTDOWN.DAT", radio close, a pause, engine stop, sound card, mixer,
+// tick, save (keeping the held state, see MainFrame_SaveAtExit), logs.
 void App_StopStation();
+
+// Test seam: names each shutdown step to hook before it runs; the step runs
+// only when the hook returns true. Null: every step runs.
+using AppStepHook = bool (*)(const char *step);
+void App_SetShutdownHookForTest(AppStepHook hook);
 
 int App_Main(int argc, char **argv);

@@ -1,6 +1,5 @@
 // Interim bodies: neutral values until the owners land the real ones.
 #include "ui/pending.h"
 
-void MainFrame_EnableDataBar(int) {}
 void Alarm_IncomingCall() {}
 void Alarm_IncomingAmd() {}

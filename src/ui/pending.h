@@ -7,9 +7,6 @@
 #include "ui/ui_port.h"
 #include "ale/link_sm.h"  // LinkSm_RunLinkUpScript, LinkSm_RunLinkDownScript
 
-// Main-window services (the desktop window implements them).
-void MainFrame_EnableDataBar(int on);
-
 // Alarms on an incoming call or AMD (short beep thread when enabled).
 void Alarm_IncomingCall();
 void Alarm_IncomingAmd();

@@ -10,8 +10,9 @@
 #include <QApplication>
 #include <QGuiApplication>
 
+#include "ui/app/ale_app.h"
 #include "ui/app_main.h"
-#include "ui/fw/main_window.h"
+#include "ui/frame/main_frame_window.h"
 
 int QtHost_DisplayAvailable() {
   const char *x = std::getenv("DISPLAY");
@@ -39,14 +40,11 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
   QApplication::setApplicationName("Kestrel");
   int rc = 0;
   {
-    MainWindow window;
-    QtPort port(&window);
-    Ui_SetPort(&port);
-    window.show();
-    App_StartStation(count, args);
-    window.TakeNewText();
-    window.RefreshStatus();
+    CMainFrame frame;
+    QtPort port(&frame);
+    if (!App_InitInstance(&frame, &port, count, args)) return 1;
     rc = QApplication::exec();
+    // The window is closed: the station shuts down in its order.
     App_StopStation();
     Ui_SetPort(nullptr);
   }

@@ -1,113 +1,368 @@
 #ifdef KESTREL_HAVE_QT
-#include "ui/fw/main_window.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <QApplication>
-#include <QLabel>
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QMenu>
 
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "ale/link_sm.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/engine.h"
+#include "platform/audio.h"
 #include "platform/folders.h"
+#include "ui/app/ale_app.h"
+#include "ui/app/app_dialogs.h"
 #include "ui/app_main.h"
+#include "ui/frame/main_frame_window.h"
+#include "ui/fw/test_driver.h"
+#include "ui/main_frame.h"
+#include "ui_test_app.h"
 
-// The font library keeps a cache it never frees; that is not ours to report.
-extern "C" const char *__lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+using fw::TestDriver;
 
 namespace {
-QApplication *App() {
-  static int argc = 1;
-  static char name[] = "test_ui";
-  static char *argv[] = {name, nullptr};
-  static QApplication *app = [] {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    return new QApplication(argc, argv);
-  }();
-  return app;
+// Of the engine start only the first-run prompt runs: no threads or devices.
+bool OnlyThePrompt(const char *step) { return std::strcmp(step, "Engine_PromptOwnAddress") == 0; }
+
+std::vector<std::string> g_steps;
+bool RecordStep(const char *step) {
+  g_steps.emplace_back(step);
+  return std::strcmp(step, "Wait") != 0;
 }
 
-// Keeps the engine's threads and devices out of the window test.
-bool NoEngineStep(const char *) { return false; }
-
-// Runs the GUI thread's events until pred holds or two seconds pass.
-template <typename Pred>
-bool PumpUntil(Pred pred) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-  while (!pred()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+// A station in a fresh temporary folder.
+class Station : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UiTestApp();
+    before_ = Platform_WorkingFolder();
+    char pattern[] = "/tmp/kestrel_gui_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    ASSERT_EQ(Platform_SetWorkingFolder(pattern), 0);
+    Display_ResetForTest();
+    Db_ResetForTest();
+    Engine_ResetForTest();
+    MainFrame_ResetForTest();
+    Engine_SetStepHook(OnlyThePrompt);
+    PlatformAudio_SetInputRoute("sim");
+    PlatformAudio_SetOutputRoute("sim");
   }
-  return true;
-}
-
-TEST(MainWindow, StartUpInATempFolderShowsBannerAndListing) {
-  App();
-  const std::string before = Platform_WorkingFolder();
-  char pattern[] = "/tmp/kestrel_gui_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  ASSERT_EQ(Platform_SetWorkingFolder(pattern), 0);
-  Display_ResetForTest();
-  Db_ResetForTest();
-  Engine_ResetForTest();
-  Engine_SetStepHook(NoEngineStep);
-  {
-    MainWindow window;
-    QtPort port(&window);
-    Ui_SetPort(&port);
-    window.show();
-    EXPECT_EQ(window.windowTitle().toStdString(),
-              "MIL-STD 188-141B & MIL-STD 188-110B Controller");
-    App_StartStation(0, nullptr);
-    // The refresh timer adds the new text without being asked.
-    ASSERT_TRUE(PumpUntil([&] {
-      return window.EventView()->toPlainText().contains("][End of current OWN Address Book listing]");
-    })) << window.EventView()->toPlainText().toStdString();
-    const std::string events = window.EventView()->toPlainText().toStdString();
-    const std::string data = window.DataView()->toPlainText().toStdString();
-    // Newest first: the Begin line above the End line, no carriage returns.
-    const size_t begin = events.find("][Begin display of current OWN Address Book listing]");
-    const size_t end = events.find("][End of current OWN Address Book listing]");
-    ASSERT_NE(begin, std::string::npos);
-    ASSERT_NE(end, std::string::npos);
-    EXPECT_LT(begin, end);
-    EXPECT_EQ(events.find('\r'), std::string::npos);
-    // The data pane starts with the banner and an empty line.
-    EXPECT_EQ(data.substr(0, 1), "[");
-    EXPECT_NE(data.find("]>>[v1.08 Build 1.0.0.0 Beta] *** TEST BUILD #1 - FOR EVALUATION ONLY ***\n\n"),
-              std::string::npos)
-        << data;
-    EXPECT_EQ(data.find("OWN Address"), std::string::npos);
-
-    // A print after start-up is added in front of what is shown, once.
-    Display_Print("newest line\n");
-    ASSERT_TRUE(PumpUntil([&] { return window.EventView()->toPlainText().startsWith("newest line\n"); }));
-    EXPECT_EQ(window.EventView()->toPlainText().count("newest line"), 1);
-
-    // A status post from another thread reaches the panes on the GUI thread.
-    Display_SetStatusTexts("CHN 01 ALE", "SCANNING   ");
-    std::thread poster([] { Ui_PostFrameMessage(WM_REFRESH_STATUS, 0, 0); });
-    poster.join();
-    ASSERT_TRUE(PumpUntil([&] { return window.StatusPane(2)->text() == "SCANNING   "; }));
-    EXPECT_EQ(window.StatusPane(1)->text().toStdString(), "CHN 01 ALE");
-    EXPECT_EQ(window.StatusPane(0)->text().size(), 9);  // "HH:MM:SS "
-    EXPECT_EQ(window.StatusPane(5)->text().toStdString(), "CAP");
+  void TearDown() override {
     Ui_SetPort(nullptr);
+    App_SetShutdownHookForTest(nullptr);
+    Engine_ResetForTest();
+    Db_ResetForTest();
+    Display_ResetForTest();
+    MainFrame_ResetForTest();
+    PlatformAudio_SetInputRoute("alsa:default");
+    PlatformAudio_SetOutputRoute("alsa:default");
+    Platform_SetWorkingFolder(before_.c_str());
+    std::filesystem::remove_all(dir_);
   }
-  Engine_ResetForTest();
+  // Starts the station; the first-run prompt gets the address given.
+  void Start(CMainFrame *frame, QtPort *port, TestDriver *driver, const char *address = "K1ABC") {
+    driver->OnDialog(IDD_OWN_ADDRESS, [address](fw::Dialog &d) {
+      TestDriver::SetText(d, IDC_OWN_ADDRESS, address);
+      TestDriver::PressOk(d);
+    });
+    ASSERT_TRUE(App_InitInstance(frame, port, 0, nullptr));
+  }
+  static std::string Events(CMainFrame &f) { return f.EventView()->toPlainText().toLatin1().toStdString(); }
+  static std::string Data(CMainFrame &f) { return f.GetDataView()->toPlainText().toLatin1().toStdString(); }
+
+  std::string before_, dir_;
+};
+
+TEST_F(Station, StartUpShowsThePromptThenBannerListingsAndConfigInOrder) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  // Escape and an empty OK leave the prompt open; a name closes it.
+  driver.OnDialog(IDD_OWN_ADDRESS, [](fw::Dialog &d) {
+    TestDriver::PressEscape(d);
+    EXPECT_TRUE(d.isVisible());
+    TestDriver::PressOk(d);
+    EXPECT_TRUE(d.isVisible());
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "K1ABC");
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(App_InitInstance(&frame, &port, 0, nullptr));
+  EXPECT_EQ(driver.Opened(), std::vector<int>{IDD_OWN_ADDRESS});
+  EXPECT_TRUE(driver.Unexpected().empty());
+  ASSERT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+  EXPECT_EQ(frame.windowTitle().toStdString(), "MIL-STD 188-141B & MIL-STD 188-110B Controller");
+
+  const std::string events = Events(frame);
+  const std::string data = Data(frame);
+  // Newest first: the missing CONFIG.DAT, then Begin, the listing, End.
+  const size_t config = events.find(" FILE NOT FOUND CONFIG.DAT\n");
+  const size_t begin = events.find("][Begin display of current OWN Address Book listing]\n");
+  const size_t own = events.find("K1ABC");
+  const size_t end = events.find("][End of current OWN Address Book listing]\n");
+  ASSERT_NE(config, std::string::npos) << events;
+  ASSERT_NE(begin, std::string::npos);
+  ASSERT_NE(own, std::string::npos);
+  ASSERT_NE(end, std::string::npos);
+  EXPECT_LT(config, begin);
+  EXPECT_LT(begin, own);
+  EXPECT_LT(own, end);
+  EXPECT_EQ(events.find('\r'), std::string::npos);
+  // The data pane starts with the banner and an empty line.
+  ASSERT_EQ(data.substr(0, 1), "[");
+  EXPECT_EQ(data.substr(9), "]>>[v1.08 Build 1.0.0.0 Beta] *** TEST BUILD #1 - FOR EVALUATION ONLY ***\n\n") << data;
+
+  // A print is added in front of what is shown, once, by the refresh timer.
+  Display_Print("newest line\n");
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).rfind("newest line\n", 0) == 0; }));
+  EXPECT_EQ(Events(frame), "newest line\n" + events);
+}
+
+TEST_F(Station, TheRefreshTakesManyPrintsAtMostTenTimesASecond) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  const std::string before = Events(frame);
+  std::thread printer([] {
+    for (int i = 0; i < 2000; ++i) Display_Print("line %d\n", i);
+  });
+  printer.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).rfind("line 1999\n", 0) == 0; }));
+  std::string expected;
+  for (int i = 1999; i >= 0; --i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(Events(frame), expected + before);
+  // Emptied texts (Clear Screen) empty the views.
+  Display_TakeTexts(nullptr, nullptr);
+  std::string ev, da;
+  Display_TakeTexts(&ev, &da);
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).empty() && Data(frame).empty(); }));
+}
+
+TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  EXPECT_EQ(frame.PaneCount(), 8);
+  Display_SetStatusTexts("CHN 01 ALE", "SCANNING   ");
+  std::thread poster([] {
+    MainFrame_PostStatusUpdate();
+    MainFrame_PostModemText("", "MIL-STD-188-110A 2400 BPS");
+    MainFrame_PostAleModeText("NORMAL");
+    MainFrame_PostRecorderText("RECORDING");
+  });
+  poster.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.PaneText(2) == "SCANNING   "; }));
+  EXPECT_EQ(frame.PaneText(1), "CHN 01 ALE");
+  EXPECT_EQ(frame.PaneText(0).size(), 9u);  // "HH:MM:SS" and a blank: no GPS
+  EXPECT_EQ(frame.PaneText(0).back(), ' ');
+  EXPECT_EQ(frame.PaneText(5), "CAP");
+  ASSERT_TRUE(TestDriver::PumpUntil(
+      [&] { return frame.Bar(IDD_TUNE_BAR)->Ctl().Text(IDC_RECORDER_TEXT) == "RECORDING"; }));
+  EXPECT_EQ(frame.Bar(IDD_TUNE_BAR)->Ctl().Text(IDC_MODEM_TEXT), "MIL-STD-188-110A 2400 BPS");
+  EXPECT_EQ(frame.Bar(IDD_TUNE_BAR)->Ctl().Text(IDC_ALE_MODE_TEXT), "NORMAL");
+  EXPECT_EQ(frame.Bar(IDD_TUNE_BAR)->Ctl().Check(IDC_TONES), 1);
+
+  // The data bar follows the link scripts, which run on an engine thread.
+  std::thread linkUp([] { MainFrame_EnableDataBar(0); });
+  linkUp.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return !frame.Bar(IDD_DATA_BAR)->isEnabled(); }));
+  std::thread again([] { MainFrame_EnableDataBar(1); });
+  again.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.Bar(IDD_DATA_BAR)->isEnabled(); }));
+
+  // A warning box from a thread holding the link lock does not wait for
+  // anybody; it is shown later on the GUI thread.
+  LinkSm_CreateLock();
+  std::thread warner([] {
+    LinkSm_Lock();
+    Ui_WarningBox("Serial Port 3 NOT Available for GPS");
+    LinkSm_Unlock();
+  });
+  warner.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return !driver.Boxes().empty(); }));
+  EXPECT_EQ(driver.Boxes()[0].text, "Serial Port 3 NOT Available for GPS");
+  EXPECT_EQ(driver.Boxes()[0].icon, fw::BOX_WARNING);
+}
+
+TEST_F(Station, PortControlsThatCannotBeMadeAreReportedInOrder) {
+  TestDriver driver;
+  CMainFrame::SetPortControlCreateForTest([](int i) { return i != 1 && i != 4; });
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  CMainFrame::SetPortControlCreateForTest(nullptr);
+  ASSERT_EQ(driver.Boxes().size(), 2u);
+  EXPECT_EQ(driver.Boxes()[0].text, "Cannot Create PTT Object");
+  EXPECT_EQ(driver.Boxes()[1].text, "Cannot Create Radio Emulation Control Object");
+  // Start-up went on.
+  EXPECT_NE(Events(frame).find("][End of current OWN Address Book listing]"), std::string::npos);
+}
+
+struct ResourcesCase {
+  int held, sound, altPtt;
+  const char *line;  // printed line, empty for none
+  int heldAfter, twaAfter;
+};
+
+TEST_F(Station, ResourcesTable) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  const ResourcesCase cases[] = {
+      {1, 0, 0, "[OPTIONS: NO Kestrel RESOURCES SELECTED TO RELEASE]\n", 1, 300},
+      {1, 0, 1, "[OPTIONS: Kestrel RESOURCES RELEASED]\n", 0, 0},
+      {0, 0, 1, "[OPTIONS: Kestrel RESOURCES RECLAIMED]\n", 1, 300},
+      {1, 1, 0, "[OPTIONS: Kestrel RESOURCES RELEASED]\n", 0, 0},
+      {0, 1, 0, "[OPTIONS: Kestrel RESOURCES RECLAIMED]\n", 1, 300},
+  };
+  ConfigRecord *c = Db_GetConfig();
+  c->twaSeconds = 300;
+  c->releaseRadio1 = 0;
+  for (const ResourcesCase &k : cases) {
+    SCOPED_TRACE(k.line);
+    ASSERT_EQ(c->resourcesHeld, k.held);
+    c->releaseSoundDevice = k.sound;
+    c->releaseAltPtt = k.altPtt;
+    Display_TakeTexts(nullptr, nullptr);
+    std::string drop;
+    Display_TakeTexts(&drop, nullptr);
+    frame.Bar(IDD_TUNE_BAR)->Ctl().Click(IDC_RESOURCES);
+    const std::string text = Display_GetEventText();
+    EXPECT_NE(text.find(k.line), std::string::npos) << text;
+    EXPECT_EQ(c->resourcesHeld, k.heldAfter);
+    EXPECT_EQ(c->twaSeconds, k.twaAfter);
+  }
+  // Released, then every option cleared: reclaiming still restores the TWA
+  // and prints nothing.
+  c->releaseSoundDevice = 0;
+  c->releaseAltPtt = 1;
+  frame.OnResources();
+  ASSERT_EQ(c->resourcesHeld, 0);
+  c->releaseAltPtt = 0;
+  std::string drop;
+  Display_TakeTexts(&drop, nullptr);
+  frame.OnResources();
+  EXPECT_EQ(c->resourcesHeld, 1);
+  EXPECT_EQ(c->twaSeconds, 300);
+  EXPECT_EQ(Display_GetEventText().find("RECLAIMED"), std::string::npos) << Display_GetEventText();
+}
+
+TEST_F(Station, ShutdownRunsInOrderAndSavesTheHeldStateAndTwa) {
+  {
+    TestDriver driver;
+    CMainFrame frame;
+    QtPort port(&frame);
+    Start(&frame, &port, &driver);
+    ConfigRecord *c = Db_GetConfig();
+    c->twaSeconds = 240;
+    c->releaseAltPtt = 1;
+    frame.OnResources();  // released while the station closes
+    ASSERT_EQ(c->resourcesHeld, 0);
+    g_steps.clear();
+    App_SetShutdownHookForTest(RecordStep);
+    App_StopStation();
+    EXPECT_EQ(c->resourcesHeld, 0);  // memory is left as it was
+  }
+  const std::vector<std::string> expected = {"SHUTDOWN.DAT", "Radio_Close", "Wait",        "Engine_Stop",
+                                             "Audio_CloseSoundCard", "Mixer_Close", "Timer_StopTick", "Db_Save",
+                                             "Logs"};
+  EXPECT_EQ(g_steps, expected);
+  // ALE.DAT was written; the next start holds its resources with the TWA.
+  ASSERT_TRUE(std::filesystem::exists("ALE.DAT"));
   Db_ResetForTest();
-  Display_ResetForTest();
-  Platform_SetWorkingFolder(before.c_str());
-  std::filesystem::remove_all(pattern);
+  Db_Open();
+  EXPECT_EQ(Db_IsFirstRun(), 0);
+  EXPECT_EQ(Db_GetConfig()->resourcesHeld, 1);
+  EXPECT_EQ(Db_GetConfig()->twaSeconds, 240);
+  ASSERT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+}
+
+TEST_F(Station, ManualSoundWhileSoundingOnlyPrintsTheError) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  LinkSm_ResetForTest();
+  LinkSm_CreateLock();
+  LinkSm_BeginSounding(LS_THIS_WAS_SOUND_IN_PROGRESS);
+  std::string drop;
+  Display_TakeTexts(&drop, nullptr);
+  frame.Bar(IDD_TUNE_BAR)->Ctl().Click(IDC_MAN_SOUND);
+  EXPECT_NE(Display_GetEventText().find("][ERROR: CAN NOT START MANUAL SOUNDING WHILE SOUNDING]\n"),
+            std::string::npos);
+  LinkSm_ResetForTest();
+}
+
+TEST_F(Station, EventMenuChecksTheSoundingKindAndCopies) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Db_GetConfig()->soundingMode = 2;
+  std::vector<std::pair<std::string, bool>> items;
+  QPoint at;
+  fw::TextView::SetMenuHook([&](QMenu *menu, QPoint pos) {
+    at = pos;
+    for (QAction *a : menu->actions()) {
+      if (a->menu()) {
+        for (QAction *s : a->menu()->actions()) items.emplace_back(s->text().toStdString(), s->isChecked());
+      }
+    }
+    // Choose Report Sounding.
+    for (QAction *a : menu->actions())
+      if (a->menu())
+        for (QAction *s : a->menu()->actions())
+          if (s->text() == "Report Sounding") s->trigger();
+  });
+  QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(-1, -1), QPoint(-1, -1));
+  QApplication::sendEvent(frame.EventView(), &key);
+  fw::TextView::SetMenuHook(nullptr);
+  const std::vector<std::pair<std::string, bool>> expected = {
+      {"No Sounding", false}, {"This Was Sounding", false}, {"This Is Sounding", true}, {"Report Sounding", false}};
+  EXPECT_EQ(items, expected);
+  EXPECT_EQ(Db_GetConfig()->soundingMode, 3);
+  EXPECT_EQ(at, frame.EventView()->mapToGlobal(QPoint(5, 5)));
+
+  // Copy of a selection, and of none (the clipboard gets an empty text).
+  QTextCursor cursor(frame.EventView()->document());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.movePosition(QTextCursor::EndOfLine, QTextCursor::KeepAnchor);
+  frame.EventView()->setTextCursor(cursor);
+  ASSERT_TRUE(frame.EventView()->Commands().Run(ID_POPUP_COPY));
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), " FILE NOT FOUND CONFIG.DAT");
+  frame.GetDataView()->Commands().Run(ID_POPUP_COPY);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "");
+}
+
+TEST_F(Station, AboutBoxShowsTheVersionText) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  std::string text, caption;
+  driver.OnDialog(IDD_ABOUTBOX, [&](fw::Dialog &d) {
+    caption = d.windowTitle().toStdString();
+    text = TestDriver::Text(d, IDC_ABOUT_TEXT);
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(frame.Commands().Run(ID_APP_ABOUT));
+  EXPECT_EQ(caption, "About Kestrel");
+  EXPECT_EQ(text,
+            "Kestrel Version 1.08 Beta\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial "
+            "tone modem\nFED-STD-1052 Appendix B  Data Link Controller");
+  EXPECT_EQ(driver.Pending(), 0u);
 }
 }  // namespace
 #endif

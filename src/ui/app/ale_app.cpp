@@ -1,0 +1,19 @@
+#include "ui/app/ale_app.h"
+
+#ifdef KESTREL_HAVE_QT
+#include "ui/app_main.h"
+#include "ui/frame/main_frame_window.h"
+
+bool App_InitInstance(CMainFrame *frame, QtPort *port, int count, const char *const *args) {
+  if (!frame->OnCreate()) return false;
+  Ui_SetPort(port);
+  frame->setWindowTitle(kMainWindowTitle);
+  frame->show();
+  frame->repaint();
+  // The first-run Own Address prompt runs modally inside the engine start.
+  App_StartEngine(count, args);
+  frame->TakeNewText();
+  frame->OnRefreshStatus();
+  return true;
+}
+#endif

@@ -1,0 +1,82 @@
+#include "ui/frame/frame_resources.h"
+
+#ifdef KESTREL_HAVE_QT
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include "ui/docview/ale_views.h"
+#include "ui/frame/main_frame_window.h"
+#include "ui/fw/commands.h"
+
+using fw::ControlSpec;
+
+const ControlSpec kTuneBar[] = {
+    {1, fw::CTL_GROUPBOX, "Display", 4, 2, 150, 52, 0},
+    {IDC_TONES, fw::CTL_RADIO, "Tones", 12, 18, 64, 16, fw::CTL_GROUP},
+    {IDC_SPECTRUM, fw::CTL_RADIO, "Spectrum", 12, 34, 80, 16, 0},
+    {2, fw::CTL_STATIC, "Group:", 164, 8, 50, 16, 0},
+    {IDC_GROUP_LABEL, fw::CTL_STATIC, "", 214, 8, 130, 16, 0},
+    {3, fw::CTL_STATIC, "Modem:", 164, 32, 50, 16, 0},
+    {IDC_MODEM_TEXT, fw::CTL_STATIC, "", 214, 32, 180, 16, 0},
+    {IDC_ALE_MODE_TEXT, fw::CTL_STATIC, "", 400, 8, 110, 16, 0},
+    {IDC_RECORDER_TEXT, fw::CTL_STATIC, "", 400, 32, 110, 16, 0},
+    {IDC_RESOURCES, fw::CTL_BUTTON, "RESOURCES", 520, 6, 100, 22, 0},
+    {IDC_MAN_SOUND, fw::CTL_BUTTON, "MAN SOUND", 520, 30, 100, 22, 0},
+};
+const int kTuneBarCount = sizeof kTuneBar / sizeof kTuneBar[0];
+const int kTuneBarWidth = 630, kTuneBarHeight = 56;
+
+const ControlSpec kDataBar[] = {
+    {IDC_SEND_DATA, fw::CTL_BUTTON, "SEND DATA", 4, 4, 110, 24, 0},
+    {IDC_RESET_MODEM, fw::CTL_BUTTON, "RESET", 120, 4, 80, 24, 0},
+    {IDC_SEND_REPORT, fw::CTL_BUTTON, "SEND GPR / COMMAND", 206, 4, 160, 24, 0},
+};
+const int kDataBarCount = sizeof kDataBar / sizeof kDataBar[0];
+const int kDataBarWidth = 370, kDataBarHeight = 32;
+
+// The widths are the least each pane gets; a pane grows to fit its text.
+const fw::PaneSpec kStatusPanes[] = {
+    {50, false, nullptr}, {100, false, nullptr}, {90, false, nullptr}, {20, false, nullptr},
+    {50, true, nullptr},  {30, false, "CAP"},    {30, false, "NUM"},   {30, false, "SCRL"},
+};
+
+const int kToolButtons[] = {32835, 32833, 32828, 0, 32850, 32813, 32849, 32812, 0,
+                            139,   166,   156,   32815, 0, 32853, 0, 32866, 0, 32900};
+const char *const kToolTexts[] = {"Clear", "Mute", "PTT", "", "<<", "Pause", ">>", "Resume", "",
+                                  "Call", "AMD", "Clear", "Kill", "", "Radio", "", "Voice ID", "", "?"};
+const char *const kToolTips[] = {"Clear Screen",
+                                 "Toggle Receiver Muting",
+                                 "Push to Talk",
+                                 "",
+                                 "Step Back a Channel",
+                                 "Stop Scanning",
+                                 "Step Forward a Channel",
+                                 "Start Scanning",
+                                 "",
+                                 "Individual Call",
+                                 "Send AMD",
+                                 "Individual Clear",
+                                 "Kill current Link or Outgoing Call",
+                                 "",
+                                 "Manually Control Radio  Assets",
+                                 "",
+                                 "Manual Voice ID",
+                                 "",
+                                 ""};
+const int kToolButtonCount = sizeof kToolButtons / sizeof kToolButtons[0];
+
+void BuildMenus(QMainWindow *frame, fw::CommandRouter *router) {
+  QMenuBar *bar = frame->menuBar();
+  QMenu *file = bar->addMenu("&File");
+  file->addAction(router->MakeAction(ID_APP_EXIT, "E&xit", file));
+  QMenu *edit = bar->addMenu("&Edit");
+  QAction *copy = router->MakeAction(ID_EDIT_COPY, "&Copy\tCtrl+C", edit);
+  edit->addAction(copy);
+  QMenu *help = bar->addMenu("&Help");
+  help->addAction(router->MakeAction(ID_HELP_HELP, "&Help", help));
+  help->addAction(router->MakeAction(ID_APP_ABOUT, "&About ALE...", help));
+  for (QMenu *m : {file, edit, help})
+    QObject::connect(m, &QMenu::aboutToShow, m, [router, m] { router->UpdateMenu(m); });
+}
+#endif

@@ -1,0 +1,266 @@
+#include "ui/frame/main_frame_window.h"
+
+#ifdef KESTREL_HAVE_QT
+#include <QApplication>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QSplitter>
+#include <QTimer>
+#include <QToolBar>
+#include <QUrl>
+
+#include <vector>
+
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "audio/sound_card.h"
+#include "core/db.h"
+#include "core/display/display.h"
+#include "core/display/log.h"
+#include "datalink/pending.h"
+#include "platform/folders.h"
+#include "radio/radio.h"
+#include "radio/serial_ports.h"
+#include "ui/app/app_dialogs.h"
+#include "ui/frame/frame_resources.h"
+#include "ui/main_frame.h"
+
+const char kMainWindowTitle[] = "MIL-STD 188-141B & MIL-STD 188-110B Controller";
+CMainFrame *g_pMainFrame = nullptr;
+
+namespace {
+bool CreatePortControl(int) { return true; }
+bool (*g_createPortControl)(int) = CreatePortControl;
+
+const char *const kPortControlFailures[5] = {
+    "Cannot Create Radio Control Object", "Cannot Create PTT Object", "Cannot Create GPS Serial Object",
+    "Cannot Create ATU Serial Object", "Cannot Create Radio Emulation Control Object"};
+
+void PrintOption(const char *what) {
+  Display_Print("[%s][%s][%s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()), what);
+}
+}  // namespace
+
+void CMainFrame::SetPortControlCreateForTest(bool (*create)(int)) {
+  g_createPortControl = create != nullptr ? create : CreatePortControl;
+}
+
+CMainFrame::CMainFrame() {
+  setWindowTitle(kMainWindowTitle);
+  Db_Open();
+  g_pMainFrame = this;
+}
+
+CMainFrame::~CMainFrame() {
+  MainFrame_SetDataBarHandler(nullptr);
+  if (g_pMainFrame == this) g_pMainFrame = nullptr;
+}
+
+bool CMainFrame::OnCreate() {
+  fw::CommandRouter &c = Commands();
+  // 2. The tuning bar, fixed at the top.
+  AddDialogBar(IDD_TUNE_BAR, kTuneBar, kTuneBarCount, kTuneBarWidth, kTuneBarHeight, true);
+  // 3. The status bar with its eight panes.
+  SetPanes(kStatusPanes, kStatusPaneCount);
+  // 4. The command and data bar, fixed at the bottom.
+  AddDialogBar(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, false);
+  // 5. The toolbar.
+  QToolBar *tools = AddToolBar(ID_TOOL_BAR, kToolButtons, kToolTexts, kToolButtonCount);
+  tools->setIconSize(QSize(30, 30));
+  for (int i = 0; i < kToolButtonCount; ++i)
+    for (QAction *a : tools->actions())
+      if (fw::ActionId(a) == kToolButtons[i]) a->setToolTip(QString::fromLatin1(kToolTips[i]));
+  // 6. The five serial-port controls; a failure is shown and start-up goes on.
+  for (int i = 0; i < 5; ++i)
+    if (!g_createPortControl(i)) fw::MessageBox(kPortControlFailures[i], std::string(), fw::BOX_WARNING);
+  // 7. Tuning bar: the tone display and the label of the scan group.
+  fw::Controls &tune = Bar(IDD_TUNE_BAR)->Ctl();
+  tune.SetCheck(IDC_TONES, 1);
+  const ConfigRecord *cfg = Db_GetConfig();
+  const int group = cfg->currentScanGroup;
+  if (group >= 0 && group < kDbScanGroupCount)
+    tune.SetText(IDC_GROUP_LABEL, std::string(cfg->groupLabels[group], strnlen(cfg->groupLabels[group], kDbGroupLabelSize)));
+  // 8. The program folder and the heard-station file in it.
+  m_programDir = Platform_ProgramFolder();
+  PosRep_SetKmlPath(m_programDir.c_str(), "stations.kml");
+
+  // The client area: the data view above the event view.
+  QSplitter *splitter = MakeRowSplitter();
+  dataView_ = new DataView(splitter, &c);
+  eventView_ = new CALEView(splitter, &doc_, &c);
+  splitter->addWidget(dataView_);
+  splitter->addWidget(eventView_);
+  dataView_->resize(100, 100);
+  eventView_->resize(100, 100);
+
+  // The frame's commands.
+  c.On(IDC_RESOURCES, [this] { OnResources(); });
+  c.On(IDC_MAN_SOUND, [this] { OnManualSound(); });
+  c.On(ID_POPUP_MANUAL_SOUND, [this] { OnManualSound(); });
+  c.On(ID_POPUP_RAPID_CALL, [] { Ale_RapidCall(); });
+  c.On(ID_EDIT_COPY, [this] {
+    // The event view copies for itself when it is the active one.
+    if (eventView_->hasFocus()) eventView_->CopySelection();
+    else OnEditCopy();
+  });
+  c.On(ID_HELP_HELP, [this] { OnHelp(); });
+  c.On(ID_APP_ABOUT, [this] { OnAbout(); });
+  c.On(ID_APP_EXIT, [this] { close(); });
+  c.On(ID_CLEAR_SCREEN, [] { Display_FlushAllLogs(); });
+  BuildMenus(this, &c);
+
+  OnMessage(WM_REFRESH_STATUS, [this](long, long) { OnRefreshStatus(); });
+  OnMessage(WM_REFRESH_TUNE_BAR, [this](long w, long) { OnRefreshTuneBar(w); });
+  OnMessage(WM_SHOW_RECORDER_TEXT, [this](long, long) { OnShowRecorderText(); });
+  OnMessage(WM_SHOW_MODEM_TEXT, [this](long, long) { OnShowModemText(); });
+  OnMessage(WM_SHOW_ALE_MODE, [this](long, long) { OnShowAleMode(); });
+  MainFrame_SetDataBarHandler([](int flag) {
+    // The link scripts call it on the engine thread with the link lock held.
+    fw::Post([flag] { if (g_pMainFrame) g_pMainFrame->EnableDataBar(flag); });
+  });
+
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(kEventRefreshMs);
+  QObject::connect(refresh_, &QTimer::timeout, this, [this] {
+    if (changed_.exchange(false)) TakeNewText();
+  });
+  refresh_->start();
+  resize(980, 700);
+  return true;
+}
+
+void CMainFrame::MarkTextChanged(bool emptied) {
+  if (emptied) emptied_.store(true);
+  changed_.store(true);
+}
+
+void CMainFrame::TakeNewText() {
+  std::vector<DisplayPiece> pieces;
+  Display_TakeConsoleFeed(&pieces);
+  if (emptied_.exchange(false)) {
+    // The texts were flushed to the logs: show what they hold now.
+    eventView_->SetAll(Display_GetEventText());
+    dataView_->SetAll(Display_GetDataText());
+    return;
+  }
+  if (pieces.empty()) return;
+  // One insertion per place: later front pieces go above earlier ones.
+  std::string front, eventEnd, data;
+  for (const DisplayPiece &p : pieces) {
+    switch (p.pane) {
+      case DISPLAY_EVENT_FRONT: front.insert(0, p.text); break;
+      case DISPLAY_EVENT_END: eventEnd += p.text; break;
+      case DISPLAY_DATA: data += p.text; break;
+    }
+  }
+  eventView_->AddFront(front);
+  eventView_->AddEnd(eventEnd);
+  dataView_->AddEnd(data);
+}
+
+void CMainFrame::OnRefreshStatus() {
+  const std::string channel = Display_GetStatusChannelText();
+  const std::string state = Display_GetStatusStateText();
+  const std::string txrx = Display_GetStatusTxRxText();
+  if (isMinimized()) {
+    // A minimized window shows the status in its title, without "FRQ "/"CHN ".
+    const std::string shortChannel = channel.size() > 4 ? channel.substr(4) : std::string();
+    setWindowTitle(QString::fromLatin1((shortChannel + " " + state + " " + txrx).c_str()));
+    m_titleReplaced = true;
+    return;
+  }
+  const bool fix = Db_GetConfig()->gpsPortEnabled == 1 && g_gpsReceiver.HasFix() == 1;
+  SetPaneText(0, std::string(Display_TimeStamp()) + (fix ? "+" : " "));
+  SetPaneText(1, channel);
+  SetPaneText(2, state);
+  SetPaneText(3, txrx);
+  if (m_titleReplaced) {
+    setWindowTitle(kMainWindowTitle);
+    m_titleReplaced = false;
+  }
+}
+
+void CMainFrame::changeEvent(QEvent *event) {
+  fw::FrameWindow::changeEvent(event);
+}
+
+void CMainFrame::OnRefreshTuneBar(long) {
+  // The tuning display is drawn by the tuning bar's own painter.
+}
+
+void CMainFrame::OnShowRecorderText() {
+  Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_RECORDER_TEXT, MainFrame_GetRecorderText());
+}
+
+void CMainFrame::OnShowModemText() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_MODEM_TEXT, MainFrame_GetModemText()); }
+
+void CMainFrame::OnShowAleMode() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_ALE_MODE_TEXT, MainFrame_GetAleModeText()); }
+
+void CMainFrame::OnResources() { MainFrame_OnResources(); }
+
+void CMainFrame::OnManualSound() {
+  const int state = LinkSm_GetState();
+  if (state == 31 || state == 32 || state == 33) {
+    PrintOption("ERROR: CAN NOT START MANUAL SOUNDING WHILE SOUNDING");
+    return;
+  }
+  Ale_ManualSounding();
+}
+
+void CMainFrame::OnEditCopy() {
+  for (fw::TextView *view : {static_cast<fw::TextView *>(eventView_), static_cast<fw::TextView *>(dataView_)})
+    if (!view->SelectedText().empty()) view->CopySelection();
+}
+
+void CMainFrame::OnHelp() { Ui_ShellOpen("aleuserguide.htm"); }
+
+void CMainFrame::OnAbout() {
+  CAboutDlg about(this);
+  about.DoModal();
+}
+
+void CMainFrame::EnableDataBar(int flag) { Bar(IDD_DATA_BAR)->setEnabled(flag == 1); }
+
+// ---- The port ----
+
+QtPort::QtPort(CMainFrame *frame) : frame_(frame) { Display_EnableConsoleFeed(1); }
+
+QtPort::~QtPort() { Display_EnableConsoleFeed(0); }
+
+void QtPort::TextChanged(UiText, const char *added, bool) {
+  // Only flags: a print may come from the audio thread with the texts
+  // locked. An empty addition says the texts were emptied.
+  frame_->MarkTextChanged(added != nullptr && added[0] == '\0');
+}
+
+void QtPort::PostFrameMessage(int message, long wParam, long lParam) {
+  frame_->PostMessage(message, wParam, lParam);
+}
+
+void QtPort::WarningBox(const char *text) {
+  // Always handed over, also from the GUI thread: the caller may hold the
+  // link lock, and the station keeps running while the box is open.
+  const std::string message = text != nullptr ? text : "";
+  fw::MessageBoxLater(message, std::string(), fw::BOX_WARNING);
+}
+
+void QtPort::PromptOwnAddress() {
+  if (fw::IsGuiThread()) {
+    COwnAddressDlg prompt;
+    prompt.DoModal();
+    return;
+  }
+  fw::Post([] {
+    COwnAddressDlg prompt;
+    prompt.DoModal();
+  });
+}
+
+void QtPort::Beep(int, int) {
+  fw::Post([] { QApplication::beep(); });
+}
+
+int QtPort::ShellOpen(const char *path) {
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path))) ? 0 : -1;
+}
+#endif

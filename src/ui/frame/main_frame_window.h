@@ -1,0 +1,116 @@
+// The station's main window: the tuning bar, status bar, command and data
+// bar, toolbar and the two views in a splitter; the GUI thread's end of the
+// private messages from the engine threads; RESOURCES, MAN SOUND, copy and
+// help.
+#pragma once
+#ifdef KESTREL_HAVE_QT
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "ui/docview/ale_views.h"
+#include "ui/fw/frame.h"
+#include "ui/ui_port.h"
+
+class QTimer;
+
+constexpr int kEventRefreshMs = 100;  // the views take new text ten times a second
+constexpr int kStatusPaneCount = 8;   // five of the station, then CAP, NUM, SCRL
+extern const char kMainWindowTitle[];
+
+// Bars and controls the frame reaches by id.
+enum FrameControlId {
+  IDR_MAINFRAME = 128,
+  IDD_TUNE_BAR = 190,
+  IDD_DATA_BAR = 241,
+  ID_TUNE_BAR = 59393,
+  ID_TOOL_BAR = 59392,
+  IDC_RECORDER_TEXT = 1215,
+  IDC_MODEM_TEXT = 1318,
+  IDC_ALE_MODE_TEXT = 1435,
+  IDC_GROUP_LABEL = 1378,
+  IDC_TONES = 1285,
+  IDC_SPECTRUM = 1286,
+  IDC_RESOURCES = 1523,
+  IDC_MAN_SOUND = 1526,
+  IDC_SEND_DATA = 1478,
+  IDC_RESET_MODEM = 1485,
+  IDC_SEND_REPORT = 1492,
+  ID_APP_ABOUT = 57664,
+  ID_APP_EXIT = 57665,
+  ID_HELP_HELP = 57667,
+};
+
+class CMainFrame final : public fw::FrameWindow {
+ public:
+  // Builds the members and opens the station database.
+  CMainFrame();
+  ~CMainFrame() override;
+
+  // Builds bars, status bar, toolbar, port controls and views; false when a
+  // bar cannot be made.
+  bool OnCreate();
+
+  // Message handlers (GUI thread).
+  void OnRefreshStatus();
+  void OnRefreshTuneBar(long wParam);
+  void OnShowRecorderText();
+  void OnShowModemText();
+  void OnShowAleMode();
+
+  void OnResources();
+  void OnManualSound();
+  void OnEditCopy();
+  void OnHelp();
+  void OnAbout();
+  void EnableDataBar(int flag);
+
+  // Adds what the console printed since the last look (the refresh timer
+  // calls it when a print raised the flag).
+  void TakeNewText();
+  void MarkTextChanged(bool emptied);
+
+  CALEDoc *Document() { return &doc_; }
+  CALEView *EventView() const { return eventView_; }
+  DataView *GetDataView() const { return dataView_; }
+  const std::string &ProgramDir() const { return m_programDir; }
+
+  // Test seam: decides whether creating port control n (0..4) succeeds.
+  static void SetPortControlCreateForTest(bool (*create)(int index));
+
+ protected:
+  void changeEvent(QEvent *event) override;
+
+ private:
+  bool m_titleReplaced = false;
+  std::string m_programDir;
+  bool m_radioPanelOpen = false;
+  CALEDoc doc_;
+  CALEView *eventView_ = nullptr;
+  DataView *dataView_ = nullptr;
+  QTimer *refresh_ = nullptr;
+  std::atomic<bool> changed_{false};
+  std::atomic<bool> emptied_{false};
+};
+
+extern CMainFrame *g_pMainFrame;
+
+// The user-interface port of the desktop window. Every member may be called
+// from any thread; what touches a window is handed to the GUI thread and
+// never waited for.
+class QtPort final : public UiPort {
+ public:
+  explicit QtPort(CMainFrame *frame);
+  ~QtPort() override;
+
+  void TextChanged(UiText which, const char *added, bool atFront) override;
+  void PostFrameMessage(int message, long wParam, long lParam) override;
+  void WarningBox(const char *text) override;
+  void PromptOwnAddress() override;
+  void Beep(int frequencyHz, int durationMs) override;
+  int ShellOpen(const char *path) override;
+
+ private:
+  CMainFrame *frame_;
+};
+#endif
