@@ -17,6 +17,7 @@
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/engine.h"
+#include "audio/sound_card.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
 #include "ui/app/ale_app.h"
@@ -58,6 +59,8 @@ class Station : public ::testing::Test {
     PlatformAudio_SetOutputRoute("sim");
   }
   void TearDown() override {
+    // A reclaim may have opened the (simulated) sound card again.
+    Audio_CloseSoundCard();
     Ui_SetPort(nullptr);
     App_SetShutdownHookForTest(nullptr);
     Engine_ResetForTest();

@@ -225,7 +225,11 @@ void CMainFrame::EnableDataBar(int flag) { Bar(IDD_DATA_BAR)->setEnabled(flag ==
 
 QtPort::QtPort(CMainFrame *frame) : frame_(frame) { Display_EnableConsoleFeed(1); }
 
-QtPort::~QtPort() { Display_EnableConsoleFeed(0); }
+QtPort::~QtPort() {
+  // Prints after this (the closing document's logs) go to the dropping port.
+  if (Ui_GetPort() == this) Ui_SetPort(nullptr);
+  Display_EnableConsoleFeed(0);
+}
 
 void QtPort::TextChanged(UiText, const char *added, bool) {
   // Only flags: a print may come from the audio thread with the texts
