@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QTextCursor>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -366,6 +368,64 @@ TEST_F(Station, AboutBoxShowsTheVersionText) {
             "Kestrel Version 1.08 Beta\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial "
             "tone modem\nFED-STD-1052 Appendix B  Data Link Controller");
   EXPECT_EQ(driver.Pending(), 0u);
+}
+TEST_F(Station, AMinimizedWindowShowsTheStatusInItsTitle) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Display_SetStatusTexts("CHN 07 USB", "SCANNING   ");
+  Display_ShowRx();
+  frame.showMinimized();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.isMinimized(); }));
+  frame.OnRefreshStatus();
+  EXPECT_EQ(frame.windowTitle().toStdString(), "07 USB SCANNING    RX");
+  frame.showNormal();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return !frame.isMinimized(); }));
+  frame.OnRefreshStatus();
+  EXPECT_EQ(frame.windowTitle().toStdString(), "MIL-STD 188-141B & MIL-STD 188-110B Controller");
+  EXPECT_EQ(frame.PaneText(1), "CHN 07 USB");
+}
+
+TEST_F(Station, EditCopyOfTheFrameTakesTheViewsWithASelection) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  QApplication::clipboard()->setText("before");
+  frame.Commands().Run(ID_EDIT_COPY);  // nothing selected: clipboard untouched
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "before");
+  QTextCursor cursor(frame.GetDataView()->document());
+  cursor.movePosition(QTextCursor::Start);
+  cursor.movePosition(QTextCursor::Right, QTextCursor::KeepAnchor, 1);
+  frame.GetDataView()->setTextCursor(cursor);
+  frame.Commands().Run(ID_EDIT_COPY);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), "[");
+}
+
+TEST_F(Station, SaveAndOpenKeepTheEventTextInAFile) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  const std::string shown = Display_GetEventText();
+  const std::string path = dir_ + "/events.doc";
+  driver.AnswerFiles(path);
+  ASSERT_TRUE(frame.Commands().Run(ID_FILE_SAVE));
+  ASSERT_TRUE(std::filesystem::exists(path));
+  Display_Print("later line\n");
+  ASSERT_TRUE(frame.Commands().Run(ID_FILE_OPEN));
+  EXPECT_EQ(Display_GetEventText(), shown);
+  // The view shows the loaded text whole.
+  std::string viewed = shown;
+  viewed.erase(std::remove(viewed.begin(), viewed.end(), '\r'), viewed.end());
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame) == viewed; })) << Events(frame);
+  // A file that cannot be read is reported and changes nothing.
+  driver.AnswerFiles(dir_ + "/missing.doc");
+  frame.Commands().Run(ID_FILE_OPEN);
+  ASSERT_EQ(driver.Boxes().size(), 1u);
+  EXPECT_EQ(driver.Boxes()[0].text, "Failed to open document.");
+  EXPECT_EQ(Display_GetEventText(), shown);
 }
 }  // namespace
 #endif

@@ -7,7 +7,12 @@
 #include <QSplitter>
 #include <QTimer>
 #include <QToolBar>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
 #include <QUrl>
+
+#include <utility>
 
 #include <vector>
 
@@ -107,6 +112,16 @@ bool CMainFrame::OnCreate() {
   c.On(ID_APP_ABOUT, [this] { OnAbout(); });
   c.On(ID_APP_EXIT, [this] { close(); });
   c.On(ID_CLEAR_SCREEN, [] { Display_FlushAllLogs(); });
+  // The document never counts as modified: a new one keeps the texts.
+  c.On(ID_FILE_NEW, [] {});
+  c.On(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  c.On(ID_FILE_SAVE, [this] { OnFileSave(); });
+  const std::pair<const char *, int> keys[] = {{"Ctrl+N", ID_FILE_NEW}, {"Ctrl+O", ID_FILE_OPEN}, {"Ctrl+S", ID_FILE_SAVE}};
+  for (const auto &[key, id] : keys) {
+    auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
+    const int command = id;
+    QObject::connect(shortcut, &QShortcut::activated, this, [this, command] { Commands().Run(command); });
+  }
   BuildMenus(this, &c);
 
   OnMessage(WM_REFRESH_STATUS, [this](long, long) { OnRefreshStatus(); });
@@ -180,10 +195,6 @@ void CMainFrame::OnRefreshStatus() {
   }
 }
 
-void CMainFrame::changeEvent(QEvent *event) {
-  fw::FrameWindow::changeEvent(event);
-}
-
 void CMainFrame::OnRefreshTuneBar(long) {
   // The tuning display is drawn by the tuning bar's own painter.
 }
@@ -217,6 +228,18 @@ void CMainFrame::OnHelp() { Ui_ShellOpen("aleuserguide.htm"); }
 void CMainFrame::OnAbout() {
   CAboutDlg about(this);
   about.DoModal();
+}
+
+void CMainFrame::OnFileOpen() {
+  std::string path;
+  if (!fw::FileDialog(true, "Open", "All Files (*.*)", &path)) return;
+  if (doc_.LoadEventText(path.c_str()) != 0) fw::MessageBox("Failed to open document.", std::string(), fw::BOX_WARNING);
+}
+
+void CMainFrame::OnFileSave() {
+  std::string path;
+  if (!fw::FileDialog(false, "Save As", "All Files (*.*)", &path)) return;
+  if (doc_.StoreEventText(path.c_str()) != 0) fw::MessageBox("Failed to save document.", std::string(), fw::BOX_WARNING);
 }
 
 void CMainFrame::EnableDataBar(int flag) { Bar(IDD_DATA_BAR)->setEnabled(flag == 1); }
@@ -265,6 +288,8 @@ void QtPort::Beep(int, int) {
 }
 
 int QtPort::ShellOpen(const char *path) {
-  return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromLocal8Bit(path))) ? 0 : -1;
+  // A bare name is a file of the working folder.
+  const QString file = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
+  return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? 0 : -1;
 }
 #endif

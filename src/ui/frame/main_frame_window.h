@@ -36,6 +36,9 @@ enum FrameControlId {
   IDC_SEND_DATA = 1478,
   IDC_RESET_MODEM = 1485,
   IDC_SEND_REPORT = 1492,
+  ID_FILE_NEW = 57600,
+  ID_FILE_OPEN = 57601,
+  ID_FILE_SAVE = 57603,
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
   ID_HELP_HELP = 57667,
@@ -63,6 +66,9 @@ class CMainFrame final : public fw::FrameWindow {
   void OnEditCopy();
   void OnHelp();
   void OnAbout();
+  // Ctrl+O and Ctrl+S: the event text from or to a file the operator picks.
+  void OnFileOpen();
+  void OnFileSave();
   void EnableDataBar(int flag);
 
   // Adds what the console printed since the last look (the refresh timer
@@ -77,9 +83,6 @@ class CMainFrame final : public fw::FrameWindow {
 
   // Test seam: decides whether creating port control n (0..4) succeeds.
   static void SetPortControlCreateForTest(bool (*create)(int index));
-
- protected:
-  void changeEvent(QEvent *event) override;
 
  private:
   bool m_titleReplaced = false;
