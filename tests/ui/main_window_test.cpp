@@ -427,5 +427,29 @@ TEST_F(Station, SaveAndOpenKeepTheEventTextInAFile) {
   EXPECT_EQ(driver.Boxes()[0].text, "Failed to open document.");
   EXPECT_EQ(Display_GetEventText(), shown);
 }
+TEST_F(Station, DialogsOpenByTheirIds) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  driver.OnDialog(IDD_OWN_ADDRESS, [](fw::Dialog &d) {
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "W2XYZ");
+    TestDriver::PressOk(d);
+  });
+  EXPECT_EQ(driver.Open(IDD_OWN_ADDRESS), fw::IDOK);
+  EXPECT_NE(Db_FindOwnAddress("W2XYZ"), nullptr);
+  driver.OnDialog(IDD_ABOUTBOX, [](fw::Dialog &d) { TestDriver::PressEscape(d); });
+  EXPECT_EQ(driver.Open(IDD_ABOUTBOX), fw::IDCANCEL);
+  EXPECT_EQ(driver.Open(9999), 0);
+  // The prompt's field takes at most 15 characters.
+  driver.OnDialog(IDD_OWN_ADDRESS, [](fw::Dialog &d) {
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "ABCDEFGHIJKLMNOPQ");
+    EXPECT_EQ(TestDriver::Text(d, IDC_OWN_ADDRESS), "ABCDEFGHIJKLMNO");
+    TestDriver::PressOk(d);
+  });
+  EXPECT_EQ(driver.Open(IDD_OWN_ADDRESS), fw::IDOK);
+  EXPECT_NE(Db_FindOwnAddress("ABCDEFGHIJKLMNO"), nullptr);
+  EXPECT_TRUE(driver.Unexpected().empty());
+}
 }  // namespace
 #endif

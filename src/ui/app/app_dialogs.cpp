@@ -32,6 +32,11 @@ const fw::ControlSpec kOwnAddress[] = {
 constexpr int kOwnAddressChars = 15;
 }  // namespace
 
+void App_RegisterDialogs() {
+  fw::RegisterDialog(IDD_ABOUTBOX, [](QWidget *parent) -> fw::Dialog * { return new CAboutDlg(parent); });
+  fw::RegisterDialog(IDD_OWN_ADDRESS, [](QWidget *parent) -> fw::Dialog * { return new COwnAddressDlg(parent); });
+}
+
 CAboutDlg::CAboutDlg(QWidget *parent)
     : fw::Dialog(IDD_ABOUTBOX, "About Kestrel", kAbout, 3, 410, 136, parent) {
   setFont(QFont("Arial", 8));

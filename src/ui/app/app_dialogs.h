@@ -16,6 +16,9 @@ enum AppDialogId {
 
 extern const char kAboutText[];
 
+// Registers the dialogs of this file by their ids.
+void App_RegisterDialogs();
+
 class CAboutDlg final : public fw::Dialog {
  public:
   explicit CAboutDlg(QWidget *parent = nullptr);

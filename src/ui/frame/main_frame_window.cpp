@@ -51,6 +51,7 @@ void CMainFrame::SetPortControlCreateForTest(bool (*create)(int)) {
 }
 
 CMainFrame::CMainFrame() {
+  App_RegisterDialogs();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;

@@ -8,6 +8,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace fw {
 namespace {
@@ -22,7 +24,18 @@ void ReportFailure(Controls &c, const DataExchange &dx) {
   c.Focus(dx.FailedId());
   if (auto *edit = qobject_cast<QLineEdit *>(c.Get(dx.FailedId()))) edit->selectAll();
 }
+std::map<int, DialogMaker> &Makers() {
+  static std::map<int, DialogMaker> makers;
+  return makers;
+}
 }  // namespace
+
+void RegisterDialog(int resourceId, DialogMaker make) { Makers()[resourceId] = std::move(make); }
+
+Dialog *MakeDialog(int resourceId, QWidget *parent) {
+  auto it = Makers().find(resourceId);
+  return it == Makers().end() ? nullptr : it->second(parent);
+}
 
 Dialog::Dialog(int resourceId, const char *caption, const ControlSpec *specs, int count, int width, int height,
                QWidget *parent)

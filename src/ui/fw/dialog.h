@@ -61,6 +61,13 @@ class Dialog : public QDialog {
   Controls controls_;
 };
 
+// Dialogs by id: each dialog class the program opens registers a maker, so
+// that the test driver can open any of them by its id.
+using DialogMaker = std::function<Dialog *(QWidget *parent)>;
+void RegisterDialog(int resourceId, DialogMaker make);
+// A new dialog of that id (null when none is registered); the caller owns it.
+Dialog *MakeDialog(int resourceId, QWidget *parent = nullptr);
+
 class PropertySheet;
 
 // One page of a property sheet: controls and members like a dialog; a change

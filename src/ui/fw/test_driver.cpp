@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 namespace fw {
@@ -46,6 +47,11 @@ void TestDriver::Opened(Dialog &d) {
   std::function<void(Dialog &)> run = std::move(scripts_.front().run);
   scripts_.pop_front();
   run(d);
+}
+
+int TestDriver::Open(int resourceId) {
+  std::unique_ptr<Dialog> d(MakeDialog(resourceId));
+  return d ? d->DoModal() : 0;
 }
 
 void TestDriver::PressEscape(Dialog &d) {

@@ -26,6 +26,9 @@ class TestDriver {
   // leaves the dialog open for a later step). A dialog that opens with no
   // script waiting is cancelled and counted.
   void OnDialog(int resourceId, std::function<void(Dialog &)> script);
+  // Opens the registered dialog of that id modally (its script must be
+  // queued first); returns IDOK, IDCANCEL, or 0 when no such dialog exists.
+  int Open(int resourceId);
   // Message boxes: recorded, answered with the button given (OK by default).
   void AnswerBoxes(int button) { boxAnswer_ = button; }
   const std::vector<BoxInfo> &Boxes() const { return boxes_; }
