@@ -26,6 +26,14 @@
 
 namespace {
 
+// The answering stations size their slots and their wait for the acknowledgement
+// (TWAN) by the LQA request bit of the call's LQA word, which is set with THIS WAS
+// only. TWRN counts LQA words the same way: counting them whenever LQA is enabled
+// made TWRN outlast the members' TWAN, and they gave up before the acknowledgement.
+int ResponsesCarryLqa() {
+  return Db_IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
+}
+
 OtherAddressRecord g_special{};
 char g_pollAddress[16];
 char g_selective[4];
@@ -195,7 +203,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
         SetFromOwnSlot(net->selfSlot);
         CalledList_Clear();
         CalledList_AddAll(list, count);
-        AleTiming_SetNetTwrn(net->name, Db_IsLqaEnabled());
+        AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         AttachCallText(amdText);
         Timer_Start(EV_INITIATE_NET_CALL, 100);
       } else {
@@ -209,7 +217,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
       LinkSm_SetPendingCall(CALL_GROUP);
       if (FirstChannel(list, count) == 0) {
         AleFrame_SetToAddresses(list, count);
-        AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), Db_IsLqaEnabled());
+        AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
         CalledList_Clear();
         CalledList_AddAll(list, count);
         AttachCallText(amdText);
@@ -258,14 +266,14 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
       break;
     case CALL_NET:
       if (NetAddressRecord *net = Db_FindNetAddress(first)) {
-        AleTiming_SetNetTwrn(net->name, Db_IsLqaEnabled());
+        AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         SetFromOwnSlot(net->selfSlot);
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
         Timer_Start(EV_INITIATE_NET_CALL, 100);
       }
       break;
     case CALL_GROUP:
-      AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), Db_IsLqaEnabled());
+      AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
       CalledList_AddAll(list, count);
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
       Timer_Start(EV_INITIATE_GROUP_CALL, 100);
@@ -351,7 +359,7 @@ int Ale_ClearLink(char **list, int count, const char *amdText) {
       NetAddressRecord *net = Db_FindNetAddress(first);
       ok = ok && net;
       if (!ok) break;
-      AleTiming_SetNetTwrn(net->name, Db_IsLqaEnabled());
+      AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
       AleFrame_SetToAddress(net->name);
       SetFromOwnSlot(net->selfSlot);
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);

@@ -283,6 +283,7 @@ int LinkSm_RetryDelayMs() {
 
 int LinkSm_BeginTwan() {
   g_link.twanSyncSeen = 0;
+  g_link.twanExtensions = 0;
   return AleTiming_GetTwanPeriod();
 }
 

@@ -20,6 +20,9 @@ struct LinkSmData {
   int aqcSavedChannel = 0;
   int aqcChannelMoveStep = 0;
   int twrExtensions = 0;          // TWR extensions used in IND WAIT ACKNOWLEDGEMENT
+  int twanExtensions = 0;         // TWAN extensions used in NET WAIT ACKNOWLEDGEMENT
+  int twrnExtensions = 0;         // TWRN extensions used in NET WAIT RESPONSE
+  int twrnSyncSeen = 0;           // TWRN ran out during a frame: its end ends the wait
   int netKeyed = 0;               // the slot response has been keyed
   int twanExpired = 0;            // TWAN ran out while the response was keyed
 };

@@ -9,6 +9,7 @@
 #include "ale/link_sm_internal.h"
 #include "ale/pending.h"
 #include "ale/timing.h"
+#include "audio/fsk8.h"
 #include "audio/pending.h"
 #include "audio/vad.h"
 #include "core/db.h"
@@ -39,6 +40,8 @@ void InlinkThenIdle(int event) {
   if (rec) Ale_ProcessHandshakeResult(*rec);
   LinkSm_ReturnToLinkedIdle();
 }
+
+constexpr int kTwrnRecheckMs = 392;  // one redundant word
 
 void NoHandshakeIdle() {
   Timer_Stop(EV_SWT_TIMER);
@@ -86,6 +89,8 @@ void SendState(int event) {
         LinkSm_LinkUp();
         Remote_NotifyLinkedAsCaller("*");
       } else {
+        g_link.twrnExtensions = 0;
+        g_link.twrnSyncSeen = 0;
         StartTimer(EV_TWRN_TIMER, AleTiming_GetTwrnPeriod());
         g_link.linkState = LS_NET_WAIT_RESPONSE;
       }
@@ -160,16 +165,42 @@ void NetWaitAck(int event) {
       LinkSm_LinkUp();
       break;
     case EV_TWAN_TIMER:
-      if (LinkSm_IsWordSync())
+      if (LinkSm_IsWordSync()) {
         g_link.twanSyncSeen = 1;
-      else
+      } else if (FskDemod_GetActivity() != 0 && g_link.twanExtensions < kMaxTwrExtensions) {
+        // The acknowledgement may have begun without a word yet: the caller's TWRN
+        // leaves only a few word periods for its key-up and the first word. Wait
+        // one TWR more while the channel is active, a bounded number of times.
+        ++g_link.twanExtensions;
+        Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
+      } else {
         LinkSm_Reset();
+      }
       break;
     case EV_RX_FRAME_END:
     case EV_RESET_MODEM:
       if (g_link.twanSyncSeen == 1) LinkSm_Reset();
       break;
     default: break;
+  }
+}
+
+// The wait for responses is over: acknowledge whoever answered, or try the next
+// channel, or give up.
+void NetResponsesOver() {
+  if (LinkedTable_Count() > 0) {
+    LinkedTable_AddressAll();
+    LinkSm_KeyDown(LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+  } else if (g_link.pendingCall == CALL_ANYCALL) {
+    LinkSm_CallFailed();
+    LinkSm_Reset();
+  } else if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+    StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
+    g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+  } else {
+    // Message delivery learns of a failed net or group call as of any other.
+    LinkSm_CallFailed();
+    LinkSm_Reset();
   }
 }
 
@@ -181,6 +212,7 @@ void NetWaitResponse(int event) {
       LinkedTable_Add(caller);
       Display_EventLinked(caller);
       Remote_NotifyLinkedAsCaller(caller);
+      if (g_link.twrnSyncSeen) NetResponsesOver();
       break;
     }
     case EV_AQC_CALL_HANDSHAKE: {
@@ -191,23 +223,26 @@ void NetWaitResponse(int event) {
       Remote_NotifyLinkedAsCaller(caller);
       break;
     }
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+      if (g_link.twrnSyncSeen) NetResponsesOver();
+      break;
     case EV_TWRN_TIMER:
-    case EV_RESET_MODEM:
-      if (LinkedTable_Count() > 0) {
-        LinkedTable_AddressAll();
-        LinkSm_KeyDown(LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
-      } else if (g_link.pendingCall == CALL_ANYCALL) {
-        LinkSm_CallFailed();
-        LinkSm_Reset();
-      } else if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
-        StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
-        g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+      // Every answering station adds its own key-up delay to its slot, so the last
+      // response may still be on the air when TWRN runs out: a frame being received
+      // is awaited to its end, and a busy channel is looked at again shortly (a
+      // bounded number of times), rather than cut off.
+      if (LinkSm_IsWordSync()) {
+        g_link.twrnSyncSeen = 1;
+      } else if (FskDemod_GetActivity() != 0 && g_link.twrnExtensions < kMaxTwrExtensions) {
+        ++g_link.twrnExtensions;
+        StartTimer(EV_TWRN_TIMER, kTwrnRecheckMs);
       } else {
-        // Message delivery learns of a failed net or group call as of any other.
-        LinkSm_CallFailed();
-        LinkSm_Reset();
+        NetResponsesOver();
       }
       break;
+    case EV_RESET_MODEM: NetResponsesOver(); break;
     default: break;
   }
 }

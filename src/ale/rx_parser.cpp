@@ -198,6 +198,21 @@ void AleRx_OnWord(AleWordRecord word) {
   else AleRx_OnWord2G(word);
 }
 
+// After the terminator only the terminator's own continuation, a further terminator
+// or a command fits. Anything else is the noise after the frame that happened to pass
+// the quality limits: it ends the frame as a bad word does, so that the frame is
+// concluded rather than left open by a parser error.
+static bool FitsTerminatorField(int state, int p) {
+  switch (p) {
+    case PREAMBLE_TWAS:
+    case PREAMBLE_TIS:
+    case PREAMBLE_CMD: return true;
+    case PREAMBLE_DATA: return state == 13 || state == 14 || state == 16 || state == 18;
+    case PREAMBLE_REP: return state == 15 || state == 17;
+    default: return false;
+  }
+}
+
 void AleRx_OnWord2G(const AleWordRecord &rec) {
   g.current = rec;
   g.current.word &= 0xFFFFFF;
@@ -211,6 +226,7 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
     }
   } else {
     g.badRun = 0;
+    if (g.state >= 13 && g.state <= 18 && !FitsTerminatorField(g.state, p)) p = kRxEndOfFrame;
   }
   g.skipCrc = false;
   const uint32_t w = g.current.word;

@@ -140,7 +140,10 @@ int WordSync_Decode(WordDecoder *d) {
 void AleModem_OnSymbol() {
   g_bitsSinceWord += 3;
   if (g_port->hasWordSync()) {
-    ReadAndShift(g_selected);
+    // Every decoder keeps shifting, not only the one read: a register left standing
+    // since the sync still holds the frame's first word, and when the frame ends the
+    // search found that stale word again at once and synced on it at the wrong time.
+    for (int d = 0; d < 4; ++d) ReadAndShift(d);
     if (g_bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = g_dec[g_selected];
     WordSync_Decode(&d);

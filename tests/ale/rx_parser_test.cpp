@@ -115,6 +115,28 @@ TEST_F(Parse, FieldsCloseInOrderAndBadWordEndsTerminator) {
   EXPECT_EQ(AleRx_GetParserState(), 0);
 }
 
+// The word after the terminator is noise that passed the quality limits (seen on a
+// real channel after a net member's response): a THRU, TO or FROM word cannot follow
+// a THIS IS field. It ends the frame like a bad word, so the call is concluded;
+// taken as a parser error it left the frame open and the response was lost.
+TEST_F(Parse, UnfittingGoodWordAfterTheTerminatorEndsTheFrame) {
+  for (int pre : {PREAMBLE_THRU, PREAMBLE_TO, PREAMBLE_FROM, PREAMBLE_REP}) {
+    SCOPED_TRACE(pre);
+    g_parsed.clear();
+    g_posted.clear();
+    Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(pre, "Q1R")});
+    EXPECT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END}));
+    EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+  }
+  // The terminator's own continuation still goes on: TIS XYZ, DATA 123 is "XYZ123".
+  g_parsed.clear();
+  g_texts.clear();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(PREAMBLE_DATA, "123"), kBad});
+  ASSERT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END}));
+  EXPECT_EQ(g_texts[2], "XYZ123");
+}
+
 struct Script {
   const char *name;
   std::vector<uint32_t> words;

@@ -212,6 +212,35 @@ TEST_F(WordDecoders, ResetEndsTheFrameAndTheNextWordStartsANewOne) {
   EXPECT_EQ(Drain().size(), 3u);
 }
 
+// A neighbouring phase sees the frame's first word one symbol late; sync goes to the
+// phase that completes it first. Read on a real channel: when that frame had ended,
+// the neighbour's register, left standing since the sync, still held the old word
+// less one symbol, and the next symbol of noise completed it into a new "frame".
+TEST_F(WordDecoders, FrameEndLeavesNoStaleWordInTheOtherDecoders) {
+  const std::vector<uint8_t> bits = demod::WordBits(kToAbc);
+  auto sym = [&](int j) { return 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2]; };
+  for (int j = 0; j < kAleBlockSymbols; ++j) {
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = demod::RandomTribit();
+      demod::g.level[16 * d] = 0.4f;
+    }
+    demod::g.tribit[0] = sym(j);
+    demod::g.level[0] = 1.0f;
+    demod::g.tribit[16] = j > 0 ? sym(j - 1) : demod::RandomTribit();
+    demod::g.level[16] = 0.9f;
+    AleModem_OnSymbol();
+  }
+  ASSERT_EQ(FrameBegins(), 1);
+  ASSERT_EQ(AleModem_GetSelectedDecoder(), 0);
+  demod::SendWord(kTisXyz, 0);
+  demod::SendAlternating(kAleBlockSymbols, 0);  // the bad word that ends the frame
+  ASSERT_EQ(Drain().size(), 3u);
+  AleModem_ResetDecoders();
+  demod::SendNoise(5, 0);
+  EXPECT_EQ(FrameBegins(), 1);
+  EXPECT_EQ(Drain().size(), 0u);
+}
+
 TEST_F(WordDecoders, SyncMarkReadOnce) {
   EXPECT_FALSE(AleModem_AnySyncSeen());
   demod::SendWord(kToAbc, 0);

@@ -2,6 +2,11 @@
 // virtual clock.
 #include "link_fixture.h"
 
+#include "ale/word_decoder.h"
+#include "audio/fsk8.h"
+
+#include <cmath>
+
 using namespace linktest;
 
 namespace {
@@ -221,4 +226,112 @@ TEST_F(LinkTest, MonitorStateSurvivesALinkReset) {
   LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
   MonitorSm_OnEvent(EV_FRAME_NOT_FOR_ME_CLEAR);
   EXPECT_EQ(MonitorSm_GetState(), 0);
+}
+
+namespace {
+// Channel activity as the demodulator reports it: a block of an ALE tone (1500 Hz
+// at 8000 Hz) makes the channel busy until the next look.
+void Activity() {
+  int16_t block[kFskBlockSamples];
+  for (int i = 0; i < kFskBlockSamples; ++i)
+    block[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1500.0 * i / 8000.0));
+  for (int k = 0; k < 4; ++k) FskDemod_Demodulate(block, kFskBlockSamples);
+}
+}  // namespace
+
+// With LQA on, a call ending in THIS IS asks for no LQA (the request bit goes with
+// THIS WAS only), so the members answer without LQA words and time their wait for
+// the acknowledgement (TWAN) by that. TWRN counts the same lengths: with the LQA
+// words counted it outlasted the members' TWAN and they gave up before the
+// acknowledgement came (seen between real stations).
+TEST_F(LinkTest, NetTwrnCountsNoLqaTheCallDoesNotAskFor) {
+  DefineNet();
+  Db_EnableLqa();
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("NET1", ""), 1);
+  // The caller ME and four member positions, 14 word periods each: 70 x 130.666666 ms.
+  EXPECT_EQ(AleTiming_GetTwrnPeriod(), 9146);
+}
+
+// The last member's response may still be on the air when TWRN runs out (every
+// station adds its own key-up delay to its slot): a frame being received is waited
+// for, and the acknowledgement goes to it too.
+TEST_F(LinkTest, NetCallWaitsForAResponseStillOnTheAir) {
+  DefineNet();
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_CallAddress("NET1", ""), 1);
+  Step(100);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  Receive("CAT", CALL_NET, EV_FRAME_FOR_ME);
+  FskDemod_SetWordSync();
+  for (int t = 0; t < 60000 && TimerRunning(EV_TWRN_TIMER); t += 10) Step(10);
+  ASSERT_FALSE(TimerRunning(EV_TWRN_TIMER));
+  Step(500);
+  EXPECT_EQ(State(), LS_NET_WAIT_RESPONSE);
+  FskDemod_ClearWordSync();
+  Receive("DAN", CALL_NET, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+  EXPECT_EQ(AleFrame_GetToCount(), 3);
+  EXPECT_TRUE(Printed(Take(), "[LINKED  ][DAN            ]"));
+}
+
+// A member waiting for the acknowledgement: at TWAN a busy channel (the caller's
+// acknowledgement begun, no word yet) holds it one TWR longer, at most three times.
+TEST_F(LinkTest, NetResponderTwanWaitsOnActivityBoundedly) {
+  DefineNet();
+  AleTiming_SetNetTwan("NET1", "BOB");  // as the call interpreter does
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_ACKNOWLEDGEMENT, 3000));
+  Activity();
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  ASSERT_EQ(State(), LS_NET_WAIT_ACKNOWLEDGEMENT);
+  EXPECT_TRUE(TimerRunning(EV_TWAN_TIMER));
+  Take();
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), "[LINKED  ][BOB            ]"));
+
+}
+
+TEST_F(LinkTest, NetResponderTwanExtensionsAreCapped) {
+  DefineNet();
+  AleTiming_SetNetTwan("NET1", "BOB");  // as the call interpreter does
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_ACKNOWLEDGEMENT, 3000));
+  for (int i = 0; i < 3; ++i) {
+    Activity();
+    LinkSm_PostEvent(EV_TWAN_TIMER);
+    ASSERT_EQ(State(), LS_NET_WAIT_ACKNOWLEDGEMENT) << i;
+  }
+  Activity();
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_ACKNOWLEDGEMENT, 3000));
+  LinkSm_PostEvent(EV_TWAN_TIMER);  // a quiet channel: no wait
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+}
+
+// Answered an individual call: activity at TWR extends the wait for the
+// acknowledgement, but only three times, so noise cannot hold the station.
+TEST_F(LinkTest, ResponderTwrExtensionsAreCapped) {
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_IND_WAIT_ACKNOWLEDGEMENT, 2000));
+  for (int i = 0; i < 3; ++i) {
+    Activity();
+    LinkSm_PostEvent(EV_TWR_TIMER);
+    ASSERT_EQ(State(), LS_IND_WAIT_ACKNOWLEDGEMENT) << i;
+    EXPECT_TRUE(TimerRunning(EV_TWR_TIMER));
+  }
+  Activity();
+  LinkSm_PostEvent(EV_TWR_TIMER);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
 }
