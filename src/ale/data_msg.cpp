@@ -9,6 +9,7 @@
 #include "ale/aqc_call_req.h"
 #include "ale/link_sm.h"
 #include "core/db.h"
+#include "core/db_image.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/safe_queue.h"
@@ -93,6 +94,12 @@ void Drain(int i) {
 }
 
 void SendInFlight(DataMessage *m) {
+  // Text typed at the MMI comes without a data address: it is meant for
+  // the station of the link, not for an empty TO field nobody answers.
+  if (!m->address[0]) {
+    if (const OtherAddressRecord *station = Ale_GetStationRecord())
+      std::snprintf(m->address, sizeof m->address, "%s", station->name);
+  }
   m->section.type = m->sectionType;
   m->section.message = m;
   AleFrame_RemoveSection(&m->section);  // never twice in the frame queues

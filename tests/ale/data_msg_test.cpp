@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <numeric>
+
+#include "core/db_image.h"
 
 #include "data_msg_fixture.h"
 
@@ -227,6 +230,18 @@ TEST_F(DataMsg, ModemResetReportsTheSegmentsInFlightAsFailed) {
   EXPECT_EQ(ui.CountEvents("[MSG SENT]"), 0);
   EXPECT_EQ(DataMsg_InFlightDtm(), nullptr);
   EXPECT_EQ(DataMsg_QueuedCount(0), 1);  // queued segments stay
+}
+
+TEST_F(DataMsg, WithoutDataAddressTheSegmentGoesToTheLinkedStation) {
+  AleFrame_SetDataAddress("");
+  OtherAddressRecord station{};
+  std::snprintf(station.name, sizeof station.name, "%s", "BRAVO");
+  Ale_SetStationRecord(&station);
+  ASSERT_EQ(Queue(TRANSPORT_DTM_TEXT, Text(5), 0), 0);
+  DataMsg_Service();
+  EXPECT_STREQ(DataMsg_InFlightDtm()->address, "BRAVO");
+  EXPECT_STREQ(AleFrame_GetToAddress(), "BRAVO");
+  Ale_SetStationRecord(nullptr);
 }
 
 TEST_F(DataMsg, WithoutArqTheNextStepReleases) {
