@@ -330,3 +330,26 @@ TEST_F(Dtm, ThroughTheCmdWordDecoderForThisStationOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Dtm, AqcFormsCloseWithTheCrcWord) {
+  Ale_SetAlternateMode(1);
+  auto empty = Build(kText | kAck, {});
+  ASSERT_EQ(empty.size(), 2u);
+  EXPECT_EQ(Word(empty[0]), 0xD93000u);
+  EXPECT_EQ(Word(empty[1]), 0xDE0000u | uint16_t(~WordCrc({0xD93000u})));
+  uint32_t out[4];
+  AleTx_CrcInit();
+  AleFrame_SetNoReplyExpected(0);
+  ASSERT_EQ(Dtm_BuildArqResponse(int(kKd2), out), 2);
+  EXPECT_EQ(Word(out[0]), 0xD90960u);
+  EXPECT_EQ(Word(out[1]), 0xDE0000u | uint16_t(~WordCrc({0xD90960u})));
+  EXPECT_EQ(AleFrame_IsNoReplyExpected(), 1);
+  // Received in AQC-ALE mode the copy's CRC starts afresh.
+  Receive(Build(kText | kAck, {'A', 'Q', 'C'}));
+  EXPECT_EQ(ui.data, "AQC");
+  Ale_SetAlternateMode(0);
+}
+
+}  // namespace
