@@ -4,11 +4,16 @@
 
 #ifdef KESTREL_HAVE_QT
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+
+#include <atomic>
 
 #include "ui/app/ale_app.h"
 #include "ui/app_main.h"
@@ -36,18 +41,41 @@ int QtHost_DisplayAvailable() {
 }
 
 int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
+  // SIGTERM and SIGINT close the window, so that the station shuts down in
+  // its order and saves. Blocked before any thread starts, so that every
+  // thread inherits the mask and only the GUI thread takes them.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGTERM);
+  sigaddset(&set, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrel");
   int rc = 0;
   {
     CMainFrame frame;
     QtPort port(&frame);
+    std::atomic<bool> stop{false};
+    if (sigFd >= 0) {
+      auto *notifier = new QSocketNotifier(sigFd, QSocketNotifier::Read, &frame);
+      QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame, &stop, sigFd] {
+        signalfd_siginfo info;
+        while (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        }
+        stop.store(true);
+        frame.close();
+        // Also ends a modal loop still running (the first-run prompt).
+        QApplication::quit();
+      });
+    }
     if (!App_InitInstance(&frame, &port, count, args)) return 1;
-    rc = QApplication::exec();
+    if (!stop.load()) rc = QApplication::exec();
     // The window is closed: the station shuts down in its order.
     App_StopStation();
     Ui_SetPort(nullptr);
   }
+  if (sigFd >= 0) close(sigFd);
   return rc;
 }
 #else

@@ -72,7 +72,7 @@ TEST(MainWindowScreenshot, UnderAVirtualDisplay) {
   const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
   self[n] = '\0';
-  const std::string cmd = "KESTREL_SCREENSHOT_CHILD='" + out + "' QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -s '-screen 0 1280x1024x24' '" +
+  const std::string cmd = "KESTREL_SCREENSHOT_CHILD='" + out + "' QT_QPA_PLATFORM=xcb timeout 120 xvfb-run -a -n 117 -s '-screen 0 1280x1024x24' '" +
                           self + "' --gtest_filter=MainWindowScreenshot.UnderAVirtualDisplay >/dev/null 2>&1";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   QImage image(QString::fromLocal8Bit(out.c_str()));
