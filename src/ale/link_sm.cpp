@@ -21,6 +21,7 @@
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
 #include "core/api_queue.h"
+#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
@@ -465,6 +466,7 @@ int Ale_GetSoundChannel() { return g_link.soundChannel; }
 
 // The main window's scripts; a test may run the command files itself.
 void LinkSm_RunLinkUpScript() {
+  CommandFileNoWaitScope inTransition;
   if (!g_commandFileRunner) {
     MainFrame_RunLinkUpScript();
     return;
@@ -475,6 +477,7 @@ void LinkSm_RunLinkUpScript() {
 }
 
 void LinkSm_RunLinkDownScript() {
+  CommandFileNoWaitScope inTransition;
   if (!g_commandFileRunner) {
     MainFrame_RunLinkDownScript();
     return;

@@ -13,11 +13,16 @@
 #include "core/soft_timer.h"
 #include "core/tod.h"
 #include "datalink/pending.h"
+#include "platform/sleep.h"
 #include "radio/pending.h"
 
 namespace {
 // Written once at start-up, read by every poster.
 std::atomic<SafeQueue *> apiQueue{nullptr};
+// Requests queued and executed so far; a command file waits on them so that
+// each of its lines sees what the lines before it asked for.
+std::atomic<unsigned long> postedCount{0};
+std::atomic<unsigned long> dispatchedCount{0};
 
 void DispatchTableEdit(ApiEvent *ev) {
   const bool add = ev->subCode == API_SUB_ADD;
@@ -102,7 +107,10 @@ SafeQueue *Api_GetQueue() { return apiQueue.load(); }
 
 int Api_PostEvent(ApiEvent *ev) {
   if (ev == nullptr) return 0;
+  // Counted before the push: the worker may execute it at once.
+  postedCount.fetch_add(1);
   if (Queue_Push(apiQueue.load(), ev) != nullptr) return 1;
+  postedCount.fetch_sub(1);
   Api_FreeEvent(ev);
   Display_Print("ERROR API Queue Overflowed\n");
   return 0;
@@ -203,6 +211,16 @@ void Api_DispatchEvent(ApiEvent *ev) {
       break;
   }
   Api_FreeEvent(ev);
+  dispatchedCount.fetch_add(1);
+}
+
+int Api_WaitForQueued(int timeoutMs) {
+  const unsigned long target = postedCount.load();
+  for (int waited = 0; dispatchedCount.load() < target; ++waited) {
+    if (waited >= timeoutMs) return 0;
+    Platform_SleepMs(1);
+  }
+  return 1;
 }
 
 void Api_DispatchTimer(int id) {
@@ -283,6 +301,8 @@ void Api_PostMsgLinkDown() { PostWithoutPayload(API_EV_MSG_LINK_DOWN); }
 void Api_PostMsgCallFailed() { PostWithoutPayload(API_EV_MSG_CALL_FAILED); }
 
 void Api_ResetForTest() {
+  postedCount.store(0);
+  dispatchedCount.store(0);
   SafeQueue *q = apiQueue.exchange(nullptr);
   if (q == nullptr) return;
   while (void *item = Queue_Pop(q)) Api_FreeEvent(static_cast<ApiEvent *>(item));

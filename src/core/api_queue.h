@@ -66,6 +66,10 @@ void Api_CreateQueue();
 int Api_PostEvent(ApiEvent *ev);
 // Executes ev and frees it. Engine worker thread only.
 void Api_DispatchEvent(ApiEvent *ev);
+// Waits until every event queued before the call has been executed; 1 when
+// they have, 0 after timeoutMs. Never from the worker thread (it would wait
+// for itself).
+int Api_WaitForQueued(int timeoutMs);
 void Api_DispatchTimer(int timerId);
 // Turns the queued expiries of timerId into API_EV_CANCELLED, under the lock.
 void Api_CancelTimerEvents(int timerId);

@@ -7,17 +7,26 @@
 #include <cstring>
 #include <string>
 
+#include "core/api_queue.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
+#include "core/engine.h"
 #include "core/mmi.h"
 
 // How many command files this thread is inside; lines read from a file run
 // with it above 0 (the interpreter tells the sources apart by it).
 thread_local int commandFileDepth = 0;
+thread_local int noWaitDepth = 0;
+
+CommandFileNoWaitScope::CommandFileNoWaitScope() { ++noWaitDepth; }
+CommandFileNoWaitScope::~CommandFileNoWaitScope() { --noWaitDepth; }
 
 namespace {
 constexpr size_t kPathBuffer = 256;
+// Longest wait for the worker after a line; a worker held up (by a link
+// transition that runs this file, say) costs a delay, never a hang.
+constexpr int kRequestWaitMs = 1000;
 
 // Folder + "/" + sub + "/" + name + ext; false when the name could leave
 // the folder or the path does not fit the buffer.
@@ -52,8 +61,14 @@ int CommandFile_Run(const char *path) {
   ++commandFileDepth;
   char line[COMMAND_FILE_LINE + 1];
   // After an EXIT nothing more of the file runs: the station is closing.
-  while (Mmi_GetExitCount() == exits && std::fgets(line, sizeof line, f) != nullptr)
+  // Some verbs only queue a request for the worker (ADD CHANNELS, for one);
+  // the next line must find it done ("ADD CHANNELS ..." then "SET CHANNELS 1").
+  // On the worker itself the requests wait until the file is over.
+  const bool sequential = Engine_IsRunning() && !Engine_OnWorkerThread() && noWaitDepth == 0;
+  while (Mmi_GetExitCount() == exits && std::fgets(line, sizeof line, f) != nullptr) {
     Mmi_ExecuteLine(line);
+    if (sequential) Api_WaitForQueued(kRequestWaitMs);
+  }
   --commandFileDepth;
   std::fclose(f);
   return 1;

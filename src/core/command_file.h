@@ -7,6 +7,17 @@ constexpr int COMMAND_FILE_MAX_DEPTH = 16;
 
 // Runs every line of the file through the interpreter; a missing file prints
 // " FILE NOT FOUND <path>". Returns 1 when the file was run, 0 when not.
+// While one of these lives on a thread, command files run there do not wait
+// for the worker after each line: the link state machine runs "LINKED.DAT"
+// and "UNLINKED.DAT" inside a transition, holding the lock the worker may be
+// waiting for.
+class CommandFileNoWaitScope {
+ public:
+  CommandFileNoWaitScope();
+  ~CommandFileNoWaitScope();
+  CommandFileNoWaitScope(const CommandFileNoWaitScope &) = delete;
+  CommandFileNoWaitScope &operator=(const CommandFileNoWaitScope &) = delete;
+};
 int CommandFile_Run(const char *path);
 // MACRO name: runs MACRO/<name>.MAC of the current folder.
 void Mmi_RunMacro(char **tokens, int count);

@@ -25,6 +25,7 @@
 namespace {
 std::atomic<int> running{0};
 PlatformThread *worker = nullptr;
+thread_local bool onWorker = false;
 EngineStepHook stepHook = nullptr;
 
 std::vector<std::string> switches;
@@ -129,6 +130,7 @@ void Engine_Start() {
 }
 
 void Engine_WorkerThread(void *) {
+  onWorker = true;
   while (running.load() == 1) {
     Platform_SleepMs(1);
     AleEventRecord record;
@@ -157,6 +159,8 @@ void Engine_DispatchModemEvent(const AleEventRecord *record) {
     Display_Print("UNKNOWN EVENT ID %.8lX\n", static_cast<unsigned long>(id));
   }
 }
+
+bool Engine_OnWorkerThread() { return onWorker; }
 
 void Engine_Stop() {
   running.store(0);

@@ -22,6 +22,8 @@ void Engine_SetCommandLine(int count, const char *const *args);
 // after the letter (none give 0), low 16 bits, bytes swapped.
 int Engine_RemotePortFromSwitch(const char *text);
 bool Engine_IsRunning();
+// True on the engine's worker thread (where the API events are executed).
+bool Engine_OnWorkerThread();
 
 // Start-up step hook for tests: when set, Engine_Start names each step to it
 // before running it, and runs the step only when the hook returns true.

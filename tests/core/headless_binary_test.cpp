@@ -184,4 +184,27 @@ TEST_F(HeadlessBinary, StartupRunsConfigDat) {
   EXPECT_EQ(cfg.lqaEnabled, 1);
 }
 
+// A channel added by one line of CONFIG.DAT is there for the next line: the
+// addition is a request for the worker, the setting acts at once.
+TEST_F(HeadlessBinary, StartupLinesSeeTheChannelsAddedBeforeThem) {
+  Write("CONFIG.DAT",
+        "ADD OWN K1ABC\n"
+        "ADD CHANNELS 7100000\n"
+        "ADD CHANNELS 14100000\n"
+        "SET CHANNELS RXFREQ 2 14200000\n"
+        "SET CHANNELS TXFREQ 2 14250000\n"
+        "SET CHANNELS 1\n");
+  kproc::Result r = kproc::RunKestrel(dir_, "EXIT\n", true);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("CHANNEL NOT IN USE"), std::string::npos) << r.out;
+
+  Db_Open();
+  ASSERT_TRUE(Db_ChannelInUse(1));
+  ASSERT_TRUE(Db_ChannelInUse(2));
+  EXPECT_EQ(Db_GetChannel(1)->rxFrequency, 7100000);
+  EXPECT_EQ(Db_GetChannel(2)->rxFrequency, 14200000);
+  EXPECT_EQ(Db_GetChannel(2)->txFrequency, 14250000);
+}
+
 }  // namespace
