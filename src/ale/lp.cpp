@@ -71,6 +71,7 @@ int g_rxState = LP_RX_SEARCH;
 int g_rxRemaining = 0;
 std::uint32_t g_lastRxWord = 0;
 std::uint32_t g_prevRxWord = 0;  // the word delivered before g_lastRxWord
+int g_trial = 0;                 // in Lp_TryRxWord: no frame to end
 
 int Enabled() { return g_hooks.isEnabled ? g_hooks.isEnabled() : (Db_IsLpEnabled() ? 1 : 0); }
 
@@ -107,9 +108,10 @@ int TextWord(std::uint32_t w) {
 }
 
 void EndFrame() {
+    g_rxState = LP_RX_SEARCH;
+    if (g_trial) return;
     if (g_hooks.endFrame) g_hooks.endFrame();
     else AleRx_ParseWord(9);
-    g_rxState = LP_RX_SEARCH;
 }
 
 int Preamble(std::uint32_t w) { return static_cast<int>((w >> 21) & 7); }
@@ -497,6 +499,42 @@ void Lp_OnRxWord(std::uint32_t *word) {
     *word = out;
 }
 
+void Lp_SaveRx(LpRxSnapshot *out) {
+    if (!out) return;
+    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
+        out->cand[c] = g_cand[c];
+        out->candUsable[c] = g_candUsable[c];
+        out->list[c] = g_rxList[c];
+    }
+    out->current = g_rxCurrent;
+    out->count = g_rxCount;
+    out->state = g_rxState;
+    out->remaining = g_rxRemaining;
+    out->lastWord = g_lastRxWord;
+    out->prevWord = g_prevRxWord;
+}
+
+void Lp_RestoreRx(const LpRxSnapshot *in) {
+    if (!in) return;
+    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
+        g_cand[c] = in->cand[c];
+        g_candUsable[c] = in->candUsable[c];
+        g_rxList[c] = in->list[c];
+    }
+    g_rxCurrent = in->current;
+    g_rxCount = in->count;
+    g_rxState = in->state;
+    g_rxRemaining = in->remaining;
+    g_lastRxWord = in->lastWord;
+    g_prevRxWord = in->prevWord;
+}
+
+void Lp_TryRxWord(std::uint32_t *word) {
+    g_trial = 1;
+    Lp_OnRxWord(word);
+    g_trial = 0;
+}
+
 void Lp_ResetRx() { g_rxState = LP_RX_SEARCH; }
 void Lp_SetRxAmdText() { g_rxState = LP_RX_AMD_TEXT; }
 void Lp_SetRxPlainWords(int n) {
@@ -532,4 +570,5 @@ void Lp_ResetForTest() {
     g_rxRemaining = 0;
     g_lastRxWord = 0;
     g_prevRxWord = 0;
+    g_trial = 0;
 }

@@ -50,6 +50,27 @@ void Lp_PrepareTx();
 
 // Receive step on every word the decoders read; replaced in place.
 void Lp_OnRxWord(std::uint32_t *word);
+
+// The receive step's whole state. While the word decoders search for word
+// sync, up to four sampling phases read the same word; each is tried from
+// the same saved state with Lp_TryRxWord, and only the state of the phase
+// that wins is restored, so the losers' tries leave no trace.
+struct LpRxSnapshot {
+    LpTimeState cand[LP_RX_CANDIDATES];
+    int candUsable[LP_RX_CANDIDATES];
+    int current;
+    int list[LP_RX_CANDIDATES];
+    int count;
+    int state;
+    int remaining;
+    std::uint32_t lastWord;
+    std::uint32_t prevWord;
+};
+void Lp_SaveRx(LpRxSnapshot *out);
+void Lp_RestoreRx(const LpRxSnapshot *in);
+// Lp_OnRxWord for a word read before word sync: a word no candidate decodes
+// is rejected without ending a frame, as no frame is being received.
+void Lp_TryRxWord(std::uint32_t *word);
 void Lp_BuildRxCandidates();
 void Lp_ResetRx();
 void Lp_SetRxAmdText();

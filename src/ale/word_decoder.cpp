@@ -21,6 +21,7 @@ const AleRxPort kDefaultPort = {
     FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
     AleUtil_IsAcceptableWord,  Lp_OnRxWord,           Lp_ResetRx,
     QueueCallEvent,            AleRx_IsAqcWord,       AleRx_IsDbmReceive,
+    Lp_TryRxWord,              Lp_SaveRx,             Lp_RestoreRx,
 };
 
 const AleRxPort *g_port = &kDefaultPort;
@@ -171,13 +172,24 @@ void AleModem_OnSymbol() {
   uint32_t words[4];
   const int syncVotes = Db_GetSyncVotes();
   const int syncErrors = Db_GetSyncErrors();
+  // Neighbouring phases often read the same word: each is tried from the
+  // same protection state, and only the winner's outcome is kept.
+  const bool trial = g_port->lpSaveRx && g_port->lpRestoreRx && g_port->lpTryRxWord;
+  LpRxSnapshot before, after[4];
+  if (trial) g_port->lpSaveRx(&before);
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
     WordSync_Decode(&g_dec[d]);
     candidate[d] = false;
     words[d] = uint32_t(g_dec[d].word);
     if (g_dec[d].voteErrors <= syncVotes && g_dec[d].golayErrors <= syncErrors) {
-      g_port->lpOnRxWord(&words[d]);
+      if (trial) {
+        g_port->lpRestoreRx(&before);
+        g_port->lpTryRxWord(&words[d]);
+        g_port->lpSaveRx(&after[d]);
+      } else {
+        g_port->lpOnRxWord(&words[d]);
+      }
       candidate[d] = g_port->isAcceptableWord(words[d] & 0xFFFFFF) != 0;
     }
   }
@@ -189,7 +201,11 @@ void AleModem_OnSymbol() {
       bestLevel = g_dec[d].level;
     }
   }
-  if (!candidate[best]) return;
+  if (!candidate[best]) {
+    if (trial) g_port->lpRestoreRx(&before);
+    return;
+  }
+  if (trial) g_port->lpRestoreRx(&after[best]);
 
   g_port->setWordSync();
   g_selected = best;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include "ale/ale_word.h"
+#include "ale/lp.h"
 
 // One decoder, reading the symbol grid at its own phase.
 struct WordDecoder {
@@ -47,6 +48,12 @@ struct AleRxPort {
   void (*onCallEvent)(int event);
   int (*isAqcWord)();
   int (*isDbmReceive)();
+  // The receive step of linking protection while searching for word sync
+  // (each phase's try starts from the same saved state). When lpSaveRx is
+  // null, lpOnRxWord serves the search too.
+  void (*lpTryRxWord)(uint32_t *word);
+  void (*lpSaveRx)(LpRxSnapshot *out);
+  void (*lpRestoreRx)(const LpRxSnapshot *in);
 };
 // Null restores the default port.
 void AleModem_SetRxPort(const AleRxPort *port);

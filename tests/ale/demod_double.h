@@ -43,7 +43,8 @@ inline int No() { return 0; }
 
 inline const AleRxPort kPort = {GetSymbolAtPhase, HasWordSync, SetWordSync, ClearWordSync,
                                 SetSymbolPhase,   GetSinad,    Acceptable,  LpOnRx,
-                                LpReset,          OnCallEvent, No,          No};
+                                LpReset,          OnCallEvent, No,          No,
+                                nullptr,          nullptr,     nullptr};
 
 inline uint32_t g_rng = 12345;
 
@@ -69,6 +70,22 @@ inline void Tick(int sym, int phase, float level = 1.0f, float noiseLevel = 0.4f
     if (d == phase) {
       g.tribit[pos] = sym;
       g.level[pos] = level;
+    } else {
+      g.tribit[pos] = RandomTribit();
+      g.level[pos] = noiseLevel;
+    }
+  }
+  AleModem_OnSymbol();
+}
+
+// One symbol tick seen alike by every decoder phase whose bit is set in
+// `phases`, as by neighbouring sampling phases of a real demodulator.
+inline void TickSpread(int sym, unsigned phases, float noiseLevel = 0.4f) {
+  for (int d = 0; d < 4; ++d) {
+    int pos = 16 * d;
+    if (phases & (1u << d)) {
+      g.tribit[pos] = sym;
+      g.level[pos] = 1.0f - 0.1f * d;
     } else {
       g.tribit[pos] = RandomTribit();
       g.level[pos] = noiseLevel;

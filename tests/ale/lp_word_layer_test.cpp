@@ -44,6 +44,9 @@ AleRxPort Port() {
     AleRxPort p = demod::kPort;
     p.lpOnRxWord = Lp_OnRxWord;
     p.lpResetRx = LpReset;
+    p.lpTryRxWord = Lp_TryRxWord;
+    p.lpSaveRx = Lp_SaveRx;
+    p.lpRestoreRx = Lp_RestoreRx;
     return p;
 }
 
@@ -89,13 +92,16 @@ protected:
         Lp_ResetForTest();
         Db_ResetForTest();
     }
+    void SendFrames(unsigned phases, int *whole, int *trials);
     AleRxPort port_;
     LpHooks hooks_;
 };
 
-TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
-    // Scanning phase of 9 TO words (kinds 2, 1, ... 2), the call proper,
-    // then the terminator.
+// Scanning phase of 9 TO words (kinds 2, 1, ... 2), the call proper, then
+// the terminator, sent with clock skews of 0, +-1 and +-2 s from several
+// start times. Each symbol reaches the decoder phases in `phases` alike (bit
+// d: phase d), the others see noise. Counts the frames delivered whole.
+void LpWordLayer::SendFrames(unsigned phases, int *whole, int *trials) {
     std::vector<std::uint32_t> frame;
     for (int i = 0; i < 9; ++i)
         frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "ABC"), i % 2 == 0 ? TXKIND_PAIR_SECOND : TXKIND_PAIR_FIRST));
@@ -103,7 +109,8 @@ TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
     frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "ABC"), TXKIND_NEXT));
     frame.push_back(AleTx_WithKind(Word(PREAMBLE_TIS, "XYZ"), TXKIND_NEXT));
 
-    int whole = 0, trials = 0;
+    *whole = 0;
+    *trials = 0;
     const long long starts[] = {18000000, 18000700, 18001500, 18059300, 30000100};
     for (long long skew : {0LL, 1000LL, -1000LL, 2000LL, -2000LL}) {
         for (long long start : starts) {
@@ -119,7 +126,7 @@ TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
                 c.txMs = start + 392 * static_cast<long long>(k + 1);
                 ASSERT_EQ(AleTx_SendWord(frame[k]), 0);
             }
-            demod::SendNoise(20, 2);
+            for (int i = 0; i < 20; ++i) demod::TickSpread(demod::RandomTribit(), phases);
             int clearBlocks = 0;
             for (size_t k = 0; k < frame.size(); ++k) {
                 c.rxMs = start + skew + 392 * static_cast<long long>(k + 1);
@@ -129,7 +136,7 @@ TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
                 for (int s = 0; s < kAleBlockSymbols; ++s) {
                     const std::uint8_t sym = AleModem_NextTxSymbol();
                     same = same && sym == clear[s];
-                    demod::Tick(sym, 2);
+                    demod::TickSpread(sym, phases);
                 }
                 clearBlocks += same;
             }
@@ -140,12 +147,48 @@ TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
                 if (ev.id == EV_ALE_WORD) got.push_back(ev.word.word & 0xFFFFFF);
             bool ok = got.size() == frame.size();
             for (size_t k = 0; ok && k < frame.size(); ++k) ok = got[k] == (frame[k] & 0xFFFFFF);
-            whole += ok;
-            trials += 1;
+            *whole += ok;
+            *trials += 1;
         }
     }
+}
+
+TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
+    int whole = 0, trials = 0;
+    SendFrames(1u << 2, &whole, &trials);
     std::printf("protected frames through the word layer decoded whole: %d of %d\n", whole, trials);
     EXPECT_GE(whole, trials - 2);
+}
+
+// A real demodulator's neighbouring sampling phases read the same symbols,
+// so several decoders find the same first word while searching for sync.
+// Only the decoder that wins may move the receive step; the others' tries
+// must leave no trace.
+TEST_F(LpWordLayer, ProtectedCallSeenAtNeighbouringPhases) {
+    for (unsigned phases : {0x3u, 0x6u, 0x7u, 0xFu}) {
+        int whole = 0, trials = 0;
+        SendFrames(phases, &whole, &trials);
+        EXPECT_GE(whole, trials - 2) << "phases " << phases;
+        EXPECT_EQ(c.endFrames, 0) << "phases " << phases;
+    }
+}
+
+// Before word sync no frame is being received: a word that no candidate
+// decodes (here one sent in clear to a station that takes protected callers
+// only) is simply not taken, and ends no frame.
+TEST_F(LpWordLayer, UndecodableWordBeforeSyncEndsNoFrame) {
+    c = Clock{};
+    c.rxMs = 18000000;
+    demod::SendNoise(20, 1);
+    demod::SendWord(Word(PREAMBLE_TO, "ABC"), 1);
+    demod::SendNoise(10, 1);
+    EXPECT_EQ(demod::g.wordSync, 0);
+    EXPECT_EQ(c.endFrames, 0);
+    EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
+    AleEventRecord ev;
+    int words = 0;
+    while (AleEvent_Pop(&ev)) words += ev.id == EV_ALE_WORD;
+    EXPECT_EQ(words, 0);
 }
 
 }  // namespace

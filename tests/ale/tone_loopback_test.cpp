@@ -24,7 +24,8 @@ int No() { return 0; }
 const AleRxPort kPort = {FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync, FskDemod_SetWordSync,
                          FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
                          Acceptable,                LpOnRx,               LpReset,
-                         OnCallEvent,               No,                   No};
+                         OnCallEvent,               No,                   No,
+                         nullptr,                   nullptr,              nullptr};
 
 // 64 samples of one symbol at 8000 Hz, amplitude one half.
 void AppendSymbol(int sym, std::vector<int16_t> *pcm) {
