@@ -6,6 +6,7 @@
 #include <new>
 
 #include "ale/ale_event.h"
+#include "ale/ale_frame.h"
 #include "ale/pending.h"
 #include "audio/pending.h"
 #include "core/display/display.h"
@@ -140,6 +141,10 @@ void Api_DispatchEvent(ApiEvent *ev) {
       break;
     case API_EV_CALL: {
       int n = Api_ExpandAddresses(ev, list);
+      // A command-line call always expects the answer; without this it would
+      // end like the frame sent last (THIS WAS after a clear) and wait for
+      // nothing.
+      AleFrame_SetTerminatorThisIs();
       Ale_PlaceCall(list, n, "");
       break;
     }
@@ -170,6 +175,7 @@ void Api_DispatchEvent(ApiEvent *ev) {
     case API_EV_CALL_WITH_MESSAGE: {
       const char *text = PayloadText(ev);
       int n = Api_ExpandAddresses(ev, list);
+      AleFrame_SetTerminatorThisIs();
       Ale_Call(list, n, text);
       break;
     }
