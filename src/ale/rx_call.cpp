@@ -181,10 +181,14 @@ bool RejectUncalledResponse() {
   return called == nullptr || !AleUtil_AddressEquals(called->name, g.caller);
 }
 
+void ResetDecoders() {
+  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecoders();
+}
+
 void Conclude() {
   if (g.concluded) {
     Post(EV_RX_FRAME_END);
-    AleModem_ResetDecoders();
+    ResetDecoders();
     g.forMe = false;
     return;
   }
@@ -249,7 +253,7 @@ void Conclude() {
     }
   }
   Post(event);
-  AleModem_ResetDecoders();
+  ResetDecoders();
   g.forMe = false;
 }
 
@@ -295,7 +299,14 @@ void StoreAmdList(bool aqc) {
 }  // namespace
 
 void AleRx_OnFrameBegin(int event) {
-  if (AleRx_GetParserState() != 0) AleRx_ParseWord(kRxEndOfFrame);
+  // A frame left open (its sync was lost on a bad word) ends here. The
+  // decoders have already found the new frame: resetting them now would drop
+  // its word sync, and every following word would begin a frame of its own.
+  if (AleRx_GetParserState() != 0) {
+    AleRx_SetDecoderResetHeld(1);
+    AleRx_ParseWord(kRxEndOfFrame);
+    AleRx_SetDecoderResetHeld(0);
+  }
   AleRx_OnCallEvent(event);
 }
 

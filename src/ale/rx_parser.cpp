@@ -127,7 +127,7 @@ void Msg() {
 void End() {
   Trace_EndOfFrame();
   Report(EV_RX_FRAME_END);
-  AleModem_ResetDecoders();
+  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecoders();
   AleRx_Reset();
 }
 
@@ -339,6 +339,12 @@ int AleRx_GetParserState() { return g.state; }
 
 void AleRx_SetAqcWord(int aqc) { g_aqcWord.store(aqc ? 1 : 0); }
 int AleRx_IsAqcWord() { return g_aqcWord.load(); }
+namespace {
+int g_decoderResetHeld = 0;  // worker thread only
+}  // namespace
+void AleRx_SetDecoderResetHeld(int held) { g_decoderResetHeld = held ? 1 : 0; }
+int AleRx_IsDecoderResetHeld() { return g_decoderResetHeld; }
+
 void AleRx_SetDbmReceive() { g.dbmActive = 1; }
 void AleRx_ClearDbmReceive() { g.dbmActive = 0; }
 int AleRx_IsDbmReceive() { return g.dbmActive; }

@@ -16,6 +16,11 @@ void AleRx_OnWord2G(const AleWordRecord &rec);
 void AleRx_ParseWord(int preamble);
 void AleRx_Reset();
 int AleRx_GetParserState();
+// Set while a frame left open is ended because the next frame has begun: the
+// word decoders and the linking-protection receiver already follow the new
+// frame, so ending the old one must not reset them.
+void AleRx_SetDecoderResetHeld(int held);
+int AleRx_IsDecoderResetHeld();
 
 void AleRx_SetAqcWord(int aqc);
 int AleRx_IsAqcWord();

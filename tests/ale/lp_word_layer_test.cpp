@@ -191,4 +191,47 @@ TEST_F(LpWordLayer, UndecodableWordBeforeSyncEndsNoFrame) {
     EXPECT_EQ(words, 0);
 }
 
+// A call as a station sends it: the scanning phase, the call proper, the LQA
+// command word (binary, so never an acceptable address word) and the
+// terminator. Where a fresh-time reading of the command word passes the word
+// test by chance it must not win over the counted reading.
+TEST_F(LpWordLayer, CallWithItsLqaCommandWordDecodes) {
+    std::vector<std::uint32_t> frame;
+    for (int i = 0; i < 11; ++i)
+        frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "BBB"), i % 2 == 0 ? TXKIND_PAIR_SECOND : TXKIND_PAIR_FIRST));
+    frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "BBB"), TXKIND_FRAME_FIRST));
+    frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "BBB"), TXKIND_NEXT));
+    frame.push_back(AleTx_WithKind(0xD85FFF, TXKIND_MESSAGE));  // LQA, nothing measured
+    frame.push_back(AleTx_WithKind(Word(PREAMBLE_TIS, "AAA"), TXKIND_NEXT));
+    int whole = 0, trials = 0;
+    for (int k = 0; k < 200; ++k) {
+        const long long start = 18000000 + 137LL * k;
+        demod::Install();
+        AleModem_SetRxPort(&port_);
+        AleModem_Init(nullptr);
+        Lp_ResetForTest();
+        Lp_SetHooksForTest(&hooks_);
+        c = Clock{};
+        for (size_t i = 0; i < frame.size(); ++i) {
+            c.txMs = start + 392 * static_cast<long long>(i + 1);
+            ASSERT_EQ(AleTx_SendWord(frame[i]), 0);
+        }
+        demod::SendNoise(20, 2);
+        for (size_t i = 0; i < frame.size(); ++i) {
+            c.rxMs = start + 392 * static_cast<long long>(i + 1);
+            for (int s = 0; s < kAleBlockSymbols; ++s) demod::Tick(AleModem_NextTxSymbol(), 2);
+        }
+        std::vector<std::uint32_t> got;
+        AleEventRecord ev;
+        while (AleEvent_Pop(&ev))
+            if (ev.id == EV_ALE_WORD) got.push_back(ev.word.word & 0xFFFFFF);
+        bool ok = got.size() == frame.size();
+        for (size_t i = 0; ok && i < frame.size(); ++i) ok = got[i] == (frame[i] & 0xFFFFFF);
+        whole += ok;
+        trials += 1;
+    }
+    std::printf("calls with an LQA word decoded whole: %d of %d\n", whole, trials);
+    EXPECT_GE(whole, trials - 2);
+}
+
 }  // namespace

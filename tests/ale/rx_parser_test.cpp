@@ -9,11 +9,13 @@
 #include "../core/ui_capture.h"
 #include "ale/ale_event.h"
 #include "ale/ale_word.h"
+#include "ale/lp.h"
 #include "ale/lp_time.h"
 #include "ale/orderwire_cmd.h"
 #include "ale/rx_call.h"
 #include "ale/rx_parser.h"
 #include "ale/word_builder.h"
+#include "audio/fsk8.h"
 #include "core/db.h"
 #include "core/display/display.h"
 
@@ -282,6 +284,29 @@ TEST_F(Parse, FrameBeginEndsAFrameLeftOpen) {
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
   EXPECT_EQ(g_posted, (V{EV_RX_FRAME_BEGIN, EV_FRAME_FOR_ME, EV_RX_FRAME_BEGIN}));
   EXPECT_EQ(AleRx_GetParserState(), 0);
+}
+
+// The frame left open ends, but the word sync and the protection receiver,
+// which already follow the new frame, are left as they are.
+TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "ABC"));  // then sync is lost without a conclusion
+  ASSERT_NE(AleRx_GetParserState(), 0);
+  Lp_ResetForTest();
+  FskDemod_SetWordSync();  // the decoders have found the next frame
+  Lp_SetRxAmdText();       // and the protection receiver has moved on
+  g_posted.clear();
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(g_posted, (V{EV_RX_FRAME_END, EV_RX_FRAME_BEGIN}));
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+  EXPECT_EQ(FskDemod_HasWordSync(), 1);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_AMD_TEXT);
+  // A frame that ends by itself still resets them.
+  Feed(W(PREAMBLE_TO, "ABC"));
+  AleRx_ParseWord(kRxEndOfFrame);
+  EXPECT_EQ(FskDemod_HasWordSync(), 0);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
+  Lp_ResetForTest();
 }
 
 TEST_F(Parse, ResponseOnlyFromTheCalledStation) {
