@@ -33,7 +33,8 @@ void OnEvent(int) {}
 int No() { return 0; }
 
 const AleRxPort kPort = {GetSymbol, HasSync, SetSync, ClearSync, SetPhase, Sinad,
-                         Accept,    Lp,      LpReset, OnEvent,   No,       No};
+                         Accept,    Lp,      LpReset, OnEvent,   No,       No,
+                         nullptr,   nullptr, nullptr};  // no protection search step
 
 void Prepare(int words) {
   g_symbols.clear();

@@ -311,6 +311,25 @@ const char *LinkSm_AqcCaller(int event) {
   return r ? r->caller : "";
 }
 
+bool LinkSm_IsAqcProbe(int event) {
+  switch (event) {
+    case EV_AQC_CALL_PROBE:
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_AQC_ALLCALL_PROBE:
+    case EV_AQC_ANYCALL_PROBE:
+    case EV_AQC_TIS_SOUND_PROBE:
+    case EV_AQC_TWS_SOUND_PROBE: return true;
+    default: return false;
+  }
+}
+
+void LinkSm_InlinkThenIdle(int event) {
+  const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
+  if (rec) Ale_ProcessHandshakeResult(*rec);
+  LinkSm_ReturnToLinkedIdle();
+}
+
 void LinkSm_RetryLater(int event) { Timer_Start(event, static_cast<unsigned>(LinkSm_RetryDelayMs())); }
 
 // ---- call channel list -----------------------------------------------------

@@ -377,27 +377,8 @@ void LinkedIdle(int event) {
   }
 }
 
-bool IsAqcProbe(int event) {
-  switch (event) {
-    case EV_AQC_CALL_PROBE:
-    case EV_AQC_CALL_HANDSHAKE:
-    case EV_AQC_NOT_FOR_ME:
-    case EV_AQC_ALLCALL_PROBE:
-    case EV_AQC_ANYCALL_PROBE:
-    case EV_AQC_TIS_SOUND_PROBE:
-    case EV_AQC_TWS_SOUND_PROBE: return true;
-    default: return false;
-  }
-}
-
-void InlinkThenIdle(int event) {
-  const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
-  if (rec) Ale_ProcessHandshakeResult(*rec);
-  LinkSm_ReturnToLinkedIdle();
-}
-
 void LinkedWaitAck(int event) {
-  if (IsAqcProbe(event)) {
+  if (LinkSm_IsAqcProbe(event)) {
     LinkSm_ReturnToLinkedIdle();
     return;
   }
@@ -416,13 +397,13 @@ void LinkedWaitAck(int event) {
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_TWR_TIMER: LinkSm_ReturnToLinkedIdle(); break;
-    case EV_AQC_INLINK: InlinkThenIdle(event); break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;
   }
 }
 
 void LinkedWaitResponse(int event) {
-  if (IsAqcProbe(event)) {
+  if (LinkSm_IsAqcProbe(event)) {
     LinkSm_ReturnToLinkedIdle();
     return;
   }
@@ -450,7 +431,7 @@ void LinkedWaitResponse(int event) {
         LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
       }
       break;
-    case EV_AQC_INLINK: InlinkThenIdle(event); break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;
   }
 }

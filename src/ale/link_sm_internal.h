@@ -39,6 +39,11 @@ void LinkSm_BeginCall(int kind);
 // Starts `event` again as a soft timer after the retry delay.
 void LinkSm_RetryLater(int event);
 
+// True for the AQC-ALE probe and handshake events that end a linked wait.
+bool LinkSm_IsAqcProbe(int event);
+// Takes the in-link handshake result of `event` and returns to LINKED IDLE.
+void LinkSm_InlinkThenIdle(int event);
+
 // Caller named by the record of an AQC-ALE event ("" when none).
 const char *LinkSm_AqcCaller(int event);
 

@@ -22,25 +22,6 @@ namespace {
 
 void StartTimer(int id, int ms) { Timer_Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
 
-bool IsAqcProbe(int event) {
-  switch (event) {
-    case EV_AQC_CALL_PROBE:
-    case EV_AQC_CALL_HANDSHAKE:
-    case EV_AQC_NOT_FOR_ME:
-    case EV_AQC_ALLCALL_PROBE:
-    case EV_AQC_ANYCALL_PROBE:
-    case EV_AQC_TIS_SOUND_PROBE:
-    case EV_AQC_TWS_SOUND_PROBE: return true;
-    default: return false;
-  }
-}
-
-void InlinkThenIdle(int event) {
-  const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
-  if (rec) Ale_ProcessHandshakeResult(*rec);
-  LinkSm_ReturnToLinkedIdle();
-}
-
 constexpr int kTwrnRecheckMs = 392;  // one redundant word
 
 void NoHandshakeIdle() {
@@ -248,7 +229,7 @@ void NetWaitResponse(int event) {
 }
 
 void NetLinkedWaitAck(int event) {
-  if (IsAqcProbe(event) || event == EV_AQC_FRAME_BEGIN) {
+  if (LinkSm_IsAqcProbe(event) || event == EV_AQC_FRAME_BEGIN) {
     LinkSm_ReturnToLinkedIdle();
     return;
   }
@@ -274,20 +255,20 @@ void NetLinkedWaitAck(int event) {
         LinkSm_ReturnToLinkedIdle();
       }
       break;
-    case EV_AQC_INLINK: InlinkThenIdle(event); break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;
   }
 }
 
 void NetLinkedWaitResponse(int event) {
-  if (IsAqcProbe(event) || event == EV_AQC_FRAME_BEGIN || event == EV_RESET_MODEM) {
+  if (LinkSm_IsAqcProbe(event) || event == EV_AQC_FRAME_BEGIN || event == EV_RESET_MODEM) {
     LinkSm_ReturnToLinkedIdle();
     return;
   }
   switch (event) {
     case EV_FRAME_FOR_ME: Display_EventRespond(Ale_GetCallerName()); break;
     case EV_TWRN_TIMER: LinkSm_KeyDown(LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT); break;
-    case EV_AQC_INLINK: InlinkThenIdle(event); break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;
   }
 }

@@ -8,22 +8,6 @@ set -u
 [ -x "$LP_KEYLOAD" ] || e2e_fail "no key loader at $LP_KEYLOAD (build first, or set LP_KEYLOAD)"
 e2e_init
 
-# CALLER CALLED_ADDRESS CALLED CALLER_ADDRESS: a call that links on both sides. A
-# sanitizer build on a loaded machine now and then lags a call past its reply
-# window; a call that ends FAILED is placed once more.
-call_and_link() {
-  local try
-  for try in 1 2; do
-    e2e_since "$1"
-    e2e_send "$1" "CALL $2"
-    e2e_wait "$1" "$(e2e_event LINKED "$2")|$(e2e_event FAILED "$2")" 60 || return 1
-    [ "$(e2e_count "$1" "$(e2e_event LINKED "$2")")" -ge 1 ] && break
-    [ "$try" = 2 ] && return 1
-    e2e_log "the call to $2 failed; placing it once more"
-  done
-  e2e_wait "$3" "$(e2e_event LINKED "$4")" 10
-}
-
 # Own address, other station, channel 1 at 7 MHz with key slot 2 (the 11th field).
 keyed_station() {
   e2e_station "$1" "ADD OWN $2" "ADD OTHER $3" \
@@ -38,7 +22,7 @@ keyed_station B BBB AAA
 e2e_start --snr 10
 
 t0=$SECONDS
-call_and_link A BBB B AAA || e2e_fail "AAA and BBB did not link under protection"
+e2e_call_and_link A BBB B AAA || e2e_fail "AAA and BBB did not link under protection"
 e2e_log "protected link up on both sides $((SECONDS - t0)) s after the call"
 
 e2e_send A 'CLEAR BBB'

@@ -8,22 +8,6 @@ set -u
 [ -x "$LP_KEYLOAD" ] || e2e_fail "no key loader at $LP_KEYLOAD (build first, or set LP_KEYLOAD)"
 e2e_init
 
-# CALLER CALLED_ADDRESS CALLED CALLER_ADDRESS: a call that links on both sides. A
-# sanitizer build on a loaded machine now and then lags a call past its reply
-# window; a call that ends FAILED is placed once more.
-call_and_link() {
-  local try
-  for try in 1 2; do
-    e2e_since "$1"
-    e2e_send "$1" "CALL $2"
-    e2e_wait "$1" "$(e2e_event LINKED "$2")|$(e2e_event FAILED "$2")" 60 || return 1
-    [ "$(e2e_count "$1" "$(e2e_event LINKED "$2")")" -ge 1 ] && break
-    [ "$try" = 2 ] && return 1
-    e2e_log "the call to $2 failed; placing it once more"
-  done
-  e2e_wait "$3" "$(e2e_event LINKED "$4")" 10
-}
-
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD OTHER CCC' \
   'ADD CHANNELS 7000000 USB 7000000 USB 1 3 AAA 0 0 0 2 0 0' 'ENABLE LP'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
@@ -40,7 +24,7 @@ e2e_send A 'CALL CCC'
 e2e_wait A "$(e2e_event FAILED CCC)" 60 || e2e_fail "AAA's protected call to CCC did not fail"
 
 e2e_send A 'DISABLE LP'
-call_and_link A BBB B AAA || e2e_fail "AAA's call to BBB in clear did not link on both sides"
+e2e_call_and_link A BBB B AAA || e2e_fail "AAA's call to BBB in clear did not link on both sides"
 [ "$(e2e_count B 'AAA')" = 1 ] || e2e_fail "BBB printed more than its link with AAA"
 [ "$(e2e_count C 'AAA')" = 0 ] || e2e_fail "CCC read a call protected with another key"
 

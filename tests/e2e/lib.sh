@@ -145,6 +145,40 @@ e2e_wait() {
   done
 }
 
+# Station A (AAA) calls B (BBB): both print the LINKED line, and B's response
+# starts within TWRT of the end of A's call (from the key log).
+e2e_individual_link() {
+  local t0 call_end resp_start
+  t0=$SECONDS
+  e2e_send A 'CALL BBB'
+  e2e_wait A "$(e2e_event LINKED BBB)" 30 || e2e_fail "AAA did not link with BBB"
+  # BBB links on the acknowledgement that follows AAA's link at once.
+  e2e_wait B "$(e2e_event LINKED AAA)" 10 || e2e_fail "BBB did not link with AAA"
+  e2e_log "linked on both sides $((SECONDS - t0)) s after the call"
+  # The response started within TWRT (3.093 s without reply times) of the call's end.
+  call_end=$(e2e_keyed A | awk 'NR == 1 { print $2 }')
+  resp_start=$(e2e_keyed B | awk 'NR == 1 { print $1 }')
+  [ -n "$call_end" ] && [ -n "$resp_start" ] || e2e_fail "no call or response on the air"
+  awk -v a="$call_end" -v b="$resp_start" 'BEGIN { exit !(b > a && b - a < 3.093) }' ||
+    e2e_fail "response at $resp_start s, call ended at $call_end s: not within TWRT"
+}
+
+# CALLER CALLED_ADDRESS CALLED CALLER_ADDRESS: a call that links on both sides. A
+# sanitizer build on a loaded machine now and then lags a call past its reply
+# window; a call that ends FAILED is placed once more.
+e2e_call_and_link() {
+  local try
+  for try in 1 2; do
+    e2e_since "$1"
+    e2e_send "$1" "CALL $2"
+    e2e_wait "$1" "$(e2e_event LINKED "$2")|$(e2e_event FAILED "$2")" 60 || return 1
+    [ "$(e2e_count "$1" "$(e2e_event LINKED "$2")")" -ge 1 ] && break
+    [ "$try" = 2 ] && return 1
+    e2e_log "the call to $2 failed; placing it once more"
+  done
+  e2e_wait "$3" "$(e2e_event LINKED "$4")" 10
+}
+
 # e2e_stop NAME [SECONDS]: sends EXIT and closes the input; returns the exit status
 # (124 when the station did not leave in time and had to be killed).
 e2e_stop() {
