@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "ale/ale_frame.h"
 #include "ale/ale_trace.h"
 #include "ale/ale_word.h"

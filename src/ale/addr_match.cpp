@@ -3,10 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/display/display.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
 
 namespace {
 

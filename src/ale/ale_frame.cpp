@@ -6,17 +6,21 @@
 #include <cstring>
 #include <string>
 
+#include "ale/ale_trace.h"
 #include "ale/ale_word.h"
 #include "ale/aqc_call_req.h"
+#include "ale/aqc_rx.h"
 #include "ale/aqc_text.h"
 #include "ale/aqc_word.h"
-#include "ale/ale_trace.h"
+#include "ale/calls.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
 #include "ale/link_sm.h"
-#include "ale/pending.h"
+#include "ale/rx_call.h"
 #include "ale/word_builder.h"
 #include "core/db.h"
 #include "core/safe_queue.h"
-#include "datalink/pending.h"
+#include "datalink/dlp_host.h"
 
 namespace {
 

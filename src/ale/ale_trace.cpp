@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "ale/ale_word.h"
-#include "ale/pending.h"
-#include "core/display/display.h"
+#include "ale/aqc_word.h"
+#include "ale/link_sm.h"
+#include "ale/orderwire_cmd.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
+#include "core/events.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 
 #include "ale/ale_trace.h"
 #include "ale/golay.h"
-#include "ale/pending.h"
+#include "ale/link_sm.h"
+#include "ale/lp.h"
 #include "ale/word_decoder.h"
-#include "core/display/display.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
 
 namespace {
 

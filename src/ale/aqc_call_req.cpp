@@ -3,12 +3,15 @@
 #include <cstring>
 #include <string>
 
+#include "ale/ale_frame.h"
 #include "ale/ale_word.h"
-#include "ale/ale_event.h"
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
 #include "ale/timing.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
 

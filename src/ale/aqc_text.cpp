@@ -5,7 +5,6 @@
 #include <string>
 
 #include "ale/ale_word.h"
-#include "ale/pending.h"
 #include "ale/word_builder.h"
 
 namespace {

@@ -2,13 +2,12 @@
 
 #include <cstring>
 
-#include "ale/aqc_call_req.h"
 #include "ale/ale_word.h"
-#include "ale/ale_event.h"
-#include "ale/pending.h"
+#include "ale/aqc_call_req.h"
 #include "audio/signal_quality.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
 

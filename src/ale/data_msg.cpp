@@ -4,7 +4,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "ale/ale_event.h"
 #include "ale/ale_frame.h"
 #include "ale/aqc_call_req.h"
 #include "ale/link_sm.h"
@@ -12,9 +11,10 @@
 #include "core/db_image.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
+#include "core/events.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
+#include "datalink/payload.h"
 
 namespace {
 

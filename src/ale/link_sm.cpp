@@ -11,13 +11,16 @@
 #include "ale/ale_trace.h"
 #include "ale/aqc_rx.h"
 #include "ale/calls.h"
+#include "ale/data_msg.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
 #include "ale/link_sm_internal.h"
 #include "ale/monitor.h"
-#include "ale/pending.h"
+#include "ale/rx_call.h"
+#include "ale/rx_parser.h"
 #include "ale/timing.h"
 #include "ale/word_decoder.h"
 #include "audio/fsk8.h"
-#include "audio/pending.h"
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
 #include "core/api_queue.h"
@@ -26,15 +29,18 @@
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
-#include "core/pending.h"
+#include "core/events.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
+#include "datalink/dlp_host.h"
+#include "datalink/remote.h"
 #include "platform/critical_section.h"
 #include "platform/folders.h"
 #include "platform/script.h"
-#include "radio/pending.h"
+#include "radio/atu.h"
+#include "radio/line_pulse.h"
 #include "radio/radio.h"
-#include "ui/pending.h"
+#include "ui/main_frame.h"
 
 LinkSmData g_link;
 
@@ -185,7 +191,7 @@ int LinkSm_IsAqcTransmitState() {
 int Ale_IsAqcMode() { return g_link.aqcMode; }
 int Ale_SetAlternateMode(int aqc) {
   g_link.aqcMode = aqc ? 1 : 0;
-  MainFrame_PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
+  Status_PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
   return g_link.aqcMode;
 }
 void Ale_SetTransmitMode(int aqc) { Ale_SetAlternateMode(aqc); }
@@ -492,7 +498,7 @@ void LinkSm_RunLinkUpScript() {
   }
   RunCommandFile("LINKED.DAT");
   if (g_linkBatchFiles == 1) RunShellScript("linkup.bat");
-  MainFrame_EnableDataBar(1);
+  Notify_EnableDataBar(true);
 }
 
 void LinkSm_RunLinkDownScript() {

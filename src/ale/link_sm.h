@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 
 struct OtherAddressRecord;
 struct OwnAddressRecord;

@@ -5,18 +5,21 @@
 #include "ale/aqc_call_req.h"
 #include "ale/aqc_rx.h"
 #include "ale/calls.h"
+#include "ale/data_msg.h"
+#include "ale/link_sm.h"
 #include "ale/link_sm_internal.h"
-#include "ale/pending.h"
+#include "ale/rx_call.h"
 #include "ale/timing.h"
 #include "audio/fsk8.h"
-#include "audio/pending.h"
 #include "audio/vad.h"
+#include "audio/voice_id.h"
 #include "core/db.h"
 #include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
+#include "datalink/remote.h"
 #include "radio/radio.h"
-#include "ui/pending.h"
 
 namespace {
 
@@ -166,7 +169,7 @@ void WaitAck(int event) {
       Linked(caller, false);
       LinkSm_LinkUp();
       Remote_NotifyLinkedAsCalled(caller);
-      Alarm_IncomingCall();
+      Notify_IncomingCallAlarm();
       break;
     }
     case EV_RX_FRAME_END:

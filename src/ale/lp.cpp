@@ -3,10 +3,11 @@
 #include <initializer_list>
 
 #include "ale/ale_word.h"
-#include "ale/ale_event.h"
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/rx_parser.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
 

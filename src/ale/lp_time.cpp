@@ -1,12 +1,11 @@
 #include "ale/lp_time.h"
 
-#include "ale/lp.h"
 #include "ale/ale_word.h"
-#include "ale/ale_event.h"
-#include "ale/pending.h"
+#include "ale/lp.h"
 #include "ale/word_builder.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
 

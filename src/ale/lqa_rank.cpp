@@ -2,10 +2,9 @@
 
 #include <cstring>
 
+#include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
-#include "core/db.h"
-#include "core/pending.h"
 
 namespace {
 

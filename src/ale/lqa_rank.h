@@ -1,7 +1,7 @@
 // Channel ranking by stored link quality: the order in which a call tries
 // the channels of the current scan group, and the single best channel.
 #pragma once
-#include "ale/pending.h"
+#include "ale/link_sm.h"
 
 constexpr int kLqaNoData = 49;
 

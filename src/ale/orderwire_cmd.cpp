@@ -3,8 +3,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/pending.h"
+#include "ale/ale_word.h"
+#include "ale/aqc_rx.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
+#include "ale/link_sm.h"
 #include "ale/timing.h"
+#include "ale/word_decoder.h"
 #include <cstdarg>
 #include "ale/lp.h"
 #include "ale/lp_time.h"

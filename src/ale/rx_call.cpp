@@ -3,19 +3,23 @@
 #include <cstring>
 
 #include "ale/addr_match.h"
-#include "ale/ale_event.h"
+#include "ale/ale_frame.h"
+#include "ale/ale_word.h"
 #include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/monitor.h"
 #include "ale/orderwire_cmd.h"
-#include "ale/pending.h"
 #include "ale/rx_parser.h"
 #include "ale/timing.h"
 #include "ale/word_decoder.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/notify.h"
 #include "core/tod.h"
-#include "datalink/pending.h"
-#include "ui/pending.h"
+#include "datalink/remote.h"
 
 namespace {
 
@@ -292,7 +296,7 @@ void StoreAmdList(bool aqc) {
     g.amd[i][0] = '\0';
     ++stored;
   }
-  if (stored) Alarm_IncomingAmd();
+  if (stored) Notify_IncomingAmdAlarm();
   g.amdCount = 0;
 }
 

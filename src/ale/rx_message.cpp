@@ -5,7 +5,7 @@
 
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
-#include "datalink/pending.h"
+#include "datalink/payload.h"
 
 namespace {
 

@@ -5,16 +5,19 @@
 #include <cstring>
 
 #include "ale/addr_match.h"
-#include "ale/ale_event.h"
 #include "ale/ale_trace.h"
+#include "ale/ale_word.h"
 #include "ale/aqc_rx.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
 #include "ale/orderwire_cmd.h"
-#include "ale/pending.h"
 #include "ale/rx_call.h"
+#include "ale/word_decoder.h"
 #include "core/ale_chars.h"
 #include "core/crc16.h"
 #include "core/db.h"
 #include "core/display/display.h"
+#include "core/events.h"
 
 namespace {
 

@@ -4,11 +4,16 @@
 #include <cstring>
 #include <random>
 
-#include "ale/pending.h"
-#include "core/display/display.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/orderwire_cmd.h"
+#include "ale/rx_call.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
 
 namespace {
 

@@ -2,13 +2,15 @@
 
 #include <cstring>
 
-#include "ale/pending.h"
+#include "ale/ale_word.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
 #include "core/ale_chars.h"
 #include "core/crc16.h"
-#include "core/display/display.h"
 #include "core/db.h"
-#include "core/pending.h"
-#include "datalink/pending.h"
+#include "core/display/display.h"
+#include "datalink/remote.h"
 
 namespace {
 

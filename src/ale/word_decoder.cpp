@@ -5,12 +5,17 @@
 #include <mutex>
 
 #include "ale/ale_trace.h"
+#include "ale/ale_word.h"
+#include "ale/aqc_rx.h"
 #include "ale/golay.h"
-#include "ale/pending.h"
+#include "ale/lp.h"
+#include "ale/rx_call.h"
+#include "ale/rx_parser.h"
 #include "audio/fsk8.h"
-#include "core/display/display.h"
+#include "core/ale_chars.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
+#include "core/events.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "ale/pending.h"
-#include "audio/pending.h"
+#include "ale/word_decoder.h"
+#include "audio/recorder.h"
 #include "audio/resample.h"
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
-#include "core/pending.h"
+#include "core/soft_timer.h"
 
 namespace {
 

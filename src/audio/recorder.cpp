@@ -232,7 +232,7 @@ void MonitorRecording_Configure() {
   path[sizeof cfg->recorderPath] = '\0';
   g_recorder.SetPath(path);
   g_recorder.SetLimitSeconds(cfg->recordLimitSeconds);
-  MainFrame_PostRecorderText("");
+  Status_PostRecorderText("");
 }
 
 void MonitorRecording_Start() {
@@ -242,11 +242,11 @@ void MonitorRecording_Start() {
   std::string stamp = Display_DateTimeStamp();
   char nameText[1028];
   std::snprintf(nameText, sizeof nameText, "%s.%s.", stamp.c_str(), Display_ChannelLabel(Db_GetCurrentChannel()));
-  MainFrame_PostRecorderText("RECORDING");
+  Status_PostRecorderText("RECORDING");
   g_recorder.Start(fileName, nameText);
 }
 
 void MonitorRecording_Stop() {
-  MainFrame_PostRecorderText("");
+  Status_PostRecorderText("");
   g_recorder.Stop();
 }

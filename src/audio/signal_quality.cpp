@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "core/pending.h"
+#include "core/db.h"
 
 namespace {
 

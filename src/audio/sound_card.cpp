@@ -8,22 +8,23 @@
 #include <mutex>
 #include <vector>
 
-#include "ale/pending.h"
+#include "ale/ale_word.h"
+#include "ale/link_sm.h"
+#include "ale/word_decoder.h"
 #include "audio/fsk8.h"
 #include "audio/m110a/modem110a.h"
-#include "audio/pending.h"
+#include "audio/mixer.h"
 #include "audio/resample.h"
 #include "audio/vad.h"
-#include "core/display/display.h"
 #include "core/db.h"
-#include "core/pending.h"
+#include "core/display/display.h"
+#include "core/notify.h"
 #include "core/safe_queue.h"
-#include "datalink/pending.h"
+#include "datalink/dlp_host.h"
 #include "platform/audio.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
-#include "radio/pending.h"
-#include "ui/pending.h"
+#include "radio/radio.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void Station110AComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
 void StationPttOn() { Radio_PttOn(); }
 void StationPttOff() { Radio_PttOff(); }
 void StationRxBlock(const int16_t *s, int n) { FskDemod_ProcessBlock(s, n); }
-void StationWarning(const char *text) { Ui_WarningBox(text); }
+void StationWarning(const char *text) { Notify_WarningBox(text); }
 
 const SoundCardHooks &H() {
   static SoundCardHooks filled;
@@ -343,7 +344,7 @@ int Audio_ProcessStep() {
     }
     c.lastReturnedTag = tag;
     h->user = AUDIO_TAG_NONE;
-    MainFrame_PostMeterUpdate(1, 0);
+    Status_PostMeterUpdate(1);
     did |= 1;
   }
   AudioHeader *in = nullptr;
@@ -364,7 +365,7 @@ int Audio_ProcessStep() {
     c.inState[in - c.inRing.hdr] = IN_FREE;
   }
   if (in) {
-    MainFrame_PostMeterUpdate(1, 0);
+    Status_PostMeterUpdate(1);
     did |= 2;
   }
   return did;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/db.h"
 #include "core/soft_timer.h"
 #include "platform/sound_player.h"

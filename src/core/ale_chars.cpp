@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstring>
 
-#include "ale/pending.h"
-#include "core/pending.h"
+#include "ale/aqc_word.h"
+#include "ale/link_sm.h"
+#include "ale/rx_parser.h"
+#include "core/db.h"
 
 namespace {
 char berBuffer[3];

@@ -5,17 +5,23 @@
 #include <cstring>
 #include <new>
 
-#include "ale/ale_event.h"
 #include "ale/ale_frame.h"
-#include "ale/pending.h"
-#include "audio/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/data_msg.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
+#include "audio/voice_id.h"
+#include "core/db.h"
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
-#include "datalink/pending.h"
+#include "datalink/payload.h"
 #include "platform/sleep.h"
-#include "radio/pending.h"
+#include "radio/command_queue.h"
+#include "radio/line_pulse.h"
+#include "radio/radio.h"
 
 namespace {
 // Written once at start-up, read by every poster.
@@ -243,7 +249,7 @@ void Api_DispatchTimer(int id) {
   switch (id) {
     case EV_STATUS_TIMER:
       Tod_Tick();
-      MainFrame_PostStatusUpdate();
+      Status_PostUpdate();
       return;
     case EV_VOICE_ID_TIMER:
       VoiceId_SetDue();

@@ -1,7 +1,10 @@
 // Link-quality store, the minute ageing, time quality and sounding countdown.
 #include <cstring>
 
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
 #include "core/db.h"
 #include "core/db_private.h"
 #include "core/display/event_lines.h"

@@ -6,21 +6,38 @@
 #include <string>
 #include <vector>
 
-#include "ale/ale_event.h"
-#include "ale/pending.h"
-#include "audio/pending.h"
+#include "ale/ale_frame.h"
+#include "ale/ale_word.h"
+#include "ale/aqc_text.h"
+#include "ale/data_msg.h"
+#include "ale/dbm.h"
+#include "ale/dtm.h"
+#include "ale/link_sm.h"
+#include "ale/lp.h"
+#include "ale/rx_call.h"
+#include "ale/rx_message.h"
+#include "ale/rx_parser.h"
+#include "ale/word_decoder.h"
+#include "audio/recorder.h"
 #include "audio/sound_card.h"
 #include "core/api_queue.h"
+#include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/log.h"
-#include "core/pending.h"
+#include "core/events.h"
+#include "core/mmi.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
+#include "datalink/gps.h"
+#include "datalink/mail.h"
+#include "datalink/payload.h"
+#include "datalink/remote.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
-#include "radio/pending.h"
-#include "ui/ui_port.h"
+#include "radio/atu.h"
+#include "radio/command_queue.h"
+#include "radio/radio.h"
 
 namespace {
 std::atomic<int> running{0};
@@ -88,7 +105,7 @@ void Engine_ParseCommandLine() {
 }
 
 void Engine_PromptOwnAddress() {
-  if (Db_IsFirstRun() == 1) Ui_PromptOwnAddress();
+  if (Db_IsFirstRun() == 1) Notify_PromptOwnAddress();
 }
 
 void Engine_Start() {

@@ -10,14 +10,18 @@
 #include <atomic>
 #include <chrono>
 
-#include "ale/pending.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
 #include "core/api_queue.h"
 #include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
-#include "core/pending.h"
+#include "core/events.h"
+#include "core/mmi_radio.h"
+#include "datalink/payload.h"
 #include "radio/radio.h"
 
 const MmiKeyword MmiKeywordTable[MMI_KEYWORD_COUNT + 1] = {

@@ -11,7 +11,6 @@
 #include "core/display/display.h"
 #include "core/mmi.h"
 #include "core/mmi_radio.h"
-#include "core/pending.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/serial_ports.h"

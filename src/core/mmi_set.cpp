@@ -3,8 +3,10 @@
 // resources another program may need.
 #include <cstring>
 
+#include "ale/ale_frame.h"
+#include "ale/aqc_rx.h"
 #include "ale/link_sm.h"
-#include "ale/pending.h"
+#include "ale/rx_call.h"
 #include "ale/timing.h"
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
@@ -12,9 +14,11 @@
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
+#include "core/events.h"
 #include "core/mmi.h"
 #include "radio/command_queue.h"
-#include "radio/drivers/pending.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
 

@@ -3,7 +3,10 @@
 // resets, DELAY and the voice keying test.
 #include <cstring>
 
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
 #include "ale/timing.h"
 #include "core/ale_chars.h"
 #include "core/api_queue.h"
@@ -12,6 +15,7 @@
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/mmi.h"
+#include "datalink/payload.h"
 #include "radio/radio.h"
 
 void Mmi_SleepMs(int ms);

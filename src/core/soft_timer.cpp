@@ -3,11 +3,12 @@
 #include <atomic>
 #include <mutex>
 
-#include "ale/ale_event.h"
 #include "core/api_queue.h"
+#include "core/db.h"
 #include "core/display/display.h"
-#include "core/pending.h"
-#include "datalink/pending.h"
+#include "core/events.h"
+#include "datalink/dlp_host.h"
+#include "datalink/payload.h"
 #include "platform/critical_section.h"
 #include "platform/periodic_tick.h"
 

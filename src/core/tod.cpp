@@ -3,11 +3,11 @@
 #include <ctime>
 #include <mutex>
 
-#include "ale/ale_event.h"
+#include "core/db.h"
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
+#include "datalink/gps.h"
 
 namespace {
 // The GPS clock: set from the receiver, advanced by the one-second tick.
@@ -72,7 +72,7 @@ void Tod_SetFromGps() {
   }
   // The next second counts from this fix.
   Timer_StartPeriodic(EV_STATUS_TIMER, 1000);
-  MainFrame_PostStatusUpdate();
+  Status_PostUpdate();
 }
 
 void Tod_Tick() {

@@ -6,7 +6,6 @@
 #include "ale/timing.h"
 #include "core/db.h"
 #include "core/display/display.h"
-#include "core/pending.h"
 #include "radio/atu.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"

@@ -5,7 +5,8 @@
 #include "ale/timing.h"
 #include "core/db.h"
 #include "radio/cat_emu.h"
-#include "radio/drivers/pending.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/radio_calls.h"
 

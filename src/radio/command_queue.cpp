@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/display/display.h"
 #include "core/soft_timer.h"
 #include "platform/serial_port.h"

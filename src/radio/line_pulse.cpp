@@ -2,10 +2,11 @@
 // each off-step clears BREAK, pauses 100 ms and acts.
 #include "radio/line_pulse.h"
 
-#include "ale/ale_event.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
-#include "radio/drivers/pending.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/radio_calls.h"
 #include "radio/radio_internal.h"

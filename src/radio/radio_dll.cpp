@@ -11,7 +11,7 @@
 
 #include "radio/command_queue.h"
 #include "radio/radio_internal.h"
-#include "ui/ui_port.h"
+#include "core/notify.h"
 
 namespace {
 std::atomic<RadioDllEntryPoint> g_entry{nullptr};
@@ -60,7 +60,7 @@ int RadioDll_Load(const char* path) {
   void* sym = handle ? dlsym(handle, "EntryPoint") : nullptr;
   if (!sym) {
     RadioCalls_NoteLine("Unable to load Radio DLL ");
-    Ui_WarningBox("Unable to load Radio DLL ");
+    Notify_WarningBox("Unable to load Radio DLL ");
     return 0;
   }
   g_entry.store(reinterpret_cast<RadioDllEntryPoint>(sym));

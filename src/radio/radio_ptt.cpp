@@ -1,12 +1,19 @@
 // Keying, volume and muting: the PTT rules, the RTS/DTR line actions and the
 // per-type keying, volume and muting tables.
-#include "ale/pending.h"  // LinkSm_GetState
+#include "ale/aqc_rx.h"
+#include "ale/link_sm.h"
 #include "ale/timing.h"
 #include "core/display/display.h"
-#include "datalink/pending.h"
-#include "radio/drivers/pending.h"
-#include "radio/pending.h"
+#include "datalink/dlp_host.h"
+#include "radio/atu.h"
+#include "radio/command_queue.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
+#include "radio/drivers/kenwood.h"
+#include "radio/line_pulse.h"
+#include "radio/radio.h"
 #include "radio/radio_calls.h"
+#include "radio/radio_dll.h"
 #include "radio/radio_internal.h"
 #include "radio/serial_ports.h"
 

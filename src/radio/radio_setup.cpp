@@ -4,16 +4,21 @@
 #include <cstring>
 #include <thread>
 
-#include "ale/ale_event.h"
 #include "core/display/display.h"
+#include "core/events.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
-#include "radio/drivers/pending.h"
-#include "radio/pending.h"
-#include "radio/radio_calls.h"
+#include "radio/atu.h"
 #include "radio/cat_emu.h"
+#include "radio/command_queue.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
+#include "radio/drivers/kenwood.h"
+#include "radio/radio.h"
+#include "radio/radio_calls.h"
+#include "radio/radio_dll.h"
 #include "radio/radio_internal.h"
 #include "radio/serial_ports.h"
-#include "ui/pending.h"
 
 namespace {
 
@@ -712,7 +717,7 @@ void CatWarning() {
   char text[64];
   snprintf(text, sizeof text, "Serial Port %d NOT Available for CAT", Cfg()->catPort);
   RadioCalls_NoteLine(text);
-  Ui_WarningBox(text);
+  Notify_WarningBox(text);
 }
 
 }  // namespace
@@ -808,7 +813,7 @@ void Radio_Setup() {
       char text[64];
       snprintf(text, sizeof text, "Serial Port %d NOT Available for PTT", cfg->pttPort);
       RadioCalls_NoteLine(text);
-      Ui_WarningBox(text);
+      Notify_WarningBox(text);
       return;
     }
     Line(PttPort, true, false);

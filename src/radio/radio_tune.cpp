@@ -1,12 +1,17 @@
 // Tuning dispatchers: channel tune, frequency and mode, the CAT emulation's
 // pass-through, the split transmit frequency, scan start and stop, the
 // antenna tune and channel-stored hooks, and the scan steps.
-#include "ale/ale_event.h"
-#include "audio/pending.h"
+#include "audio/mixer.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
-#include "radio/drivers/pending.h"
-#include "radio/pending.h"
+#include "radio/atu.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
+#include "radio/drivers/kenwood.h"
+#include "radio/line_pulse.h"
+#include "radio/radio.h"
 #include "radio/radio_calls.h"
+#include "radio/radio_dll.h"
 #include "radio/radio_internal.h"
 
 namespace {

@@ -7,10 +7,15 @@
 
 #include "core/display/display.h"
 #include "core/tod.h"
-#include "datalink/pending.h"
-#include "radio/drivers/pending.h"
-#include "radio/pending.h"
+#include "datalink/gps.h"
+#include "radio/cat_emu.h"
+#include "radio/command_queue.h"
+#include "radio/drivers/civ.h"
+#include "radio/drivers/families.h"
+#include "radio/drivers/kenwood.h"
+#include "radio/radio.h"
 #include "radio/radio_calls.h"
+#include "radio/radio_dll.h"
 #include "radio/radio_internal.h"
 #include "radio/serial_ports.h"
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "core/db.h"
-#include "datalink/pending.h"
+#include "core/notify.h"
+#include "datalink/gps.h"
 #include "radio/radio.h"
-#include "ui/pending.h"
 
 SerialPort CatPort;
 SerialPort PttPort;
@@ -18,7 +18,7 @@ namespace {
 void PortWarning(const char* fmt, int number) {
   char text[96];
   snprintf(text, sizeof text, fmt, number);
-  Ui_WarningBox(text);
+  Notify_WarningBox(text);
 }
 
 }  // namespace

@@ -8,26 +8,26 @@
 #include <string>
 #include <vector>
 
-#include "audio/pending.h"
+#include "audio/mixer.h"
 #include "audio/sound_card.h"
-#include "core/engine.h"
+#include "core/command_file.h"
+#include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "core/display/log.h"
-#include "core/command_file.h"
+#include "core/engine.h"
 #include "core/mmi.h"
-#include "core/pending.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
 #include "platform/serial_port.h"
 #include "platform/sleep.h"
-#include "radio/pending.h"
+#include "radio/radio.h"
 #include "ui/console_host.h"
 #include "ui/console_port.h"
 #include "ui/main_frame.h"
 #include "ui/qt_host.h"
-#include "ui/ui_port.h"
 
 namespace {
 const char kUsage[] =
@@ -160,7 +160,7 @@ int App_Main(int argc, char **argv) {
   ConsoleHost_BlockSignals();  // before any engine thread starts
   static ConsolePort console(stdout, stderr);
   console.Start();
-  Ui_SetPort(&console);
+  Notify_SetPort(&console);
   // EXIT leaves the host's loop, so the normal shutdown below runs.
   Mmi_SetExitHandler(ConsoleHost_RequestStop);
   g_consoleOrder = true;
@@ -169,6 +169,6 @@ int App_Main(int argc, char **argv) {
   App_StopStation();
   Mmi_SetExitHandler(nullptr);
   console.Stop();
-  Ui_SetPort(nullptr);
+  Notify_SetPort(nullptr);
   return rc;
 }

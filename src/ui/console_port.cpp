@@ -64,14 +64,14 @@ void ConsolePort::Writer(void *self) {
   }
 }
 
-void ConsolePort::TextChanged(UiText, const char *, bool) {
+void ConsolePort::TextChanged(NotifyText, const char *, bool) {
   // Only a wake-up: the writer thread takes the text from the feed. No lock
   // is taken here, so a print from the audio thread never waits.
   changed_.store(true);
   wake_.notify_one();
 }
 
-void ConsolePort::PostFrameMessage(int, long, long) {}
+void ConsolePort::StatusChanged(StatusPane, int) {}
 
 void ConsolePort::WarningBox(const char *text) {
   Flush();  // the lines that led to the warning come first

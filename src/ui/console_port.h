@@ -9,9 +9,9 @@
 #include <mutex>
 
 #include "platform/thread.h"
-#include "ui/ui_port.h"
+#include "core/notify.h"
 
-class ConsolePort final : public UiPort {
+class ConsolePort final : public NotifyPort {
  public:
   ConsolePort(std::FILE *out, std::FILE *err) : out_(out), err_(err) {}
   ~ConsolePort() override;  // stops a writer still running
@@ -23,8 +23,8 @@ class ConsolePort final : public UiPort {
   // Writes what is in the feed now, on the calling thread.
   void Flush();
 
-  void TextChanged(UiText which, const char *added, bool atFront) override;
-  void PostFrameMessage(int message, long wParam, long lParam) override;
+  void TextChanged(NotifyText which, const char *added, bool atFront) override;
+  void StatusChanged(StatusPane pane, int meter) override;
   void WarningBox(const char *text) override;
   void PromptOwnAddress() override;
   void Beep(int frequencyHz, int durationMs) override;

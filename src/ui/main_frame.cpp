@@ -6,9 +6,10 @@
 #include "ale/link_sm.h"
 #include "ale/timing.h"
 #include "audio/sound_card.h"
+#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
-#include "core/pending.h"
+#include "core/notify.h"
 #include "platform/folders.h"
 #include "platform/script.h"
 #include "radio/radio.h"
@@ -16,7 +17,6 @@
 
 namespace {
 constexpr int kLinkedIdle = 11;  // LinkState LINKED IDLE
-std::atomic<void (*)(int)> g_dataBarHandler{nullptr};
 // A release of this run put a TWA aside.
 std::atomic<bool> g_twaPutAside{false};
 
@@ -39,19 +39,13 @@ long MainFrame_StartBatchFile(const char *name) {
 void MainFrame_RunLinkUpScript() {
   CommandFile_Run("LINKED.DAT");
   if (Db_IsLinkBatchFiles() == 1) MainFrame_StartBatchFile("linkup.bat");
-  MainFrame_EnableDataBar(1);
+  Notify_EnableDataBar(true);
 }
 
 void MainFrame_RunLinkDownScript() {
   CommandFile_Run("UNLINKED.DAT");
   if (Db_IsLinkBatchFiles() == 1) MainFrame_StartBatchFile("linkdown.bat");
 }
-
-void MainFrame_EnableDataBar(int on) {
-  if (void (*handler)(int) = g_dataBarHandler.load()) handler(on);
-}
-
-void MainFrame_SetDataBarHandler(void (*handler)(int on)) { g_dataBarHandler.store(handler); }
 
 int &MainFrame_SavedTwaSeconds() { return Db_GetConfig()->reserved4; }
 
@@ -100,5 +94,4 @@ int MainFrame_SaveAtExit() {
 
 void MainFrame_ResetForTest() {
   g_twaPutAside.store(false);
-  g_dataBarHandler.store(nullptr);
 }

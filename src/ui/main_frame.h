@@ -14,12 +14,6 @@ void MainFrame_RunLinkDownScript();
 // process id or -1.
 long MainFrame_StartBatchFile(const char *name);
 
-// Enables (1) or disables (any other value) the command and data bar; any
-// thread. Without a window it does nothing.
-void MainFrame_EnableDataBar(int on);
-// The window's handler for it (null: none).
-void MainFrame_SetDataBarHandler(void (*handler)(int on));
-
 // The RESOURCES button: releases the sound card and serial ports chosen in
 // the options to other programs, or takes them back.
 void MainFrame_OnResources();

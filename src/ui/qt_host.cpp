@@ -73,7 +73,7 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
     if (!stop.load()) rc = QApplication::exec();
     // The window is closed: the station shuts down in its order.
     App_StopStation();
-    Ui_SetPort(nullptr);
+    Notify_SetPort(nullptr);
   }
   if (sigFd >= 0) close(sigFd);
   return rc;

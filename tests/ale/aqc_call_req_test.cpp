@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "ale/aqc_call_req.h"
-#include "ale/pending.h"
+#include "core/events.h"
 
 namespace {
 

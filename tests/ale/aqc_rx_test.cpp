@@ -10,10 +10,10 @@
 #include "ale/aqc_rx.h"
 #include "ale/aqc_text.h"
 #include "ale/aqc_word.h"
-#include "ale/pending.h"
 #include "ale/word_builder.h"
 #include "core/crc16.h"
 #include "core/db.h"
+#include "core/events.h"
 
 namespace {
 

@@ -18,9 +18,9 @@
 #include "ale/word_builder.h"
 #include "core/db.h"
 #include "core/display/display.h"
+#include "core/notify.h"
 #include "core/soft_timer.h"
-#include "datalink/pending.h"
-#include "ui/ui_port.h"
+#include "datalink/payload.h"
 
 namespace dmtest {
 
@@ -36,16 +36,16 @@ inline uint16_t WordCrc(const std::vector<uint32_t> &words, uint16_t start = 0xF
   return reg;
 }
 
-class Port final : public UiPort {
+class Port final : public NotifyPort {
  public:
-  Port() { Ui_SetPort(this); }
-  ~Port() override { Ui_SetPort(nullptr); }
-  void TextChanged(UiText which, const char *added, bool) override {
+  Port() { Notify_SetPort(this); }
+  ~Port() override { Notify_SetPort(nullptr); }
+  void TextChanged(NotifyText which, const char *added, bool) override {
     std::lock_guard<std::mutex> hold(lock);
-    if (which == UI_DATA_TEXT) data += added;
-    if (which == UI_EVENT_TEXT) events += added;
+    if (which == NOTIFY_DATA_TEXT) data += added;
+    if (which == NOTIFY_EVENT_TEXT) events += added;
   }
-  void PostFrameMessage(int, long, long) override {}
+  void StatusChanged(StatusPane, int) override {}
   void WarningBox(const char *) override {}
   void PromptOwnAddress() override {}
   void Beep(int, int) override {}

@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "ale/ale_word.h"
 #include "ale/lp.h"
-#include "ale/pending.h"
 #include "core/tod.h"
 
 namespace {

@@ -6,12 +6,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "ale/ale_event.h"
 #include "ale/ale_word.h"
 #include "ale/lp.h"
-#include "ale/pending.h"
 #include "ale/word_decoder.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/tod.h"
 #include "demod_double.h"
 

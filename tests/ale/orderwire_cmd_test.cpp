@@ -129,14 +129,14 @@ TEST_F(Cmd, WaveformNames) {
 }
 
 // Data text lines as the display hands them to the user interface.
-class DataPort final : public UiPort {
+class DataPort final : public NotifyPort {
  public:
-  DataPort() { Ui_SetPort(this); }
-  ~DataPort() override { Ui_SetPort(nullptr); }
-  void TextChanged(UiText which, const char *added, bool) override {
-    if (which == UI_DATA_TEXT) data += added;
+  DataPort() { Notify_SetPort(this); }
+  ~DataPort() override { Notify_SetPort(nullptr); }
+  void TextChanged(NotifyText which, const char *added, bool) override {
+    if (which == NOTIFY_DATA_TEXT) data += added;
   }
-  void PostFrameMessage(int, long, long) override {}
+  void StatusChanged(StatusPane, int) override {}
   void WarningBox(const char *) override {}
   void PromptOwnAddress() override {}
   void Beep(int, int) override {}

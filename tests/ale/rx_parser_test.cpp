@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../core/ui_capture.h"
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "ale/ale_word.h"
 #include "ale/lp.h"
 #include "ale/lp_time.h"

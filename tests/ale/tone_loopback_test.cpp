@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "ale/ale_word.h"
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
 #include "ale/word_decoder.h"
 #include "audio/fsk8.h"
 #include "core/db.h"
+#include "core/events.h"
 
 namespace {
 

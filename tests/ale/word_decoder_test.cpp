@@ -6,8 +6,10 @@
 #include <thread>
 #include <vector>
 
-#include "ale/pending.h"
+#include "ale/ale_word.h"
+#include "ale/aqc_rx.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "demod_double.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "core/db.h"
 #include "core/display/display.h"
-#include "datalink/pending.h"
+#include "datalink/remote.h"
 #include "platform/audio.h"
 #include "platform/mixer.h"
 

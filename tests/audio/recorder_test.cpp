@@ -220,10 +220,10 @@ TEST_F(RecorderTest, MonitorStartNamesFileAndRecording) {
   Db_SetCurrentChannel(5);
   MonitorRecording_SetClockForTest(&FixedTime);
   MonitorRecording_Start();
-  EXPECT_EQ(MainFrame_GetRecorderText(), "RECORDING");
+  EXPECT_EQ(Status_GetRecorderText(), "RECORDING");
   EXPECT_EQ(g_recorder.CurrentPath(), dir_ + "F1700000123.wav");
   MonitorRecording_Stop();
-  EXPECT_EQ(MainFrame_GetRecorderText(), "");
+  EXPECT_EQ(Status_GetRecorderText(), "");
   auto b = ReadAll(dir_ + "F1700000123.wav");
   std::vector<Chunk> top, info;
   ASSERT_TRUE(WalkRiff(b, &top, &info));

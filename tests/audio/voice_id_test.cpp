@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/api_queue.h"
 #include "core/db.h"
 #include "core/safe_queue.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
 #include "ui_capture.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "ale/word_decoder.h"
 #include "core/api_queue.h"
 #include "core/soft_timer.h"

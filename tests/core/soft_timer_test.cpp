@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/api_queue.h"
 #include "ui_capture.h"
 

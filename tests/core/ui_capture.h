@@ -5,18 +5,18 @@
 #include <string>
 #include <vector>
 
-#include "ui/ui_port.h"
+#include "core/notify.h"
 
-class CapturePort final : public UiPort {
+class CapturePort final : public NotifyPort {
  public:
-  CapturePort() { Ui_SetPort(this); }
-  ~CapturePort() override { Ui_SetPort(nullptr); }
+  CapturePort() { Notify_SetPort(this); }
+  ~CapturePort() override { Notify_SetPort(nullptr); }
 
-  void TextChanged(UiText which, const char *added, bool) override {
+  void TextChanged(NotifyText which, const char *added, bool) override {
     std::lock_guard<std::mutex> hold(lock);
-    if (which == UI_EVENT_TEXT) events.emplace_back(added);
+    if (which == NOTIFY_EVENT_TEXT) events.emplace_back(added);
   }
-  void PostFrameMessage(int, long, long) override {}
+  void StatusChanged(StatusPane, int) override {}
   void WarningBox(const char *text) override {
     std::lock_guard<std::mutex> hold(lock);
     warnings.emplace_back(text);

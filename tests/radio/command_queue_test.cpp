@@ -5,7 +5,7 @@
 #include <atomic>
 #include <thread>
 
-#include "ale/pending.h"
+#include "core/events.h"
 #include "radio_fixture.h"
 
 namespace {

@@ -7,7 +7,8 @@
 #include <set>
 #include <string>
 
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "core/events.h"
 #include "radio/radio.h"
 #include "radio_fixture.h"
 

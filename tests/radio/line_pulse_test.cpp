@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "radio_fixture.h"
 

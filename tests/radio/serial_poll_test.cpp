@@ -1,7 +1,6 @@
 // The polling step on pseudo-terminals with a scripted radio on the far end.
 #include <gtest/gtest.h>
 
-#include "ale/pending.h"
 #include "radio/radio.h"
 #include "radio_fixture.h"
 

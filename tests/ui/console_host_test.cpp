@@ -38,13 +38,13 @@ TEST(ConsolePort, PrintsReachTheStreamOldestFirst) {
   {
     ConsolePort port(out, err);
     ASSERT_TRUE(port.Start());
-    Ui_SetPort(&port);
+    Notify_SetPort(&port);
     Display_Print("first\r\n");
     Display_PrintData("data line\n");
     Display_Print("second\n");
-    Ui_WarningBox("Cannot Create GPS Serial Object");
+    Notify_WarningBox("Cannot Create GPS Serial Object");
     port.Stop();
-    Ui_SetPort(nullptr);
+    Notify_SetPort(nullptr);
   }
   EXPECT_EQ(ReadAll(out), "first\ndata line\nsecond\n");
   EXPECT_EQ(ReadAll(err), "Cannot Create GPS Serial Object\n");
@@ -58,10 +58,10 @@ TEST(ConsolePort, OwnAddressPromptNamesTheMmiLine) {
   std::FILE *out = std::tmpfile();
   ConsolePort port(out, stderr);
   port.Start();
-  Ui_SetPort(&port);
-  Ui_PromptOwnAddress();
+  Notify_SetPort(&port);
+  Notify_PromptOwnAddress();
   port.Stop();
-  Ui_SetPort(nullptr);
+  Notify_SetPort(nullptr);
   EXPECT_NE(ReadAll(out).find("ADD OWN name"), std::string::npos);
   std::fclose(out);
   Display_ResetForTest();

@@ -63,7 +63,7 @@ class Station : public ::testing::Test {
   void TearDown() override {
     // A reclaim may have opened the (simulated) sound card again.
     Audio_CloseSoundCard();
-    Ui_SetPort(nullptr);
+    Notify_SetPort(nullptr);
     App_SetShutdownHookForTest(nullptr);
     Engine_ResetForTest();
     Db_ResetForTest();
@@ -161,10 +161,10 @@ TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {
   EXPECT_EQ(frame.PaneCount(), 8);
   Display_SetStatusTexts("CHN 01 ALE", "SCANNING   ");
   std::thread poster([] {
-    MainFrame_PostStatusUpdate();
-    MainFrame_PostModemText("", "MIL-STD-188-110A 2400 BPS");
-    MainFrame_PostAleModeText("NORMAL");
-    MainFrame_PostRecorderText("RECORDING");
+    Status_PostUpdate();
+    Status_PostModemText("", "MIL-STD-188-110A 2400 BPS");
+    Status_PostAleModeText("NORMAL");
+    Status_PostRecorderText("RECORDING");
   });
   poster.join();
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.PaneText(2) == "SCANNING   "; }));
@@ -179,10 +179,10 @@ TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {
   EXPECT_EQ(frame.Bar(IDD_TUNE_BAR)->Ctl().Check(IDC_TONES), 1);
 
   // The data bar follows the link scripts, which run on an engine thread.
-  std::thread linkUp([] { MainFrame_EnableDataBar(0); });
+  std::thread linkUp([] { Notify_EnableDataBar(false); });
   linkUp.join();
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return !frame.Bar(IDD_DATA_BAR)->isEnabled(); }));
-  std::thread again([] { MainFrame_EnableDataBar(1); });
+  std::thread again([] { Notify_EnableDataBar(true); });
   again.join();
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.Bar(IDD_DATA_BAR)->isEnabled(); }));
 
@@ -191,7 +191,7 @@ TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {
   LinkSm_CreateLock();
   std::thread warner([] {
     LinkSm_Lock();
-    Ui_WarningBox("Serial Port 3 NOT Available for GPS");
+    Notify_WarningBox("Serial Port 3 NOT Available for GPS");
     LinkSm_Unlock();
   });
   warner.join();

@@ -46,11 +46,11 @@ void TakeScreenshot(const char *path) {
     ASSERT_TRUE(App_InitInstance(&frame, &port, 0, nullptr));
     Display_SetStatusTexts("CHN 01 USB", "SCANNING   ");
     Display_ShowRx();
-    MainFrame_PostModemText("", "MIL-STD-188-110A");
-    MainFrame_PostAleModeText("NORMAL");
+    Status_PostModemText("", "MIL-STD-188-110A");
+    Status_PostAleModeText("NORMAL");
     TestDriver::PumpUntil([] { return false; }, 600);
     ASSERT_TRUE(TestDriver::Grab(&frame, path));
-    Ui_SetPort(nullptr);
+    Notify_SetPort(nullptr);
   }
   std::filesystem::remove_all(pattern);
 }

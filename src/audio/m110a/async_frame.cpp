@@ -3,7 +3,7 @@
 #include <memory>
 #include <mutex>
 
-#include "datalink/pending.h"
+#include "datalink/dlp_host.h"
 
 namespace {
 constexpr uint8_t kEom[4] = {0x4B, 0x65, 0xA5, 0xB2};

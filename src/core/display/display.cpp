@@ -11,9 +11,9 @@
 
 #include "core/ale_chars.h"
 #include "core/db.h"
+#include "core/notify.h"
 #include "core/tod.h"
-#include "datalink/pending.h"
-#include "ui/ui_port.h"
+#include "datalink/remote.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ void StoreEvent(const char *text, size_t length, bool inFront) {
     c.eventSize += length;
     PushFeed(c, inFront ? DISPLAY_EVENT_FRONT : DISPLAY_EVENT_END, text, length);
   }
-  Ui_TextChanged(UI_EVENT_TEXT, text, inFront);
+  Notify_TextChanged(NOTIFY_EVENT_TEXT, text, inFront);
 }
 
 void StoreData(const char *text, size_t length) {
@@ -139,7 +139,7 @@ void StoreData(const char *text, size_t length) {
     c.dataText.append(text, length);
     PushFeed(c, DISPLAY_DATA, text, length);
   }
-  Ui_TextChanged(UI_DATA_TEXT, text, false);
+  Notify_TextChanged(NOTIFY_DATA_TEXT, text, false);
 }
 
 std::string Copy(const std::string &s) {
@@ -289,22 +289,20 @@ void Display_TraceEmulationRxText(const char *text, int count) {
   } while (pos < count);
 }
 
-void MainFrame_PostStatusUpdate() { Ui_PostFrameMessage(WM_REFRESH_STATUS, 0, 0); }
+void Status_PostUpdate() { Notify_StatusChanged(STATUS_PANE_STATUS, 0); }
 
-void MainFrame_PostMeterUpdate(uintptr_t wParam, intptr_t lParam) {
-  Ui_PostFrameMessage(WM_REFRESH_TUNE_BAR, static_cast<long>(wParam), static_cast<long>(lParam));
-}
+void Status_PostMeterUpdate(int meter) { Notify_StatusChanged(STATUS_PANE_TUNE_BAR, meter); }
 
-void MainFrame_PostRecorderText(const char *text) {
+void Status_PostRecorderText(const char *text) {
   Console &c = TheConsole();
   {
     std::lock_guard<std::mutex> g(c.lock);
     c.recorderText = text ? text : "";
   }
-  Ui_PostFrameMessage(WM_SHOW_RECORDER_TEXT, 0, 0);
+  Notify_StatusChanged(STATUS_PANE_RECORDER, 0);
 }
 
-void MainFrame_PostModemText(const char *fallback, const char *text) {
+void Status_PostModemText(const char *fallback, const char *text) {
   Console &c = TheConsole();
   {
     std::lock_guard<std::mutex> g(c.lock);
@@ -315,16 +313,16 @@ void MainFrame_PostModemText(const char *fallback, const char *text) {
     else
       c.modemText.clear();
   }
-  Ui_PostFrameMessage(WM_SHOW_MODEM_TEXT, 0, 0);
+  Notify_StatusChanged(STATUS_PANE_MODEM, 0);
 }
 
-void MainFrame_PostAleModeText(const char *text) {
+void Status_PostAleModeText(const char *text) {
   Console &c = TheConsole();
   {
     std::lock_guard<std::mutex> g(c.lock);
     c.aleModeText = text ? text : "";
   }
-  Ui_PostFrameMessage(WM_SHOW_ALE_MODE, 0, 0);
+  Notify_StatusChanged(STATUS_PANE_ALE_MODE, 0);
 }
 
 static void SetTxRx(const char *text) {
@@ -333,7 +331,7 @@ static void SetTxRx(const char *text) {
     std::lock_guard<std::mutex> g(c.lock);
     c.statusTxRxText = text;
   }
-  MainFrame_PostStatusUpdate();
+  Status_PostUpdate();
 }
 
 void Display_ShowTx() { SetTxRx("TX"); }
@@ -356,9 +354,9 @@ std::string Display_GetDataText() { return Copy(TheConsole().dataText); }
 std::string Display_GetStatusChannelText() { return Copy(TheConsole().statusChannelText); }
 std::string Display_GetStatusStateText() { return Copy(TheConsole().statusStateText); }
 std::string Display_GetStatusTxRxText() { return Copy(TheConsole().statusTxRxText); }
-std::string MainFrame_GetRecorderText() { return Copy(TheConsole().recorderText); }
-std::string MainFrame_GetModemText() { return Copy(TheConsole().modemText); }
-std::string MainFrame_GetAleModeText() { return Copy(TheConsole().aleModeText); }
+std::string Status_GetRecorderText() { return Copy(TheConsole().recorderText); }
+std::string Status_GetModemText() { return Copy(TheConsole().modemText); }
+std::string Status_GetAleModeText() { return Copy(TheConsole().aleModeText); }
 
 void Display_SetStatusTexts(const char *channelText, const char *stateText) {
   Console &c = TheConsole();
@@ -384,7 +382,7 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText) {
     }
   }
   // An empty addition asks the window to repaint the emptied texts.
-  Ui_TextChanged(UI_EVENT_TEXT, "", true);
+  Notify_TextChanged(NOTIFY_EVENT_TEXT, "", true);
 }
 
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs) {

@@ -6,7 +6,7 @@
 // text in front); the data text grows in arrival order. Both are guarded by one
 // mutex held only for the in-memory change, so any thread (the audio thread
 // included) may print: no print waits for I/O, a window or the remote client.
-// Windows are never touched here: a change only notifies the UiPort, and the
+// Windows are never touched here: a change only notifies the NotifyPort, and the
 // status functions post.
 #pragma once
 #include <cstddef>
@@ -51,12 +51,14 @@ void Display_TraceEmulationRxText(const char *text, int count);
 constexpr int kTraceSerialBytesPerLine = 63;
 constexpr int kTraceEmulationBytesPerLine = 61;
 
-// Status posts (never wait for the GUI thread).
-void MainFrame_PostStatusUpdate();
-void MainFrame_PostMeterUpdate(uintptr_t wParam, intptr_t lParam);
-void MainFrame_PostRecorderText(const char *text);
-void MainFrame_PostModemText(const char *fallback, const char *text);
-void MainFrame_PostAleModeText(const char *text);
+// Status posts (never wait for the GUI thread): the pane's text is stored,
+// then the notify port is told which pane changed.
+void Status_PostUpdate();
+// The tuning meter `meter` has a new reading to draw.
+void Status_PostMeterUpdate(int meter);
+void Status_PostRecorderText(const char *text);
+void Status_PostModemText(const char *fallback, const char *text);
+void Status_PostAleModeText(const char *text);
 void Display_ShowTx();
 void Display_ShowRx();
 
@@ -71,9 +73,9 @@ std::string Display_GetDataText();
 std::string Display_GetStatusChannelText();
 std::string Display_GetStatusStateText();
 std::string Display_GetStatusTxRxText();
-std::string MainFrame_GetRecorderText();
-std::string MainFrame_GetModemText();
-std::string MainFrame_GetAleModeText();
+std::string Status_GetRecorderText();
+std::string Status_GetModemText();
+std::string Status_GetAleModeText();
 void Display_SetStatusTexts(const char *channelText, const char *stateText);
 
 // Takes both console texts and leaves them empty, in one step, so that no

@@ -8,13 +8,14 @@
 #include <string>
 #include <thread>
 
-#include "ale/pending.h"
-#include "core/display/display.h"
-#include "core/display/log.h"
+#include "ale/aqc_text.h"
+#include "ale/lp.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
-#include "datalink/pending.h"
-#include "ui/ui_port.h"
+#include "core/display/display.h"
+#include "core/display/log.h"
+#include "core/notify.h"
+#include "datalink/gps.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ void Call(const char *format, const char *to, const char *from, int ber, int sn,
                 Display_LpLevelName(Lp_GetLevel()), AleUtil_BerText(ber), sn, amd.c_str());
 }
 
-void Warning(const char *text) { Ui_WarningBox(text); }
+void Warning(const char *text) { Notify_WarningBox(text); }
 
 }  // namespace
 

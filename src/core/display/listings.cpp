@@ -7,7 +7,10 @@
 #include <string>
 
 #include "ale/ale_trace.h"
-#include "ale/pending.h"
+#include "ale/aqc_rx.h"
+#include "ale/calls.h"
+#include "ale/link_sm.h"
+#include "ale/rx_call.h"
 #include "core/ale_chars.h"
 #include "core/db.h"
 #include "core/display/display.h"
@@ -138,7 +141,7 @@ void Display_ShowState() {
   std::snprintf(channelText, sizeof channelText, "%s %s", Display_ChannelLabel(rec->number),
                 Display_ModeName(rec->rxMode));
   Display_SetStatusTexts(channelText, Display_LinkStateShortText(state));
-  MainFrame_PostStatusUpdate();
+  Status_PostUpdate();
   if (lastShownState.exchange(state) != state) Trace_LinkState();
 }
 

@@ -6,7 +6,7 @@
 
 bool App_InitInstance(CMainFrame *frame, QtPort *port, int count, const char *const *args) {
   if (!frame->OnCreate()) return false;
-  Ui_SetPort(port);
+  Notify_SetPort(port);
   frame->setWindowTitle(kMainWindowTitle);
   frame->show();
   frame->repaint();

@@ -22,7 +22,7 @@
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/log.h"
-#include "datalink/pending.h"
+#include "datalink/gps.h"
 #include "platform/folders.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
@@ -58,7 +58,6 @@ CMainFrame::CMainFrame() {
 }
 
 CMainFrame::~CMainFrame() {
-  MainFrame_SetDataBarHandler(nullptr);
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
@@ -130,10 +129,6 @@ bool CMainFrame::OnCreate() {
   OnMessage(WM_SHOW_RECORDER_TEXT, [this](long, long) { OnShowRecorderText(); });
   OnMessage(WM_SHOW_MODEM_TEXT, [this](long, long) { OnShowModemText(); });
   OnMessage(WM_SHOW_ALE_MODE, [this](long, long) { OnShowAleMode(); });
-  MainFrame_SetDataBarHandler([](int flag) {
-    // The link scripts call it on the engine thread with the link lock held.
-    fw::Post([flag] { if (g_pMainFrame) g_pMainFrame->EnableDataBar(flag); });
-  });
 
   refresh_ = new QTimer(this);
   refresh_->setInterval(kEventRefreshMs);
@@ -201,12 +196,12 @@ void CMainFrame::OnRefreshTuneBar(long) {
 }
 
 void CMainFrame::OnShowRecorderText() {
-  Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_RECORDER_TEXT, MainFrame_GetRecorderText());
+  Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_RECORDER_TEXT, Status_GetRecorderText());
 }
 
-void CMainFrame::OnShowModemText() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_MODEM_TEXT, MainFrame_GetModemText()); }
+void CMainFrame::OnShowModemText() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_MODEM_TEXT, Status_GetModemText()); }
 
-void CMainFrame::OnShowAleMode() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_ALE_MODE_TEXT, MainFrame_GetAleModeText()); }
+void CMainFrame::OnShowAleMode() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_ALE_MODE_TEXT, Status_GetAleModeText()); }
 
 void CMainFrame::OnResources() { MainFrame_OnResources(); }
 
@@ -224,7 +219,7 @@ void CMainFrame::OnEditCopy() {
     if (!view->SelectedText().empty()) view->CopySelection();
 }
 
-void CMainFrame::OnHelp() { Ui_ShellOpen("aleuserguide.htm"); }
+void CMainFrame::OnHelp() { Notify_ShellOpen("aleuserguide.htm"); }
 
 void CMainFrame::OnAbout() {
   CAboutDlg about(this);
@@ -251,18 +246,26 @@ QtPort::QtPort(CMainFrame *frame) : frame_(frame) { Display_EnableConsoleFeed(1)
 
 QtPort::~QtPort() {
   // Prints after this (the closing document's logs) go to the dropping port.
-  if (Ui_GetPort() == this) Ui_SetPort(nullptr);
+  if (Notify_GetPort() == this) Notify_SetPort(nullptr);
   Display_EnableConsoleFeed(0);
 }
 
-void QtPort::TextChanged(UiText, const char *added, bool) {
+void QtPort::TextChanged(NotifyText, const char *added, bool) {
   // Only flags: a print may come from the audio thread with the texts
   // locked. An empty addition says the texts were emptied.
   frame_->MarkTextChanged(added != nullptr && added[0] == '\0');
 }
 
-void QtPort::PostFrameMessage(int message, long wParam, long lParam) {
-  frame_->PostMessage(message, wParam, lParam);
+void QtPort::StatusChanged(StatusPane pane, int meter) {
+  static constexpr int kMessage[] = {WM_REFRESH_STATUS, WM_REFRESH_TUNE_BAR, WM_SHOW_RECORDER_TEXT,
+                                     WM_SHOW_MODEM_TEXT, WM_SHOW_ALE_MODE};
+  if (static_cast<unsigned>(pane) >= sizeof kMessage / sizeof kMessage[0]) return;
+  frame_->PostMessage(kMessage[pane], pane == STATUS_PANE_TUNE_BAR ? meter : 0, 0);
+}
+
+void QtPort::EnableDataBar(bool on) {
+  // The link scripts call it on the engine thread with the link lock held.
+  fw::Post([on] { if (g_pMainFrame) g_pMainFrame->EnableDataBar(on ? 1 : 0); });
 }
 
 void QtPort::WarningBox(const char *text) {

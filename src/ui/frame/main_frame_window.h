@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "core/notify.h"
 #include "ui/docview/ale_views.h"
 #include "ui/fw/frame.h"
-#include "ui/ui_port.h"
 
 class QTimer;
 
@@ -42,6 +42,15 @@ enum FrameControlId {
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
   ID_HELP_HELP = 57667,
+};
+
+// The private messages posted to the main window (QtPort::StatusChanged).
+enum FrameUserMessage {
+  WM_REFRESH_STATUS = 0x405,
+  WM_REFRESH_TUNE_BAR = 0x406,
+  WM_SHOW_RECORDER_TEXT = 0x407,
+  WM_SHOW_MODEM_TEXT = 0x408,
+  WM_SHOW_ALE_MODE = 0x409,
 };
 
 class CMainFrame final : public fw::FrameWindow {
@@ -101,17 +110,18 @@ extern CMainFrame *g_pMainFrame;
 // The user-interface port of the desktop window. Every member may be called
 // from any thread; what touches a window is handed to the GUI thread and
 // never waited for.
-class QtPort final : public UiPort {
+class QtPort final : public NotifyPort {
  public:
   explicit QtPort(CMainFrame *frame);
   ~QtPort() override;
 
-  void TextChanged(UiText which, const char *added, bool atFront) override;
-  void PostFrameMessage(int message, long wParam, long lParam) override;
+  void TextChanged(NotifyText which, const char *added, bool atFront) override;
+  void StatusChanged(StatusPane pane, int meter) override;
   void WarningBox(const char *text) override;
   void PromptOwnAddress() override;
   void Beep(int frequencyHz, int durationMs) override;
   int ShellOpen(const char *path) override;
+  void EnableDataBar(bool on) override;
 
  private:
   CMainFrame *frame_;

@@ -1,5 +1,5 @@
 #include "core/display/display.h"
-#include "datalink/pending.h"
+#include "datalink/remote.h"
 
 #include <gtest/gtest.h>
 
@@ -139,18 +139,18 @@ TEST_F(DisplayTest, BerAndSinadTexts) {
 }
 
 TEST_F(DisplayTest, MainFrameTexts) {
-  MainFrame_PostModemText("FALLBACK", "");
-  EXPECT_EQ(MainFrame_GetModemText(), "FALLBACK");
-  MainFrame_PostModemText("FALLBACK", "RX 600S");
-  EXPECT_EQ(MainFrame_GetModemText(), "RX 600S");
-  MainFrame_PostModemText("", "");
-  EXPECT_EQ(MainFrame_GetModemText(), "");
-  MainFrame_PostModemText(nullptr, nullptr);
-  EXPECT_EQ(MainFrame_GetModemText(), "");
-  MainFrame_PostRecorderText("RECORDING");
-  EXPECT_EQ(MainFrame_GetRecorderText(), "RECORDING");
-  MainFrame_PostAleModeText("ALTERNATE");
-  EXPECT_EQ(MainFrame_GetAleModeText(), "ALTERNATE");
+  Status_PostModemText("FALLBACK", "");
+  EXPECT_EQ(Status_GetModemText(), "FALLBACK");
+  Status_PostModemText("FALLBACK", "RX 600S");
+  EXPECT_EQ(Status_GetModemText(), "RX 600S");
+  Status_PostModemText("", "");
+  EXPECT_EQ(Status_GetModemText(), "");
+  Status_PostModemText(nullptr, nullptr);
+  EXPECT_EQ(Status_GetModemText(), "");
+  Status_PostRecorderText("RECORDING");
+  EXPECT_EQ(Status_GetRecorderText(), "RECORDING");
+  Status_PostAleModeText("ALTERNATE");
+  EXPECT_EQ(Status_GetAleModeText(), "ALTERNATE");
   Display_ShowTx();
   EXPECT_EQ(Display_GetStatusTxRxText(), "TX");
   Display_ShowRx();

@@ -1,5 +1,11 @@
-// Interim bodies of data link and gateway services (see datalink/pending.h).
-#include "datalink/pending.h"
+// Bodies of the data link, gateway and GPS services whose own modules are
+// not built yet: they do nothing and return the neutral value. Each goes when
+// its module lands.
+#include "datalink/dlp_host.h"
+#include "datalink/gps.h"
+#include "datalink/mail.h"
+#include "datalink/payload.h"
+#include "datalink/remote.h"
 
 void Remote_StartIfEnabled() {}
 void Remote_Stop() {}

@@ -1,4 +1,4 @@
-#include "ale/ale_event.h"
+#include "core/events.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Interim bodies: they send nothing and return neutral values.
-#include "radio/drivers/pending.h"
+#include "radio/drivers/families.h"
 
 void ADAT_OnReply(const uint8_t*, int) {}
 void ADAT_PttOff() {}

@@ -1,12 +1,9 @@
 // Radio driver operations that the dispatchers of radio control call and
-// whose families are not built yet. Interim bodies in pending.cpp; each
-// family deletes its entries when it lands.
+// whose families are not built yet. Their bodies in stubs.cpp send nothing;
+// each family moves its entries to its own header when it lands.
 #pragma once
 
 #include <cstdint>
-
-#include "radio/drivers/civ.h"
-#include "radio/drivers/kenwood.h"
 
 struct ChannelRecord;
 

@@ -1,0 +1,26 @@
+// The host side of the data link: link availability, the modem's status and
+// bytes, the transmit thread and the rate.
+#pragma once
+#include <cstdint>
+
+void DlpHost_Init();
+void DlpHost_Tick();
+void DlpHost_SetLinkAvailable();
+void DlpHost_Stop();
+void DlpHost_ResetAfterUnlink();
+void DlpHost_Reset();
+void DlpHost_SetOwnAddress(const char *address);
+void DlpHost_SetAddresses();
+void DlpHost_StartTransmitThread(const uint8_t *bytes, int length);
+void DlpHost_OnModemStatus(int code, void *data);
+void DlpHost_OnModemByte(uint8_t byte);
+void DlpHost_OnRxReset();
+void DlpHost_OnSetModemRate(const char *keyword);
+void DlpHost_SetModemRate();
+
+// The data link object: only what the engine calls on it.
+class FS1052Dlp {
+ public:
+  void OnTransmissionComplete();
+};
+extern FS1052Dlp g_fs1052Dlp;
