@@ -1,9 +1,8 @@
-// Prints, for every radio type and radio operation, the driver calls the
-// dispatchers make and the bytes that reach the CAT port, so the behaviour
-// of all types reads as one table.
-//   radio_table [operation]     operations: tune, panel, freq, mode, split,
-//   scanstart, scanstop, ptton, pttoff, voiceon, voiceoff, volume, mute,
-//   unmute, close, setup (default: all)
+// Prints, for every radio type and every radio operation, the driver calls
+// the dispatchers make and the bytes each call wrote to the CAT port (a
+// pseudo-terminal here), so that the behaviour of all types reads as one
+// table. tests/radio/radio_table.golden holds its output; CTest compares.
+//   radio_table [text]   only the sections whose title contains text
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -11,11 +10,17 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "ale/ale_event.h"
 #include "core/db.h"
+#include "core/display/display.h"
+#include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/radio.h"
@@ -23,62 +28,318 @@
 
 namespace {
 
-std::string g_calls;
-
-void Record(const char* entry) {
-  if (!g_calls.empty()) g_calls += "; ";
-  g_calls += entry;
-}
+constexpr int kPort = 3;
+constexpr int kRx = 7100000, kTx = 7150000;
 
 int g_master = -1;
+std::string g_slavePath;
 
-std::string Drain() {
-  std::string hex;
-  // Release every queued command so the whole operation is written.
-  for (int guard = 0; guard < 400; ++guard) {
+// ---- What one operation did ----
+
+struct Entry {
+  std::string text;
+  std::vector<std::vector<uint8_t>> frames;
+};
+
+std::vector<Entry> g_entries;
+long g_consumed = 0;  // bytes of the queue's count already read back
+
+// Reads exactly n bytes that the station wrote; they are on their way
+// through the pseudo-terminal, so a short read means they never left.
+std::vector<uint8_t> ReadBack(long n) {
+  std::vector<uint8_t> out;
+  while (static_cast<long>(out.size()) < n) {
     struct pollfd p = {g_master, POLLIN, 0};
-    while (poll(&p, 1, 5) > 0) {
-      unsigned char buf[256];
-      ssize_t n = read(g_master, buf, sizeof buf);
-      if (n <= 0) break;
-      for (ssize_t i = 0; i < n; ++i) {
-        char h[4];
-        snprintf(h, sizeof h, "%02X ", buf[i]);
-        hex += h;
-      }
+    if (poll(&p, 1, 2000) <= 0) {
+      std::fprintf(stderr, "radio_table: %ld bytes written but only %zu arrived\n", n, out.size());
+      std::exit(2);
     }
-    if (Radio_CatQueue().Waiting() == 0) break;
-    Radio_CommandAcknowledged();
-    hex += "| ";
+    uint8_t buf[512];
+    ssize_t got = read(g_master, buf, std::min(sizeof buf, static_cast<size_t>(n) - out.size()));
+    if (got <= 0) {
+      std::perror("radio_table: read");
+      std::exit(2);
+    }
+    out.insert(out.end(), buf, buf + got);
   }
-  return hex;
+  return out;
 }
 
-struct Op {
-  const char* name;
-  void (*run)();
-};
+// The entry the bytes belong to: the last driver call noted.
+Entry* Owner() {
+  for (auto it = g_entries.rbegin(); it != g_entries.rend(); ++it)
+    if (it->text.find('(') != std::string::npos) return &*it;
+  if (g_entries.empty()) g_entries.push_back({"(before any call)", {}});
+  return &g_entries.back();
+}
+
+// Releases every queued command, as an answering radio would, and gives
+// each frame that reached the port to the call that built it.
+void Flush(bool keep = true) {
+  for (;;) {
+    long written = Radio_CatQueue().Written();
+    if (written > g_consumed) {
+      std::vector<uint8_t> frame = ReadBack(written - g_consumed);
+      g_consumed = written;
+      if (keep) Owner()->frames.push_back(frame);
+    }
+    if (Radio_CatQueue().Waiting() == 0) return;
+    Radio_CommandAcknowledged();
+  }
+}
+
+void Record(const char* entry) {
+  Flush();
+  g_entries.push_back({entry, {}});
+}
+
+// While the station is brought to where an operation starts: nothing is
+// kept, and with an observer set the pauses are not slept.
+void Discard(const char*) { Flush(false); }
+
+// Calls of driver families that are not built yet send nothing; the table
+// says so.
+bool NotBuilt(const std::string& text) {
+  static const char* const kBuilt[] = {"Civ",     "CivTenTec", "GenericIcom", "WJCSMA", "Kenwood", "RadioDll",
+                                       "Radio",   "Timer",     "Atu",         "DlpHost", "AleTiming"};
+  std::string t = text.compare(0, 2, "2:") == 0 ? text.substr(2) : text;
+  size_t paren = t.find('(');
+  if (paren == std::string::npos) return false;
+  if (t.compare(0, paren, "SGC2000_PttBreakOn") == 0) return false;
+  size_t us = t.find('_');
+  std::string prefix = t.substr(0, us < paren ? us : paren);
+  for (const char* b : kBuilt)
+    if (prefix == b) return false;
+  return true;
+}
+
+std::string Show(const std::vector<uint8_t>& f) {
+  bool text = true;
+  for (uint8_t b : f) text = text && b >= 0x20 && b < 0x7F && b != '"';
+  std::string s;
+  if (text) return "\"" + std::string(f.begin(), f.end()) + "\"";
+  char h[4];
+  for (uint8_t b : f) {
+    std::snprintf(h, sizeof h, "%s%02X", s.empty() ? "" : " ", b);
+    s += h;
+  }
+  return s;
+}
+
+std::string Render(int type) {
+  bool any = false;
+  for (const Entry& e : g_entries) any = any || !e.frames.empty();
+  const char* kw = RadioType_Keyword(type);
+  char head[64];
+  std::snprintf(head, sizeof head, "%3d %s%s\n", type, kw ? kw : "-", any ? "" : ": nothing");
+  std::string out = head;
+  for (const Entry& e : g_entries) {
+    out += "      " + e.text;
+    if (NotBuilt(e.text)) out += "  (not built)";
+    for (size_t i = 0; i < e.frames.size(); ++i) out += (i ? " | " : "  ") + Show(e.frames[i]);
+    out += "\n";
+  }
+  return out;
+}
+
+// ---- The station each operation starts from ----
+
+ConfigRecord* Cfg() { return Db_GetConfig(); }
+
+ChannelRecord* StoreChannel(int n, int rxf, int rxm, int txf, int txm) {
+  ChannelRecord r{};
+  r.number = static_cast<uint8_t>(n);
+  r.rxFrequency = rxf;
+  r.rxMode = rxm;
+  r.txFrequency = txf;
+  r.txMode = txm;
+  r.usage = 3;
+  r.scanGroups = 1;
+  r.power = 40;
+  Db_StoreChannel(&r);
+  return Db_GetChannel(n);
+}
+
+enum Start { PORT_OPEN, PORT_CLOSED, DATA_CHANNEL };
 
 ChannelRecord* g_channel = nullptr;
 
-const Op kOps[] = {
-    {"tune", [] { Radio_TuneChannel(g_channel); }},
-    {"panel", [] { Radio_SetFrequencyAndMode(Db_GetChannel(0)); }},
-    {"freq", [] { Radio_SetFrequency(7100000); }},
-    {"mode", [] { Radio_SetMode(MODE_USB); }},
-    {"split", [] { Radio_SetTxFrequency(); }},
-    {"scanstart", [] { Radio_ScanStart(); }},
-    {"scanstop", [] { Radio_ScanStop(); }},
-    {"ptton", [] { Radio_PttOn(); }},
-    {"pttoff", [] { Radio_PttOff(); }},
-    {"voiceon", [] { Radio_VoicePttOn(); }},
-    {"voiceoff", [] { Radio_VoicePttOff(); }},
-    {"volume", [] { Radio_SetVolume(128); }},
-    {"mute", [] { Radio_MuteReceiver(); }},
-    {"unmute", [] { Radio_UnmuteReceiver(); }},
-    {"close", [] { Radio_Close(); }},
-    {"setup", [] { Radio_Setup(); }},
+// Defaults, the radio type, PTT and muting by command (muting by RTS for the
+// types that mute by line), channel 5 current and at the scan pointer.
+void Fresh(int type, Start start) {
+  Radio_SetCallObserverForTest(nullptr);
+  Radio_ResetForTest();
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Display_ResetForTest();
+  ConfigRecord* c = Cfg();
+  c->radioType = type;
+  c->catPort = kPort;
+  c->pttPort = kPort;
+  c->pttUseCat = 1;
+  c->muteUseCat = 1;
+  c->muteUseRts = 1;
+  c->mutedAudioLevel = 3;
+  c->unmutedAudioLevel = 200;
+  c->customSplitVfo = 1;
+  if (start == DATA_CHANNEL)
+    g_channel = StoreChannel(6, 14070000, MODE_USB_D, 14070000, MODE_USB_D);
+  else
+    g_channel = StoreChannel(5, kRx, MODE_USB, kTx, MODE_LSB);
+  Db_SetCurrentChannel(g_channel->number);
+  Db_NextScanChannel();
+  if (start != PORT_CLOSED && Radio_OpenPortSteps(CatPort, kPort, "9600,N,8,1") != SERIAL_OK) {
+    std::fprintf(stderr, "radio_table: cannot open %s\n", g_slavePath.c_str());
+    std::exit(2);
+  }
+}
+
+// ---- Sections ----
+
+void Nothing() {}
+void TuneChannel() { Radio_TuneChannel(g_channel); }
+void Split() { Radio_SetTxFrequency(); }
+void MuteMenu() { Radio_MuteReceiver(); }
+void Emulate(std::initializer_list<uint8_t> frame) {
+  std::vector<uint8_t> f(frame);
+  CatEmu_OnCommand(f.data(), static_cast<int>(f.size()));
+}
+
+struct Section {
+  std::string title;
+  Start start;
+  void (*prep)();
+  void (*op)();
+  std::vector<int> types = {};  // empty: every type
+  int kenwoodModel = -1;        // the model a Kenwood radio named, or -1
+  std::string base = {};        // only the types that differ from this section
 };
+
+ChannelRecord g_panel;
+const uint8_t kReplyIx[] = "IX;";
+const uint8_t kReplyId[] = "ID019;";
+
+std::vector<Section> Sections() {
+  std::vector<Section> s = {
+      {"set-up", PORT_CLOSED, Nothing, [] { Radio_Setup(); }},
+      {"set-up, memory channels", PORT_CLOSED, [] { Cfg()->radioMemoryChannels = 1; }, [] { Radio_Setup(); }, {},
+       -1, "set-up"},
+      {"set-up, custom port settings 4800,N,8,2", PORT_CLOSED,
+       [] {
+         Cfg()->customBaudRate = 4800;
+         Cfg()->customParity = 'N';
+         Cfg()->customDataBits = '8';
+         Cfg()->customStopBits = '2';
+       },
+       [] { Radio_Setup(); }, {}, -1, "set-up"},
+      {"tune to channel 5 (USB, transmit LSB)", PORT_OPEN, Nothing, TuneChannel},
+      {"tune to channel 5 again: same mode", PORT_OPEN, TuneChannel, TuneChannel},
+      {"tune to channel 5, memory channels", PORT_OPEN, [] { Cfg()->radioMemoryChannels = 1; }, TuneChannel, {}, -1,
+       "tune to channel 5 (USB, transmit LSB)"},
+      {"radio panel: channel 0, 7100000 USB, transmit 7150000 LSB", PORT_OPEN, Nothing,
+       [] {
+         g_panel = ChannelRecord{};
+         g_panel.rxFrequency = kRx;
+         g_panel.rxMode = MODE_USB;
+         g_panel.txFrequency = kTx;
+         g_panel.txMode = MODE_LSB;
+         g_panel.usage = 3;
+         Radio_SetFrequencyAndMode(&g_panel);
+       }},
+      {"CAT emulation sets 7100000 Hz", PORT_OPEN, Nothing, [] { Radio_SetFrequency(kRx); }},
+      {"CAT emulation sets USB-D", PORT_OPEN, Nothing, [] { Radio_SetMode(MODE_USB_D); }},
+      {"split transmit frequency after tuning", PORT_OPEN, TuneChannel, Split},
+      {"split transmit frequency unchanged", PORT_OPEN,
+       [] {
+         TuneChannel();
+         Split();
+       },
+       Split},
+      {"scan start", PORT_OPEN, Nothing, [] { Radio_ScanStart(); }},
+      {"scan stop", PORT_OPEN, Nothing, [] { Radio_ScanStop(); }},
+      {"PTT on", PORT_OPEN, Nothing, [] { Radio_PttOn(); }},
+      {"PTT off", PORT_OPEN, Nothing, [] { Radio_PttOff(); }},
+      {"voice PTT on", PORT_OPEN, Nothing, [] { Radio_VoicePttOn(); }},
+      {"voice PTT off", PORT_OPEN, Nothing, [] { Radio_VoicePttOff(); }},
+      {"PTT on, data channel (USB-D)", DATA_CHANNEL, Nothing, [] { Radio_PttOn(); }, {}, -1, "PTT on"},
+      {"voice PTT on, data channel (USB-D)", DATA_CHANNEL, Nothing, [] { Radio_VoicePttOn(); }, {}, -1,
+       "voice PTT on"},
+      {"voice PTT off, data channel (USB-D)", DATA_CHANNEL, Nothing, [] { Radio_VoicePttOff(); }, {}, -1,
+       "voice PTT off"},
+      {"volume 77", PORT_OPEN, Nothing, [] { Radio_SetVolume(77); }},
+  };
+  for (int byLevel = 0; byLevel <= 1; ++byLevel) {
+    std::string how = byLevel ? ", by level (muted 3, normal 200)" : ", by command";
+    auto level = byLevel ? +[] { Cfg()->muteByLevel = 1; } : +[] { Cfg()->muteByLevel = 0; };
+    auto enabled = byLevel ? +[] {
+      Cfg()->muteByLevel = 1;
+      MuteMenu();
+    }
+                           : +[] {
+                               Cfg()->muteByLevel = 0;
+                               MuteMenu();
+                             };
+    std::string by = byLevel ? ", by command" : "";
+    s.push_back({"mute at link down" + how, PORT_OPEN, enabled, [] { Radio_ApplyMute(); }, {}, -1,
+                 by.empty() ? "" : "mute at link down" + by});
+    s.push_back({"unmute at link up" + how, PORT_OPEN, enabled, [] { Radio_ReleaseMute(); }, {}, -1,
+                 by.empty() ? "" : "unmute at link up" + by});
+    s.push_back({"menu mute" + how, PORT_OPEN, level, MuteMenu, {}, -1, by.empty() ? "" : "menu mute" + by});
+    s.push_back({"menu unmute" + how, PORT_OPEN, enabled, [] { Radio_UnmuteReceiver(); }, {}, -1,
+                 by.empty() ? "" : "menu unmute" + by});
+  }
+  // The CAT emulation's data-mode frames reach the radio per type.
+  struct EmuFrame {
+    const char* title;
+    void (*op)();
+  };
+  static const EmuFrame kEmu[] = {
+      {"CAT emulation frame FE FE 66 E0 1A 06 01 FD (data mode on)",
+       [] { Emulate({0xFE, 0xFE, 0x66, 0xE0, 0x1A, 0x06, 0x01, 0xFD}); }},
+      {"CAT emulation frame FE FE 66 E0 1A 06 01 01 FD (data mode and filter on)",
+       [] { Emulate({0xFE, 0xFE, 0x66, 0xE0, 0x1A, 0x06, 0x01, 0x01, 0xFD}); }},
+      {"CAT emulation frame FE FE 66 E0 1A 04 01 FD (data mode on)",
+       [] { Emulate({0xFE, 0xFE, 0x66, 0xE0, 0x1A, 0x04, 0x01, 0xFD}); }},
+      {"CAT emulation frame FE FE 66 E0 1A 04 01 01 FD (data mode and filter on)",
+       [] { Emulate({0xFE, 0xFE, 0x66, 0xE0, 0x1A, 0x04, 0x01, 0x01, 0xFD}); }},
+      {"CAT emulation frame FE FE 66 E0 1A 06 00 FD (data mode off)",
+       [] { Emulate({0xFE, 0xFE, 0x66, 0xE0, 0x1A, 0x06, 0x00, 0xFD}); }},
+  };
+  for (const EmuFrame& e : kEmu) s.push_back({e.title, PORT_OPEN, Nothing, e.op});
+  s.push_back({"close", PORT_OPEN, Nothing, [] { Radio_Close(); }});
+  s.push_back({"reply \"IX;\"", PORT_OPEN, Nothing, [] { Radio_OnReply(kReplyIx, 3); }});
+  s.push_back({"reply \"ID019;\"", PORT_OPEN, Nothing, [] { Radio_OnReply(kReplyId, 6); }});
+  s.push_back({"radio timer", PORT_OPEN, Nothing, [] { Radio_OnTimer(EV_SKANTI_TIMER); }});
+  s.push_back({"transmit poll timer", PORT_OPEN, Nothing, [] { Radio_OnTxPollTimer(); }});
+  s.push_back({"antenna tune", PORT_OPEN, Nothing, [] { Radio_TuneAntenna(); }});
+  s.push_back({"channel 5 stored", PORT_OPEN, Nothing, [] { Radio_OnChannelStored(g_channel); }});
+
+  // The Kenwood operations that depend on the model the radio named.
+  struct ModelOp {
+    const char* what;
+    Start start;
+    void (*prep)();
+    void (*op)();
+  };
+  static const ModelOp kModelOps[] = {
+      {"PTT on after tuning", PORT_OPEN, TuneChannel, [] { Radio_PttOn(); }},
+      {"PTT on, data channel (USB-D)", DATA_CHANNEL, Nothing, [] { Radio_PttOn(); }},
+      {"voice PTT on", PORT_OPEN, Nothing, [] { Radio_VoicePttOn(); }},
+      {"CAT emulation sets USB-D", PORT_OPEN, Nothing, [] { Radio_SetMode(MODE_USB_D); }},
+      {"scan start", PORT_OPEN, Nothing, [] { Radio_ScanStart(); }},
+      {"menu mute", PORT_OPEN, Nothing, MuteMenu},
+      {"close", PORT_OPEN, Nothing, [] { Radio_Close(); }},
+  };
+  for (int model : {4, 8, 15, 20, 21, 22}) {
+    for (const ModelOp& m : kModelOps) {
+      Section k{"Kenwood model " + std::to_string(model) + ": " + m.what, m.start, m.prep, m.op};
+      k.types = {53, 57};
+      k.kenwoodModel = model;
+      s.push_back(k);
+    }
+  }
+  return s;
+}
 
 }  // namespace
 
@@ -93,46 +354,46 @@ int main(int argc, char** argv) {
   tcgetattr(g_master, &t);
   cfmakeraw(&t);
   tcsetattr(g_master, TCSANOW, &t);
-  Serial_SetPortPath(1, ttyname(slave));
-  Db_SetDefaults();
-  for (const Op& op : kOps) {
-    if (only && std::strcmp(only, op.name) != 0) continue;
-    std::printf("== %s\n", op.name);
-    for (int type = 0; type <= RADIO_TYPE_MAX; ++type) {
-      Radio_SetCallObserverForTest(nullptr);
-      Radio_ResetForTest();
-      Db_SetDefaults();
-      ConfigRecord* cfg = Db_GetConfig();
-      cfg->radioType = type;
-      cfg->catPort = 1;
-      cfg->pttPort = 1;
-      cfg->pttUseCat = 1;
-      cfg->muteUseCat = 1;
-      ChannelRecord r{};
-      r.number = 5;
-      r.rxFrequency = 7100000;
-      r.rxMode = MODE_USB;
-      r.txFrequency = 7150000;
-      r.txMode = MODE_USB;
-      r.usage = 3;
-      r.scanGroups = 1;
-      Db_StoreChannel(&r);
-      g_channel = Db_GetChannel(5);
-      r.number = 0;
-      Db_StoreChannel(&r);
-      Db_SetCurrentChannel(5);
-      Radio_OpenPortSteps(CatPort, 1, "9600,N,8,1");
-      Drain();
-      g_calls.clear();
+  g_slavePath = ttyname(slave);
+  Serial_SetPortPath(kPort, g_slavePath.c_str());
+
+  std::printf("Radio operations per radio type: the driver calls made, pauses and line steps in\n"
+              "order, and after each call the frames it wrote to the CAT port. The port is\n"
+              "open for every operation but the set-up, whatever the type's set-up does.\n");
+  std::map<std::string, std::map<int, std::string>> rendered;
+  const std::vector<Section> sections = Sections();
+  std::set<std::string> needed;  // the sections asked for and those they are compared with
+  for (const Section& sec : sections) {
+    if (only && sec.title.find(only) == std::string::npos) continue;
+    needed.insert(sec.title);
+    if (!sec.base.empty()) needed.insert(sec.base);
+  }
+  for (const Section& sec : sections) {
+    std::map<int, std::string>& mine = rendered[sec.title];
+    const std::map<int, std::string>* base = sec.base.empty() ? nullptr : &rendered[sec.base];
+    if (only && needed.count(sec.title) == 0) continue;
+    std::vector<int> types = sec.types;
+    if (types.empty())
+      for (int type = 0; type <= RADIO_TYPE_MAX; ++type) types.push_back(type);
+    for (int type : types) {
+      Fresh(type, sec.start);
+      if (sec.kenwoodModel >= 0) KenwoodModelId = sec.kenwoodModel;
+      Radio_SetCallObserverForTest(Discard);
+      sec.prep();
+      Flush(false);
+      g_entries.clear();
       Radio_SetCallObserverForTest(Record);
-      op.run();
+      sec.op();
+      Flush();
       Radio_SetCallObserverForTest(nullptr);
-      std::string bytes = Drain();
-      const char* kw = RadioType_Keyword(type);
-      std::printf("%3d %-13s %s\n", type, kw ? kw : "-", g_calls.empty() ? "-" : g_calls.c_str());
-      if (!bytes.empty() && bytes.find_first_not_of("| ") != std::string::npos)
-        std::printf("    bytes: %s\n", bytes.c_str());
+      mine[type] = Render(type);
+      g_entries.clear();
     }
+    if (only && sec.title.find(only) == std::string::npos) continue;
+    std::printf("\n== %s\n", sec.title.c_str());
+    if (base) std::printf("(the types not listed do what they do in \"%s\")\n", sec.base.c_str());
+    for (const auto& [type, text] : mine)
+      if (!base || base->count(type) == 0 || base->at(type) != text) std::printf("%s", text.c_str());
   }
   Radio_ResetForTest();
   close(slave);

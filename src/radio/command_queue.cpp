@@ -34,10 +34,16 @@ int PacedCommandQueue::HandOutLocked() {
   return -1;
 }
 
+void PacedCommandQueue::PutLocked(const uint8_t* bytes, int len) {
+  // Only bytes that really went out are traced and counted.
+  if (!port_ || !port_->IsOpen() || port_->Write(bytes, static_cast<size_t>(len)) != SERIAL_OK) return;
+  written_ += len;
+  if (trace_) trace_(bytes, len);
+}
+
 void PacedCommandQueue::WriteLocked(int slot) {
   const uint8_t* s = ring_ + static_cast<size_t>(slot) * slotSize_;
-  // Only bytes that really went out are traced.
-  if (port_ && port_->IsOpen() && port_->Write(s + 1, s[0]) == SERIAL_OK && trace_) trace_(s + 1, s[0]);
+  PutLocked(s + 1, s[0]);
 }
 
 void PacedCommandQueue::PopHeadLocked() {
@@ -88,8 +94,7 @@ bool PacedCommandQueue::SendNow(const uint8_t* bytes, int len) {
     // Every slot waits: write from the spare area, nothing queued is touched.
     spare_[0] = static_cast<uint8_t>(len);
     memmove(spare_ + 1, bytes, static_cast<size_t>(len));
-    if (port_ && port_->IsOpen() && port_->Write(spare_ + 1, len) == SERIAL_OK && trace_)
-      trace_(spare_ + 1, len);
+    PutLocked(spare_ + 1, len);
     return true;
   }
   uint8_t* s = ring_ + static_cast<size_t>(slot) * slotSize_;
@@ -111,7 +116,7 @@ void PacedCommandQueue::WriteNow(const uint8_t* slot) {
   std::lock_guard<std::mutex> lk(mu_);
   int len = slot[0];
   if (len < 1 || len > Payload()) return;
-  if (port_ && port_->IsOpen() && port_->Write(slot + 1, len) == SERIAL_OK && trace_) trace_(slot + 1, len);
+  PutLocked(slot + 1, len);
 }
 
 void PacedCommandQueue::SendNext() {
@@ -152,6 +157,11 @@ void PacedCommandQueue::Reset() {
 int PacedCommandQueue::Waiting() const {
   std::lock_guard<std::mutex> lk(mu_);
   return count_;
+}
+
+long PacedCommandQueue::Written() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return written_;
 }
 
 int PacedCommandQueue::Refused() const {

@@ -48,9 +48,11 @@ class PacedCommandQueue {
   // Offset in the ring of a payload pointer handed out, or -1.
   int OffsetOf(const uint8_t* payload) const;
   int Refused() const;        // commands refused so far
+  long Written() const;       // bytes that reached the port since creation
 
  private:
   int HandOutLocked();
+  void PutLocked(const uint8_t* bytes, int len);
   void WriteLocked(int slot);
   void PopHeadLocked();
 
@@ -68,6 +70,7 @@ class PacedCommandQueue {
   int count_ = 0;
   int nextOffset_ = 0;
   int refused_ = 0;
+  long written_ = 0;
   uint8_t* spare_;  // build area handed out when every slot waits
 };
 
