@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/ale_event.h"
+#include "core/events.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "radio/cat_emu.h"
