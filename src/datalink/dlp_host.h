@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "datalink/fs1052/fs1052_dlp.h"  // the data link object g_fs1052Dlp
+
 void DlpHost_Init();
 void DlpHost_Tick();
 void DlpHost_SetLinkAvailable();
@@ -17,10 +19,3 @@ void DlpHost_OnModemByte(uint8_t byte);
 void DlpHost_OnRxReset();
 void DlpHost_OnSetModemRate(const char *keyword);
 void DlpHost_SetModemRate();
-
-// The data link object: only what the engine calls on it.
-class FS1052Dlp {
- public:
-  void OnTransmissionComplete();
-};
-extern FS1052Dlp g_fs1052Dlp;

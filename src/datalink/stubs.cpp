@@ -30,9 +30,6 @@ void DlpHost_OnRxReset() {}
 void DlpHost_OnSetModemRate(const char *) {}
 void DlpHost_SetModemRate() {}
 
-FS1052Dlp g_fs1052Dlp;
-void FS1052Dlp::OnTransmissionComplete() {}
-
 int Payload_Send(PayloadRequest *) { return 0; }
 void Payload_Receive(const uint8_t *, int) {}
 void Ftp_SendFile(ApiEvent *) {}

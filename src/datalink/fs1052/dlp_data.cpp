@@ -1,0 +1,609 @@
+// Data state machine of the data link: series of data frames, ACK bitmaps,
+// retries and rates; and the waits it times itself by.
+#include <algorithm>
+#include <cstring>
+
+#include "datalink/fs1052/dlp_frame.h"
+#include "datalink/fs1052/dlp_rates.h"
+#include "datalink/fs1052/fs1052_dlp.h"
+
+namespace {
+constexpr double kTurnaround = 25.4;
+constexpr double kNegotiationWait = 48.8;
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rates and waits
+
+void FS1052Dlp::SelectRatesForMode() {
+  controlRate_ = arqRate_ =
+      DlpRate_Info(controlMode_ == DLP_BROADCAST ? options_.broadcastRate : options_.arqDefaultRate);
+}
+
+double FS1052Dlp::DataSeriesWait() const {
+  return DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(txSeries_.frameCount, txSeries_.bytesPerFrame), arqRate_) +
+         arqRate_.blockSeconds + kTurnaround;
+}
+
+double FS1052Dlp::ResponseWait() const {
+  double w = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(txControlFrame_.type), controlRate_) +
+             controlRate_.blockSeconds + linkTimeoutSeconds_;
+  if (expectPeerSeries_ == 1)
+    w += 10.0 +
+         DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(txSeries_.frameCount, rxSeries_.bytesPerFrame), rxRate_) +
+         rxRate_.blockSeconds;
+  else
+    w += kTurnaround;
+  return w;
+}
+
+double FS1052Dlp::RandomBackoff() {
+  static constexpr double kChoices[3] = {48.8, 63.8, 78.8};
+  return kChoices[random_() % 3];
+}
+
+// Frames in one series: the rate's maximum, but no more than the table and
+// the 8-bit sequence number hold, nor than one transmit buffer carries.
+int FS1052Dlp::SeriesLimit() const {
+  const int fit = (kDlpMaxTransmission - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11);
+  return std::min({arqRate_.maxFramesPerSeries, kDlpTableFrames, fit});
+}
+
+// ---------------------------------------------------------------------------
+// Series
+
+void FS1052Dlp::ClearFrameTable() {
+  for (int i = 0; i < kDlpTableFrames; ++i) {
+    dataFrames_[i].inUse = false;
+    dataFrames_[i].byteOffset = 0;
+  }
+}
+
+void FS1052Dlp::CompactFrameTable() {
+  int w = 0;
+  for (int r = 0; r < kDlpTableFrames; ++r) {
+    if (!dataFrames_[r].inUse) continue;
+    if (r != w) {
+      dataFrames_[w] = dataFrames_[r];
+      dataFrames_[r].inUse = false;
+    }
+    ++w;
+  }
+}
+
+void FS1052Dlp::NumberSeries() {
+  for (int i = 0; i < txSeries_.frameCount && i < kDlpTableFrames; ++i)
+    dataFrames_[i].sequenceNumber = txSeries_.frameCount - i;
+}
+
+int FS1052Dlp::BuildSeries() {
+  DlpMessageSlot *m = currentTx_;
+  if (!m || !m->inUse) return 0;
+  previousTxSeries_ = txSeries_;
+  CompactFrameTable();
+  int used = 0;
+  while (used < kDlpTableFrames && dataFrames_[used].inUse) ++used;
+  const DlpRateInfo &rate = m->broadcast ? broadcastRate_ : arqRate_;
+  const int size = options_.frameSize;
+  txSeries_.relative = 0;
+  txSeries_.rateCode = rate.rateCode;
+  txSeries_.longInterleave = rate.longInterleave;
+  txSeries_.bytesPerFrame = size;
+  const int limit = SeriesLimit();
+  if (used < limit) {
+    int p = m->nextBytePosition;
+    int k = used;
+    while (k < limit && p < m->sizeBytes) {
+      DlpDataFrame &e = dataFrames_[k];
+      e.inUse = true;
+      e.byteOffset = p;
+      e.length = size;
+      e.relative = 0;
+      e.rateCode = 7;
+      e.longInterleave = 0;
+      e.reservedA = e.reservedB = 0;
+      const int n = std::min(size, m->sizeBytes - p);
+      memcpy(e.data, m->data.data() + p, static_cast<size_t>(n));
+      memset(e.data + n, 0, static_cast<size_t>(size - n));
+      p += size;
+      ++k;
+    }
+    txSeries_.frameCount = k;
+    m->nextBytePosition = p;
+  } else {
+    txSeries_.frameCount = limit;
+  }
+  NumberSeries();
+  return txSeries_.frameCount;
+}
+
+// A broadcast series is on air: its frames are done with. Whatever of the
+// table was not in it goes first in the next one.
+void FS1052Dlp::MarkSeriesSent() {
+  DlpMessageSlot *m = currentTx_;
+  for (int i = 0; i < txSeries_.frameCount && i < kDlpTableFrames; ++i) dataFrames_[i].inUse = false;
+  CompactFrameTable();
+  if (!m) return;
+  int pos = m->nextBytePosition;
+  for (int i = 0; i < kDlpTableFrames && dataFrames_[i].inUse; ++i) pos = std::min(pos, dataFrames_[i].byteOffset);
+  m->donePosition = pos;
+  txHeader_.nextBytePosition = pos;
+}
+
+// ---------------------------------------------------------------------------
+// Acknowledgement
+
+void FS1052Dlp::ResetAckState() {
+  ackSeqToSend_ = 0;
+  savedAckValid_ = false;
+  memset(ackBitmap_, 0, sizeof ackBitmap_);
+}
+
+void FS1052Dlp::MarkFrameReceived(int sequence) { DlpAck_Set(ackBitmap_, sequence); }
+
+void FS1052Dlp::MarkFrameAcked(int sequence) {
+  // Only entries of the series sent, and only those still waiting, count.
+  const int entry = txSeries_.frameCount - sequence;
+  if (entry < 0 || entry >= txSeries_.frameCount || entry >= kDlpTableFrames) return;
+  DlpDataFrame &e = dataFrames_[entry];
+  if (!e.inUse) return;
+  if (currentTx_ && !currentTx_->pieces.Track(e.byteOffset, e.length, currentTx_->sizeBytes, currentTx_->donePosition))
+    return;
+  e.inUse = false;
+  ++ackedCount_;
+}
+
+void FS1052Dlp::ApplyAckBitmap(const uint8_t bitmap[32]) {
+  for (int s = 1; s <= 255; ++s)
+    if (DlpAck_Test(bitmap, s)) MarkFrameAcked(s);
+  peerFlowControl_ = (bitmap[31] >> 7) & 1;
+}
+
+// ---------------------------------------------------------------------------
+// Frame handlers
+
+void FS1052Dlp::ApplyRxControlFrame(const DlpControlFrame &f) {
+  retries_ = 0;
+  KillTimer(DLP_T_D_TIMEOUT);
+  KillTimer(DLP_LINK_RESPONSE_TIMEOUT);
+  if (f.hasSeries) {
+    DlpRate_ApplyField(rxRate_, f.relative, f.rateCode, f.longInterleave, options_.arqMinimumBps,
+                       options_.arqMaximumBps);
+    lastRxSeries_ = {f.relative, f.rateCode, f.longInterleave, f.bytesPerFrame, f.framesInNextSeries};
+  }
+  if (f.hasMessage)
+    rxHeader_ = {f.txMessageSizeBits, f.txMessageId, f.txConnectionId, f.txPriority, f.txNextBytePosition,
+                 f.rxNextBytePosition};
+}
+
+bool FS1052Dlp::WasDelivered(int messageId, int sizeBits) const {
+  for (int i = 0; i < deliveredCount_; ++i)
+    if (delivered_[i].messageId == messageId && delivered_[i].sizeBits == sizeBits) return true;
+  return false;
+}
+
+// The peer announces (or resumes) its message. True when an answer was
+// prepared that the peer waits for.
+bool FS1052Dlp::AcceptMessageHeader(const DlpControlFrame &f) {
+  const bool broadcast = f.controlMode == DLP_BROADCAST;
+  const int id = f.txMessageId;
+  const int bytes = (f.txMessageSizeBits + 7) / 8;
+  auto header = [&](int next, int rxNext) {
+    txHeader_.sizeBits = f.txMessageSizeBits;
+    txHeader_.messageId = id;
+    txHeader_.connectionId = f.txConnectionId;
+    txHeader_.priority = f.txPriority;
+    txHeader_.nextBytePosition = next;
+    txHeader_.rxNextBytePosition = rxNext;
+  };
+  auto park = [&]() {
+    if (currentRx_) currentRx_->nextBytePosition = currentRx_->donePosition;
+  };
+  ackOwed_ = false;
+  bool answered = false;
+  DlpMessageSlot *slot = FindRxSlot(id);
+  if (slot) {
+    if (slot->donePosition < slot->sizeBytes)
+      header(f.txNextBytePosition,
+             slot->donePosition == f.txNextBytePosition ? f.rxNextBytePosition : slot->donePosition);
+    else
+      header(bytes, bytes);
+    PrepareHeraldPosition();
+    answered = true;
+    if (currentRx_ != slot) park();
+    currentRx_ = slot;
+  } else if (WasDelivered(id, f.txMessageSizeBits)) {
+    // Delivered already: held whole, so the sender can confirm it. Its
+    // frames (a later broadcast pass) go nowhere.
+    header(bytes, bytes);
+    PrepareHeraldPosition();
+    park();
+    currentRx_ = nullptr;
+    Trace("Message %d held already\r\n", id);
+    return !broadcast;
+  } else if (f.txNextBytePosition != 0 && !broadcast) {
+    // Resumed, but nothing of it is here: claiming it whole would confirm a
+    // message never delivered. Unanswered, the sender retries and fails.
+    Trace("Message %d resumed at %d is not held here\r\n", id, f.txNextBytePosition);
+    return false;
+  } else {
+    park();
+    currentRx_ = AllocRxSlot(id, f.txMessageSizeBits, f.txPriority);
+    if (!currentRx_) {
+      // Unanswered: a herald would make the sender send into nothing.
+      Trace("Message %d: no free receive slot\r\n", id);
+      ResetAckState();
+      return false;
+    }
+    if (!broadcast) {
+      PrepareHeraldAck();
+      answered = true;
+    }
+  }
+  rxSeries_ = lastRxSeries_;
+  ackSeqToSend_ = 0;
+  if (!broadcast) {
+    dsmState_ = DLP_DATA_RECEIVING_STATE;
+    MessageStateMachine(DLP_M_NOW_RECEIVER);
+  }
+  ResetAckState();
+  return answered && !broadcast;
+}
+
+void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
+  DlpMessageSlot *slot = FindTxSlot(f.txMessageId);
+  const int p = f.rxNextBytePosition;
+  if (slot) {
+    if (p >= slot->sizeBytes) {
+      currentTx_ = slot;
+      ConfirmTxMessage();
+      ClearFrameTable();
+      dsmState_ = DLP_DATA_IDLE_STATE;
+    } else if (p != 0) {
+      // Continue from where the peer holds the message.
+      slot->donePosition = slot->nextBytePosition = p;
+      slot->pieces.Clear();
+      currentTx_ = slot;
+      txHeader_ = {slot->sizeBits, slot->messageNumber, connectionId_, slot->priority, p, 0};
+      ClearFrameTable();
+      BuildSeries();
+      PrepareSeriesAnnouncement();
+      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+      requestControlFrame_ = true;
+    } else {
+      StartTimer(DataSeriesWait(), DLP_T_D_TIMEOUT);
+      MessageStateMachine(DLP_M_NOW_TRANSMITTER);
+      dsmState_ = DLP_DATA_SENDING_STATE;
+      requestDataSeries_ = true;
+    }
+  }
+  ResetAckState();
+}
+
+void FS1052Dlp::ToNegotiating(double seconds) {
+  PrepareMessageAnnouncement();
+  StartTimer(seconds, DLP_T_D_TIMEOUT);
+  dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+  requestControlFrame_ = true;
+}
+
+void FS1052Dlp::ContinueSending() {
+  BuildSeries();
+  if (!(txSeries_ == previousTxSeries_)) {
+    PrepareSeriesAnnouncement();
+    StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+    dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+    requestControlFrame_ = true;
+  } else {
+    StartTimer(DataSeriesWait(), DLP_T_D_TIMEOUT);
+    requestDataSeries_ = true;
+  }
+}
+
+void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
+  KillTimer(DLP_T_D_TIMEOUT);
+  if (f.ackSeq == expectedAckSeq_) {
+    expectedAckSeq_ ^= 1;
+    ackedCount_ = 0;
+    ApplyAckBitmap(f.bitmap);
+    const int n = txSeries_.frameCount, a = ackedCount_;
+    DlpRate_Adapt(arqRate_, n, a, options_.arqMinimumBps, options_.arqMaximumBps);
+    Trace("BLOCKS SENT %d ACKED %d\n", n, a);
+    ackedCount_ = 0;
+    if (!currentTx_ || currentTx_->donePosition >= currentTx_->sizeBytes) {
+      if (currentTx_) ConfirmTxMessage();
+      ClearFrameTable();
+      if (TxPending()) {
+        SelectTxMessage();
+        BuildSeries();
+        ToNegotiating(kNegotiationWait);
+      } else {
+        dsmState_ = DLP_DATA_IDLE_STATE;
+      }
+      return;
+    }
+    if (peerNegotiationMode_ == 1) {
+      BuildSeries();
+      PrepareSeriesAnnouncement();
+      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+      requestControlFrame_ = true;
+      return;
+    }
+  } else {
+    DlpRate_StepDown(arqRate_, options_.arqMinimumBps);
+  }
+  ContinueSending();
+}
+
+void FS1052Dlp::StoreDataFrame(const DlpDataFrame &f) {
+  DlpMessageSlot *m = currentRx_;
+  if (!m || !m->inUse) return;
+  // The peer's offset and length are held to the message.
+  if (f.byteOffset < m->sizeBytes) {
+    const int n = std::min(f.length, m->sizeBytes - f.byteOffset);
+    if (n > 0) memcpy(m->data.data() + f.byteOffset, f.data, static_cast<size_t>(n));
+  }
+  // Without room to note the piece its bit stays clear: the peer resends.
+  if (m->pieces.Track(f.byteOffset, f.length, m->sizeBytes, m->donePosition)) MarkFrameReceived(f.sequenceNumber);
+}
+
+bool FS1052Dlp::RxComplete() const { return currentRx_ && currentRx_->donePosition >= currentRx_->sizeBytes; }
+
+// ---------------------------------------------------------------------------
+// The machine
+
+void FS1052Dlp::DataStateMachine(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
+  Trace("DSM STATE %s EVENT %s\n", DataStateName(dsmState_).c_str(), EventName(event).c_str());
+  requestControlFrame_ = requestDataSeries_ = requestControlAndData_ = false;
+  if (event == DLP_F_CONTROL_FRAME && !cf) return;
+  if (event == DLP_F_DATA_FRAME && !df) return;
+  if (event == DLP_F_CONTROL_FRAME) ApplyRxControlFrame(*cf);
+  if (event == DLP_F_DATA_FRAME) KillTimer(DLP_LINK_RESPONSE_TIMEOUT);
+
+  switch (dsmState_) {
+    case DLP_DATA_IDLE_STATE: DsmIdle(event, cf, df); break;
+    case DLP_DATA_RECEIVING_STATE: DsmReceiving(event, cf, df); break;
+    case DLP_DATA_NEGOTIATING_STATE: DsmNegotiating(event, cf); break;
+    case DLP_DATA_SENDING_STATE: DsmSending(event, cf); break;
+    default: break;
+  }
+
+  const bool control = requestControlFrame_, data = requestDataSeries_, both = requestControlAndData_;
+  requestControlFrame_ = requestDataSeries_ = requestControlAndData_ = false;
+  if (control) LinkStateMachine(DLP_LINK_SEND_CONTROL_FRAME, nullptr);
+  if (data) LinkStateMachine(DLP_LINK_SEND_DATA_SERIES, nullptr);
+  if (both) LinkStateMachine(DLP_LINK_SEND_CONTROL_AND_DATA_SERIES, nullptr);
+}
+
+void FS1052Dlp::DsmIdle(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
+  switch (event) {
+    case DLP_D_TRAFFIC_REQUEST_TIMEOUT:
+      // A request that outlived its message (link reset meanwhile) starts nothing.
+      if (!TxPending()) return;
+      retries_ = 0;
+      SelectTxMessage();
+      controlMode_ = currentTx_->broadcast ? DLP_BROADCAST : DLP_VARIABLE_ARQ;
+      if (lsmState_ == DLP_LINK_IDLE_STATE) SelectRatesForMode();
+      BuildSeries();
+      PrepareMessageAnnouncement();
+      if (controlMode_ == DLP_BROADCAST) {
+        MessageStateMachine(DLP_M_NOW_TRANSMITTER);
+        requestControlAndData_ = true;
+      } else {
+        StartTimer(kTurnaround, DLP_T_D_TIMEOUT);
+        dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+        requestControlFrame_ = true;
+      }
+      return;
+
+    case DLP_F_TRANSMISSION_COMPLETE: {
+      DlpMessageSlot *m = currentTx_;
+      if (!m || !m->broadcast) return;
+      MarkSeriesSent();
+      if (m->donePosition >= m->sizeBytes) {
+        if (--m->broadcastLeft > 0) {
+          m->donePosition = m->nextBytePosition = 0;
+          StartTimer(1.0, DLP_D_TRAFFIC_REQUEST_TIMEOUT);
+        } else {
+          ConfirmTxMessage();
+          lsmState_ = DLP_LINK_IDLE_STATE;
+        }
+      } else {
+        BuildSeries();
+        PrepareMessageAnnouncement();
+        requestControlAndData_ = true;
+      }
+      return;
+    }
+
+    case DLP_F_CONTROL_FRAME:
+      if (cf->hasSeries && cf->hasMessage) {
+        const bool answered = AcceptMessageHeader(*cf);
+        if (cf->controlMode != DLP_BROADCAST && answered) requestControlFrame_ = true;
+      } else if (cf->hasSeries && ackOwed_) {
+        // More of a message delivered already (frames whose
+        // acknowledgement the sender missed): let them come and ack them.
+        rxSeries_ = lastRxSeries_;
+        PrepareHeraldAck();
+        requestControlFrame_ = true;
+      }
+      if (cf->ackType == DLP_DATA_ACK_REQUEST) {
+        DlpRate_StepDown(controlRate_, options_.arqMinimumBps);
+        RepeatDataAck();
+        requestControlFrame_ = true;
+      }
+      return;
+
+    case DLP_F_DATA_FRAME:
+      if (currentRx_) {
+        StoreDataFrame(*df);
+        if (RxComplete()) DeliverRxMessage();
+      } else if (ackOwed_) {
+        MarkFrameReceived(df->sequenceNumber);
+      }
+      return;
+
+    case DLP_F_DATA_SERIES_COMPLETE:
+      // The series that completed a message is acknowledged like any other.
+      if (ackOwed_) {
+        PrepareDataAck();
+        requestControlFrame_ = true;
+      }
+      return;
+
+    case DLP_D_DATA_SENT:
+      PrepareDrop();
+      LinkStateMachine(DLP_LINK_DROP_REQUEST, nullptr);
+      return;
+
+    default:
+      return;
+  }
+}
+
+void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
+  switch (event) {
+    case DLP_F_CONTROL_FRAME:
+      if (cf->ackType == DLP_DATA_ACK_REQUEST) {
+        DlpRate_StepDown(arqRate_, options_.arqMinimumBps);
+        RepeatDataAck();
+        StartTimer(ResponseWait(), DLP_T_D_TIMEOUT);
+        requestControlFrame_ = true;
+      }
+      if (cf->hasSeries && cf->hasMessage) {
+        if (AcceptMessageHeader(*cf)) {
+          StartTimer(ResponseWait(), DLP_T_D_TIMEOUT);
+          requestControlFrame_ = true;
+        }
+      }
+      if (cf->hasSeries && !cf->hasMessage) {
+        rxSeries_ = lastRxSeries_;
+        PrepareHeraldAck();
+        StartTimer(ResponseWait(), DLP_T_D_TIMEOUT);
+        requestControlFrame_ = true;
+      }
+      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      return;
+
+    case DLP_F_DATA_FRAME:
+      if (!currentRx_) return;
+      StoreDataFrame(*df);
+      if (RxComplete()) {
+        DeliverRxMessage();
+        dsmState_ = DLP_DATA_IDLE_STATE;
+        ackOwed_ = true;
+      }
+      return;
+
+    case DLP_F_DATA_SERIES_COMPLETE:
+      if (PreemptForPriority()) {
+        PrepareDataAckMessage();
+        StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+        dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+      } else {
+        PrepareDataAck();
+        StartTimer(ResponseWait(), DLP_T_D_TIMEOUT);
+      }
+      requestControlFrame_ = true;
+      return;
+
+    case DLP_D_LINK_DOWN:
+      dsmState_ = DLP_DATA_IDLE_STATE;
+      return;
+
+    default:
+      return;
+  }
+}
+
+void FS1052Dlp::DsmNegotiating(int event, const DlpControlFrame *cf) {
+  switch (event) {
+    case DLP_F_CONTROL_FRAME:
+      if (cf->ackType == DLP_HERALD_ACK) {
+        if (cf->hasSeries && cf->hasMessage) {
+          if (AcceptMessageHeader(*cf)) requestControlFrame_ = true;
+        } else if (cf->hasMessage) {
+          OnPeerPosition(*cf);
+        } else if (!cf->hasSeries) {
+          requestDataSeries_ = true;
+          dsmState_ = DLP_DATA_SENDING_STATE;
+          StartTimer(DataSeriesWait(), DLP_T_D_TIMEOUT);
+          MessageStateMachine(DLP_M_NOW_TRANSMITTER);
+        }
+      } else if (cf->ackType == DLP_NULL_ACK) {
+        if (cf->hasSeries && cf->hasMessage) {
+          if (AcceptMessageHeader(*cf)) requestControlFrame_ = true;
+        } else if (cf->hasMessage) {
+          OnPeerPosition(*cf);
+          requestControlFrame_ = true;
+        }
+      } else if (cf->ackType == DLP_DATA_ACK_REQUEST) {
+        if (txControlFrame_.txMessageSizeBits == 0) RepeatDataAckSeries();
+        else RepeatDataAckMessage();
+        requestControlFrame_ = true;
+      }
+      if (dsmState_ == DLP_DATA_NEGOTIATING_STATE) StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      return;
+
+    case DLP_F_CONTROL_CRC_FAIL:
+    case DLP_T_D_TIMEOUT:
+      if (++retries_ > options_.retryCount) {
+        StartTimer(1.0, DLP_LINK_RESPONSE_TIMEOUT);
+        return;
+      }
+      if (retries_ % 2 == 0) {
+        DlpRate_StepDown(arqRate_, options_.arqMinimumBps);
+        BuildSeries();
+      }
+      if (txControlFrame_.txMessageSizeBits == 0) PrepareSeriesAnnouncement();
+      else PrepareMessageAnnouncement();
+      StartTimer(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff(), DLP_T_D_TIMEOUT);
+      requestControlFrame_ = true;
+      return;
+
+    case DLP_D_LINK_DOWN:
+      dsmState_ = DLP_DATA_IDLE_STATE;
+      return;
+
+    default:
+      return;
+  }
+}
+
+void FS1052Dlp::DsmSending(int event, const DlpControlFrame *cf) {
+  switch (event) {
+    case DLP_F_CONTROL_FRAME:
+      if (cf->ackType == DLP_DATA_ACK) OnDataAck(*cf);
+      if (cf->hasSeries && cf->hasMessage) {
+        AcceptMessageHeader(*cf);
+        StartTimer(DataSeriesWait(), DLP_T_D_TIMEOUT);
+      }
+      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      // Every control frame stopped the response timer; a sender still
+      // waiting for its acknowledgement keeps one running.
+      if (dsmState_ == DLP_DATA_SENDING_STATE && !TimerRunning(DLP_T_D_TIMEOUT))
+        StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      return;
+
+    case DLP_F_CONTROL_CRC_FAIL:
+    case DLP_T_D_TIMEOUT:
+      if (++retries_ > options_.retryCount) {
+        StartTimer(1.0, DLP_LINK_RESPONSE_TIMEOUT);
+        return;
+      }
+      PrepareAckRequest();
+      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      requestControlFrame_ = true;
+      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      return;
+
+    case DLP_D_LINK_DOWN:
+      dsmState_ = DLP_DATA_IDLE_STATE;
+      return;
+
+    default:
+      return;
+  }
+}

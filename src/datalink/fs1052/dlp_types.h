@@ -1,0 +1,271 @@
+// Records and codes shared by the data link object, its frame coder, rate
+// table and state machines. Plain data only: the behaviour is elsewhere.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "datalink/fs1052/dlp_segments.h"
+
+// Events of the three state machines; the trace prints them without "DLP_".
+enum DlpEventCode {
+  DLP_LINK_UP_REQUEST = 0,
+  DLP_LINK_DROP_REQUEST = 1,
+  DLP_LINK_SEND_CONTROL_FRAME = 2,
+  DLP_LINK_SEND_DATA_SERIES = 3,
+  DLP_LINK_SEND_CONTROL_AND_DATA_SERIES = 4,
+  DLP_M_POLL = 5,
+  DLP_M_TRAFFIC_REQUEST = 6,
+  DLP_M_TRAFFIC_SENT = 7,
+  DLP_M_TRAFFIC_RECEIVED = 8,
+  DLP_M_TRAFFIC_FAILED = 9,
+  DLP_M_NOW_RECEIVER = 10,
+  DLP_M_NOW_TRANSMITTER = 11,
+  DLP_M_NOW_PROSPECTIVE_TRANSMITTER = 12,
+  DLP_D_DATA_SENT = 13,
+  DLP_D_LINK_DOWN = 14,
+  DLP_F_CONTROL_FRAME = 15,
+  DLP_F_DATA_FRAME = 16,
+  DLP_F_DATA_SERIES_COMPLETE = 17,
+  DLP_F_FRAME_START = 18,
+  DLP_F_FRAME_END = 19,
+  DLP_F_CONTROL_CRC_FAIL = 20,
+  DLP_F_TRANSMISSION_COMPLETE = 21,
+  DLP_M_IDLE_TIMEOUT = 22,
+  DLP_T_D_TIMEOUT = 23,
+  DLP_T_L_TIMEOUT = 24,
+  DLP_T_M_TIMEOUT = 25,
+  DLP_D_TRAFFIC_REQUEST_TIMEOUT = 26,
+  DLP_LINK_RESPONSE_TIMEOUT = 27,
+  DLP_LINK_FAILED_TIMER = 28,
+  DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT = 29,
+  DLP_LINK_SEND_DATA_SERIES_TIMEOUT = 30,
+  DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT = 31,
+  DLP_SEND_DATA_ACK_FRAME_TIMER = 32,
+};
+
+enum DlpLinkState {
+  DLP_LINK_IDLE_STATE = 0,
+  DLP_LINK_CALLING_STATE = 1,
+  DLP_LINK_CALL_ACKNOWLEDGE_STATE = 2,
+  DLP_LINK_LINKED_UP_STATE = 3,
+  DLP_LINK_LINKED_UP_AWAITING_DATA_ACK_STATE = 4,
+};
+
+enum DlpDataState {
+  DLP_DATA_IDLE_STATE = 0,
+  DLP_DATA_RECEIVING_STATE = 1,
+  DLP_DATA_NEGOTIATING_STATE = 2,
+  DLP_DATA_SENDING_STATE = 3,
+  DLP_DATA_TESTING_STATE = 4,
+};
+
+enum DlpMessageState {
+  DLP_MSG_IDLE_STATE = 0,
+  DLP_MSG_WAIT_LINKUP_STATE = 1,
+  DLP_MSG_RECEIVE_STATE = 2,
+  DLP_MSG_TRANSMIT_STATE = 3,
+  DLP_MSG_PROSPECTIVE_TX_STATE = 4,
+};
+
+// User events handed to the host.
+enum DlpEventType {
+  DLP_EVENT_CONNECT_CONFIRM = 0,
+  DLP_EVENT_CONNECT_INDICATION = 1,
+  DLP_EVENT_DISCONNECT_INDICATION = 2,
+  DLP_EVENT_DISCONNECT_CONFIRM = 3,
+  DLP_EVENT_DATA = 4,
+  DLP_EVENT_MESSAGE_CONFIRM = 5,
+  DLP_EVENT_MESSAGE_FAILED = 6,
+};
+
+// Control modes, link states, ACK types and address modes as they go on air.
+enum DlpControlMode {
+  DLP_VARIABLE_ARQ = 0,
+  DLP_BROADCAST = 1,
+  DLP_CIRCUIT = 2,
+  DLP_FIXED_ARQ = 3,
+};
+enum DlpFrameLinkState {
+  DLP_FRAME_CALLING = 0,
+  DLP_FRAME_CALL_ACK = 1,
+  DLP_FRAME_LINK_UP = 2,
+  DLP_FRAME_DROPPING = 3,
+};
+enum DlpAckType {
+  DLP_NULL_ACK = 0,
+  DLP_DATA_ACK = 1,
+  DLP_DATA_ACK_REQUEST = 2,
+  DLP_HERALD_ACK = 3,
+};
+enum DlpAddressMode {
+  DLP_ADDRESS_2_BYTE = 0,
+  DLP_ADDRESS_18_BYTE = 1,
+};
+
+// Modes of the serial-tone modem by number (the modem's own numbering).
+enum DlpModemMode {
+  DLP_MODE_75NS = 0,
+  DLP_MODE_75NL = 1,
+  DLP_MODE_150S = 2,
+  DLP_MODE_150L = 3,
+  DLP_MODE_300S = 4,
+  DLP_MODE_300L = 5,
+  DLP_MODE_600S = 6,
+  DLP_MODE_600L = 7,
+  DLP_MODE_1200S = 8,
+  DLP_MODE_1200L = 9,
+  DLP_MODE_2400S = 10,
+  DLP_MODE_2400L = 11,
+  DLP_MODE_2400V = 12,
+  DLP_MODE_4800S = 13,
+};
+
+constexpr int kDlpAddressMax = 18;         // characters of an address on air
+constexpr int kDlpTableFrames = 255;       // data-frame table, also the 8-bit sequence
+constexpr int kDlpFrameDataMax = 1023;     // 10-bit bytes-per-frame field
+constexpr int kDlpMaxMessageBytes = 2097151;  // 21-bit byte offsets, 24-bit bit count
+constexpr int kDlpMaxTransmission = 100000;   // transmit buffer of one series
+constexpr int kDlpControlAloneMax = 1000;     // transmit buffer of a control frame
+constexpr int kDlpSlots = 20;              // transmit and receive slots each
+constexpr int kDlpTimers = 10;
+constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
+
+// The 11 configuration ints, in their stored order.
+struct DlpOptions {
+  int immediateMode = 0;
+  int negotiateEverySeries = 1;
+  int arqControlMode = 0;  // stored only
+  int frameSize = 100;
+  int retryCount = 10;
+  int trace = 0;           // low byte of the sixth int
+  int broadcastTransmissions = 1;
+  int broadcastRate = 0;   // modem mode
+  int arqDefaultRate = 6;  // modem mode
+  int arqMinimumBps = 300;
+  int arqMaximumBps = 1200;
+
+  static DlpOptions FromInts(const int32_t v[11]);
+  void ToInts(int32_t v[11]) const;
+};
+
+struct DlpSeriesParams {
+  int relative = 0;
+  int rateCode = 0;
+  int longInterleave = 0;
+  int bytesPerFrame = 0;
+  int frameCount = 0;
+  bool operator==(const DlpSeriesParams &) const = default;
+};
+
+struct DlpMessageHeader {
+  int sizeBits = 0;
+  int messageId = 0;
+  int connectionId = 0;
+  int priority = 0;
+  int nextBytePosition = 0;
+  int rxNextBytePosition = 0;
+};
+
+struct DlpMessageSlot {
+  bool inUse = false;
+  int broadcast = 0;
+  int messageNumber = 0;
+  int priority = 0;
+  int userMessageId = 0;
+  int sizeBits = 0;
+  int sizeBytes = 0;
+  int nextBytePosition = 0;
+  std::vector<uint8_t> data;
+  int donePosition = 0;
+  DlpSegments pieces;  // held beyond donePosition (receive) or acknowledged (send)
+  int progress = 0;
+  int broadcastLeft = 0;
+};
+
+struct DlpDataFrame {
+  bool inUse = false;
+  int relative = 0;
+  int rateCode = 0;
+  int longInterleave = 0;
+  int reservedA = 0;
+  int sequenceNumber = 0;
+  int byteOffset = 0;
+  int reservedB = 0;
+  int length = 0;
+  uint8_t data[1024] = {};
+};
+
+struct DlpControlFrame {
+  bool pending = false;
+  int type = 0;
+  int version = 0;
+  int controlMode = 0;
+  int negotiationMode = 0;
+  int addressMode = 0;
+  int sourceLength = 0;
+  char source[20] = {};
+  int destinationLength = 0;
+  char destination[20] = {};
+  int linkState = 0;
+  int timeoutCode = 0;
+  int ackType = 0;
+  uint8_t bitmap[32] = {};
+  bool flowControl = false;
+  int ackSeq = 0;
+  int relative = 0;
+  int rateCode = 0;
+  int longInterleave = 0;
+  int bytesPerFrame = 0;
+  int framesInNextSeries = 0;
+  int txMessageId = 0;
+  int txConnectionId = 0;
+  int txMessageSizeBits = 0;
+  int txNextBytePosition = 0;
+  int reservedA = 0;
+  int txPriority = 0;
+  int rxNextBytePosition = 0;
+  int reservedB = 0;
+  int userId = 0;
+  uint32_t functionBitsA = 0;
+  uint32_t functionBitsB = 0;
+  bool hasSeries = false;
+  bool hasMessage = false;
+  bool hasUser = false;
+};
+
+struct DlpTimerSlot {
+  bool active = false;
+  int event = 0;
+  int reloadMs = 0;
+  int remainingMs = 0;
+  uint64_t startedTick = 0;  // a timer started during a tick waits for the next
+};
+
+struct DlpRateInfo {
+  int mode = DLP_MODE_600S;
+  int maxFramesPerSeries = 64;
+  int bitsPerBlock = 360;
+  int rateCode = 3;
+  int longInterleave = 0;
+  float blockSeconds = 0.6f;
+  char keyword[16] = "600S";
+};
+
+// A user event; the host owns it once taken off the queue.
+struct DlpEvent {
+  int type = 0;
+  int priority = 0;
+  int messageId = 0;
+  std::vector<uint8_t> data;  // DATA and MESSAGE_FAILED only
+  int length = 0;
+  char remoteText[20] = {};
+  char ownText[20] = {};
+};
+
+// One transmission handed to the host: the modem mode keyword and the bytes.
+struct DlpTransmission {
+  std::string keyword;
+  std::vector<uint8_t> bytes;
+};

@@ -1,0 +1,610 @@
+// The data link object: configuration, public entry points, timers, user
+// events, trace and the hand-off of everything that leaves the object.
+#include "datalink/fs1052/fs1052_dlp.h"
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <random>
+
+#include "datalink/fs1052/dlp_rates.h"
+
+FS1052Dlp g_fs1052Dlp;
+
+// Something to hand to the host once the lock is released.
+struct FS1052Dlp::Out {
+  enum Kind { TRACE, RX_RESET, TRANSMIT, EVENT_READY } kind;
+  std::string text;
+  DlpTransmission tx;
+};
+
+namespace {
+
+constexpr const char *kEventNames[33] = {
+    "LINK_UP_REQUEST",
+    "LINK_DROP_REQUEST",
+    "LINK_SEND_CONTROL_FRAME",
+    "LINK_SEND_DATA_SERIES",
+    "LINK_SEND_CONTROL_AND_DATA_SERIES",
+    "M_POLL",
+    "M_TRAFFIC_REQUEST",
+    "M_TRAFFIC_SENT",
+    "M_TRAFFIC_RECEIVED",
+    "M_TRAFFIC_FAILED",
+    "M_NOW_RECEIVER",
+    "M_NOW_TRANSMITTER",
+    "M_NOW_PROSPECTIVE_TRANSMITTER",
+    "D_DATA_SENT",
+    "D_LINK_DOWN",
+    "F_CONTROL_FRAME",
+    "F_DATA_FRAME",
+    "F_DATA_SERIES_COMPLETE",
+    "F_FRAME_START",
+    "F_FRAME_END",
+    "F_CONTROL_CRC_FAIL",
+    "F_TRANSMISSION_COMPLETE",
+    "M_IDLE_TIMEOUT",
+    "T_D_TIMEOUT",
+    "T_L_TIMEOUT",
+    "T_M_TIMEOUT",
+    "D_TRAFFIC_REQUEST_TIMEOUT",
+    "LINK_RESPONSE_TIMEOUT",
+    "LINK_FAILED_TIMER",
+    "LINK_SEND_CONTROL_FRAME_TIMEOUT",
+    "LINK_SEND_DATA_SERIES_TIMEOUT",
+    "LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT",
+    "SEND_DATA_ACK_FRAME_TIMER",
+};
+constexpr const char *kLinkNames[5] = {
+    "DLP_LINK_IDLE_STATE", "DLP_LINK_CALLING_STATE", "DLP_LINK_CALL_ACKNOWLEDGE_STATE",
+    "DLP_LINK_LINKED_UP_STATE", "DLP_LINK_LINKED_UP_AWAITING_DATA_ACK_STATE"};
+constexpr const char *kDataNames[5] = {"DLP_DATA_IDLE_STATE", "DLP_DATA_RECEIVING_STATE",
+                                       "DLP_DATA_NEGOTIATING_STATE", "DLP_DATA_SENDING_STATE",
+                                       "DLP_DATA_TESTING_STATE"};
+constexpr const char *kMessageNames[5] = {"DLP_MSG_IDLE_STATE", "DLP_MSG_WAIT_LINKUP_STATE",
+                                          "DLP_MSG_RECEIVE_STATE", "DLP_MSG_TRANSMIT_STATE",
+                                          "DLP_MSG_PROSPECTIVE_TX_STATE"};
+
+std::string NameOf(int value, const char *const *names, int count) {
+  if (value >= 0 && value < count) return names[value];
+  return std::to_string(value);
+}
+
+constexpr size_t kTraceMax = 10000;  // one trace text at most, like the dumps
+
+int64_t SteadyMs() {
+  using namespace std::chrono;
+  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void CopyAddress(char dest[20], int &destLength, const char *text, int length) {
+  memset(dest, 0, 20);
+  destLength = 0;
+  if (!text || length <= 0) return;
+  if (length > kDlpAddressMax) length = kDlpAddressMax;
+  int n = 0;
+  while (n < length && text[n] != '\0') {
+    dest[n] = text[n];
+    ++n;
+  }
+  destLength = n;
+}
+
+}  // namespace
+
+DlpOptions DlpOptions::FromInts(const int32_t v[11]) {
+  DlpOptions o;
+  o.immediateMode = v[0];
+  o.negotiateEverySeries = v[1];
+  o.arqControlMode = v[2];
+  o.frameSize = v[3];
+  o.retryCount = v[4];
+  o.trace = v[5] & 0xFF;
+  o.broadcastTransmissions = v[6];
+  o.broadcastRate = v[7];
+  o.arqDefaultRate = v[8];
+  o.arqMinimumBps = v[9];
+  o.arqMaximumBps = v[10];
+  return o;
+}
+
+void DlpOptions::ToInts(int32_t v[11]) const {
+  const int32_t a[11] = {immediateMode, negotiateEverySeries, arqControlMode, frameSize,
+                         retryCount,    trace,                broadcastTransmissions,
+                         broadcastRate, arqDefaultRate,       arqMinimumBps, arqMaximumBps};
+  memcpy(v, a, sizeof a);
+}
+
+std::string FS1052Dlp::EventName(int e) { return NameOf(e, kEventNames, 33); }
+std::string FS1052Dlp::LinkStateName(int s) { return NameOf(s, kLinkNames, 5); }
+std::string FS1052Dlp::DataStateName(int s) { return NameOf(s, kDataNames, 5); }
+std::string FS1052Dlp::MessageStateName(int s) { return NameOf(s, kMessageNames, 5); }
+
+FS1052Dlp::FS1052Dlp()
+    : dataFrames_(new DlpDataFrame[kDlpTableFrames]), rxDataFrame_(new DlpDataFrame) {
+  clock_ = SteadyMs;
+  auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
+  random_ = [engine]() { return static_cast<uint32_t>((*engine)()); };
+  InitFields();
+}
+
+FS1052Dlp::~FS1052Dlp() = default;
+
+void FS1052Dlp::InitFields() {
+  controlRate_ = arqRate_ = rxRate_ = DlpRate_Info(DLP_MODE_600S);
+  options_ = DlpOptions{};
+  options_.immediateMode = 0;
+  options_.negotiateEverySeries = 0;
+  options_.arqControlMode = 0;
+  options_.frameSize = 100;
+  options_.retryCount = 20;
+  broadcastRate_ = DlpRate_Info(options_.broadcastRate);
+  currentTx_ = currentRx_ = nullptr;
+  linkTimeoutSeconds_ = 60.0f;
+  rxSeries_ = DlpSeriesParams{};
+  rxSeries_.bytesPerFrame = 100;
+  txSeries_ = DlpSeriesParams{};
+  txSeries_.rateCode = arqRate_.rateCode;
+  txSeries_.longInterleave = arqRate_.longInterleave;
+  lsmState_ = DLP_LINK_IDLE_STATE;
+  dsmState_ = DLP_DATA_IDLE_STATE;
+  msmState_ = DLP_MSG_IDLE_STATE;
+  messageCounter_ = 0;
+  for (auto &s : txSlots_) ReleaseSlot(s);
+  for (auto &s : rxSlots_) ReleaseSlot(s);
+  expectedAckSeq_ = ackSeqToSend_ = 0;
+  savedAckValid_ = false;
+  memset(ackBitmap_, 0, sizeof ackBitmap_);
+}
+
+// ---------------------------------------------------------------------------
+// Hand-off to the host
+
+bool FS1052Dlp::Tracing() const { return (options_.trace & 0xFF) == 1 && traceCb_ != nullptr; }
+
+void FS1052Dlp::Trace(const char *fmt, ...) {
+  if (!Tracing()) return;
+  char buf[kTraceMax];
+  va_list ap;
+  va_start(ap, fmt);
+  vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  outbox_.push_back(Out{Out::TRACE, buf, {}});
+}
+
+void FS1052Dlp::TraceText(std::string text) {
+  if (!Tracing()) return;
+  if (text.size() > kTraceMax - 1) text.resize(kTraceMax - 1);
+  outbox_.push_back(Out{Out::TRACE, std::move(text), {}});
+}
+
+void FS1052Dlp::RxResetNotice() {
+  if (rxResetCb_) outbox_.push_back(Out{Out::RX_RESET, {}, {}});
+}
+
+// Runs the queued callbacks outside the lock. One thread drains at a time,
+// so the host sees them in the order the machines produced them; items
+// queued meanwhile by other threads (or by a callback that calls back in)
+// are picked up by the same loop.
+void FS1052Dlp::Flush() {
+  std::unique_lock<std::mutex> lock(mu_);
+  if (draining_) return;
+  draining_ = true;
+  while (!outbox_.empty()) {
+    Out item = std::move(outbox_.front());
+    outbox_.pop_front();
+    lock.unlock();
+    switch (item.kind) {
+      case Out::TRACE: {
+        TraceCallback cb;
+        { std::lock_guard<std::mutex> g(mu_); cb = traceCb_; }
+        if (cb) cb(item.text);
+        break;
+      }
+      case Out::RX_RESET: {
+        RxResetCallback cb;
+        { std::lock_guard<std::mutex> g(mu_); cb = rxResetCb_; }
+        if (cb) cb();
+        break;
+      }
+      case Out::TRANSMIT: {
+        ModemRateCallback rate;
+        TransmitCallback tx;
+        {
+          std::lock_guard<std::mutex> g(mu_);
+          rate = modemRateCb_;
+          tx = transmitCb_;
+        }
+        if (rate) rate(item.tx.keyword);
+        if (tx) tx(std::move(item.tx));
+        break;
+      }
+      case Out::EVENT_READY: {
+        EventCallback cb;
+        { std::lock_guard<std::mutex> g(mu_); cb = eventCb_; }
+        if (cb) cb();
+        break;
+      }
+    }
+    lock.lock();
+  }
+  draining_ = false;
+}
+
+void FS1052Dlp::PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data) {
+  std::unique_ptr<DlpEvent> ev(new (std::nothrow) DlpEvent);
+  if (!ev) return;
+  ev->type = type;
+  ev->priority = priority;
+  ev->messageId = messageId;
+  if (data) {
+    try {
+      ev->data = *data;
+      ev->length = static_cast<int>(data->size());
+    } catch (const std::bad_alloc &) {
+      ev->data.clear();
+      ev->length = 0;
+    }
+  }
+  memcpy(ev->remoteText, remoteAddress_, sizeof ev->remoteText);
+  memcpy(ev->ownText, ownAddress_, sizeof ev->ownText);
+  events_.push_back(std::move(ev));
+  if (eventCb_) outbox_.push_back(Out{Out::EVENT_READY, {}, {}});
+}
+
+// ---------------------------------------------------------------------------
+// Configuration
+
+void FS1052Dlp::Configure(const int32_t v[11]) { Configure(DlpOptions::FromInts(v)); }
+
+void FS1052Dlp::Configure(const DlpOptions &in) {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    options_ = in;
+    options_.trace &= 0xFF;
+    // The frame-size field has 10 bits and a frame must carry a byte.
+    if (options_.frameSize < 1) options_.frameSize = 1;
+    if (options_.frameSize > kDlpFrameDataMax) options_.frameSize = kDlpFrameDataMax;
+    if (options_.retryCount < 0) options_.retryCount = 0;
+    if (options_.broadcastTransmissions < 1) options_.broadcastTransmissions = 1;
+    // 4800S needs series longer than the frame table; ARQ stays at 2400S.
+    if (options_.arqDefaultRate == DLP_MODE_4800S) options_.arqDefaultRate = DLP_MODE_2400S;
+    if (DlpRate_Bps(options_.arqDefaultRate) == 0) options_.arqDefaultRate = DLP_MODE_600S;
+    if (DlpRate_Bps(options_.broadcastRate) == 0) options_.broadcastRate = DLP_MODE_600S;
+    arqRate_ = DlpRate_Info(options_.arqDefaultRate);
+    broadcastRate_ = DlpRate_Info(options_.broadcastRate);
+  }
+  Flush();
+}
+
+void FS1052Dlp::SetTrace(int on) {
+  std::lock_guard<std::mutex> g(mu_);
+  options_.trace = on & 0xFF;
+}
+
+void FS1052Dlp::SetOwnAddress(const char *text, int length) {
+  std::lock_guard<std::mutex> g(mu_);
+  CopyAddress(ownAddress_, ownAddressLength_, text, length);
+}
+
+void FS1052Dlp::SetRemoteAddress(const char *text, int length) {
+  std::lock_guard<std::mutex> g(mu_);
+  CopyAddress(remoteAddress_, remoteAddressLength_, text, length);
+}
+
+void FS1052Dlp::SetRxResetCallback(RxResetCallback cb) {
+  std::lock_guard<std::mutex> g(mu_);
+  rxResetCb_ = std::move(cb);
+}
+void FS1052Dlp::SetTransmitCallback(TransmitCallback cb) {
+  std::lock_guard<std::mutex> g(mu_);
+  transmitCb_ = std::move(cb);
+}
+void FS1052Dlp::SetTraceCallback(TraceCallback cb) {
+  std::lock_guard<std::mutex> g(mu_);
+  traceCb_ = std::move(cb);
+}
+void FS1052Dlp::SetModemRateCallback(ModemRateCallback cb) {
+  std::lock_guard<std::mutex> g(mu_);
+  modemRateCb_ = std::move(cb);
+}
+void FS1052Dlp::SetEventCallback(EventCallback cb) {
+  std::lock_guard<std::mutex> g(mu_);
+  eventCb_ = std::move(cb);
+}
+void FS1052Dlp::SetClock(Clock clock) {
+  std::lock_guard<std::mutex> g(mu_);
+  clock_ = clock ? std::move(clock) : Clock(SteadyMs);
+}
+void FS1052Dlp::SetRandom(Random random) {
+  std::lock_guard<std::mutex> g(mu_);
+  if (random) random_ = std::move(random);
+}
+
+// ---------------------------------------------------------------------------
+// Link life
+
+void FS1052Dlp::SetLinkAvailable() {
+  std::lock_guard<std::mutex> g(mu_);
+  linkAvailable_ = true;
+}
+
+// What Reset and Stop share: nothing of the old exchange may go on air or
+// be delivered afterwards.
+void FS1052Dlp::ReleaseAllSlots() {
+  for (auto &s : txSlots_) ReleaseSlot(s);
+  for (auto &s : rxSlots_) ReleaseSlot(s);
+  currentTx_ = currentRx_ = nullptr;
+  ClearFrameTable();
+  deliveredCount_ = deliveredNext_ = 0;
+  ackOwed_ = false;
+  txControlFrame_.pending = false;
+  txQueue_.clear();
+}
+
+void FS1052Dlp::Reset() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    linkAvailable_ = false;
+    ReleaseAllSlots();
+    lsmState_ = DLP_LINK_IDLE_STATE;
+    dsmState_ = DLP_DATA_IDLE_STATE;
+    msmState_ = DLP_MSG_IDLE_STATE;
+  }
+  Flush();
+}
+
+void FS1052Dlp::Stop() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    ReleaseAllSlots();
+    StopAllTimers();
+    lsmState_ = DLP_LINK_IDLE_STATE;
+    dsmState_ = DLP_DATA_IDLE_STATE;
+    msmState_ = DLP_MSG_IDLE_STATE;
+    messageCounter_ = 0;
+  }
+  Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Slots and disconnects
+
+void FS1052Dlp::ReleaseSlot(DlpMessageSlot &s) {
+  s.inUse = false;
+  s.broadcast = 0;
+  s.priority = 0;
+  s.sizeBits = s.sizeBytes = 0;
+  s.nextBytePosition = s.donePosition = s.progress = 0;
+  s.broadcastLeft = 0;
+  std::vector<uint8_t>().swap(s.data);
+  s.pieces.Clear();
+  if (currentTx_ == &s) currentTx_ = nullptr;
+  if (currentRx_ == &s) currentRx_ = nullptr;
+}
+
+void FS1052Dlp::FailAllMessages() {
+  for (auto &s : txSlots_) {
+    if (!s.inUse) continue;
+    PostEvent(DLP_EVENT_MESSAGE_FAILED, s.priority, s.userMessageId, &s.data);
+    ReleaseSlot(s);
+  }
+}
+
+void FS1052Dlp::Disconnect(int eventType) {
+  FailAllMessages();
+  for (auto &s : rxSlots_) ReleaseSlot(s);
+  currentTx_ = currentRx_ = nullptr;
+  ClearFrameTable();
+  deliveredCount_ = deliveredNext_ = 0;
+  ackOwed_ = false;
+  // Timers of the exchange that ended would act on the next one.
+  for (int e : {DLP_T_D_TIMEOUT, DLP_LINK_RESPONSE_TIMEOUT, DLP_D_TRAFFIC_REQUEST_TIMEOUT, DLP_M_IDLE_TIMEOUT,
+                DLP_M_TRAFFIC_SENT, DLP_M_TRAFFIC_RECEIVED, DLP_D_DATA_SENT, DLP_LINK_SEND_CONTROL_FRAME,
+                DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT, DLP_LINK_SEND_DATA_SERIES_TIMEOUT,
+                DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT})
+    KillTimer(e);
+  PostEvent(eventType, 0, 0, nullptr);
+  lsmState_ = DLP_LINK_IDLE_STATE;
+  dsmState_ = DLP_DATA_IDLE_STATE;
+  msmState_ = DLP_MSG_IDLE_STATE;
+}
+
+// ---------------------------------------------------------------------------
+// Traffic
+
+int FS1052Dlp::SubmitMessage(const uint8_t *data, int size, int priority, int hostMessageId, int broadcast) {
+  int slot = -1;
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (!data || size <= 0 || size > kDlpMaxMessageBytes) {
+      Trace("Message of %d bytes refused\r\n", size);
+    } else {
+      for (int i = 0; i < kDlpSlots; ++i) {
+        if (txSlots_[i].inUse) continue;
+        DlpMessageSlot &s = txSlots_[i];
+        try {
+          s.data.assign(data, data + size);
+        } catch (const std::bad_alloc &) {
+          Trace("Message of %d bytes refused: no memory\r\n", size);
+          break;
+        }
+        s.inUse = true;
+        s.broadcast = broadcast ? 1 : 0;
+        s.messageNumber = messageCounter_;
+        messageCounter_ = (messageCounter_ + 1) % 256;
+        s.sizeBits = 8 * size;
+        s.sizeBytes = size;
+        s.priority = priority;
+        s.userMessageId = hostMessageId;
+        s.nextBytePosition = s.donePosition = s.progress = 0;
+        s.broadcastLeft = broadcast ? options_.broadcastTransmissions : 0;
+        s.pieces.Clear();
+        slot = i;
+        break;
+      }
+      if (slot < 0) Trace("Message refused: all %d transmit slots in use\r\n", kDlpSlots);
+    }
+  }
+  Flush();
+  return slot;
+}
+
+std::unique_ptr<DlpEvent> FS1052Dlp::NextEvent() {
+  std::lock_guard<std::mutex> g(mu_);
+  if (events_.empty()) return nullptr;
+  std::unique_ptr<DlpEvent> ev = std::move(events_.front());
+  events_.pop_front();
+  return ev;
+}
+
+// ---------------------------------------------------------------------------
+// Timers
+
+void FS1052Dlp::StartTimer(double seconds, int event) {
+  KillTimer(event);
+  Trace("Start timer %s %f\r\n", EventName(event).c_str(), seconds);
+  for (auto &t : timers_) {
+    if (t.active) continue;
+    t.active = true;
+    t.reloadMs = 0;
+    t.remainingMs = static_cast<int>(seconds * 1000.0);
+    t.event = event;
+    t.startedTick = tickCount_;
+    return;
+  }
+}
+
+void FS1052Dlp::KillTimer(int event) {
+  for (auto &t : timers_)
+    if (t.active && t.event == event) t.active = false;
+}
+
+bool FS1052Dlp::TimerRunning(int event) const {
+  for (const auto &t : timers_)
+    if (t.active && t.event == event) return true;
+  return false;
+}
+
+void FS1052Dlp::StopAllTimers() {
+  for (auto &t : timers_) t = DlpTimerSlot{};
+}
+
+void FS1052Dlp::DispatchTimer(int event) {
+  LinkStateMachine(event, nullptr);
+  DataStateMachine(event, nullptr, nullptr);
+  MessageStateMachine(event);
+}
+
+void FS1052Dlp::Tick() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    ++tickCount_;
+    for (auto &t : timers_) {
+      // A timer started during this tick counts from the next one.
+      if (!t.active || t.startedTick == tickCount_) continue;
+      t.remainingMs -= 10;
+      if (t.remainingMs >= 0) continue;
+      const int event = t.event;
+      if (t.reloadMs > 0) t.remainingMs = t.reloadMs;
+      else t.active = false;
+      DispatchTimer(event);
+    }
+    pollMs_ += 10;
+    if (pollMs_ > 5000) {
+      pollMs_ = 0;
+      MessageStateMachine(DLP_M_POLL);
+    }
+    CheckTransmitter();
+  }
+  Flush();
+}
+
+double FS1052Dlp::TimerSeconds(int event) const {
+  std::lock_guard<std::mutex> g(mu_);
+  for (const auto &t : timers_)
+    if (t.active && t.event == event) return (t.remainingMs + 10) / 1000.0;  // it fires at the tick after 0
+  return -1.0;
+}
+
+// ---------------------------------------------------------------------------
+// Transmitter: one transmission on the modem at a time
+
+void FS1052Dlp::HandOut(DlpTransmission t) {
+  if (!linkAvailable_) {
+    Trace("No link: %d bytes not sent\r\n", static_cast<int>(t.bytes.size()));
+    return;
+  }
+  if (txOnAir_) {
+    Trace("Modem busy: %d bytes wait\r\n", static_cast<int>(t.bytes.size()));
+    txQueue_.push_back(std::move(t));
+    return;
+  }
+  // A host that never reports the end must not block the link for good:
+  // after twice the air time and half a minute the modem is taken as free.
+  DlpRateInfo r = DlpRate_Info(DlpRate_ModeOfKeyword(t.keyword.c_str()));
+  const double air = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, r) + r.blockSeconds;
+  txOnAir_ = true;
+  txDeadlineMs_ = clock_() + static_cast<int64_t>((2.0 * air + 30.0) * 1000.0);
+  outbox_.push_back(Out{Out::TRANSMIT, {}, std::move(t)});
+}
+
+void FS1052Dlp::CheckTransmitter() {
+  if (!txOnAir_ || clock_() < txDeadlineMs_) return;
+  Trace("Transmission end not reported: modem taken as free\r\n");
+  TransmissionDone();
+}
+
+void FS1052Dlp::TransmissionDone() {
+  txOnAir_ = false;
+  LinkStateMachine(DLP_F_TRANSMISSION_COMPLETE, nullptr);
+  DataStateMachine(DLP_F_TRANSMISSION_COMPLETE, nullptr, nullptr);
+  MessageStateMachine(DLP_F_TRANSMISSION_COMPLETE);
+  if (!txOnAir_ && !txQueue_.empty()) {
+    DlpTransmission next = std::move(txQueue_.front());
+    txQueue_.pop_front();
+    HandOut(std::move(next));
+  }
+}
+
+void FS1052Dlp::OnTransmissionComplete() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    // Without a transmission of ours on air the report belongs to another
+    // user of the modem (or repeats one already taken).
+    if (txOnAir_) TransmissionDone();
+    else Trace("Transmission complete: nothing of the link on air\r\n");
+  }
+  Flush();
+}
+
+// ---------------------------------------------------------------------------
+// Status
+
+FS1052Dlp::Status FS1052Dlp::GetStatus() const {
+  std::lock_guard<std::mutex> g(mu_);
+  Status s{};
+  s.lsmState = lsmState_;
+  s.dsmState = dsmState_;
+  s.msmState = msmState_;
+  s.controlMode = controlMode_;
+  s.linkAvailable = linkAvailable_;
+  s.transmitting = txOnAir_;
+  s.queuedTransmissions = static_cast<int>(txQueue_.size());
+  for (const auto &slot : txSlots_) s.txSlotsInUse += slot.inUse;
+  for (const auto &slot : rxSlots_) s.rxSlotsInUse += slot.inUse;
+  for (const auto &t : timers_) s.activeTimers += t.active;
+  s.controlRateMode = controlRate_.mode;
+  s.arqRateMode = arqRate_.mode;
+  s.broadcastRateMode = broadcastRate_.mode;
+  s.rxRateMode = rxRate_.mode;
+  s.messageCounter = messageCounter_;
+  s.parserState = parserState_;
+  s.retries = retries_;
+  s.linkTimeoutSeconds = linkTimeoutSeconds_;
+  memcpy(s.remoteAddress, remoteAddress_, sizeof s.remoteAddress);
+  memcpy(s.ownAddress, ownAddress_, sizeof s.ownAddress);
+  return s;
+}

@@ -1,0 +1,298 @@
+// The station's data link over the serial-tone modem: moves whole messages
+// to and from one remote station over an established ALE link, in control
+// and data frames. Three state machines (link, data, message) inside one
+// object. It owns no thread and no I/O: the host feeds it received bytes,
+// a 10 ms tick and the end of each transmission, and takes transmissions,
+// trace text and user events back through callbacks and a queue.
+//
+// Every entry point takes the object's lock. Callbacks never run under it:
+// what the machines hand out (transmissions, trace text, receiver resets,
+// event notices) is queued as owned copies and delivered after the lock is
+// released, in order, one thread at a time. A callback may call back in.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "datalink/fs1052/dlp_types.h"
+
+class FS1052Dlp {
+ public:
+  // The modem receiver should return to preamble search.
+  using RxResetCallback = std::function<void()>;
+  // Put one series on air; the host owns the bytes from here on.
+  using TransmitCallback = std::function<void(DlpTransmission)>;
+  using TraceCallback = std::function<void(const std::string &)>;
+  // Called with the mode keyword just before each transmission.
+  using ModemRateCallback = std::function<void(const std::string &)>;
+  // A user event waits in the queue (NextEvent takes it).
+  using EventCallback = std::function<void()>;
+  // Monotonic milliseconds; only the transmitter watchdog reads it.
+  using Clock = std::function<int64_t()>;
+  // Uniform 32-bit random numbers (the retry back-off).
+  using Random = std::function<uint32_t()>;
+
+  FS1052Dlp();
+  ~FS1052Dlp();
+  FS1052Dlp(const FS1052Dlp &) = delete;
+  FS1052Dlp &operator=(const FS1052Dlp &) = delete;
+
+  // --- configuration ---
+  void Configure(const DlpOptions &options);
+  void Configure(const int32_t options[11]);
+  void SetTrace(int on);
+  void SetOwnAddress(const char *text, int length);
+  void SetRemoteAddress(const char *text, int length);
+  void SetRxResetCallback(RxResetCallback cb);
+  void SetTransmitCallback(TransmitCallback cb);
+  void SetTraceCallback(TraceCallback cb);
+  void SetModemRateCallback(ModemRateCallback cb);
+  void SetEventCallback(EventCallback cb);
+  void SetClock(Clock clock);
+  void SetRandom(Random random);
+
+  // --- link life ---
+  void SetLinkAvailable();
+  // Link gone or activity killed: no transmit, every slot released without
+  // events, the machines idle; timers keep running.
+  void Reset();
+  // Every slot released without events, timers stopped, machines idle,
+  // message numbers from 0 again. The link availability stays.
+  void Stop();
+
+  // --- traffic ---
+  // Queues a copy of a message; the transfer starts at the next poll with the
+  // link available. Returns the transmit slot (0..19), or -1 when the
+  // message is empty, longer than 2,097,151 bytes or all slots are in use.
+  int SubmitMessage(const uint8_t *data, int size, int priority, int hostMessageId, int broadcast);
+  std::unique_ptr<DlpEvent> NextEvent();
+  void FreeEvent(std::unique_ptr<DlpEvent> event) { event.reset(); }
+
+  // --- inputs ---
+  void Tick();  // every 10 ms
+  void OnRxByte(uint8_t byte);
+  // The modem lost the received signal: a frame or series in progress ends.
+  void OnRxLost();
+  // The last transmission handed out has been played.
+  void OnTransmissionComplete();
+
+  // A snapshot for status displays and tests.
+  struct Status {
+    int lsmState, dsmState, msmState;
+    int controlMode;
+    bool linkAvailable;
+    bool transmitting;      // a transmission is on the modem
+    int queuedTransmissions;
+    int txSlotsInUse, rxSlotsInUse;
+    int activeTimers;
+    int controlRateMode, arqRateMode, broadcastRateMode, rxRateMode;
+    int messageCounter;
+    int parserState;
+    int retries;
+    float linkTimeoutSeconds;
+    char remoteAddress[20];
+    char ownAddress[20];
+  };
+  Status GetStatus() const;
+  // Seconds left on the timer of an event, or -1 when it is not running.
+  double TimerSeconds(int event) const;
+
+  // Trace names; an unknown number prints as its decimal value.
+  static std::string EventName(int event);
+  static std::string LinkStateName(int state);
+  static std::string DataStateName(int state);
+  static std::string MessageStateName(int state);
+
+ private:
+  struct Out;
+
+  // --- object (fs1052_dlp.cpp) ---
+  void InitFields();
+  void Flush();
+  void Trace(const char *fmt, ...) __attribute__((format(printf, 2, 3)));
+  void TraceText(std::string text);
+  bool Tracing() const;
+  void RxResetNotice();
+  void PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data);
+  void StartTimer(double seconds, int event);
+  void KillTimer(int event);
+  void StopAllTimers();
+  bool TimerRunning(int event) const;
+  void DispatchTimer(int event);
+  void ReleaseSlot(DlpMessageSlot &slot);
+  void ReleaseAllSlots();
+  void FailAllMessages();
+  void Disconnect(int eventType);
+  void DisconnectConfirm() { Disconnect(DLP_EVENT_DISCONNECT_CONFIRM); }
+  void DisconnectIndication() { Disconnect(DLP_EVENT_DISCONNECT_INDICATION); }
+  void HandOut(DlpTransmission t);
+  void CheckTransmitter();
+  void TransmissionDone();
+
+  // --- parser and dumps (dlp_parser.cpp, dlp_dump.cpp) ---
+  void ParseByte(uint8_t byte);
+  void ParserReset();
+  void ControlFrameDone(int type);
+  void DataFrameDone();
+  bool AddressIsForMe(const DlpControlFrame &f);
+  void TraceControlFrame(const DlpControlFrame &f, bool transmitted);
+  void TraceDataFrame(const DlpDataFrame &f, int length, bool transmitted);
+  void ToMachines(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
+
+  // --- link state machine and transmission (dlp_link.cpp) ---
+  void LinkStateMachine(int event, const DlpControlFrame *f);
+  int TimeoutCode() const;
+  void StampLinkState(int linkState);
+  void PrepareCommon(int addressMode, int ackType, bool series, bool message, int type);
+  void SetAckType(int ackType);
+  void PrepareSeriesAnnouncement();
+  void PrepareMessageAnnouncement();
+  void PrepareHeraldAck();
+  void PrepareHeraldPosition();
+  void PrepareDataAck();
+  void PrepareDataAckSeries();
+  void PrepareDataAckMessage();
+  void PrepareAckRequest();
+  void PrepareDrop();
+  void RepeatDataAck();
+  void RepeatDataAckSeries();
+  void RepeatDataAckMessage();
+  void RepeatSaved(bool series, bool message, int type);
+  int BuildControlFrame(uint8_t *out, const DlpControlFrame &f);
+  void SendControlFrame();
+  void SendDataSeries();
+  void SendControlAndDataSeries();
+  void AppendDataFrames(DlpTransmission &t);
+  void FinishSend(DlpTransmission t);
+
+  // --- rates and waits (dlp_data.cpp) ---
+  void SelectRatesForMode();
+  double DataSeriesWait() const;
+  double ResponseWait() const;
+  double RandomBackoff();
+  int SeriesLimit() const;
+
+  // --- data state machine (dlp_data.cpp) ---
+  void DataStateMachine(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
+  void DsmIdle(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
+  void DsmReceiving(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
+  void DsmNegotiating(int event, const DlpControlFrame *cf);
+  void DsmSending(int event, const DlpControlFrame *cf);
+  void ToNegotiating(double seconds);
+  int BuildSeries();
+  void NumberSeries();
+  void CompactFrameTable();
+  void ClearFrameTable();
+  void MarkSeriesSent();
+  void MarkFrameReceived(int sequence);
+  void ApplyAckBitmap(const uint8_t bitmap[32]);
+  void MarkFrameAcked(int sequence);
+  void ResetAckState();
+  void ApplyRxControlFrame(const DlpControlFrame &f);
+  bool AcceptMessageHeader(const DlpControlFrame &f);
+  void OnPeerPosition(const DlpControlFrame &f);
+  void OnDataAck(const DlpControlFrame &f);
+  void ContinueSending();
+  void StoreDataFrame(const DlpDataFrame &f);
+  bool RxComplete() const;
+  bool WasDelivered(int messageId, int sizeBits) const;
+
+  // --- message state machine and slots (dlp_message.cpp) ---
+  void MessageStateMachine(int event);
+  DlpMessageSlot *HighestPriorityTx();
+  bool TxPending() { return HighestPriorityTx() != nullptr; }
+  void SelectTxMessage();
+  bool PreemptForPriority();
+  DlpMessageSlot *FindRxSlot(int id);
+  DlpMessageSlot *FindTxSlot(int id);
+  DlpMessageSlot *AllocRxSlot(int id, int sizeBits, int priority);
+  void DeliverRxMessage();
+  void ConfirmTxMessage();
+  void RememberDelivered(int messageId, int sizeBits);
+
+  // ===== state =====
+  mutable std::mutex mu_;
+  std::deque<Out> outbox_;
+  bool draining_ = false;
+  RxResetCallback rxResetCb_;
+  TransmitCallback transmitCb_;
+  TraceCallback traceCb_;
+  ModemRateCallback modemRateCb_;
+  EventCallback eventCb_;
+  Clock clock_;
+  Random random_;
+  std::deque<std::unique_ptr<DlpEvent>> events_;
+
+  int lsmState_ = 0, dsmState_ = 0, msmState_ = 0;
+  int connectionId_ = 0;
+  DlpOptions options_;
+  int peerFlowControl_ = 0;
+  int peerNegotiationMode_ = 0;
+  float linkTimeoutSeconds_ = 60.0f;
+  int controlMode_ = 0;
+  int expectPeerSeries_ = 0;
+  DlpMessageSlot *currentTx_ = nullptr;
+  DlpMessageSlot *currentRx_ = nullptr;
+  int flowControl_ = 0;
+  int messageCounter_ = 0;
+  DlpSeriesParams rxSeries_, lastRxSeries_, txSeries_, previousTxSeries_;
+  DlpMessageHeader txHeader_, rxHeader_;
+  uint8_t ackBitmap_[32] = {};
+  int ackSeqToSend_ = 0;
+  int expectedAckSeq_ = 0;
+  bool savedAckValid_ = false;
+  int retries_ = 0;
+  char remoteAddress_[20] = {};
+  int remoteAddressLength_ = 0;
+  char ownAddress_[20] = {};
+  int ownAddressLength_ = 0;
+  std::unique_ptr<DlpDataFrame[]> dataFrames_;  // kDlpTableFrames entries
+  DlpMessageSlot rxSlots_[kDlpSlots];
+  DlpMessageSlot txSlots_[kDlpSlots];
+  DlpControlFrame txControlFrame_, savedAckFrame_;
+  DlpRateInfo controlRate_, arqRate_, broadcastRate_, rxRate_;
+  DlpTimerSlot timers_[kDlpTimers];
+  uint64_t tickCount_ = 0;
+  bool linkAvailable_ = false;
+  int ackedCount_ = 0;
+  int pollMs_ = 0;
+  bool requestControlFrame_ = false, requestDataSeries_ = false, requestControlAndData_ = false;
+
+  // Receive parser.
+  int parserState_ = 0;
+  int parserIndex_ = 0;
+  uint32_t crc_ = 0;
+  int framesRemaining_ = 0;
+  int rxFrameBytes_ = 100;   // data bytes per frame of the series being parsed
+  bool rxPreset4_ = false;
+  bool rxInSeries_ = false;  // a data frame of this transmission has begun
+  uint8_t rxRaw_[kDlpControlMaxBytes] = {};
+  DlpControlFrame rxControlFrame_;
+  std::unique_ptr<DlpDataFrame> rxDataFrame_;
+
+  // Receiver memory of messages delivered on this link, so that a message
+  // announced again (its acknowledgement lost, or a later broadcast pass)
+  // is answered as held and never delivered twice.
+  struct Delivered {
+    int messageId;
+    int sizeBits;
+  };
+  static constexpr int kDeliveredMemory = 32;
+  Delivered delivered_[kDeliveredMemory] = {};
+  int deliveredCount_ = 0;
+  int deliveredNext_ = 0;
+  // The series that completed a received message is still acknowledged.
+  bool ackOwed_ = false;
+
+  // Transmitter: one transmission on the modem at a time.
+  bool txOnAir_ = false;
+  int64_t txDeadlineMs_ = 0;
+  std::deque<DlpTransmission> txQueue_;
+
+};
+
+// The station's one data link.
+extern FS1052Dlp g_fs1052Dlp;

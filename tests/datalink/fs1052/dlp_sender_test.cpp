@@ -1,0 +1,456 @@
+// The sending side against a scripted peer: announcements, series, ACK
+// bitmaps, retries, rates, priorities, broadcast passes and the timers.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dlp_test_util.h"
+
+using namespace dlp_test;
+
+namespace {
+
+int Occurrences(const std::string &hay, const std::string &needle) {
+  int n = 0;
+  for (size_t p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+  return n;
+}
+
+std::vector<uint8_t> Bytes(int n) {
+  std::vector<uint8_t> v(static_cast<size_t>(n));
+  for (int i = 0; i < n; ++i) v[static_cast<size_t>(i)] = static_cast<uint8_t>(i * 13 + 1);
+  return v;
+}
+
+// The peer XYZ answering ABCDE.
+std::vector<uint8_t> Herald(int linkState = DLP_FRAME_CALL_ACK) {
+  DlpControlFrame f = Frame(1, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
+  f.linkState = linkState;
+  f.ackType = DLP_HERALD_ACK;
+  f.negotiationMode = 1;
+  return OnAir(f);
+}
+std::vector<uint8_t> DataAck(int ackSeq, std::initializer_list<int> seqs, int negotiation = 1) {
+  DlpControlFrame f = Frame(2, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
+  f.linkState = DLP_FRAME_LINK_UP;
+  f.ackType = DLP_DATA_ACK;
+  f.ackSeq = ackSeq;
+  f.negotiationMode = negotiation;
+  for (int s : seqs) DlpAck_Set(f.bitmap, s);
+  return OnAir(f);
+}
+
+// A station with a message waiting, up to its first announcement on air.
+struct Sender : Station {
+  explicit Sender(const DlpOptions &o, bool trace = false) : Station("ABCDE", "XYZ", trace) {
+    DlpOptions p = o;
+    p.trace = trace ? 1 : 0;
+    dlp.Configure(p);
+    dlp.SetLinkAvailable();
+  }
+  DlpControlFrame Last(int bytesPerFrame = 100) {
+    DlpControlFrame f;
+    EXPECT_TRUE(ControlOf(sent.back(), f, bytesPerFrame));
+    return f;
+  }
+};
+
+TEST(DlpSender, TimersFireOnTheirTick) {
+  Sender s(DlpOptions{});
+  auto m = Bytes(10);
+  ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
+  // The poll comes at the 501st tick; its 0.0 s request at the next tick;
+  // the one-second wait before a transmission fires at the 101st after.
+  s.Ticks(502);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 1.01, 1e-9);
+  s.Ticks(100);
+  EXPECT_TRUE(s.sent.empty());
+  s.Ticks(1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0].keyword, "600S");
+  ASSERT_EQ(s.keywords.size(), 1u);  // the mode is set before each transmission
+  EXPECT_EQ(s.keywords[0], "600S");
+}
+
+TEST(DlpSender, SeriesOfAQuarterKilobyte) {
+  Sender s(DlpOptions{}, true);
+  const auto m = Bytes(250);
+  s.dlp.SubmitMessage(m.data(), 250, 2, 77, 0);
+  s.Seconds(6.1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  DlpControlFrame ann = s.Last();
+  EXPECT_EQ(ann.type, 3);
+  EXPECT_EQ(ann.addressMode, DLP_ADDRESS_18_BYTE);
+  EXPECT_EQ(ann.linkState, DLP_FRAME_CALLING);
+  EXPECT_EQ(ann.timeoutCode, 9);  // retry count 10: ceil(254 / 30)
+  EXPECT_EQ(ann.framesInNextSeries, 3);
+  EXPECT_EQ(ann.bytesPerFrame, 100);
+  EXPECT_EQ(ann.rateCode, 3);
+  EXPECT_EQ(ann.txMessageSizeBits, 2000);
+  EXPECT_EQ(ann.txPriority, 2);
+  EXPECT_EQ(ann.txNextBytePosition, 0);
+  EXPECT_STREQ(ann.source, "ABCDE");
+  EXPECT_STREQ(ann.destination, "XYZ");
+  s.Played();
+
+  s.Feed(Herald());
+  // Sending: the wait is the series' air time, a block and the turnaround:
+  // 3 x 888 bits at 600S = 8 blocks = 4.8 s, + 0.6 + 25.4.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 30.8 + 0.01, 1e-6);
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);
+  Split sp = SplitTransmission(s.sent[1].bytes, 100);
+  ASSERT_TRUE(sp.ok);
+  EXPECT_TRUE(sp.control.empty());
+  ASSERT_EQ(sp.data.size(), 3u);
+  EXPECT_EQ(s.sent[1].bytes[0], 0x5C);
+  EXPECT_EQ(s.sent[1].bytes[1], 0x5C);
+  EXPECT_EQ(s.sent[1].bytes[2], 0x5C);  // one, then two before the first frame
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(sp.data[i].sequence, 3 - i);
+    EXPECT_EQ(sp.data[i].offset, 100 * i);
+  }
+  EXPECT_TRUE(std::equal(m.begin() + 200, m.end(), sp.data[2].data.begin()));
+  EXPECT_EQ(sp.data[2].data[49], m[249]);
+  for (int i = 50; i < 100; ++i) EXPECT_EQ(sp.data[2].data[i], 0);  // padding
+  s.Played();
+
+  // Sequence numbers 3 and 1 acknowledged: the middle frame alone goes again.
+  s.Feed(DataAck(0, {3, 1}));
+  EXPECT_NE(s.trace.find("BLOCKS SENT 3 ACKED 2\n"), std::string::npos);
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 3u);
+  DlpControlFrame next = s.Last();
+  EXPECT_EQ(next.type, 2);  // the peer negotiates every series
+  EXPECT_EQ(next.framesInNextSeries, 1);
+  EXPECT_EQ(next.linkState, DLP_FRAME_LINK_UP);
+  s.Played();
+  s.Feed(Herald(DLP_FRAME_LINK_UP));
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 4u);
+  sp = SplitTransmission(s.sent[3].bytes, 100);
+  ASSERT_EQ(sp.data.size(), 1u);
+  EXPECT_EQ(sp.data[0].sequence, 1);
+  EXPECT_EQ(sp.data[0].offset, 100);
+  s.Played();
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 0);
+  s.Feed(DataAck(1, {1}));
+  ASSERT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 1);
+  EXPECT_EQ(s.events.back()->messageId, 77);
+  EXPECT_EQ(s.events.back()->priority, 2);
+  EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
+}
+
+TEST(DlpSender, AckBitsBeyondTheSeriesAreIgnored) {
+  Sender s(DlpOptions{}, true);
+  const auto m = Bytes(250);
+  s.dlp.SubmitMessage(m.data(), 250, 0, 1, 0);
+  s.Seconds(6.1);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  s.Played();
+  DlpControlFrame f = Frame(2, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
+  f.ackType = DLP_DATA_ACK;
+  memset(f.bitmap, 0xFF, 32);  // all 255 sequence numbers and flow control
+  s.Feed(OnAir(f));
+  EXPECT_NE(s.trace.find("BLOCKS SENT 3 ACKED 3\n"), std::string::npos);
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 1);
+}
+
+TEST(DlpSender, WrongAckSeqResendsAtALowerRate) {
+  DlpOptions o;
+  o.arqMinimumBps = 75;
+  Sender s(o);
+  const auto m = Bytes(250);
+  s.dlp.SubmitMessage(m.data(), 250, 0, 1, 0);
+  s.Seconds(6.1);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  s.Played();
+  s.Feed(DataAck(1, {3, 2, 1}));  // an old acknowledgement
+  EXPECT_EQ(s.dlp.GetStatus().arqRateMode, DLP_MODE_300S);
+  s.Seconds(1.1);
+  // The rate changed the series: announced again before it goes.
+  ASSERT_EQ(s.sent.size(), 3u);
+  DlpControlFrame f = s.Last();
+  EXPECT_EQ(f.rateCode, 2);
+  EXPECT_EQ(f.framesInNextSeries, 3);
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 0);
+}
+
+TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
+  DlpOptions o;
+  o.arqMinimumBps = 75;
+  Sender s(o);
+  const auto m = Bytes(20000);
+  s.dlp.SubmitMessage(m.data(), 20000, 0, 5, 0);
+  std::vector<int> codes, rates, frames;
+  for (int i = 0; i < 2000 && s.Count(DLP_EVENT_DISCONNECT_INDICATION) == 0; ++i) {
+    const size_t before = s.sent.size();
+    s.Seconds(1);
+    if (s.sent.size() > before) {
+      DlpControlFrame f = s.Last();
+      codes.push_back(f.timeoutCode);
+      rates.push_back(f.rateCode);
+      frames.push_back(f.framesInNextSeries);
+      s.Played();
+    }
+  }
+  // The first announcement and ten retries, the link timeout falling from
+  // 9 (300 s) to 0 (30 s); the rate steps down at every even retry until
+  // 75 bps, the series shrinking with it.
+  EXPECT_EQ(codes, (std::vector<int>{9, 8, 7, 6, 6, 5, 4, 3, 2, 1, 0}));
+  EXPECT_EQ(rates, (std::vector<int>{3, 3, 2, 2, 1, 1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(frames, (std::vector<int>{64, 64, 32, 32, 16, 16, 8, 8, 8, 8, 8}));
+  ASSERT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 1);
+  EXPECT_EQ(s.Count(DLP_EVENT_DISCONNECT_INDICATION), 1);
+  EXPECT_EQ(s.dlp.GetStatus().lsmState, DLP_LINK_IDLE_STATE);
+  EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
+}
+
+TEST(DlpSender, ImmediateModeStartsLinkedUp) {
+  DlpOptions o;
+  o.immediateMode = 1;
+  Sender s(o);
+  const auto m = Bytes(5);
+  s.dlp.SubmitMessage(m.data(), 5, 0, 1, 0);
+  s.Seconds(6.1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.Last().linkState, DLP_FRAME_LINK_UP);
+}
+
+TEST(DlpSender, NothingWithoutTheLink) {
+  Station s;
+  const auto m = Bytes(50);
+  s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
+  s.Seconds(600);
+  EXPECT_TRUE(s.sent.empty());
+  s.dlp.SetLinkAvailable();
+  s.Seconds(6.1);
+  EXPECT_EQ(s.sent.size(), 1u);
+}
+
+TEST(DlpSender, KilledLinkPutsNothingOnAir) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(50);
+  s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
+  s.Ticks(503);  // the one-second wait before the announcement runs
+  ASSERT_GT(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0);
+  s.dlp.Reset();
+  EXPECT_GT(s.dlp.GetStatus().activeTimers, 0);  // Reset leaves timers
+  s.Seconds(120);
+  EXPECT_TRUE(s.sent.empty());
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 0);  // released without events
+}
+
+TEST(DlpSender, PriorityAndSlotOrder) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(10);
+  EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 10, 1, 100, 0), 0);  // number 0
+  EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 10, 5, 101, 0), 1);  // number 1
+  EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 10, 5, 102, 0), 2);  // number 2
+  s.Seconds(6.1);
+  EXPECT_EQ(s.Last().txMessageId, 1);
+  EXPECT_EQ(s.Last().txPriority, 5);
+}
+
+TEST(DlpSender, SubmitLimitsAndNumbers) {
+  Station s;
+  const auto m = Bytes(10);
+  EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 0, 0, 1, 0), -1);
+  EXPECT_EQ(s.dlp.SubmitMessage(nullptr, 10, 0, 1, 0), -1);
+  std::vector<uint8_t> big(2097152);
+  EXPECT_EQ(s.dlp.SubmitMessage(big.data(), 2097152, 0, 1, 0), -1);
+  EXPECT_EQ(s.dlp.SubmitMessage(big.data(), 2097151, 0, 1, 0), 0);
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), i);
+  EXPECT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), -1);  // all slots in use
+  EXPECT_EQ(s.dlp.GetStatus().messageCounter, 20);            // refused ones take no number
+  // Numbers run to 255 and wrap; Stop starts them at 0 again.
+  for (int round = 0; round < 12; ++round) {
+    s.dlp.Reset();
+    for (int i = 0; i < 20; ++i) s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0);
+  }
+  EXPECT_EQ(s.dlp.GetStatus().messageCounter, (20 + 12 * 20) % 256);
+  s.dlp.Stop();
+  EXPECT_EQ(s.dlp.GetStatus().messageCounter, 0);
+  EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
+  EXPECT_EQ(s.dlp.GetStatus().activeTimers, 0);
+}
+
+TEST(DlpSender, BroadcastPassesThenOneConfirm) {
+  for (int passes : {1, 2}) {
+    DlpOptions o;
+    o.broadcastTransmissions = passes;
+    o.broadcastRate = DLP_MODE_1200S;
+    Sender s(o);
+    const auto m = Bytes(250);
+    s.dlp.SubmitMessage(m.data(), 250, 0, 9, 1);
+    s.Seconds(6.1);
+    for (int pass = 0; pass < passes; ++pass) {
+      ASSERT_EQ(s.sent.size(), static_cast<size_t>(pass + 1));
+      const DlpTransmission &t = s.sent.back();
+      EXPECT_EQ(t.keyword, "1200S");
+      Split sp = SplitTransmission(t.bytes, 100);
+      ASSERT_TRUE(sp.ok);
+      ASSERT_EQ(sp.control.size(), 1u);
+      EXPECT_EQ(sp.control[0].size(), 65u);  // broadcast frames are type 4
+      ASSERT_EQ(sp.data.size(), 3u);
+      EXPECT_EQ(sp.data[0].offset, 0);
+      EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 0);
+      s.Played();
+      s.Seconds(2.1);
+    }
+    EXPECT_EQ(s.sent.size(), static_cast<size_t>(passes));
+    EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 1) << passes;
+    // With nothing more to send the link is let go 30 s later.
+    s.Seconds(32);
+    ASSERT_EQ(s.sent.size(), static_cast<size_t>(passes + 1));
+    DlpControlFrame drop;
+    ASSERT_TRUE(ControlOf(s.sent.back(), drop));
+    EXPECT_EQ(drop.linkState, DLP_FRAME_DROPPING);
+    EXPECT_EQ(s.Count(DLP_EVENT_DISCONNECT_CONFIRM), 1);
+  }
+}
+
+TEST(DlpSender, BroadcastSeriesCoverTheWholeMessage) {
+  // Each series takes up where the last one ended: no byte skipped.
+  DlpOptions o;
+  o.broadcastRate = DLP_MODE_300S;  // 32 frames a series
+  Sender s(o);
+  const auto m = Bytes(10000);
+  s.dlp.SubmitMessage(m.data(), 10000, 0, 9, 1);
+  s.Seconds(6.1);
+  std::vector<uint8_t> got(10000, 0);
+  std::vector<int> offsets;
+  for (int i = 0; i < 10 && s.Count(DLP_EVENT_MESSAGE_CONFIRM) == 0; ++i) {
+    ASSERT_EQ(s.sent.size(), static_cast<size_t>(i + 1));
+    Split sp = SplitTransmission(s.sent.back().bytes, 100);
+    ASSERT_TRUE(sp.ok);
+    for (auto &d : sp.data) {
+      offsets.push_back(d.offset);
+      std::copy(d.data.begin(), d.data.begin() + std::min(100, 10000 - d.offset), got.begin() + d.offset);
+    }
+    s.Played();
+    s.Seconds(1.1);
+  }
+  EXPECT_EQ(offsets.size(), 100u);
+  for (size_t i = 0; i < offsets.size(); ++i) EXPECT_EQ(offsets[i], static_cast<int>(i * 100));
+  EXPECT_EQ(got, m);
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 1);
+}
+
+TEST(DlpSender, ForeignTransmissionEndIsIgnored) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(10000);
+  s.dlp.SubmitMessage(m.data(), 10000, 0, 9, 1);
+  s.Seconds(6.1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  s.Played();
+  s.Played();  // a second report (another user of the modem): not a series
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);
+  Split sp = SplitTransmission(s.sent[1].bytes, 100);
+  ASSERT_FALSE(sp.data.empty());
+  EXPECT_EQ(sp.data[0].offset, 800);  // 75NS: the second series of 8, not a third
+}
+
+TEST(DlpSender, OneTransmissionOnTheModemAtATime) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(10);
+  s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0);
+  s.Seconds(6.1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  // The herald arrives while the announcement still plays (as far as the
+  // link knows): the series waits for the end.
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  EXPECT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.dlp.GetStatus().queuedTransmissions, 1);
+  s.Played();
+  EXPECT_EQ(s.sent.size(), 2u);
+  // A host that never reports the end: after twice the air time and 30 s
+  // the modem is taken as free.
+  s.Feed(DataAck(0, {}));
+  s.Seconds(1.1);
+  const size_t n = s.sent.size();
+  s.Seconds(40);
+  EXPECT_GT(s.sent.size(), n);
+}
+
+TEST(DlpSender, ArqNeverAt4800AndSeriesFitTheBuffer) {
+  DlpOptions o;
+  o.arqDefaultRate = DLP_MODE_4800S;
+  o.arqMinimumBps = 75;
+  o.arqMaximumBps = 9600;
+  o.frameSize = 1023;
+  Sender s(o);
+  EXPECT_EQ(s.dlp.GetStatus().arqRateMode, DLP_MODE_2400S);
+  const auto m = Bytes(300000);
+  s.dlp.SubmitMessage(m.data(), 300000, 0, 1, 0);
+  s.Seconds(6.1);
+  DlpControlFrame f = s.Last(1023);
+  EXPECT_EQ(f.bytesPerFrame, 1023);
+  EXPECT_EQ(f.framesInNextSeries, 96);  // (100000 - 68) / 1034, not 255
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);
+  EXPECT_LE(s.sent[1].bytes.size(), 100000u);
+  EXPECT_EQ(s.sent[1].keyword, "2400S");
+}
+
+TEST(DlpSender, ConfigurationKeepsValuesInRange) {
+  DlpOptions o;
+  o.frameSize = 0;
+  o.arqDefaultRate = 77;
+  o.broadcastRate = -3;
+  Sender s(o);
+  EXPECT_EQ(s.dlp.GetStatus().arqRateMode, DLP_MODE_600S);
+  EXPECT_EQ(s.dlp.GetStatus().broadcastRateMode, DLP_MODE_600S);
+  const auto m = Bytes(3);
+  s.dlp.SubmitMessage(m.data(), 3, 0, 1, 0);
+  s.Seconds(6.1);
+  EXPECT_EQ(s.Last(1).bytesPerFrame, 1);  // a frame carries a byte at least
+  EXPECT_EQ(s.Last(1).framesInNextSeries, 3);
+  // The eleven stored ints in their order.
+  const int32_t v[11] = {1, 0, 2, 333, 7, 0x101, 3, 4, 8, 150, 2400};
+  DlpOptions w = DlpOptions::FromInts(v);
+  EXPECT_EQ(w.immediateMode, 1);
+  EXPECT_EQ(w.frameSize, 333);
+  EXPECT_EQ(w.trace, 1);  // the low byte
+  EXPECT_EQ(w.arqMaximumBps, 2400);
+  int32_t back[11];
+  w.ToInts(back);
+  EXPECT_EQ(back[3], 333);
+  EXPECT_EQ(back[8], 8);
+}
+
+TEST(DlpSender, TraceOfEverySteps) {
+  Sender s(DlpOptions{}, true);
+  const auto m = Bytes(10);
+  s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0);
+  s.Seconds(6.1);
+  EXPECT_EQ(s.trace.find("M_POLL"), std::string::npos);  // polls are not traced
+  EXPECT_NE(s.trace.find("Start timer D_TRAFFIC_REQUEST_TIMEOUT 0.000000\r\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("LSM STATE DLP_LINK_IDLE_STATE EVENT D_TRAFFIC_REQUEST_TIMEOUT\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("DSM STATE DLP_DATA_IDLE_STATE EVENT D_TRAFFIC_REQUEST_TIMEOUT\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("MSM STATE DLP_MSG_TRANSMIT_STATE EVENT D_TRAFFIC_REQUEST_TIMEOUT\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("LSM STATE DLP_LINK_CALLING_STATE EVENT LINK_SEND_CONTROL_FRAME_TIMEOUT\n"),
+            std::string::npos);
+  EXPECT_NE(s.trace.find("\r\nTX **** \r\nFRAME TYPE                       CONTROL TYPE 3\r\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("NUMBER OF FRAMES IN NEXT SERIES  1\r\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("SOURCE ADDRESS                   ABCDE\r\n"), std::string::npos);
+  EXPECT_NE(s.trace.find("LINK TIMEOUT SECS                300\r\n"), std::string::npos);
+  EXPECT_EQ(FS1052Dlp::EventName(40), "40");
+  EXPECT_EQ(FS1052Dlp::LinkStateName(9), "9");
+  // Off, nothing is formatted.
+  s.trace.clear();
+  s.dlp.SetTrace(0);
+  s.Seconds(30);
+  EXPECT_TRUE(s.trace.empty());
+  EXPECT_EQ(Occurrences(s.trace, "LSM"), 0);
+}
+
+}  // namespace
