@@ -142,6 +142,87 @@ TEST(DlpFrame, Type4EighteenByteBroadcastWithUserPart) {
   ASSERT_EQ(want.size(), 65u);
 }
 
+TEST(DlpFrame, Type1EighteenByteAckRequest) {
+  // A type-1 frame has no room for more than the last two characters.
+  DlpControlFrame f = Frame(1, DLP_ADDRESS_18_BYTE, "ABCDE", "XYZ");
+  f.ackType = DLP_DATA_ACK_REQUEST;  // 2 << 6
+  const std::vector<uint8_t> want = {0x83, 0x45, 0x44, 0x5A, 0x59, 0x80, 0x7E, 0xB0, 0xAB, 0xFB};
+  EXPECT_EQ(Encode(f), want);
+}
+
+TEST(DlpFrame, Type2TwoByteDataAck) {
+  DlpControlFrame f = Frame(2, DLP_ADDRESS_2_BYTE, "ABCDE", "XYZ");
+  f.negotiationMode = 1;
+  f.linkState = DLP_FRAME_LINK_UP;
+  f.timeoutCode = 1;
+  f.ackType = DLP_DATA_ACK;
+  DlpAck_Set(f.bitmap, 128);  // bit 127: byte 15, bit 7
+  DlpAck_Set(f.bitmap, 8);    // bit 247: byte 30, bit 7
+  f.ackSeq = 1;
+  f.rateCode = 5;
+  f.bytesPerFrame = 1;  // low bits 1 in bits 6-7 of byte 38
+  std::vector<uint8_t> bitmap = Zeros(32);
+  bitmap[15] = 0x80;
+  bitmap[30] = 0x80;
+  const auto want = Cat({{0x43, 0x45, 0x44, 0x5A, 0x59, 0x46}, bitmap, {0x55, 0x00, 0x00, 0x57, 0xD8, 0x8E, 0x38}});
+  EXPECT_EQ(Encode(f), want);
+}
+
+TEST(DlpFrame, Type3EighteenByteHeraldWithPosition) {
+  // The longest address: 18 characters, the 16 beyond the last two from
+  // the third-to-last back to the first.
+  DlpControlFrame f = Frame(3, DLP_ADDRESS_18_BYTE, "K1", "ABCDEFGHIJKLMNOPQR");
+  f.controlMode = DLP_CIRCUIT;
+  f.linkState = DLP_FRAME_CALL_ACK;
+  f.timeoutCode = 15;
+  f.ackType = DLP_HERALD_ACK;
+  f.rateCode = 7;
+  f.txMessageId = 0x80;
+  f.txConnectionId = 3;
+  f.txMessageSizeBits = 0xFFFFFF;
+  f.txPriority = 255;
+  f.rxNextBytePosition = 0x1FFFFF;
+  f.reservedB = 7;
+  const auto want = Cat({{0xA3, 0x31, 0x4B, 0x52, 0x51, 0xFD},
+                         Zeros(16),
+                         {0x50, 0x4F, 0x4E, 0x4D, 0x4C, 0x4B, 0x4A, 0x49, 0x48, 0x47, 0x46, 0x45, 0x44, 0x43, 0x42, 0x41},
+                         {0x1C, 0x00, 0x00, 0x80, 0x03, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+                         {0x1A, 0x82, 0x0C, 0xA9}});
+  EXPECT_EQ(Encode(f), want);
+  DlpControlFrame g;
+  DlpFrame_DecodeControl(want.data(), 3, g);
+  EXPECT_STREQ(g.destination, "ABCDEFGHIJKLMNOPQR");
+  EXPECT_EQ(g.destinationLength, 18);
+  EXPECT_EQ(g.reservedB, 7);
+}
+
+TEST(DlpFrame, Type4TwoByteFixedArq) {
+  // A one-character address sends a zero for the missing character.
+  DlpControlFrame f = Frame(4, DLP_ADDRESS_2_BYTE, "AB", "C");
+  f.controlMode = DLP_FIXED_ARQ;
+  f.linkState = DLP_FRAME_DROPPING;
+  f.timeoutCode = 2;
+  memset(f.bitmap, 0xFF, 32);
+  f.flowControl = false;  // bit 7 of byte 37 follows the flag, not the bitmap
+  f.userId = 0x3FFF;
+  f.functionBitsA = 0xFFFFFFFF;
+  std::vector<uint8_t> bitmap(32, 0xFF);
+  bitmap[31] = 0x7F;
+  const auto want = Cat({{0x33, 0x42, 0x41, 0x43, 0x00, 0x0B},
+                         bitmap,
+                         Zeros(15),
+                         {0xFF, 0x3F, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},
+                         {0xB0, 0x13, 0xC1, 0x6A}});
+  EXPECT_EQ(Encode(f), want);
+  DlpControlFrame g;
+  DlpFrame_DecodeControl(want.data(), 4, g);
+  EXPECT_STREQ(g.destination, "C");
+  EXPECT_EQ(g.destinationLength, 1);
+  EXPECT_FALSE(g.flowControl);
+  EXPECT_EQ(g.userId, 0x3FFF);
+  EXPECT_TRUE(g.hasUser);
+}
+
 TEST(DlpFrame, DataFrames) {
   DlpDataFrame d;
   d.rateCode = 3;

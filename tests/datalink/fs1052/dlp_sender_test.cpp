@@ -141,6 +141,21 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
   EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
 }
 
+TEST(DlpSender, WaitForTenFramesAt600) {
+  // 10 x 888 bits at 600S: ceil(9056 / 360) = 26 blocks = 15.6 s; with a
+  // block and the turnaround the wait is 41.6 s.
+  Sender s(DlpOptions{});
+  const auto m = Bytes(1000);
+  s.dlp.SubmitMessage(m.data(), 1000, 0, 1, 0);
+  s.Seconds(6.1);
+  EXPECT_EQ(s.Last().framesInNextSeries, 10);
+  // Announced and waiting for the herald: 25.4 s from the request.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 25.4 - 1.09 + 0.01, 0.011);
+  s.Played();
+  s.Feed(Herald());
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 41.6 + 0.01, 1e-6);
+}
+
 TEST(DlpSender, AckBitsBeyondTheSeriesAreIgnored) {
   Sender s(DlpOptions{}, true);
   const auto m = Bytes(250);
