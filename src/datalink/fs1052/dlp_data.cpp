@@ -314,7 +314,10 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     if (!currentTx_ || currentTx_->donePosition >= currentTx_->sizeBytes) {
       if (currentTx_) ConfirmTxMessage();
       ClearFrameTable();
-      if (TxPending()) {
+      // The next ARQ message follows at once; a broadcast one waits for the
+      // poll, which starts it in its own mode.
+      DlpMessageSlot *next = HighestPriorityTx();
+      if (next && !next->broadcast) {
         SelectTxMessage();
         BuildSeries();
         ToNegotiating(kNegotiationWait);

@@ -48,17 +48,17 @@ void FS1052Dlp::MessageStateMachine(int event) {
   }
 }
 
-DlpMessageSlot *FS1052Dlp::HighestPriorityTx() {
+DlpMessageSlot *FS1052Dlp::HighestPriorityTx(bool arqOnly) {
   DlpMessageSlot *best = nullptr;
   for (auto &s : txSlots_) {
-    if (!s.inUse || s.donePosition >= s.sizeBytes) continue;
+    if (!s.inUse || s.donePosition >= s.sizeBytes || (arqOnly && s.broadcast)) continue;
     if (!best || s.priority > best->priority) best = &s;
   }
   return best;
 }
 
-void FS1052Dlp::SelectTxMessage() {
-  DlpMessageSlot *m = HighestPriorityTx();
+void FS1052Dlp::SelectTxMessage(bool arqOnly) {
+  DlpMessageSlot *m = HighestPriorityTx(arqOnly);
   if (!m) return;
   currentTx_ = m;
   txHeader_.sizeBits = m->sizeBits;
@@ -73,18 +73,20 @@ void FS1052Dlp::SelectTxMessage() {
 }
 
 bool FS1052Dlp::PreemptForPriority() {
-  DlpMessageSlot *m = HighestPriorityTx();
+  // Only an ARQ message can take over an ARQ exchange; a broadcast one
+  // waits for the poll.
+  DlpMessageSlot *m = HighestPriorityTx(true);
   if (!m) return false;
   bool switched = false;
   if (currentTx_ && currentTx_->priority < m->priority) {
     currentTx_->nextBytePosition = currentTx_->donePosition;
-    SelectTxMessage();
+    SelectTxMessage(true);
     retries_ = 0;
     switched = true;
   }
   if (currentRx_ && currentRx_->priority < m->priority) {
     currentRx_->nextBytePosition = currentRx_->donePosition;
-    SelectTxMessage();
+    SelectTxMessage(true);
     retries_ = 0;
     switched = true;
   }

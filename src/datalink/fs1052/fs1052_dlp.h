@@ -202,9 +202,9 @@ class FS1052Dlp {
 
   // --- message state machine and slots (dlp_message.cpp) ---
   void MessageStateMachine(int event);
-  DlpMessageSlot *HighestPriorityTx();
+  DlpMessageSlot *HighestPriorityTx(bool arqOnly = false);
   bool TxPending() { return HighestPriorityTx() != nullptr; }
-  void SelectTxMessage();
+  void SelectTxMessage(bool arqOnly = false);
   bool PreemptForPriority();
   DlpMessageSlot *FindRxSlot(int id);
   DlpMessageSlot *FindTxSlot(int id);

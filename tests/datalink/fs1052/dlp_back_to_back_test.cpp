@@ -198,6 +198,28 @@ TEST(DlpBackToBackTraffic, UrgentMessageOvertakes) {
   EXPECT_EQ(net.First(0, DLP_EVENT_MESSAGE_CONFIRM)->messageId, 2);
 }
 
+TEST(DlpBackToBackTraffic, BroadcastQueuedBehindArqGoesAsBroadcast) {
+  // A broadcast message, even the more urgent, neither takes over an ARQ
+  // exchange nor is sent in it: it goes in its own mode afterwards.
+  DlpOptions o;
+  o.broadcastRate = DLP_MODE_1200S;
+  BackToBack net(o, o, 0.0, 12);
+  const auto arq = Pattern(20000, 6), bc = Pattern(3000, 7);
+  net.Dlp(0).SubmitMessage(arq.data(), 20000, 1, 1, 0);
+  net.RunFor(60);
+  ASSERT_EQ(net.S(0).broadcasts, 0);
+  net.Dlp(0).SubmitMessage(bc.data(), 3000, 5, 2, 1);
+  ASSERT_TRUE(net.RunUntil([&] { return net.Count(0, DLP_EVENT_MESSAGE_CONFIRM) == 2; }, 5000));
+  net.RunFor(300);
+  EXPECT_EQ(net.First(0, DLP_EVENT_MESSAGE_CONFIRM)->messageId, 1);
+  EXPECT_GE(net.S(0).broadcasts, 1);
+  ASSERT_EQ(net.Count(1, DLP_EVENT_DATA), 2);
+  EXPECT_EQ(net.First(1, DLP_EVENT_DATA)->data, arq);
+  int bcDelivered = 0;
+  for (const auto &e : net.S(1).events) bcDelivered += e->type == DLP_EVENT_DATA && e->data == bc;
+  EXPECT_EQ(bcDelivered, 1);
+}
+
 TEST(DlpBackToBackTraffic, QueueOfMessages) {
   DlpOptions o;
   BackToBack net(o, o, 0.05, 9);

@@ -59,6 +59,7 @@ class BackToBack {
     bool rxReset = false;
     int overlaps = 0;  // a transmission handed out while one was on air
     int transmissions = 0;
+    int broadcasts = 0;  // transmissions headed by a BROADCAST control frame
     double airSeconds = 0;
     int frameSize = 100;
     int flushBytes = 0;  // decoded flush of the transmission on air
@@ -129,6 +130,9 @@ class BackToBack {
     s.endMs = nowMs_ + static_cast<int64_t>(air * 1000 + 0.5);
     s.flushBytes = static_cast<int>((blocks * m->bitsPerBlock) / 8 - static_cast<long>(t.bytes.size()));
     s.intervals.push_back({s.startMs, s.endMs});
+    if (t.bytes.size() > 3 && t.bytes[0] == 0x5C && t.bytes[2] == 0x5C && (t.bytes[3] & 2) &&
+        ((t.bytes[3] >> 4) & 3) == DLP_BROADCAST)
+      ++s.broadcasts;
     s.tx = std::move(t);
     ++s.transmissions;
     s.airSeconds += air;
