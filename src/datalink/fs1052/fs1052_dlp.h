@@ -74,7 +74,9 @@ class FS1052Dlp {
   // --- inputs ---
   void Tick();  // every 10 ms
   void OnRxByte(uint8_t byte);
-  // The modem lost the received signal: a frame or series in progress ends.
+  // The modem lost the received signal (its receiver is back to preamble
+  // search): a frame or series in progress ends here. Without this notice a
+  // frame cut short swallows the start of the next transmission.
   void OnRxLost();
   // The last transmission handed out has been played.
   void OnTransmissionComplete();

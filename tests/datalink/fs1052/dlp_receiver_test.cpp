@@ -206,6 +206,49 @@ TEST(DlpReceiver, PeerOffsetsHeldToTheMessage) {
   EXPECT_EQ(r.events.back()->data, msg);
 }
 
+TEST(DlpReceiver, PieceWithoutRoomStaysUnacknowledged) {
+  // One-byte frames at every other offset fill the 255 piece entries; a
+  // further separate piece finds no room and its bit stays clear (the peer
+  // sends it again), while a frame that joins the held prefix still counts.
+  Receiver r;
+  DlpControlFrame a = Announce(5, 4000, 255);
+  a.bytesPerFrame = 1;
+  r.Feed(OnAir(a));
+  DlpControlFrame f;
+  ASSERT_TRUE(r.Reply(f));
+  auto series = [](std::vector<std::pair<int, int>> frames) {
+    std::vector<uint8_t> t = {0x5C};
+    for (auto [seq, offset] : frames) {
+      DlpDataFrame d;
+      d.sequenceNumber = seq;
+      d.byteOffset = offset;
+      d.length = 1;
+      d.data[0] = static_cast<uint8_t>(offset);
+      uint8_t buf[16];
+      const int n = DlpFrame_EncodeData(d, 1, buf);
+      t.push_back(0x5C);
+      t.push_back(0x5C);
+      t.insert(t.end(), buf, buf + n);
+    }
+    t.push_back(0);
+    return t;
+  };
+  std::vector<std::pair<int, int>> first;
+  for (int i = 0; i < 255; ++i) first.push_back({255 - i, 2 + 2 * i});
+  r.Feed(series(first));
+  ASSERT_TRUE(r.Reply(f));
+  for (int seq = 1; seq <= 255; ++seq) ASSERT_TRUE(DlpAck_Test(f.bitmap, seq)) << seq;
+  DlpControlFrame next = SeriesOnly(2);
+  next.bytesPerFrame = 1;
+  r.Feed(OnAir(next));
+  ASSERT_TRUE(r.Reply(f));
+  r.Feed(series({{2, 1000}, {1, 0}}));
+  ASSERT_TRUE(r.Reply(f));
+  EXPECT_EQ(f.ackType, DLP_DATA_ACK);
+  EXPECT_FALSE(DlpAck_Test(f.bitmap, 2));
+  EXPECT_TRUE(DlpAck_Test(f.bitmap, 1));
+}
+
 TEST(DlpReceiver, NoFreeSlotIsNotAnswered) {
   Receiver r;
   DlpControlFrame f;
