@@ -12,7 +12,6 @@
 #include <cstring>
 #include <vector>
 
-#include "core/events.h"
 #include "ale/ale_frame.h"
 #include "ale/ale_trace.h"
 #include "ale/ale_word.h"
@@ -31,9 +30,11 @@
 #include "core/api_queue.h"
 #include "core/db.h"
 #include "core/display/display.h"
+#include "core/events.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
 #include "fuzz/rx_input.h"
+#include "station/api_dispatch.h"
 
 namespace {
 
@@ -52,7 +53,6 @@ void NoChannel(const ChannelRecord *) {}
 void NoTune(int) {}
 
 bool g_station = false;
-void NoFile(const char *) {}
 void Drain() {
   for (int guard = 0; guard < 1000; ++guard) {
     auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
@@ -126,8 +126,7 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
     AleFrame_Init();
     Calls_ResetForTest();
     MonitorSm_ResetForTest();
-    LinkSm_SetCommandFileRunnerForTest(NoFile);
-    LinkSm_SetScriptFolderForTest("/nonexistent-kestrel-fuzz");
+    LinkSm_SetHooks(nullptr);  // no command file, batch file or voice
   }
   static AqcRxHooks hooks;
   hooks.storeChannel = NoChannel;

@@ -24,23 +24,18 @@
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
 #include "core/api_queue.h"
-#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
 #include "core/events.h"
-#include "core/notify.h"
 #include "core/soft_timer.h"
 #include "datalink/dlp_host.h"
 #include "datalink/remote.h"
 #include "platform/critical_section.h"
-#include "platform/folders.h"
-#include "platform/script.h"
 #include "radio/atu.h"
 #include "radio/line_pulse.h"
 #include "radio/radio.h"
-#include "ui/main_frame.h"
 
 LinkSmData g_link;
 
@@ -59,10 +54,7 @@ OtherAddressRecord *g_stationRecord = nullptr;
 OwnAddressRecord *g_calledOwn = nullptr;
 char g_callerName[kLinkNameSize];
 
-int g_linkBatchFiles = 0;
-void (*g_commandFileRunner)(const char *) = nullptr;
-std::string g_scriptFolder;
-long g_lastScriptPid = -1;
+LinkSmHooks g_hooks;
 
 void CopyName(char *dest, const char *src) {
   std::snprintf(dest, kLinkNameSize, "%s", src ? src : "");
@@ -124,17 +116,6 @@ int TryEntry() {
     ++g_scanPos;
   }
   return 2;
-}
-
-void RunCommandFile(const char *path) {
-  if (g_commandFileRunner) g_commandFileRunner(path);
-}
-
-void RunShellScript(const char *name) {
-  const std::string folder = g_scriptFolder.empty() ? Platform_ProgramFolder() : g_scriptFolder;
-  const std::string script = Platform_JoinPath(folder, name);
-  if (!Platform_FileExists(script.c_str())) return;
-  g_lastScriptPid = Platform_RunScript(script.c_str(), {}, folder.c_str());
 }
 
 }  // namespace
@@ -487,32 +468,22 @@ void Ale_AttachMotd() {
 void Ale_SetSoundChannel(int channel) { g_link.soundChannel = channel; }
 int Ale_GetSoundChannel() { return g_link.soundChannel; }
 
-// ---- link scripts ------------------------------------------------------------
+// ---- hooks ------------------------------------------------------------------
 
-// The main window's scripts; a test may run the command files itself.
+void LinkSm_SetHooks(const LinkSmHooks *hooks) { g_hooks = hooks != nullptr ? *hooks : LinkSmHooks{}; }
+
 void LinkSm_RunLinkUpScript() {
-  CommandFileNoWaitScope inTransition;
-  if (!g_commandFileRunner) {
-    MainFrame_RunLinkUpScript();
-    return;
-  }
-  RunCommandFile("LINKED.DAT");
-  if (g_linkBatchFiles == 1) RunShellScript("linkup.bat");
-  Notify_EnableDataBar(true);
+  if (g_hooks.linkUpScript != nullptr) g_hooks.linkUpScript();
 }
-
 void LinkSm_RunLinkDownScript() {
-  CommandFileNoWaitScope inTransition;
-  if (!g_commandFileRunner) {
-    MainFrame_RunLinkDownScript();
-    return;
-  }
-  RunCommandFile("UNLINKED.DAT");
-  if (g_linkBatchFiles == 1) RunShellScript("linkdown.bat");
+  if (g_hooks.linkDownScript != nullptr) g_hooks.linkDownScript();
 }
-
-void LinkSm_SetLinkBatchFiles(int on) { g_linkBatchFiles = on ? 1 : 0; }
-int LinkSm_GetLinkBatchFiles() { return g_linkBatchFiles; }
+void LinkSm_PlayVoiceId() {
+  if (g_hooks.playVoiceId != nullptr) g_hooks.playVoiceId();
+}
+void LinkSm_PlayVoiceIdIfDue() {
+  if (g_hooks.playVoiceIdIfDue != nullptr) g_hooks.playVoiceIdIfDue();
+}
 
 // ---- tests -------------------------------------------------------------------
 
@@ -526,11 +497,4 @@ void LinkSm_ResetForTest() {
   g_stationRecord = nullptr;
   g_calledOwn = nullptr;
   g_callerName[0] = '\0';
-  g_linkBatchFiles = 0;
-  g_commandFileRunner = nullptr;
-  g_scriptFolder.clear();
-  g_lastScriptPid = -1;
 }
-void LinkSm_SetCommandFileRunnerForTest(void (*run)(const char *)) { g_commandFileRunner = run; }
-void LinkSm_SetScriptFolderForTest(const char *folder) { g_scriptFolder = folder ? folder : ""; }
-long LinkSm_LastScriptPidForTest() { return g_lastScriptPid; }

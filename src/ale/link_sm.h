@@ -167,17 +167,25 @@ void Ale_AttachMotd();
 void Ale_SetSoundChannel(int channel);
 int Ale_GetSoundChannel();
 
-// Link-up and link-down scripts: the main window's (command file, then the
-// shell script when enabled). With a test's command-file runner set, the
-// runner and the batch switch below stand in for them.
+// What the link state machine calls above itself; station/wiring.cpp
+// installs them at start-up, tests install their own. A null member is
+// skipped.
+struct LinkSmHooks {
+  // The last step of a new link and of an unlink (link lock held; the
+  // scripts' MMI lines may post link events, the lock is re-entrant).
+  void (*linkUpScript)() = nullptr;
+  void (*linkDownScript)() = nullptr;
+  // Voice identification before a call or sounding, and the 10-minute one
+  // before the initial frame of a call on an established link.
+  void (*playVoiceId)() = nullptr;
+  void (*playVoiceIdIfDue)() = nullptr;
+};
+// Copies *hooks (null: none installed).
+void LinkSm_SetHooks(const LinkSmHooks *hooks);
 void LinkSm_RunLinkUpScript();
 void LinkSm_RunLinkDownScript();
-void LinkSm_SetLinkBatchFiles(int on);
-int LinkSm_GetLinkBatchFiles();
+void LinkSm_PlayVoiceId();
+void LinkSm_PlayVoiceIdIfDue();
 
-// Tests: a fresh machine, and seams for the command-file runner and the
-// folder the shell scripts are taken from.
+// Tests: a fresh machine (the hooks stay as installed).
 void LinkSm_ResetForTest();
-void LinkSm_SetCommandFileRunnerForTest(void (*run)(const char *path));
-void LinkSm_SetScriptFolderForTest(const char *folder);
-long LinkSm_LastScriptPidForTest();

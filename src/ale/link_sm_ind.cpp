@@ -12,7 +12,6 @@
 #include "ale/timing.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
-#include "audio/voice_id.h"
 #include "core/db.h"
 #include "core/display/event_lines.h"
 #include "core/events.h"
@@ -48,7 +47,7 @@ void SendState(int event) {
     switch (s) {
       case LS_IND_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendResponse(); break;
       case LS_IND_WAIT_COMPLETION_OF_CALL:
-        VoiceId_Play();
+        LinkSm_PlayVoiceId();
         if (g_link.pendingCall == CALL_AMBUSH)
           AleFrame_SendLinked();
         else if (g_link.scanMode == 2)
@@ -61,14 +60,14 @@ void SendState(int event) {
         if (g_link.pendingCall == CALL_LINKED_REPORT) {
           AleFrame_SendLinkedReport();
         } else {
-          VoiceId_PlayIfDue();
+          LinkSm_PlayVoiceIdIfDue();
           AleFrame_SendLinked();
         }
         break;
       case LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT: AleFrame_SendLinkedAck(); break;
       case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendLinkedResponse(); break;
       case LS_LINKED_BRINGING_DOWN_LINK:
-        VoiceId_Play();
+        LinkSm_PlayVoiceId();
         if (g_link.pendingCall == CALL_POLL || g_link.pendingCall == CALL_AMBUSH)
           AleFrame_SendAck();
         else

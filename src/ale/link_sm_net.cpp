@@ -12,7 +12,6 @@
 #include "ale/timing.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
-#include "audio/voice_id.h"
 #include "core/db.h"
 #include "core/display/event_lines.h"
 #include "core/events.h"
@@ -42,7 +41,7 @@ void SendState(int event) {
   if (event == EV_KEYDOWN_TIMER) {
     switch (s) {
       case LS_NET_WAIT_COMPLETION_OF_CALL:
-        VoiceId_Play();
+        LinkSm_PlayVoiceId();
         if (AleTiming_IsSlotMode()) {
           const uint32_t word = AleTx_WithKind(
               static_cast<uint32_t>(AleTiming_SlotCmdWord(AleTiming_GetSlotValue())), TXKIND_MESSAGE);

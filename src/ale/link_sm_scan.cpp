@@ -15,7 +15,6 @@
 #include "audio/fsk8.h"
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
-#include "audio/voice_id.h"
 #include "core/db.h"
 #include "core/display/event_lines.h"
 #include "core/events.h"
@@ -421,7 +420,7 @@ void Sounding(int event) {
   const int s = g_link.linkState;
   switch (event) {
     case EV_KEYDOWN_TIMER:
-      VoiceId_Play();
+      LinkSm_PlayVoiceId();
       if (s == LS_THIS_WAS_SOUND_IN_PROGRESS)
         AleFrame_SendSoundThisWas();
       else if (s == LS_THIS_IS_SOUND_IN_PROGRESS)

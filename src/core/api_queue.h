@@ -1,5 +1,6 @@
 // The API event queue: any thread posts an ApiEvent, the engine worker thread
-// executes them one at a time in posting order (Api_DispatchEvent).
+// executes them one at a time in posting order (Api_DispatchEvent, in
+// station/api_dispatch.h).
 #pragma once
 #include "core/safe_queue.h"
 
@@ -64,13 +65,12 @@ void Api_CreateQueue();
 // Queues ev (the queue owns it); a full or missing queue frees it and prints
 // "ERROR API Queue Overflowed\n". Returns 1 when queued, 0 when refused.
 int Api_PostEvent(ApiEvent *ev);
-// Executes ev and frees it. Engine worker thread only.
-void Api_DispatchEvent(ApiEvent *ev);
+// Frees an executed event and counts it for Api_WaitForQueued.
+void Api_FinishEvent(ApiEvent *ev);
 // Waits until every event queued before the call has been executed; 1 when
 // they have, 0 after timeoutMs. Never from the worker thread (it would wait
 // for itself).
 int Api_WaitForQueued(int timeoutMs);
-void Api_DispatchTimer(int timerId);
 // Turns the queued expiries of timerId into API_EV_CANCELLED, under the lock.
 void Api_CancelTimerEvents(int timerId);
 void Api_PostMsgLinked();

@@ -15,8 +15,8 @@
 
 #include <atomic>
 
+#include "station/app_main.h"
 #include "ui/app/ale_app.h"
-#include "ui/app_main.h"
 #include "ui/frame/main_frame_window.h"
 
 int QtHost_DisplayAvailable() {

@@ -7,8 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/events.h"
 #include "core/api_queue.h"
+#include "core/events.h"
+#include "station/api_dispatch.h"
 #include "ui_capture.h"
 
 namespace {

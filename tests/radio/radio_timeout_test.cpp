@@ -6,6 +6,7 @@
 
 #include "core/api_queue.h"
 #include "core/soft_timer.h"
+#include "station/api_dispatch.h"
 #include "radio_fixture.h"
 
 namespace {

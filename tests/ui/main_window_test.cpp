@@ -16,18 +16,18 @@
 #include <vector>
 
 #include "ale/link_sm.h"
+#include "audio/sound_card.h"
 #include "core/db.h"
 #include "core/display/display.h"
-#include "core/engine.h"
-#include "audio/sound_card.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
+#include "station/app_main.h"
+#include "station/engine.h"
+#include "station/resources.h"
 #include "ui/app/ale_app.h"
 #include "ui/app/app_dialogs.h"
-#include "ui/app_main.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/test_driver.h"
-#include "ui/main_frame.h"
 #include "ui_test_app.h"
 
 using fw::TestDriver;
@@ -55,7 +55,7 @@ class Station : public ::testing::Test {
     Display_ResetForTest();
     Db_ResetForTest();
     Engine_ResetForTest();
-    MainFrame_ResetForTest();
+    Resources_ResetForTest();
     Engine_SetStepHook(OnlyThePrompt);
     PlatformAudio_SetInputRoute("sim");
     PlatformAudio_SetOutputRoute("sim");
@@ -68,7 +68,7 @@ class Station : public ::testing::Test {
     Engine_ResetForTest();
     Db_ResetForTest();
     Display_ResetForTest();
-    MainFrame_ResetForTest();
+    Resources_ResetForTest();
     PlatformAudio_SetInputRoute("alsa:default");
     PlatformAudio_SetOutputRoute("alsa:default");
     Platform_SetWorkingFolder(before_.c_str());

@@ -13,11 +13,11 @@
 
 #include "core/db.h"
 #include "core/display/display.h"
-#include "core/engine.h"
 #include "platform/folders.h"
+#include "station/app_main.h"
+#include "station/engine.h"
 #include "ui/app/ale_app.h"
 #include "ui/app/app_dialogs.h"
-#include "ui/app_main.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"

@@ -1,7 +1,7 @@
 #include "ui/app/ale_app.h"
 
 #ifdef KESTREL_HAVE_QT
-#include "ui/app_main.h"
+#include "station/app_main.h"
 #include "ui/frame/main_frame_window.h"
 
 bool App_InitInstance(CMainFrame *frame, QtPort *port, int count, const char *const *args) {

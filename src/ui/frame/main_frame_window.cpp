@@ -26,9 +26,9 @@
 #include "platform/folders.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
+#include "station/resources.h"
 #include "ui/app/app_dialogs.h"
 #include "ui/frame/frame_resources.h"
-#include "ui/main_frame.h"
 
 const char kMainWindowTitle[] = "MIL-STD 188-141B & MIL-STD 188-110B Controller";
 CMainFrame *g_pMainFrame = nullptr;
@@ -203,7 +203,7 @@ void CMainFrame::OnShowModemText() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_MODEM_
 
 void CMainFrame::OnShowAleMode() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_ALE_MODE_TEXT, Status_GetAleModeText()); }
 
-void CMainFrame::OnResources() { MainFrame_OnResources(); }
+void CMainFrame::OnResources() { Resources_Toggle(kResourcesWindowTexts); }
 
 void CMainFrame::OnManualSound() {
   const int state = LinkSm_GetState();

@@ -22,6 +22,7 @@
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
+#include "station/api_dispatch.h"
 
 namespace linktest {
 
@@ -69,7 +70,11 @@ class LinkTest : public ::testing::Test {
     g_apiTypes.clear();
     g_onCommandFile = nullptr;
     AleTx_SetWordTapForTest(&Tap);
-    LinkSm_SetCommandFileRunnerForTest(&Runner);
+    // The link scripts' command files are recorded, not run.
+    LinkSmHooks hooks;
+    hooks.linkUpScript = [] { Runner("LINKED.DAT"); };
+    hooks.linkDownScript = [] { Runner("UNLINKED.DAT"); };
+    LinkSm_SetHooks(&hooks);
 
     Db_SetScanGroup(0);
     Db_SetPttDelay(50);
@@ -92,7 +97,7 @@ class LinkTest : public ::testing::Test {
   }
   void TearDown() override {
     AleTx_SetWordTapForTest(nullptr);
-    LinkSm_SetCommandFileRunnerForTest(nullptr);
+    LinkSm_SetHooks(nullptr);
     Display_EnableConsoleFeed(0);
     Timer_ResetForTest();
     Api_ResetForTest();

@@ -19,6 +19,7 @@
 #include "core/api_queue.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
+#include "station/api_dispatch.h"
 #include "driver_capture.h"
 #include "platform/serial_port.h"
 #include "radio/drivers/civ.h"

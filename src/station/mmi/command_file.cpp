@@ -1,5 +1,5 @@
 // Command files, macros, help topics and the QRG dump.
-#include "core/command_file.h"
+#include "station/mmi/command_file.h"
 
 #include <unistd.h>
 
@@ -11,8 +11,8 @@
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
-#include "core/engine.h"
-#include "core/mmi.h"
+#include "station/engine.h"
+#include "station/mmi/mmi.h"
 
 // How many command files this thread is inside; lines read from a file run
 // with it above 0 (the interpreter tells the sources apart by it).

@@ -1,5 +1,5 @@
 // Voice identification: when it plays, with the transmitter keyed around it.
-#include "audio/voice_id.h"
+#include "station/voice_id.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core/events.h"
 #include "core/api_queue.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
 #include "platform/sound_player.h"
+#include "station/api_dispatch.h"
 
 namespace {
 

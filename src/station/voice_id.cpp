@@ -1,12 +1,12 @@
-#include "audio/voice_id.h"
+#include "station/voice_id.h"
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 
-#include "core/events.h"
 #include "core/db.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "platform/sound_player.h"
 #include "radio/radio.h"

@@ -1,4 +1,4 @@
-#include "ui/app_main.h"
+#include "station/app_main.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -10,13 +10,10 @@
 
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
-#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "core/display/log.h"
-#include "core/engine.h"
-#include "core/mmi.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
 #include "platform/audio.h"
@@ -24,10 +21,12 @@
 #include "platform/serial_port.h"
 #include "platform/sleep.h"
 #include "radio/radio.h"
-#include "ui/console_host.h"
-#include "ui/console_port.h"
-#include "ui/main_frame.h"
-#include "ui/qt_host.h"
+#include "station/console_host.h"
+#include "station/console_port.h"
+#include "station/engine.h"
+#include "station/mmi/command_file.h"
+#include "station/mmi/mmi.h"
+#include "station/resources.h"
 
 namespace {
 const char kUsage[] =
@@ -53,6 +52,7 @@ bool g_consoleOrder = false;
 
 namespace {
 AppStepHook g_shutdownHook = nullptr;
+AppDesktopHost g_desktop{};
 
 template <typename Fn>
 void Step(const char *name, Fn fn) {
@@ -61,6 +61,8 @@ void Step(const char *name, Fn fn) {
 }  // namespace
 
 void App_SetShutdownHookForTest(AppStepHook hook) { g_shutdownHook = hook; }
+
+void App_SetDesktopHost(const AppDesktopHost *host) { g_desktop = host != nullptr ? *host : AppDesktopHost{}; }
 
 void App_StartStation(int count, const char *const *args) {
   Db_Open();
@@ -100,7 +102,7 @@ void App_StopStation() {
   Step("Audio_CloseSoundCard", [] { Audio_CloseSoundCard(); });
   Step("Mixer_Close", [] { Mixer_Close(); });
   Step("Timer_StopTick", [] { Timer_StopTick(); });
-  Step("Db_Save", [] { MainFrame_SaveAtExit(); });
+  Step("Db_Save", [] { Resources_SaveAtExit(); });
   // As the closing document does: what the console still holds goes to the logs.
   Step("Logs", [] { Display_WriteLogsAtExit(); });
 }
@@ -151,8 +153,8 @@ int App_Main(int argc, char **argv) {
   // the station.
   signal(SIGPIPE, SIG_IGN);
   if (!headless) {
-    if (QtHost_DisplayAvailable() == 1) {
-      const int rc = QtHost_Run(argc, argv, static_cast<int>(stationArgs.size()), stationArgs.data());
+    if (g_desktop.displayAvailable != nullptr && g_desktop.run != nullptr && g_desktop.displayAvailable() == 1) {
+      const int rc = g_desktop.run(argc, argv, static_cast<int>(stationArgs.size()), stationArgs.data());
       if (rc >= 0) return rc;
     }
     std::fprintf(stderr, "kestrel: no desktop display available; running headless\n");

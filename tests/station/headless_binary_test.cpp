@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/db.h"
-#include "db_test_util.h"
+#include "../core/db_test_util.h"
 #include "kestrel_process.h"
 
 namespace {
@@ -111,7 +111,7 @@ TEST_F(HeadlessBinary, EndOfInputAlsoShutsDownAndSaves) {
 // The start-up file from the fixtures, run by the real start-up; what it
 // set is read back from the database the program saved.
 TEST_F(HeadlessBinary, StartupRunsConfigDat) {
-  std::ifstream fixture(std::string(KESTREL_TEST_DATA) + "/core/fixtures/startup/CONFIG.DAT",
+  std::ifstream fixture(std::string(KESTREL_TEST_DATA) + "/station/fixtures/startup/CONFIG.DAT",
                         std::ios::binary);
   ASSERT_TRUE(fixture.good());
   Write("CONFIG.DAT", std::string((std::istreambuf_iterator<char>(fixture)),

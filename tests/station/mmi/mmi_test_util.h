@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "../db_test_util.h"
-#include "../ui_capture.h"
+#include "../../core/db_test_util.h"
+#include "../../core/ui_capture.h"
 #include "core/api_queue.h"
-#include "core/command_file.h"
 #include "core/display/display.h"
-#include "core/mmi.h"
+#include "station/api_dispatch.h"
+#include "station/mmi/command_file.h"
+#include "station/mmi/mmi.h"
 
 namespace mmitest {
 

@@ -2,9 +2,9 @@
 // timelines and the console lines.
 #include <gtest/gtest.h>
 
-#include "core/mmi.h"
-#include "core/mmi_radio.h"
-#include "radio_fixture.h"
+#include "station/mmi/mmi.h"
+#include "station/mmi/mmi_radio.h"
+#include "../../radio/radio_fixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <mutex>
 
-#include "platform/thread.h"
 #include "core/notify.h"
+#include "platform/thread.h"
 
 class ConsolePort final : public NotifyPort {
  public:

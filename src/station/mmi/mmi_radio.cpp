@@ -9,11 +9,11 @@
 
 #include "core/db.h"
 #include "core/display/display.h"
-#include "core/mmi.h"
-#include "core/mmi_radio.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/serial_ports.h"
+#include "station/mmi/mmi.h"
+#include "station/mmi/mmi_radio.h"
 
 namespace {
 

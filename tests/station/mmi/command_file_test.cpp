@@ -6,9 +6,9 @@
 #include <sstream>
 #include <string>
 
-#include "core/command_file.h"
 #include "core/db.h"
-#include "core/mmi.h"
+#include "station/mmi/command_file.h"
+#include "station/mmi/mmi.h"
 #include "mmi_test_util.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The MMI interpreter: keyword table, word scanner, verb dispatch and the
 // message entry that follows the DTM and DBM verbs.
-#include "core/mmi.h"
+#include "station/mmi/mmi.h"
 
 #include <cctype>
 #include <cstring>
@@ -14,15 +14,15 @@
 #include "ale/link_sm.h"
 #include "ale/rx_call.h"
 #include "core/api_queue.h"
-#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
 #include "core/events.h"
-#include "core/mmi_radio.h"
 #include "datalink/payload.h"
 #include "radio/radio.h"
+#include "station/mmi/command_file.h"
+#include "station/mmi/mmi_radio.h"
 
 const MmiKeyword MmiKeywordTable[MMI_KEYWORD_COUNT + 1] = {
     {"LIST", 1}, {"XCVR=SWITCH:TX", 142}, {"XCVR=SWITCH:RX", 143}, {"DELAY", 141},

@@ -1,4 +1,4 @@
-#include "core/engine.h"
+#include "station/engine.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -26,7 +26,6 @@
 #include "core/display/event_lines.h"
 #include "core/display/log.h"
 #include "core/events.h"
-#include "core/mmi.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
 #include "datalink/gps.h"
@@ -38,6 +37,9 @@
 #include "radio/atu.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
+#include "station/api_dispatch.h"
+#include "station/mmi/mmi.h"
+#include "station/wiring.h"
 
 namespace {
 std::atomic<int> running{0};
@@ -109,6 +111,7 @@ void Engine_PromptOwnAddress() {
 }
 
 void Engine_Start() {
+  Wiring_Install();
   Step("LinkSm_CreateLock", [] { LinkSm_CreateLock(); });
   Step("Timer_StartTick", [] { Timer_StartTick(); });
   Step("Atu_InitQueue", [] { Atu_InitQueue(); });

@@ -1,4 +1,4 @@
-#include "ui/main_frame.h"
+#include "station/link_scripts.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include "platform/script.h"
 
 namespace {
-TEST(MainFrame, BatchFileRunsInTheProgramFolder) {
+TEST(LinkScripts, BatchFileRunsInTheProgramFolder) {
   const std::string folder = Platform_ProgramFolder();
-  const std::string name = "main_frame_test_" + std::to_string(getpid()) + ".bat";
+  const std::string name = "link_scripts_test_" + std::to_string(getpid()) + ".bat";
   const std::string marker = folder + "/" + name + ".ran";
   { std::ofstream(folder + "/" + name) << "pwd > '" << name << ".ran'\n"; }
-  const long pid = MainFrame_StartBatchFile(name.c_str());
+  const long pid = LinkScripts_StartBatchFile(name.c_str());
   ASSERT_GT(pid, 0);
   EXPECT_EQ(Platform_WaitScript(pid, 5000), 0);
   std::ifstream in(marker);
@@ -27,7 +27,7 @@ TEST(MainFrame, BatchFileRunsInTheProgramFolder) {
   std::remove((folder + "/" + name).c_str());
 }
 
-TEST(MainFrame, MissingBatchFileStartsNothing) {
-  EXPECT_EQ(MainFrame_StartBatchFile("no_such_linkdown.bat"), -1);
+TEST(LinkScripts, MissingBatchFileStartsNothing) {
+  EXPECT_EQ(LinkScripts_StartBatchFile("no_such_linkdown.bat"), -1);
 }
 }  // namespace

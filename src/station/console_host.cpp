@@ -1,4 +1,4 @@
-#include "ui/console_host.h"
+#include "station/console_host.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -12,7 +12,7 @@
 #include <string>
 
 #include "core/display/display.h"
-#include "core/mmi.h"
+#include "station/mmi/mmi.h"
 
 namespace {
 std::atomic<bool> stopRequested{false};

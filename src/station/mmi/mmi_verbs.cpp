@@ -10,13 +10,13 @@
 #include "ale/timing.h"
 #include "core/ale_chars.h"
 #include "core/api_queue.h"
-#include "core/command_file.h"
 #include "core/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
-#include "core/mmi.h"
 #include "datalink/payload.h"
 #include "radio/radio.h"
+#include "station/mmi/command_file.h"
+#include "station/mmi/mmi.h"
 
 void Mmi_SleepMs(int ms);
 

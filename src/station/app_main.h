@@ -9,12 +9,22 @@ void App_StartStation(int count, const char *const *args);
 // prints the start-up banner and the own address book and runs "CONFIG.DAT".
 void App_StartEngine(int count, const char *const *args);
 // "SHUTDOWN.DAT", radio close, a pause, engine stop, sound card, mixer,
-// tick, save (keeping the held state, see MainFrame_SaveAtExit), logs.
+// tick, save (keeping the held state, see Resources_SaveAtExit), logs.
 void App_StopStation();
 
 // Test seam: names each shutdown step to hook before it runs; the step runs
 // only when the hook returns true. Null: every step runs.
 using AppStepHook = bool (*)(const char *step);
 void App_SetShutdownHookForTest(AppStepHook hook);
+
+// The desktop window host: the program's entry installs it when the build
+// has one (the window layer lives above the station). Without it the
+// station runs headless.
+struct AppDesktopHost {
+  int (*displayAvailable)();  // 1 when a window can be opened
+  // Runs the station in the window; the exit code, or -1 when no window.
+  int (*run)(int argc, char **argv, int count, const char *const *args);
+};
+void App_SetDesktopHost(const AppDesktopHost *host);
 
 int App_Main(int argc, char **argv);

@@ -1,4 +1,4 @@
-#include "ui/console_host.h"
+#include "station/console_host.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "core/display/display.h"
-#include "ui/console_port.h"
+#include "station/console_port.h"
 
 extern char **environ;
 

@@ -1,4 +1,4 @@
-#include "ui/console_port.h"
+#include "station/console_port.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "core/engine.h"
+#include "station/engine.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/events.h"
 #include "ale/word_decoder.h"
 #include "core/api_queue.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
-#include "ui_capture.h"
+#include "../core/ui_capture.h"
 
 namespace {
 std::mutex stepsLock;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/db.h"
-#include "core/mmi.h"
+#include "station/mmi/mmi.h"
 #include "mmi_test_util.h"
 
 namespace {

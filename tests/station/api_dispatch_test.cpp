@@ -1,4 +1,5 @@
 #include "core/api_queue.h"
+#include "station/api_dispatch.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
-#include "ui_capture.h"
+#include "../core/ui_capture.h"
 
 namespace {
 class ApiQueueTest : public ::testing::Test {

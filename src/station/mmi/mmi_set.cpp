@@ -15,18 +15,15 @@
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
 #include "core/events.h"
-#include "core/mmi.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/civ.h"
 #include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
+#include "station/mmi/mmi.h"
+#include "station/resources.h"
 
 namespace {
-// The TWA time while the resources are released is kept in the record's
-// spare word, so a save made meanwhile does not lose it.
-int &SavedTwaSeconds() { return Db_GetConfig()->reserved4; }
-
 void Change(const char *what) {
   Display_Print("[%s][%s][%s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
                 what);
@@ -48,38 +45,6 @@ int Keyword(const char *word) {
   }
   if (code == MMI_NONE) Mmi_SetError(MMI_ERR_SYNTAX, word);
   return code;
-}
-
-void RestartTwaWhenLinkedIdle() {
-  if (LinkSm_GetState() == LS_LINKED_IDLE) AleTiming_StartTwaTimer();
-}
-
-void ToggleResources() {
-  ConfigRecord *cfg = Db_GetConfig();
-  const bool any = cfg->releaseSoundDevice == 1 || cfg->releaseRadio1 == 1 || cfg->releaseAltPtt == 1;
-  if (cfg->resourcesHeld == 1) {
-    if (any) {
-      cfg->resourcesHeld = 0;
-      Change("OPTIONS: KESTREL RESOURCES RELEASED");
-      SavedTwaSeconds() = cfg->twaSeconds;
-      cfg->twaSeconds = 0;
-      RestartTwaWhenLinkedIdle();
-    } else {
-      Change("OPTIONS: NO KESTREL RESOURCES SELECTED TO RELEASE");
-    }
-    if (cfg->releaseSoundDevice == 1) Audio_CloseSoundCard();
-    if (cfg->releaseRadio1 == 1) CatPort.Close();
-    if (cfg->releaseAltPtt == 1 && PttPort.IsOpen()) PttPort.Close();
-  } else if (cfg->resourcesHeld == 0) {
-    cfg->resourcesHeld = 1;
-    if (cfg->releaseSoundDevice == 1) Audio_OpenSoundCard();
-    if (cfg->releaseRadio1 == 1 || cfg->releaseAltPtt == 1) Radio_Init();
-    if (any) {
-      cfg->twaSeconds = SavedTwaSeconds();
-      RestartTwaWhenLinkedIdle();
-      Change("OPTIONS: KESTREL RESOURCES RECLAIMED");
-    }
-  }
 }
 
 void Switch(char **tokens, int count, bool on) {
@@ -153,7 +118,7 @@ void Switch(char **tokens, int count, bool on) {
       Change(on ? "MMI CHANGE: RELEASE OF OSPREY RESOURCES ENABLED"
                 : "MMI CHANGE: RELEASE OF OSPREY RESOURCES DISABLED");
       return;
-    case MMI_RESOURCES: ToggleResources(); return;
+    case MMI_RESOURCES: Resources_Toggle(kResourcesMmiTexts); return;
     default: Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]); return;
   }
 }

@@ -7,7 +7,7 @@
 
 #include "core/db.h"
 #include "core/display/event_lines.h"
-#include "core/mmi.h"
+#include "station/mmi/mmi.h"
 #include "mmi_test_util.h"
 
 namespace {
