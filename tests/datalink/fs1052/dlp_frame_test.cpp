@@ -34,8 +34,8 @@ TEST(DlpCrc32, KnownValues) {
   // the eighth shift folds in the polynomial once.
   const uint8_t b80[] = {0x80};
   EXPECT_EQ(DlpCrc32(b80, 1), 0xEDB88320u);
-  // 0x01 folds at the first shift: 0xEDB88320, then seven more steps give
-  // the first entry of the standard reflected table.
+  // 0x01 folds at the first shift (0xEDB88320), then seven more steps give
+  // entry 1 of the well-known reflected table.
   const uint8_t b01[] = {0x01};
   EXPECT_EQ(DlpCrc32(b01, 1), 0x77073096u);
   const uint8_t zero[] = {0, 0, 0};
