@@ -97,22 +97,6 @@ void Record(const char* entry) {
 // kept, and with an observer set the pauses are not slept.
 void Discard(const char*) { Flush(false); }
 
-// Calls of driver families that are not built yet send nothing; the table
-// says so.
-bool NotBuilt(const std::string& text) {
-  static const char* const kBuilt[] = {"Civ",     "CivTenTec", "GenericIcom", "WJCSMA", "Kenwood", "RadioDll",
-                                       "Radio",   "Timer",     "Atu",         "DlpHost", "AleTiming"};
-  std::string t = text.compare(0, 2, "2:") == 0 ? text.substr(2) : text;
-  size_t paren = t.find('(');
-  if (paren == std::string::npos) return false;
-  if (t.compare(0, paren, "SGC2000_PttBreakOn") == 0) return false;
-  size_t us = t.find('_');
-  std::string prefix = t.substr(0, us < paren ? us : paren);
-  for (const char* b : kBuilt)
-    if (prefix == b) return false;
-  return true;
-}
-
 std::string Show(const std::vector<uint8_t>& f) {
   bool text = true;
   for (uint8_t b : f) text = text && b >= 0x20 && b < 0x7F && b != '"';
@@ -134,8 +118,7 @@ std::string Render(int type) {
   std::snprintf(head, sizeof head, "%3d %s%s\n", type, kw ? kw : "-", any ? "" : ": nothing");
   std::string out = head;
   for (const Entry& e : g_entries) {
-    out += "      " + e.text;
-    if (NotBuilt(e.text)) out += "  (not built)";
+    out += "      " + e.text;  // a call of a family not built yet ends "(not built)"
     for (size_t i = 0; i < e.frames.size(); ++i) out += (i ? " | " : "  ") + Show(e.frames[i]);
     out += "\n";
   }

@@ -6,7 +6,6 @@
 #include "core/db.h"
 #include "radio/cat_emu.h"
 #include "radio/drivers/civ.h"
-#include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/radio_calls.h"
 
@@ -65,35 +64,11 @@ bool Remembers() {
   return c->rmsBlock == 1 || c->radioServerMode == 1;
 }
 
-bool InList(int type, std::initializer_list<int> list) {
-  for (int t : list)
-    if (t == type) return true;
-  return false;
-}
-
+// The radio follows a data mode switched on by the program: how, is the
+// type's (its row's emulation script).
 void DataModeOn(uint8_t sub, bool withFilter) {
-  const int type = Db_GetConfig()->radioType;
   if (sub != 0x06 && sub != 0x04) return;
-  if ((sub == 0x06 && !withFilter && InList(type, {20, 23, 24, 25})) ||
-      (sub == 0x06 && withFilter && InList(type, {32, 33, 154, 174, 175})) ||
-      (sub == 0x04 && !withFilter && type == 5) || (sub == 0x04 && withFilter && type == 31)) {
-    DRV(Civ_DataModeOn);
-    return;
-  }
-  switch (type) {
-    case 62: DRVS(SDR1000_SetMode, 22); break;
-    case 64: DRVS(FT450_SetMode, 22); break;
-    case 152: DRV(TT588Rem_SetDataMode, 22); break;
-    case 163: DRVS(FLEX3000_SetMode, 22); break;
-    case 164: DRVS(FLEX5000_SetMode, 22); break;
-    case 70:
-    case 71: DRV(FT817_SetMode, 14); break;
-    case 137:
-    case 138:
-      if (withFilter) DRV(VX1700_SetMode, 14);
-      break;
-    default: break;
-  }
+  Radio_EmulationDataModeOn(sub, withFilter);
 }
 
 // The decimal number of the BCD digits of bytes 8, 7, 6, 5, up to the

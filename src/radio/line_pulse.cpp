@@ -5,8 +5,7 @@
 #include "core/db.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
-#include "radio/drivers/civ.h"
-#include "radio/drivers/families.h"
+#include "radio/models.h"
 #include "radio/radio.h"
 #include "radio/radio_calls.h"
 #include "radio/radio_internal.h"
@@ -28,6 +27,10 @@ void BreakOff() {
   RadioCalls_NoteLine("BREAK off");
   Pause(100);
 }
+
+// The SGC-2000 driver's operations after a BREAK step, whatever type is
+// configured meanwhile.
+void Sgc2000(RadioOp op, const OpArg* arg = nullptr) { RadioSteps_Call(Radio_Model(RADIO_SGC2000), op, arg); }
 
 void PrintSetup() {
   Radio_PrintSetup(Db_GetConfig()->radioMemoryChannels == 1 ? "SGC2000 Radio Memory Mode has been initialized"
@@ -51,10 +54,13 @@ void SGC2000_TuneBreakOn() { BreakOn(EV_SGC2000_TUNE_BREAK_OFF, 10); }
 void SGC2000_TuneBreakOff() {
   const ChannelRecord ch = g_tuneChannel;
   BreakOff();
-  if (Db_GetConfig()->radioMemoryChannels == 1)
-    DRV(SGC2000_SelectMemory, static_cast<int>(ch.number));
-  else
-    DRV(SGC2000_SetChannel, &ch);
+  if (Db_GetConfig()->radioMemoryChannels == 1) {
+    const OpArg number{ch.number, nullptr};
+    Sgc2000(RadioOp::SelectMemory, &number);
+  } else {
+    const OpArg channel{0, &ch};
+    Sgc2000(RadioOp::SetChannel, &channel);
+  }
 }
 
 void SGC2000_ReinitBreakOn() { BreakOn(EV_SGC2000_REINIT_BREAK_OFF, 10); }
@@ -66,16 +72,17 @@ void SGC2000_ReinitBreakOff() {
 void SGC2000_DirectTuneBreakOn() { BreakOn(EV_SGC2000_DIRECT_TUNE_BREAK_OFF, 10); }
 void SGC2000_DirectTuneBreakOff() {
   BreakOff();
-  DRV(SGC2000_SetChannel, static_cast<const ChannelRecord*>(Radio_ScratchChannel()));
+  const OpArg scratch{0, Radio_ScratchChannel()};
+  Sgc2000(RadioOp::SetChannel, &scratch);
 }
 
 void SGC2000_PttBreakOn() { BreakOn(EV_SGC2000_PTT_BREAK_OFF, 10); }
 void SGC2000_PttBreakOff() {
   BreakOff();
   if (sgcPttRequest == 1)
-    DRV(SGC2000_SendOp93);
+    Sgc2000(RadioOp::SendOp93);
   else if (sgcPttRequest == 2)
-    DRV(SGC2000_SendOp93Copy);
+    Sgc2000(RadioOp::SendOp93Copy);
 }
 
 void Radio_StartTxdPulse() { BreakOn(EV_TXD_PULSE_END, 100); }

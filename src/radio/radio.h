@@ -20,6 +20,12 @@ void Radio_OnChannelStored(const ChannelRecord* record);
 void Radio_ScanStep();
 void Radio_StepForward();
 void Radio_StepBackward();
+// The memory-channel option was switched (MMI): the types that keep a
+// memory mode of their own are told.
+void Radio_MemoryChannelsChanged();
+// The CAT emulation's program switched data mode on (CI-V 1A sub 01, with
+// the filter byte or without): the radio follows as its type does.
+void Radio_EmulationDataModeOn(int subCommand, bool withFilter);
 
 // ---- Keying ----
 void Radio_PttOn();

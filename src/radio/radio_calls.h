@@ -1,6 +1,6 @@
 // Internal to radio control: the shared radio lock, the second-radio scope,
-// and the driver call helpers through which every dispatcher reaches a
-// driver, so that one observer can record the calls in order.
+// and the call notes through which one observer records, in order, every
+// call, pause and line step the dispatchers make.
 #pragma once
 
 #include <cstdint>
@@ -69,19 +69,11 @@ void Call(const char* name, F fn, A... a) {
   fn(a...);
 }
 
-template <class F, class... A>
-void CallSlot(const char* name, F fn, A... a) {
-  uint8_t* slot = Radio_NextCommandSlot();
-  Note(name, true, a...);
-  fn(slot, a...);
-}
-
 }  // namespace radio_calls
 
-// DRV(Civ_SetFrequency, f): calls the driver once, after noting it.
-// DRVS(Kenwood_SetFrequency, f): the same with a fresh command slot first.
+// DRV(Atu_TuneChannel): calls a service once, after noting it, for the
+// calls every type makes (the per-type ones are the model scripts').
 #define DRV(fn, ...) radio_calls::Call(#fn, fn __VA_OPT__(, ) __VA_ARGS__)
-#define DRVS(fn, ...) radio_calls::CallSlot(#fn, fn __VA_OPT__(, ) __VA_ARGS__)
 
 // A pause of the dispatcher between two driver calls.
 inline void Pause(int ms) { Radio_Pause(ms); }

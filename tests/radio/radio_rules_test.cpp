@@ -1,7 +1,12 @@
 // The tuning, PTT and muting rules around the per-type tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "radio/drivers/driver_frame.h"
+#include "radio/radio_calls.h"
 #include "radio/radio.h"
 #include "radio_fixture.h"
 
@@ -40,6 +45,42 @@ TEST_F(RulesTest, ModeIsSentOnlyWhenItChangesOrIsForced) {
   EXPECT_EQ(Db_GetCurrentChannel(), 3);
 }
 
+// The test compares with the remembered record where it stands in the
+// channel table: an edit of that channel counts.
+TEST_F(RulesTest, ModeChangeTestSeesAnEditOfTheRememberedChannel) {
+  Cfg()->radioType = RADIO_IC746PRO;
+  Radio_TuneChannel(ch1);  // USB, remembered
+  ChannelRecord edited = *ch1;
+  edited.rxMode = 0;
+  Db_StoreChannel(&edited);  // channel 1 now receives LSB
+  Observe();
+  Radio_TuneChannel(ch2);  // USB again, but the remembered record says LSB
+  EXPECT_EQ(Log(), "Civ_SetFrequency(7100000); Civ_SetMode(1)");
+}
+
+// Every type tunes with the mode only when the test says so: tuning twice to
+// the same mode sends no mode the second time (except where a type sends it
+// on every tune), and with forceModeUpdate it is sent again.
+TEST_F(RulesTest, ModeIsNotResentForTheSameModeOnAnyType) {
+  for (int type : {RADIO_GENERIC_ICOM, RADIO_IC703, RADIO_KENWOOD, RADIO_WJCSMA, RADIO_ICOM_ICOM, RADIO_FT650,
+                   RADIO_CODAN, RADIO_TK80}) {
+    Cfg()->radioType = type;
+    Cfg()->radioMemoryChannels = 0;
+    Radio_TuneChannel(ch1);
+    ClearLog();
+    Observe();
+    Radio_TuneChannel(ch2);
+    Radio_SetCallObserverForTest(nullptr);
+    EXPECT_EQ(Log().find("SetMode"), std::string::npos) << "type " << type << ": " << Log();
+    ClearLog();
+    Cfg()->forceModeUpdate = 1;
+    Observe();
+    Radio_TuneChannel(ch2);
+    Radio_SetCallObserverForTest(nullptr);
+    EXPECT_NE(Log().find("SetMode"), std::string::npos) << "type " << type << ": " << Log();
+  }
+}
+
 TEST_F(RulesTest, TypeWithoutEntryStillMakesTheChannelCurrent) {
   Cfg()->radioType = 0;
   Cfg()->forceModeUpdate = 1;
@@ -60,11 +101,77 @@ TEST_F(RulesTest, SecondRadioLeavesTheConfiguredTypeAlone) {
   EXPECT_EQ(Radio_GetAddressType(), 158);
 }
 
+// Only while the transmit radio's commands are built does the address type
+// read 159; the configured type never changes.
+int g_wrongAddressType = 0;
+void CheckAddressType(const char* entry) {
+  const bool second = std::string(entry).compare(0, 2, "2:") == 0;
+  const int want = second ? RADIO_SECOND_RADIO : Db_GetConfig()->radioType;
+  if (Radio_GetAddressType() != want) ++g_wrongAddressType;
+  RecordCall(entry);
+}
+
+TEST_F(RulesTest, SecondRadioIsAddressedOnlyForItsOwnCommands) {
+  OpenCatOnPty(pty);
+  Cfg()->pttUseCat = 1;
+  for (int type : {RADIO_ICOM_ICOM, RADIO_WJCSMA_ICOM}) {
+    Cfg()->radioType = type;
+    g_wrongAddressType = 0;
+    ClearLog();
+    Radio_SetCallObserverForTest(CheckAddressType);
+    Radio_TuneChannel(ch3);
+    Radio_SetFrequencyAndMode(ch1);
+    Radio_SetFrequency(7000000);
+    Radio_SetMode(1);
+    Radio_PttOn();
+    Radio_PttOff();
+    Radio_SetCallObserverForTest(nullptr);
+    EXPECT_EQ(g_wrongAddressType, 0) << type;
+    EXPECT_NE(Log().find("2:Civ_PttOn()"), std::string::npos) << Log();
+    EXPECT_EQ(Cfg()->radioType, type);
+    EXPECT_EQ(Radio_GetAddressType(), type);
+    Radio_CatQueue().Reset();
+  }
+}
+
+// With the memory-channel option the types that keep memories are tuned by
+// the channel number alone; without it none of them selects a memory.
+TEST_F(RulesTest, MemoryOptionTunesByTheChannelNumberAlone) {
+  const std::vector<int> memoryTypes = {RADIO_MICOM,  RADIO_RF350ALK, RADIO_RF350ALK_TNC, RADIO_TRP8250,
+                                        RADIO_XK2100, RADIO_TK80,     RADIO_TK90,         RADIO_TK90_HS,
+                                        RADIO_JSB196, RADIO_JSB176,   RADIO_JSB196GM};
+  ChannelRecord* ch9 = MakeChannel(9, 14070000, 1, 14070000, 1);
+  for (int type = 0; type <= RADIO_TYPE_MAX; ++type) {
+    if (type == RADIO_SGC2000) continue;  // it tunes after its BREAK steps, by the same rule (line pulse tests)
+    const bool keepsMemories = std::find(memoryTypes.begin(), memoryTypes.end(), type) != memoryTypes.end();
+    for (int option : {1, 0}) {
+      Radio_ResetForTest();
+      Cfg()->radioType = type;
+      Cfg()->radioMemoryChannels = option;
+      ClearLog();
+      Observe();
+      Radio_TuneChannel(ch9);
+      Radio_SetCallObserverForTest(nullptr);
+      const std::string log = Log();
+      const bool selects = log.find("SelectMemory(9)") != std::string::npos ||
+                           log.find("SelectMemory(slot,9)") != std::string::npos;
+      if (keepsMemories && option == 1) {
+        EXPECT_TRUE(selects) << type << ": " << log;
+        EXPECT_EQ(log.find("SetFrequency"), std::string::npos) << type << ": " << log;
+        EXPECT_EQ(log.find("SetMode"), std::string::npos) << type << ": " << log;
+        EXPECT_EQ(log.find("SetChannel"), std::string::npos) << type << ": " << log;
+      } else if (keepsMemories) {
+        EXPECT_FALSE(selects) << type << ": " << log;
+      }
+    }
+  }
+}
+
 TEST_F(RulesTest, Ft920DataSendsFrequencies2125HzLow) {
   Cfg()->radioType = 75;
   Observe();
   Radio_SetFrequency(14070000);
-  EXPECT_EQ(Log(), "FT920_SetFrequency(14067875)");
+  EXPECT_EQ(Log(), "FT920_SetFrequency(14067875)  (not built)");
 }
 
 TEST_F(RulesTest, IcomMarineRtTransmitModeFollowsTheRememberedRecord) {
@@ -74,8 +181,8 @@ TEST_F(RulesTest, IcomMarineRtTransmitModeFollowsTheRememberedRecord) {
   Observe();
   Radio_TuneChannel(splitMode);
   EXPECT_EQ(Log(),
-            "IcomMarine_SetFrequency(slot,14070000); IcomMarine_SetTxFrequency(slot,14070000); "
-            "IcomMarine_SetMode(slot,0)");
+            "IcomMarine_SetFrequency(slot,14070000)  (not built); IcomMarine_SetTxFrequency(slot,14070000)  (not built); "
+            "IcomMarine_SetMode(slot,0)  (not built)");
   EXPECT_EQ(Radio_LastTunedChannel(), splitMode);
 }
 
@@ -251,7 +358,7 @@ TEST_F(RulesTest, PcrModePassThroughTunesLastFrequency) {
   Radio_TuneChannel(ch2);
   Observe();
   Radio_SetMode(5);
-  EXPECT_EQ(Log(), "PCR_SetFrequencyMode(7100000,5)");
+  EXPECT_EQ(Log(), "PCR_SetFrequencyMode(7100000,5)  (not built)");
   const ChannelRecord* c0 = Db_GetChannel(0);
   ASSERT_NE(c0, nullptr);
   EXPECT_EQ(c0->rxFrequency, 7100000);

@@ -1,11 +1,13 @@
 #include "radio/drivers/civ.h"
 
 #include <initializer_list>
+#include <iterator>
 
 #include "core/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
+#include "radio/models.h"
 
 namespace {
 
@@ -15,44 +17,12 @@ constexpr uint8_t kEnd = 0xFD;
 constexpr uint8_t kWjAddress = 0x10;
 constexpr uint8_t kWjController = 0xF1;
 
-// Per-model rows: bus address, frequency field width and the frame that
-// follows a data mode (LSB-D, USB-D).
-enum DataFollowUp { FOLLOW_NONE, FOLLOW_DATA_MODE, FOLLOW_FILTER, FOLLOW_MENU };
+constexpr int kIc703 = RADIO_IC703, kIc7200 = RADIO_IC7200, kIc7600 = RADIO_IC7600, kIc7410 = RADIO_IC7410,
+              kIc9100 = RADIO_IC9100;
 
-struct CivModel {
-  int type;
-  uint8_t address;
-  uint8_t freqBytes;
-  DataFollowUp followUp;
-};
-
-constexpr CivModel kModels[] = {
-    {4, 0x62, 5, FOLLOW_NONE},       {5, 0x68, 5, FOLLOW_DATA_MODE}, {6, 0x48, 5, FOLLOW_NONE},
-    {7, 0x4E, 5, FOLLOW_NONE},       {8, 0x58, 5, FOLLOW_NONE},      {9, 0x3E, 5, FOLLOW_NONE},
-    {10, 0x5E, 5, FOLLOW_NONE},      {11, 0x28, 5, FOLLOW_NONE},     {12, 0x30, 5, FOLLOW_NONE},
-    {13, 0x38, 5, FOLLOW_NONE},      {14, 0x3A, 5, FOLLOW_NONE},     {15, 0x04, 4, FOLLOW_NONE},
-    {16, 0x40, 5, FOLLOW_NONE},      {17, 0x3C, 5, FOLLOW_NONE},     {18, 0x44, 5, FOLLOW_NONE},
-    {19, 0x56, 5, FOLLOW_NONE},      {20, 0x66, 5, FOLLOW_DATA_MODE}, {21, 0x1C, 5, FOLLOW_NONE},
-    {22, 0x50, 5, FOLLOW_NONE},      {23, 0x5C, 5, FOLLOW_DATA_MODE}, {24, 0x64, 5, FOLLOW_DATA_MODE},
-    {25, 0x6E, 5, FOLLOW_DATA_MODE}, {26, 0x1E, 5, FOLLOW_NONE},     {27, 0x2C, 5, FOLLOW_NONE},
-    {28, 0x46, 5, FOLLOW_NONE},      {29, 0x26, 5, FOLLOW_NONE},     {30, 0x70, 5, FOLLOW_NONE},
-    {31, 0x76, 5, FOLLOW_FILTER},    {32, 0x74, 5, FOLLOW_FILTER},   {33, 0x6A, 5, FOLLOW_FILTER},
-    {34, 0x6C, 5, FOLLOW_NONE},      {35, 0x1A, 5, FOLLOW_NONE},     {36, 0x32, 5, FOLLOW_NONE},
-    {37, 0x5A, 5, FOLLOW_NONE},      {38, 0x08, 5, FOLLOW_NONE},     {39, 0x34, 5, FOLLOW_NONE},
-    {40, 0x4A, 5, FOLLOW_NONE},      {41, 0x2A, 5, FOLLOW_NONE},     {42, 0x72, 5, FOLLOW_NONE},
-    {107, 0x2C, 4, FOLLOW_NONE},     {145, 0x10, 5, FOLLOW_NONE},    {148, 0x52, 5, FOLLOW_NONE},
-    {154, 0x7A, 5, FOLLOW_MENU},     {158, 0x1B, 5, FOLLOW_NONE},    {159, 0x2B, 5, FOLLOW_NONE},
-    {168, 0xE0, 4, FOLLOW_NONE},     {169, 0x04, 4, FOLLOW_NONE},    {174, 0x7A, 5, FOLLOW_MENU},
-    {175, 0x7C, 5, FOLLOW_MENU},
-};
-
-constexpr int kIc703 = 5, kIc7200 = 31, kIc7600 = 154, kIc7410 = 174, kIc9100 = 175;
-
-const CivModel* ModelOf(int type) {
-  for (const CivModel& m : kModels)
-    if (m.type == type) return &m;
-  return nullptr;
-}
+// The per-model parameters (bus address, frequency width, data-mode
+// follow-up) are in the radio's row of the model table.
+const DriverParams& ParamsOf(int type) { return Radio_Model(type).driver; }
 
 void TraceRefused(const char* what, uint32_t hz) {
   if (Db_IsTraceCommands())
@@ -84,7 +54,7 @@ void SendFrequencyFrame(uint8_t address, uint8_t controller, uint8_t command, ui
   Radio_SendCommand(frame, 6 + nbytes);
 }
 
-uint8_t Bcd2(int v) { return static_cast<uint8_t>(((v / 10) % 10) << 4 | (v % 10)); }
+uint8_t Bcd2(int v) { return DriverFrame_Bcd2(static_cast<uint32_t>(v < 0 ? 0 : v)); }
 
 int AddressedType() { return Radio_GetAddressType(); }
 
@@ -109,34 +79,40 @@ void CheckReply(const uint8_t* bytes, int len) {
   // the queue's timer.
 }
 
-// GENERIC ICOM mode table; the data modes take their sideband's entry.
-uint8_t GenericModeByte(int mode) {
-  switch (mode) {
-    case 0: return 0x00;
-    case 1: return 0x01;
-    case 2: return 0x03;
-    case 3: return 0x05;
-    case 4: return 0x06;
-    case 5: return 0x02;
-    case 7: return 0x04;
-    case 21: return 0x00;
-    case 22: return 0x01;
-    default: return 0x00;
-  }
+// Mode code to mode byte, by mode code; codes past the end send the default.
+constexpr uint8_t kCivModes[] = {0x00, 0x01, 0x03, 0x05, 0x06, 0x02, 0x04, 0x04, 0x00, 0x00, 0x08, 0x00, 0x00,
+                                 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x12, 0x13};
+// GENERIC ICOM's own table; the data modes take their sideband's entry.
+constexpr uint8_t kGenericModes[] = {0x00, 0x01, 0x03, 0x05, 0x06, 0x02, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01};
+// WJ CSMA: mode byte and bandwidth byte; the data modes take their sideband.
+constexpr uint8_t kWjModes[][2] = {
+    {0x00, 0x03}, {0x01, 0x03}, {0x03, 0x02}, {0x05, 0x04}, {0x05, 0x05}, {0x02, 0x04}, {0x00, 0x03}, {0x00, 0x03},
+    {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x03, 0x01}, {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x06, 0x03},
+    {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x00, 0x03}, {0x01, 0x03}};
+
+static_assert(std::size(kCivModes) == MODE_CIV_13 + 1 && std::size(kGenericModes) == MODE_USB_D + 1 &&
+              std::size(kWjModes) == MODE_USB_D + 1);
+
+template <size_t N>
+uint8_t Lookup(const uint8_t (&table)[N], int mode) {
+  return mode >= 0 && static_cast<size_t>(mode) < N ? table[mode] : 0x00;
 }
+
+uint8_t GenericModeByte(int mode) { return Lookup(kGenericModes, mode); }
 
 }  // namespace
 
 uint8_t Civ_GetAddress() {
-  const CivModel* m = ModelOf(AddressedType());
-  return m ? m->address : 0x48;
+  const uint8_t a = ParamsOf(AddressedType()).address;
+  return a ? a : 0x48;
 }
 
 uint8_t GenericIcom_GetAddress() { return static_cast<uint8_t>(Db_GetConfig()->customRadioAddress); }
 
 int Civ_FrequencyBytes(int radioType) {
-  const CivModel* m = ModelOf(radioType);
-  return m ? m->freqBytes : 5;
+  const uint8_t w = ParamsOf(radioType).freqWidth;
+  return w ? w : 5;
 }
 
 bool Civ_PackFrequency(uint32_t hz, uint8_t* out, int nbytes) {
@@ -147,26 +123,7 @@ bool Civ_PackFrequency(uint32_t hz, uint8_t* out, int nbytes) {
   return true;
 }
 
-uint8_t Civ_ModeByte(int mode) {
-  switch (mode) {
-    case 0: return 0x00;
-    case 1: return 0x01;
-    case 2: return 0x03;
-    case 3: return 0x05;
-    case 4: return 0x06;
-    case 5: return 0x02;
-    case 6: return 0x04;
-    case 7: return 0x04;
-    case 8: return 0x00;
-    case 9: return 0x00;
-    case 10: return 0x08;
-    case 21: return 0x00;
-    case 22: return 0x01;
-    case 23: return 0x12;
-    case 24: return 0x13;
-    default: return 0x00;
-  }
-}
+uint8_t Civ_ModeByte(int mode) { return Lookup(kCivModes, mode); }
 
 void Civ_SetFrequency(uint32_t hz) {
   SendFrequencyFrame(Civ_GetAddress(), kController, 0x05, hz, Civ_FrequencyBytes(AddressedType()), "CI-V");
@@ -174,9 +131,8 @@ void Civ_SetFrequency(uint32_t hz) {
 
 void Civ_SetMode(int mode) {
   SendFrame(Civ_GetAddress(), kController, {0x06, Civ_ModeByte(mode)});
-  if (mode != 21 && mode != 22) return;
-  const CivModel* m = ModelOf(AddressedType());
-  switch (m ? m->followUp : FOLLOW_NONE) {
+  if (mode != MODE_LSB_D && mode != MODE_USB_D) return;
+  switch (ParamsOf(AddressedType()).followUp) {
     case FOLLOW_DATA_MODE: Civ_DataModeOn(); break;
     case FOLLOW_FILTER: Civ_DataModeFilterOn(); break;
     case FOLLOW_MENU: Civ_DataModeMenuOn(); break;
@@ -271,22 +227,70 @@ void GenericIcom_OnReply(const uint8_t* bytes, int len) { CheckReply(bytes, len)
 void WJCSMA_SetFrequency(uint32_t hz) { SendFrequencyFrame(kWjAddress, kWjController, 0x00, hz, 5, "WJ"); }
 
 void WJCSMA_SetMode(int mode) {
-  uint8_t m = 0x00, b = 0x03;
-  switch (mode) {
-    case 0: case 21: m = 0x00; b = 0x03; break;
-    case 1: case 22: m = 0x01; b = 0x03; break;  // the data modes take their sideband
-    case 2: m = 0x03; b = 0x02; break;
-    case 3: m = 0x05; b = 0x04; break;
-    case 4: m = 0x05; b = 0x05; break;
-    case 5: m = 0x02; b = 0x04; break;
-    case 11: m = 0x03; b = 0x01; break;
-    case 15: m = 0x06; b = 0x03; break;
-    default: break;
-  }
-  SendFrame(kWjAddress, kWjController, {0x01, m, b});
+  const bool listed = mode >= 0 && static_cast<size_t>(mode) < std::size(kWjModes);
+  const uint8_t* m = kWjModes[listed ? mode : 0];
+  SendFrame(kWjAddress, kWjController, {0x01, m[0], m[1]});
 }
 
 void WJCSMA_RemoteOn() { SendFrame(kWjAddress, kWjController, {0x37, 0x01}); }
 void WJCSMA_RemoteOff() { SendFrame(kWjAddress, kWjController, {0x37, 0x00}); }
 void WJCSMA_Init() {}
 void WJCSMA_OnReply(const uint8_t* bytes, int len) { CheckReply(bytes, len); }
+
+// ---- The family tables ----
+
+namespace {
+
+int A0(const OpCall& c) { return c.arg[0].value; }
+uint32_t Hz(const OpCall& c) { return static_cast<uint32_t>(c.arg[0].value); }
+
+}  // namespace
+
+constexpr FamilyOps kCivOps = MakeFamilyOps(
+    "Icom CI-V",
+    {
+        {RadioOp::SetFrequency, [](const OpCall& c) { Civ_SetFrequency(Hz(c)); }},
+        {RadioOp::SetMode, [](const OpCall& c) { Civ_SetMode(A0(c)); }},
+        {RadioOp::SetVolume, [](const OpCall& c) { Civ_SetVolume(A0(c)); }},
+        {RadioOp::PttOn, [](const OpCall&) { Civ_PttOn(); }},
+        {RadioOp::PttOff, [](const OpCall&) { Civ_PttOff(); }},
+        {RadioOp::SelectVfo, [](const OpCall& c) { Civ_SelectVfo(A0(c)); }},
+        {RadioOp::SelectMainSub, [](const OpCall& c) { Civ_SelectMainSub(A0(c)); }},
+        {RadioOp::EqualizeVfos, [](const OpCall&) { Civ_EqualizeVfos(); }},
+        {RadioOp::SplitOn, [](const OpCall&) { Civ_SplitOn(); }},
+        {RadioOp::SplitOff, [](const OpCall&) { Civ_SplitOff(); }},
+        {RadioOp::DataModeOn, [](const OpCall&) { Civ_DataModeOn(); }},
+        {RadioOp::Init, [](const OpCall&) { Civ_Init(); }},
+        {RadioOp::OnReply, [](const OpCall& c) { Civ_OnReply(c.reply, c.replyLength); }},
+    });
+
+constexpr FamilyOps kCivTenTecOps =
+    WithFamilyOps(kCivOps, "Icom CI-V, Ten-Tec keying",
+                  {
+                      {RadioOp::PttOn, [](const OpCall&) { CivTenTec_PttOn(); }},
+                      {RadioOp::PttOff, [](const OpCall&) { CivTenTec_PttOff(); }},
+                  });
+
+constexpr FamilyOps kGenericIcomOps = MakeFamilyOps(
+    "GENERIC ICOM",
+    {
+        {RadioOp::SetFrequency, [](const OpCall& c) { GenericIcom_SetFrequency(Hz(c)); }},
+        {RadioOp::SetMode, [](const OpCall& c) { GenericIcom_SetMode(A0(c)); }},
+        {RadioOp::PttOn, [](const OpCall&) { GenericIcom_PttOn(); }},
+        {RadioOp::PttOff, [](const OpCall&) { GenericIcom_PttOff(); }},
+        {RadioOp::SplitOn, [](const OpCall&) { GenericIcom_SplitOn(); }},
+        {RadioOp::SplitOff, [](const OpCall&) { GenericIcom_SplitOff(); }},
+        {RadioOp::EqualizeVfos, [](const OpCall&) { GenericIcom_EqualizeVfos(); }},
+        {RadioOp::Init, [](const OpCall&) { GenericIcom_Init(); }},
+        {RadioOp::OnReply, [](const OpCall& c) { GenericIcom_OnReply(c.reply, c.replyLength); }},
+    });
+
+constexpr FamilyOps kWjcsmaOps = MakeFamilyOps(
+    "WJ CSMA",
+    {
+        {RadioOp::SetFrequency, [](const OpCall& c) { WJCSMA_SetFrequency(Hz(c)); }},
+        {RadioOp::SetMode, [](const OpCall& c) { WJCSMA_SetMode(A0(c)); }},
+        {RadioOp::RemoteOn, [](const OpCall&) { WJCSMA_RemoteOn(); }},
+        {RadioOp::Init, [](const OpCall&) { WJCSMA_Init(); }},
+        {RadioOp::OnReply, [](const OpCall& c) { WJCSMA_OnReply(c.reply, c.replyLength); }},
+    });

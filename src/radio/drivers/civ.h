@@ -5,7 +5,16 @@
 
 #include <cstdint>
 
+#include "radio/radio_ops.h"
+
 struct ChannelRecord;
+
+// The family tables of the model rows: the Icom and Ten-Tec CI-V models
+// (the Ten-Tec ones key with their own frames), GENERIC ICOM, WJ CSMA.
+extern const FamilyOps kCivOps;
+extern const FamilyOps kCivTenTecOps;
+extern const FamilyOps kGenericIcomOps;
+extern const FamilyOps kWjcsmaOps;
 
 // Bus address of the radio type being addressed (0x48 for a type the family
 // does not list); GENERIC ICOM uses the configured address.

@@ -1,11 +1,17 @@
 #include "radio/drivers/kenwood.h"
 
+#include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "core/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
+#include "radio/radio.h"
+#include "radio/radio_calls.h"
+#include "radio/radio_internal.h"
 
 namespace {
 
@@ -46,28 +52,21 @@ void SendDigitCommand(uint8_t* slot, const char* name, int value, int digits) {
   Radio_SendCommand(slot, n);
 }
 
-const char* FilterCode1(int code) {
-  switch (code) {
-    case 0: return "001";
-    case 3: return "005";
-    case 4: return "007";
-    case 5: return "009";
-    case 6: return "010";
-    default: return nullptr;
-  }
+// The filter selections of "FL", first and second field, by argument; an
+// argument without a code has no command.
+constexpr const char* kFilter1[] = {"001", nullptr, nullptr, "005", "007", "009", "010"};
+constexpr const char* kFilter2[] = {nullptr, "002", "003", "005", "007", "009", "010"};
+
+template <size_t N>
+const char* FilterCode(const char* const (&table)[N], int code) {
+  return code >= 0 && static_cast<size_t>(code) < N ? table[code] : nullptr;
 }
 
-const char* FilterCode2(int code) {
-  switch (code) {
-    case 1: return "002";
-    case 2: return "003";
-    case 3: return "005";
-    case 4: return "007";
-    case 5: return "009";
-    case 6: return "010";
-    default: return nullptr;
-  }
-}
+// "MD" mode characters by mode code; codes past the end, and those without
+// one (FMW, RTTY, ...), send USB's.
+constexpr char kModeChars[] = {'1', '2', '3', '4', '2', '5', '6', '2', '7', '8', '9', '2',
+                               '2', '2', '2', '2', '2', '2', '2', '2', '2', '1', '2'};
+static_assert(std::size(kModeChars) == MODE_USB_D + 1);
 
 }  // namespace
 
@@ -80,20 +79,7 @@ bool Kenwood_FrequencyField(uint32_t hz, uint8_t* out) {
 }
 
 char Kenwood_ModeChar(int mode) {
-  switch (mode) {
-    case 0: return '1';
-    case 1: return '2';
-    case 2: return '3';
-    case 3: return '4';
-    case 5: return '5';
-    case 6: return '6';
-    case 8: return '7';
-    case 9: return '8';
-    case 10: return '9';
-    case 21: return '1';
-    case 22: return '2';
-    default: return '2';
-  }
+  return mode >= 0 && static_cast<size_t>(mode) < std::size(kModeChars) ? kModeChars[mode] : '2';
 }
 
 void Kenwood_QueryId(uint8_t* slot) { SendText(slot, "ID;"); }
@@ -126,8 +112,8 @@ void Kenwood_SendSL(uint8_t* slot, int value) { SendDigitCommand(slot, "SL", val
 void Kenwood_SendSH(uint8_t* slot, int value) { SendDigitCommand(slot, "SH", value, 2); }
 
 void Kenwood_SendFL(uint8_t* slot, int filter1, int filter2) {
-  const char* a = FilterCode1(filter1);
-  const char* b = FilterCode2(filter2);
+  const char* a = FilterCode(kFilter1, filter1);
+  const char* b = FilterCode(kFilter2, filter2);
   if (!slot || !a || !b) return;  // no command is defined for other codes
   char text[10];
   std::memcpy(text, "FL", 2);
@@ -165,3 +151,127 @@ void Kenwood_SendDA1() { SendFixed("DA1;"); }
 void Kenwood_SendDA0() { SendFixed("DA0;"); }
 void Kenwood_SendMS10010() { SendFixed("MS10010;"); }
 void Kenwood_SendMS01000() { SendFixed("MS01000;"); }
+
+// ---- Identification: the model named in the answer to "ID;" ----
+
+namespace {
+
+// One initialisation command: the fixed "<command>;" builders, or SL/SH
+// with one number and FL with two; then the pause.
+struct InitCommand {
+  const char* command;
+  int a = -1, b = -1;
+  int pause = 200;
+};
+
+constexpr InitCommand kTs940[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"SL00"}, {"SH00"}};
+constexpr InitCommand kTs440[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}};
+constexpr InitCommand kR5000[] = {{"AI0"}, {"SC0"}, {"RT0"}};
+constexpr InitCommand kTs950[] = {{"AI0"}, {"SC0"}, {"SB0"}, {"MX0"}, {"RT0"}, {"XT0"}};
+constexpr InitCommand kTs450[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"MX0"}, {"FL", 0, 4, 0}};
+constexpr InitCommand kTs690[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"MX0"}};
+constexpr InitCommand kTs870[] = {{"AI0", -1, -1, 0}, {"SC0"}, {"RT0"}, {"XT0"}, {"AN1"}, {"BC0"}, {"EQ0"},
+                                  {"GT062"}, {"NR0"}, {"NT0"}, {"PR0", -1, -1, 600}, {"RA00"}};
+constexpr InitCommand kTs570[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"BC0"}, {"NR0"}, {"SL", 4}, {"SH", 5}};
+constexpr InitCommand kTs2000[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"AL000"}, {"AM0"},
+                                   {"BC0"}, {"NR0"}, {"NT0"}, {"PR0"}, {"SL", 4}, {"SH", 8}};
+constexpr InitCommand kTs480[] = {{"AI0"}, {"SC0"}, {"RT0"}, {"XT0"}, {"BC0"},   {"DL000"}, {"GT002"},
+                                  {"NR0"}, {"NT0"}, {"PR0"}, {"RA00"}, {"SL", 4}, {"SH", 8}};
+
+struct KenwoodModel {
+  int id;
+  const char* text;
+  const InitCommand* init;
+  int count;
+};
+
+template <size_t N>
+constexpr KenwoodModel Model(int id, const char* text, const InitCommand (&init)[N]) {
+  return {id, text, init, static_cast<int>(N)};
+}
+
+constexpr KenwoodModel kModels[] = {
+    Model(3, "Kenwood TS-940S", kTs940),          Model(4, "Kenwood TS-440S", kTs440),
+    Model(5, "Kenwood R-5000", kR5000),           Model(6, "Kenwood TS-140/680S", kTs440),
+    Model(8, "Kenwood TS-950S", kTs950),          Model(9, "Kenwood TS-850S", kTs440),
+    Model(10, "Kenwood TS-450S", kTs450),         Model(11, "Kenwood TS-690S", kTs690),
+    Model(12, "Kenwood TS-950SDX", kTs950),       Model(13, "Kenwood TS-50S", kTs440),
+    Model(15, "Kenwood TS-870S", kTs870),         Model(17, "Kenwood TS-570DG", kTs570),
+    Model(18, "Kenwood TS-570SG", kTs570),        Model(19, "Kenwood TS-2000 series", kTs2000),
+    Model(20, "Kenwood TS-480 series", kTs480),   Model(21, "Kenwood TS-590 series", kTs480),
+    Model(22, "Kenwood TS-990 series", kTs480),
+};
+
+void Note(const std::string& entry) {
+  if (RadioCalls_Observed()) RadioCalls_Note(entry);
+}
+
+void SendInit(const InitCommand& c) {
+  const std::string name = std::string("Kenwood_Send") + c.command;
+  if (c.a < 0) {
+    Note(name + "()");
+    SendFixed((std::string(c.command) + ";").c_str());
+    return;
+  }
+  uint8_t* slot = Radio_NextCommandSlot();
+  if (c.b < 0) {
+    Note(name + "(slot," + std::to_string(c.a) + ")");
+    SendDigitCommand(slot, c.command, c.a, 2);
+  } else {
+    Note(name + "(slot," + std::to_string(c.a) + "," + std::to_string(c.b) + ")");
+    Kenwood_SendFL(slot, c.a, c.b);
+  }
+}
+
+}  // namespace
+
+void Kenwood_Identify(const uint8_t* bytes, int len) {
+  if (len >= 5) {
+    for (const KenwoodModel& m : kModels) {
+      char id[6];
+      std::snprintf(id, sizeof id, "ID%03d", m.id);
+      if (std::memcmp(bytes, id, 5) == 0) {
+        KenwoodModelId = m.id;
+        break;
+      }
+    }
+  }
+  // An identity outside the table keeps the model the set-up assumed.
+  for (const KenwoodModel& m : kModels) {
+    if (m.id != KenwoodModelId) continue;
+    for (int i = 0; i < m.count; ++i) {
+      SendInit(m.init[i]);
+      Radio_Pause(m.init[i].pause);
+    }
+    Radio_PrintSetup((std::string(m.text) + " detected and initialized").c_str());
+    return;
+  }
+}
+
+// ---- The family table ----
+
+namespace {
+
+int A(const OpCall& c, int i) { return c.arg[i].value; }
+uint32_t Hz(const OpCall& c) { return static_cast<uint32_t>(c.arg[0].value); }
+
+}  // namespace
+
+constexpr FamilyOps kKenwoodOps = MakeFamilyOps(
+    "Kenwood TS",
+    {
+        {RadioOp::QueryId, [](const OpCall& c) { Kenwood_QueryId(c.slot); }},
+        {RadioOp::SetFrequency, [](const OpCall& c) { Kenwood_SetFrequency(c.slot, Hz(c)); }},
+        {RadioOp::SetTxFrequency, [](const OpCall& c) { Kenwood_SetTxFrequency(c.slot, Hz(c)); }},
+        {RadioOp::SelectRxVfo, [](const OpCall& c) { Kenwood_SelectRxVfo(c.slot, A(c, 0)); }},
+        {RadioOp::SelectTxVfo, [](const OpCall& c) { Kenwood_SelectTxVfo(c.slot, A(c, 0)); }},
+        {RadioOp::SetMode, [](const OpCall& c) { Kenwood_SetMode(c.slot, A(c, 0), A(c, 1)); }},
+        {RadioOp::SetVolume, [](const OpCall& c) { Kenwood_SetVolume(c.slot, A(c, 0)); }},
+        {RadioOp::PttOn, [](const OpCall& c) { Kenwood_PttOn(c.slot); }},
+        {RadioOp::PttOnTX0, [](const OpCall& c) { Kenwood_PttOnTX0(c.slot); }},
+        {RadioOp::PttOnTX1, [](const OpCall& c) { Kenwood_PttOnTX1(c.slot); }},
+        {RadioOp::PttOnTX1Copy, [](const OpCall& c) { Kenwood_PttOnTX1Copy(c.slot); }},
+        {RadioOp::PttOff, [](const OpCall& c) { Kenwood_PttOff(c.slot); }},
+        {RadioOp::Identify, [](const OpCall& c) { Kenwood_Identify(c.reply, c.replyLength); }},
+        {RadioOp::OnReply, [](const OpCall& c) { Kenwood_OnReply(c.reply, c.replyLength); }},
+    });

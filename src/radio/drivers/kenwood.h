@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+#include "radio/radio_ops.h"
+
+// The family table of the KENWOOD and KENWOOD_HS rows.
+extern const FamilyOps kKenwoodOps;
+
 // 11-digit frequency field; false (nothing written) from 1 GHz up, where the
 // field cannot hold the frequency.
 bool Kenwood_FrequencyField(uint32_t hz, uint8_t* out);
@@ -28,6 +33,10 @@ void Kenwood_SendSL(uint8_t* slot, int value);
 void Kenwood_SendSH(uint8_t* slot, int value);
 void Kenwood_SendFL(uint8_t* slot, int filter1, int filter2);
 void Kenwood_OnReply(const uint8_t* bytes, int len);
+// The answer to "ID;": the model it names (when the table has it) and that
+// model's initialisation commands, each followed by its pause, then the
+// set-up line.
+void Kenwood_Identify(const uint8_t* bytes, int len);
 
 void Kenwood_SendAI0();
 void Kenwood_SendSC0();

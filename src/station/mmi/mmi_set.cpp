@@ -17,7 +17,6 @@
 #include "core/events.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/civ.h"
-#include "radio/drivers/families.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
 #include "station/mmi/mmi.h"
@@ -57,7 +56,7 @@ void Switch(char **tokens, int count, bool on) {
       cfg->radioMemoryChannels = v;
       Change(on ? "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT ENABLED"
                 : "MMI CHANGE: RADIO MEMORY CHANNEL SUPPORT DISALBED");
-      if (cfg->radioType == 143 || cfg->radioType == 144) TK90_SendR(Radio_NextCommandSlot(), on ? 2 : 0);
+      Radio_MemoryChannelsChanged();
       return;
     }
     case MMI_SCANNING: LinkSm_PostEvent(on ? EV_START_SCAN : EV_STOP_SCAN); return;

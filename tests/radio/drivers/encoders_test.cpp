@@ -1,4 +1,6 @@
-#include "radio/drivers/driver_frame.h"
+// The shared encoders: digits, packed BCD in both orders, hexadecimal and the
+// checksums, expected values worked out by hand.
+#include "radio/drivers/encoders.h"
 
 #include <gtest/gtest.h>
 
@@ -64,39 +66,36 @@ TEST(DriverFrame, HexAndChecksums) {
   EXPECT_EQ(DriverFrame_SumChecksum(wrap, 3), 0x15);
 }
 
-TEST(DriverFrame, RadioTypeIndex) {
-  struct Case {
-    int type;
-    const char* keyword;
-    RadioFamily family;
-  };
-  const Case cases[] = {
-      {0, "UNKNOWN", FAMILY_NONE},           {1, "GENERIC ICOM", FAMILY_ICOM_CIV},
-      {7, "IC706MkII", FAMILY_ICOM_CIV},     {43, "ICM700PRO", FAMILY_ICOM_MARINE},
-      {50, nullptr, FAMILY_NONE},            {57, "KENWOOD_HS", FAMILY_KENWOOD_TS},
-      {71, "FT817DIG", FAMILY_YAESU_CAT},    {98, "RF350ALK_TNC", FAMILY_RF},
-      {131, "NONE", FAMILY_YAESU_CAT},       {134, "DLL-RADIO", FAMILY_RADIO_CONTROL},
-      {135, nullptr, FAMILY_NONE},           {153, "SEA235", FAMILY_ICOM_MARINE},
-      {158, "ICOM-ICOM", FAMILY_ICOM_CIV},   {159, nullptr, FAMILY_NONE},
-      {160, "WJCSMA-ICOM", FAMILY_ICOM_CIV}, {175, "IC9100", FAMILY_ICOM_CIV},
-  };
-  for (const auto& c : cases) {
-    const char* k = RadioType_Keyword(c.type);
-    if (c.keyword)
-      EXPECT_STREQ(k, c.keyword) << c.type;
-    else
-      EXPECT_EQ(k, nullptr) << c.type;
-    EXPECT_EQ(RadioType_Family(c.type), c.family) << c.type;
-  }
-  EXPECT_EQ(RadioType_Keyword(-1), nullptr);
-  EXPECT_EQ(RadioType_Keyword(176), nullptr);
-  EXPECT_EQ(RadioType_FromKeyword("FT817DIG"), 71);
-  EXPECT_EQ(RadioType_FromKeyword("DLL-RADIO"), 134);
-  EXPECT_EQ(RadioType_FromKeyword("ft817dig"), -1);
-  EXPECT_EQ(RadioType_FromKeyword(nullptr), -1);
-  int named = 0;
-  for (int t = 0; t <= RADIO_TYPE_MAX; ++t) named += RadioType_Keyword(t) != nullptr;
-  EXPECT_EQ(named, 172);  // 176 numbers less 50, 52, 135 and 159
+TEST(DriverFrame, DecimalFieldsWithAnOpenTopDigit) {
+  // Kenwood's 11-digit frequency field: "00", then the hundreds of MHz
+  // unbounded, then the rest.
+  uint8_t buf[9] = {0};
+  DriverFrame_PutDecimalOpenTop(buf, 7102500, 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 9), "007102500");
+  DriverFrame_PutDecimalOpenTop(buf, 999999999, 9);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 9), "999999999");
+  // The top digit runs past 9 rather than wrapping: 1.2 GHz puts '0' + 12 there.
+  DriverFrame_PutDecimalOpenTop(buf, 1200000000, 9);
+  EXPECT_EQ(buf[0], static_cast<uint8_t>('0' + 12));
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf + 1), 8), "00000000");
+  EXPECT_TRUE(DriverFrame_FitsDigits(99999999, 8));
+  EXPECT_FALSE(DriverFrame_FitsDigits(100000000, 8));
+  EXPECT_TRUE(DriverFrame_FitsDigits(0, 1));
+  EXPECT_TRUE(DriverFrame_FitsDigits(4294967295u, 10));
+}
+
+TEST(DriverFrame, OneBcdByteAndBothReadBackOrders) {
+  EXPECT_EQ(DriverFrame_Bcd2(42), 0x42);
+  EXPECT_EQ(DriverFrame_Bcd2(7), 0x07);
+  EXPECT_EQ(DriverFrame_Bcd2(255), 0x55);  // the two lowest digits
+  const uint8_t msb[4] = {0x01, 0x40, 0x70, 0x00};
+  EXPECT_EQ(DriverFrame_GetBcdMsbFirst(msb, 4), 1407000);
+  const uint8_t bad[2] = {0x00, 0x0F};
+  EXPECT_EQ(DriverFrame_GetBcdMsbFirst(bad, 2), -1);
+  // The encoders are usable in constant tables.
+  constexpr uint8_t kField[2] = {DriverFrame_Bcd2(12), DriverFrame_Bcd2(34)};
+  static_assert(DriverFrame_GetBcdMsbFirst(kField, 2) == 1234);
+  static_assert(DriverFrame_Digit(14070000, 4) == 7);
 }
 
 }  // namespace

@@ -1,0 +1,197 @@
+// The radio types: every number the configuration can hold, with the
+// keyword the options dialog and the MMI show. The list generates the named
+// constants (RADIO_IC706MkII is 7) and the keyword table, so neither is
+// written twice.
+#pragma once
+
+// X(number, identifier, keyword). 50, 52 and 135 name no radio; 159 is the
+// transmit radio of ICOM-ICOM and WJCSMA-ICOM and is never configured.
+#define RADIO_TYPE_LIST(X) \
+  X(0, UNKNOWN, "UNKNOWN") \
+  X(1, GENERIC_ICOM, "GENERIC ICOM") \
+  X(2, CODAN, "CODAN") \
+  X(3, DX77T, "DX77T") \
+  X(4, IC78, "IC78") \
+  X(5, IC703, "IC703") \
+  X(6, IC706, "IC706") \
+  X(7, IC706MkII, "IC706MkII") \
+  X(8, IC706MkIIG, "IC706MkIIG") \
+  X(9, IC707, "IC707") \
+  X(10, IC718, "IC718") \
+  X(11, IC725, "IC725") \
+  X(12, IC726, "IC726") \
+  X(13, IC728, "IC728") \
+  X(14, IC729, "IC729") \
+  X(15, IC735, "IC735") \
+  X(16, IC736, "IC736") \
+  X(17, IC737, "IC737") \
+  X(18, IC738, "IC738") \
+  X(19, IC746, "IC746") \
+  X(20, IC746PRO, "IC746PRO") \
+  X(21, IC751, "IC751") \
+  X(22, IC756, "IC756") \
+  X(23, IC756PRO, "IC756PRO") \
+  X(24, IC756PROII, "IC756PROII") \
+  X(25, IC756PROIII, "IC756PROIII") \
+  X(26, IC761, "IC761") \
+  X(27, IC765, "IC765") \
+  X(28, IC775DSP, "IC775DSP") \
+  X(29, IC781, "IC781") \
+  X(30, IC7000, "IC7000") \
+  X(31, IC7200, "IC7200") \
+  X(32, IC7700, "IC7700") \
+  X(33, IC7800, "IC7800") \
+  X(34, R20, "R20") \
+  X(35, R71, "R71") \
+  X(36, R72, "R72") \
+  X(37, R75, "R75") \
+  X(38, R7000, "R7000") \
+  X(39, R7100, "R7100") \
+  X(40, R8500, "R8500") \
+  X(41, R9000, "R9000") \
+  X(42, R9500, "R9500") \
+  X(43, ICM700PRO, "ICM700PRO") \
+  X(44, ICM710, "ICM710") \
+  X(45, ICM710RT, "ICM710RT") \
+  X(46, ICM801E, "ICM801E") \
+  X(47, ICM802, "ICM802") \
+  X(48, ICF7000, "ICF7000") \
+  X(49, JST245, "JST245") \
+  X(51, K505DSP, "K505DSP") \
+  X(53, KENWOOD, "KENWOOD") \
+  X(54, KENWOOD3, "KENWOOD3") \
+  X(55, KENWOOD2, "KENWOOD2") \
+  X(56, KENWOOD4, "KENWOOD4") \
+  X(57, KENWOOD_HS, "KENWOOD_HS") \
+  X(58, KENWOOD3_HS, "KENWOOD3_HS") \
+  X(59, KENWOOD2_HS, "KENWOOD2_HS") \
+  X(60, KENWOOD4_HS, "KENWOOD4_HS") \
+  X(61, MICOM, "MICOM") \
+  X(62, SDR1000, "SDR1000") \
+  X(63, SGC2000, "SGC2000") \
+  X(64, FT450, "FT450") \
+  X(65, FT450HS, "FT450HS") \
+  X(66, FT650, "FT650") \
+  X(67, FT757GX, "FT757GX") \
+  X(68, FT767, "FT767") \
+  X(69, FT600, "FT600") \
+  X(70, FT817, "FT817") \
+  X(71, FT817DIG, "FT817DIG") \
+  X(72, FT847, "FT847") \
+  X(73, FT890, "FT890") \
+  X(74, FT920, "FT920") \
+  X(75, FT920DATA, "FT920DATA") \
+  X(76, FT980, "FT980") \
+  X(77, FT990, "FT990") \
+  X(78, FT1000MP, "FT1000MP") \
+  X(79, FT1000MP_QSS, "FT1000MP_QSS") \
+  X(80, FT2000, "FT2000") \
+  X(81, FT2000HS, "FT2000HS") \
+  X(82, FTDX9000, "FTDX9000") \
+  X(83, FRG100, "FRG100") \
+  X(84, FRG8800, "FRG8800") \
+  X(85, VR5000, "VR5000") \
+  X(86, HF2050, "HF2050") \
+  X(87, LCR2000, "LCR2000") \
+  X(88, NRD345, "NRD345") \
+  X(89, NRD525, "NRD525") \
+  X(90, NRD535, "NRD535") \
+  X(91, NRD535D, "NRD535D") \
+  X(92, NRD545, "NRD545") \
+  X(93, WJ8711, "WJ8711") \
+  X(94, HF1000, "HF1000") \
+  X(95, HF90M, "HF90M") \
+  X(96, RF350, "RF350") \
+  X(97, RF350ALK, "RF350ALK") \
+  X(98, RF350ALK_TNC, "RF350ALK_TNC") \
+  X(99, RF350KWT, "RF350KWT") \
+  X(100, RF5022, "RF5022") \
+  X(101, TT516, "TT516") \
+  X(102, TT538, "TT538") \
+  X(103, TT550, "TT550") \
+  X(104, TT550MA, "TT550MA") \
+  X(105, TT565, "TT565") \
+  X(106, TT585, "TT585") \
+  X(107, TT586, "TT586") \
+  X(108, RA6790GM, "RA6790GM") \
+  X(109, RA6830JD, "RA6830JD") \
+  X(110, PCR1000, "PCR1000") \
+  X(111, PCR1500, "PCR1500") \
+  X(112, R3030STX1, "R3030STX1") \
+  X(113, R3030STX2, "R3030STX2") \
+  X(114, R3030STX3, "R3030STX3") \
+  X(115, RX320, "RX320") \
+  X(116, RX330, "RX330") \
+  X(117, RX331, "RX331") \
+  X(118, RX340, "RX340") \
+  X(119, RX350, "RX350") \
+  X(120, RF590, "RF590") \
+  X(121, RF590A, "RF590A") \
+  X(122, EK890, "EK890") \
+  X(123, EK896, "EK896") \
+  X(124, TRP8250, "TRP8250") \
+  X(125, AR5000, "AR5000") \
+  X(126, AR7030, "AR7030") \
+  X(127, DRAKER8, "DRAKER8") \
+  X(128, DRAKER8A, "DRAKER8A") \
+  X(129, DRAKER8B, "DRAKER8B") \
+  X(130, TCI8174, "TCI8174") \
+  X(131, NONE, "NONE") \
+  X(132, FT897, "FT897") \
+  X(133, GENERIC, "GENERIC") \
+  X(134, DLL_RADIO, "DLL-RADIO") \
+  X(136, TXDPULSE, "TXDPULSE") \
+  X(137, VX1700, "VX1700") \
+  X(138, VX1700J2B, "VX1700J2B") \
+  X(139, FT950, "FT950") \
+  X(140, FT950HS, "FT950HS") \
+  X(141, XK2100, "XK2100") \
+  X(142, TK80, "TK80") \
+  X(143, TK90, "TK90") \
+  X(144, TK90_HS, "TK90_HS") \
+  X(145, WJCSMA, "WJCSMA") \
+  X(146, AR8600, "AR8600") \
+  X(147, ARONE, "ARONE") \
+  X(148, R10, "R10") \
+  X(149, EK2000, "EK2000") \
+  X(150, R2411U, "R2411U") \
+  X(151, TT588RAD, "TT588RAD") \
+  X(152, TT588REM, "TT588REM") \
+  X(153, SEA235, "SEA235") \
+  X(154, IC7600, "IC7600") \
+  X(155, ADAT, "ADAT") \
+  X(156, JSB196, "JSB196") \
+  X(157, TBUS, "TBUS") \
+  X(158, ICOM_ICOM, "ICOM-ICOM") \
+  X(160, WJCSMA_ICOM, "WJCSMA-ICOM") \
+  X(161, T4150, "T4150") \
+  X(162, T4180, "T4180") \
+  X(163, FLEX3000, "FLEX3000") \
+  X(164, FLEX5000, "FLEX5000") \
+  X(165, RF3200, "RF3200") \
+  X(166, RF1310, "RF1310") \
+  X(167, JSB176, "JSB176") \
+  X(168, TT563, "TT563") \
+  X(169, TT564, "TT564") \
+  X(170, FTDX5000, "FTDX5000") \
+  X(171, FTDX5000HS, "FTDX5000HS") \
+  X(172, JSB196GM, "JSB196GM") \
+  X(173, FURUNO, "FURUNO") \
+  X(174, IC7410, "IC7410") \
+  X(175, IC9100, "IC9100")
+
+enum RadioTypeId : int {
+#define RADIO_TYPE_ENUM(number, id, keyword) RADIO_##id = number,
+  RADIO_TYPE_LIST(RADIO_TYPE_ENUM)
+#undef RADIO_TYPE_ENUM
+  RADIO_SECOND_RADIO = 159,
+};
+
+constexpr int RADIO_TYPE_MAX = 175;
+constexpr int RADIO_TYPE_SECOND_RADIO = RADIO_SECOND_RADIO;
+
+// Keyword of a radio type ("IC706MkII"), or null for 50, 52, 135, 159 and
+// numbers outside 0..175.
+const char* RadioType_Keyword(int type);
+// Type of a keyword (exact match), or -1.
+int RadioType_FromKeyword(const char* keyword);
