@@ -1,7 +1,9 @@
 // Prints, for every radio type and every radio operation, the driver calls
 // the dispatchers make and the bytes each call wrote to the CAT port (a
 // pseudo-terminal here), so that the behaviour of all types reads as one
-// table. tests/radio/radio_table.golden holds its output; CTest compares.
+// table; calls of families not built yet are marked "(not built)".
+// tests/radio/radio_table.golden holds its output; CTest compares. A change
+// that means to change radio behaviour regenerates it and shows the diff.
 //   radio_table [text]   only the sections whose title contains text
 #include <fcntl.h>
 #include <poll.h>

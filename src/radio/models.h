@@ -88,11 +88,15 @@ struct MuteScripts {
 // The frame that follows a CI-V data mode (LSB-D, USB-D).
 enum DataFollowUp : uint8_t { FOLLOW_NONE, FOLLOW_DATA_MODE, FOLLOW_FILTER, FOLLOW_MENU };
 
-// Per-model parameters of the family code.
+// Per-model parameters of the family code: what differs between the models
+// of one family.
 struct DriverParams {
   uint8_t address = 0;     // bus address (CI-V); 0 where the family has none
   uint8_t freqWidth = 0;   // frequency field, bytes or digits as the family counts
   DataFollowUp followUp = FOLLOW_NONE;
+  // A family with more to say per model (opcodes, mode tables) points here
+  // at its own constant record for the model.
+  const void* family = nullptr;
 };
 
 struct RadioModel {
