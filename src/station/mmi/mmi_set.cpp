@@ -18,6 +18,7 @@
 #include "radio/command_queue.h"
 #include "radio/drivers/civ.h"
 #include "radio/radio.h"
+#include "radio/radio_types.h"
 #include "radio/serial_ports.h"
 #include "station/mmi/mmi.h"
 #include "station/resources.h"
@@ -126,9 +127,9 @@ void SetRadio(const char *word) {
   int type;
   switch (Keyword(word)) {
     case MMI_NONE: return;
-    case MMI_ICOM: type = 6; break;
-    case MMI_SGC2000: type = 63; break;
-    case MMI_KENWOOD: type = 53; break;
+    case MMI_ICOM: type = RADIO_IC706; break;
+    case MMI_SGC2000: type = RADIO_SGC2000; break;
+    case MMI_KENWOOD: type = RADIO_KENWOOD; break;
     default: Mmi_SetError(MMI_ERR_SYNTAX, word); return;
   }
   Db_SetRadioType(type);
