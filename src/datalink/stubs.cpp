@@ -3,14 +3,8 @@
 // its module lands.
 #include "datalink/dlp_host.h"
 #include "datalink/gps.h"
-#include "datalink/mail.h"
 #include "datalink/payload.h"
-#include "datalink/remote.h"
 
-void Remote_StartIfEnabled() {}
-void Remote_Stop() {}
-void Mail_StartIfEnabled() {}
-void Mail_StopSockets() {}
 void MsgSend_Init() {}
 void PosRep_ClearStations() {}
 void PosRep_SetKmlPath(const char *, const char *) {}
@@ -36,16 +30,6 @@ void Ftp_SendFile(ApiEvent *) {}
 void MsgSend_QueueMessage(ApiEvent *) {}
 void MsgSend_OnEvent(int) {}
 
-void Remote_SendLine(const char *) {}
-std::atomic<uint8_t> remoteTraceEnabled{0};
-void Remote_NotifyLinkedAsCaller(const char *) {}
-void Remote_NotifyLinkedAsCalled(const char *) {}
-void Remote_NotifyAmdSent(const char *) {}
-void Remote_MarkAmdQueued() {}
-void Remote_NotifyAmd(const char *, const char *, const char *) {}
-void Remote_NotifyResumedScanning() {}
-void Remote_NotifyCallAbandoned(const char *) {}
-void Remote_NotifyUnlinked(const char *) {}
 
 GpsReceiver g_gpsReceiver;
 int GpsReceiver::HasFix() { return 0; }

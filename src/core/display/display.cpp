@@ -52,6 +52,7 @@ EchoQueue &TheEcho() {
 }
 
 std::atomic<int> echoToRemote{0};
+std::atomic<void (*)()> echoListener{nullptr};
 std::atomic<void (*)(TodRecord *)> clockFn{nullptr};
 
 // Set while a thread is inside the echo sender: what it prints is not echoed.
@@ -114,6 +115,7 @@ void QueueEcho(const char *text, size_t length) {
     } while (pos < length);
   }
   q.ready.notify_one();
+  if (void (*listener)() = echoListener.load()) listener();
 }
 
 void StoreEvent(const char *text, size_t length, bool inFront) {
@@ -400,6 +402,8 @@ int Display_PumpEcho(void (*send)(const char *text), int timeoutMs) {
   return static_cast<int>(batch.size());
 }
 
+void Display_SetEchoListener(void (*listener)()) { echoListener.store(listener); }
+
 size_t Display_EchoDropped() {
   EchoQueue &q = TheEcho();
   std::lock_guard<std::mutex> g(q.lock);
@@ -465,5 +469,6 @@ void Display_ResetForTest() {
     q.dropped = 0;
   }
   echoToRemote.store(0);
+  echoListener.store(nullptr);
   clockFn.store(nullptr);
 }

@@ -90,6 +90,9 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText);
 constexpr size_t kEchoQueueLimit = 65536;
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
 size_t Display_EchoDropped();
+// Called (outside the queue's lock) after each text is queued for echo, so a
+// pump that waits on more than this queue can be woken; null removes it.
+void Display_SetEchoListener(void (*listener)());
 
 // Console feed for hosts that show the console as a stream (the headless host
 // writes it to stdout): every text in call order, oldest first, with the pane

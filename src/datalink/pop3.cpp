@@ -1,0 +1,175 @@
+#include "datalink/pop3.h"
+
+#include <crypt.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+#include "core/db.h"
+#include "core/display/display.h"
+
+namespace {
+void PrintProblem(const char *what) {
+  Display_Print("[%s][%s][%s %s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
+                kPop3AccountFile, what);
+}
+
+// Reads the account; false (printed) when the file is missing, not private
+// or not "user hash".
+bool LoadAccount(std::string *user, std::string *hash) {
+  const int fd = open(kPop3AccountFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return false;  // no account configured: logins fail quietly
+  struct stat st{};
+  std::string text;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && ((st.st_mode & 077) != 0 || st.st_uid != geteuid())) {
+    PrintProblem("must belong to this user with mode 600: POP3 logins refused");
+    ok = false;
+  }
+  if (ok) {
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0 && text.size() < 65536) text.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (!ok) return false;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream words(line);
+    std::string u, h, extra;
+    if (!(words >> u) || u[0] == '#') continue;
+    if (!(words >> h) || (words >> extra) || h[0] != '$') {
+      PrintProblem("needs one line \"user hash\" with a crypt hash (openssl passwd -6): POP3 logins refused");
+      return false;
+    }
+    *user = u;
+    *hash = h;
+    return true;
+  }
+  PrintProblem("holds no account: POP3 logins refused");
+  return false;
+}
+
+std::string Verb(const std::string &line) {
+  std::string v;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+    v += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return v;
+}
+
+// The text after the verb and its one blank, without the line end; a
+// password may begin or end with blanks.
+std::string Argument(const std::string &line) {
+  const size_t blank = line.find_first_of(" \t");
+  if (blank == std::string::npos) return std::string();
+  std::string a = line.substr(blank + 1);
+  while (!a.empty() && (a.back() == '\n' || a.back() == '\r')) a.pop_back();
+  return a;
+}
+
+void Wipe(std::string *s) {
+  volatile char *p = s->data();
+  for (size_t i = 0; i < s->size(); ++i) p[i] = 0;
+  s->clear();
+}
+}  // namespace
+
+bool Pop3_ConstantTimeEquals(const std::string &a, const std::string &b) {
+  const size_t n = a.size() > b.size() ? a.size() : b.size();
+  unsigned diff = a.size() == b.size() ? 0u : 1u;
+  for (size_t i = 0; i < n; ++i) {
+    const unsigned char x = i < a.size() ? static_cast<unsigned char>(a[i]) : 0;
+    const unsigned char y = i < b.size() ? static_cast<unsigned char>(b[i]) : 0;
+    diff |= static_cast<unsigned>(x ^ y);
+  }
+  return diff == 0;
+}
+
+bool Pop3_CheckLogin(const std::string &user, const std::string &password) {
+  std::string accountUser, hash;
+  if (!LoadAccount(&accountUser, &hash)) return false;
+  // The password is hashed whether or not the user name matched, so the
+  // answer takes as long for a wrong name as for a wrong password.
+  crypt_data data{};
+  const char *out = crypt_r(password.c_str(), hash.c_str(), &data);
+  const bool hashOk = out != nullptr && out[0] != '*' && Pop3_ConstantTimeEquals(out, hash);
+  const bool userOk = Pop3_ConstantTimeEquals(user, accountUser);
+  explicit_bzero(&data, sizeof data);
+  return hashOk && userOk;
+}
+
+std::string Pop3Session::Greet() {
+  state_ = kAuthorization;
+  Wipe(&user_);
+  haveUser_ = false;
+  Wipe(&line_);
+  lineTooLong_ = false;
+  return "+OK POP3 Server Ready\r\n";
+}
+
+std::string Pop3Session::Feed(const char *bytes, size_t count, bool *quit) {
+  std::string replies;
+  for (size_t i = 0; i < count && !*quit; ++i) {
+    const char c = bytes[i];
+    if (!lineTooLong_) {
+      if (line_.size() < kPop3LineChars) line_ += c;
+      else lineTooLong_ = true;
+    }
+    if (c != '\n') continue;
+    if (lineTooLong_) {
+      Display_Print("%s", "(POP3 line too long)\n");
+      replies += "-ERR Line too long\r\n";
+    } else {
+      replies += Command(line_, quit);
+    }
+    Wipe(&line_);
+    lineTooLong_ = false;
+  }
+  return replies;
+}
+
+std::string Pop3Session::Command(const std::string &line, bool *quit) {
+  const std::string verb = Verb(line);
+  // The event text shows each command, but never a password.
+  if (verb == "PASS")
+    Display_Print("%s", "PASS\r\n");
+  else
+    Display_Print("%s", Display_Escape(line.data(), line.size(), true).c_str());
+  if (verb == "QUIT") {
+    *quit = true;
+    return "+OK\r\n";
+  }
+  if (state_ == kAuthorization) {
+    if (verb == "USER") {
+      user_ = Argument(line);
+      while (!user_.empty() && (user_.back() == ' ' || user_.back() == '\t')) user_.pop_back();
+      haveUser_ = true;
+      return "+OK\r\n";
+    }
+    if (verb == "PASS") {
+      std::string password = Argument(line);
+      const bool ok = haveUser_ && Pop3_CheckLogin(user_, password);
+      Wipe(&password);
+      haveUser_ = false;
+      if (!ok) return "-ERR invalid user name or password\r\n";
+      state_ = kTransaction;
+      return "+OK\r\n";
+    }
+    if (verb == "STAT" || verb == "LIST" || verb == "RETR" || verb == "DELE" || verb == "NOOP" || verb == "RSET")
+      return "-ERR not logged in\r\n";
+    return "-ERR Command not implemented\r\n";
+  }
+  // The mailbox is always empty.
+  if (verb == "STAT") return "+OK 0 0\r\n";
+  if (verb == "LIST") return Argument(line).empty() ? "+OK 0 messages\r\n.\r\n" : "-ERR no such message\r\n";
+  if (verb == "RETR" || verb == "DELE" || verb == "TOP") return "-ERR no such message\r\n";
+  if (verb == "NOOP" || verb == "RSET") return "+OK\r\n";
+  return "-ERR Command not implemented\r\n";
+}

@@ -1,0 +1,216 @@
+#include "datalink/smtp.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "core/db.h"
+#include "core/display/display.h"
+#include "datalink/mail_route.h"
+
+namespace {
+const char kEnd[5] = {'\r', '\n', '.', '\r', '\n'};
+
+bool IsMailFileName(const char *name) {
+  const size_t n = std::strlen(name);
+  if (n < 9 || name[0] != 'm' || std::strcmp(name + n - 4, ".txt") != 0) return false;
+  for (size_t i = 1; i < n - 4; ++i)
+    if (!std::isxdigit(static_cast<unsigned char>(name[i])) && name[i] != ' ') return false;
+  return true;
+}
+
+// The verb of a command line, upper-cased; clients may send any case.
+std::string Verb(const std::string &line) {
+  std::string v;
+  for (char c : line) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
+    v += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return v;
+}
+
+// Appends every line in one write, so the queue never holds part of a mail's lines.
+bool AppendQueueLines(const std::string &lines) {
+  const int fd = open(kMailQueueFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  const ssize_t n = write(fd, lines.data(), lines.size());
+  const bool ok = n == static_cast<ssize_t>(lines.size()) && fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+bool QueueFileOpens() {
+  const int fd = open(kMailQueueFile, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+}  // namespace
+
+std::string Smtp_MailFileName(unsigned counter) {
+  char name[32];
+  std::snprintf(name, sizeof name, "email/m%4X.txt", counter);
+  return name;
+}
+
+int Smtp_CountMailFiles() {
+  DIR *dir = opendir("email");
+  if (dir == nullptr) return 0;
+  int n = 0;
+  while (dirent *e = readdir(dir))
+    if (IsMailFileName(e->d_name)) ++n;
+  closedir(dir);
+  return n;
+}
+
+std::string SmtpSession::Greet() {
+  Abort();
+  line_.clear();
+  lineTooLong_ = false;
+  mailName_.clear();
+  recipients_.clear();
+  return "220\r\n";
+}
+
+std::string SmtpSession::Feed(const char *bytes, size_t count, bool *quit) {
+  Display_Print("%s", Display_Escape(bytes, count, true).c_str());
+  std::string replies;
+  for (size_t i = 0; i < count && !*quit; ++i) {
+    const char c = bytes[i];
+    if (inData_) {
+      replies += DataByte(c);
+      continue;
+    }
+    if (!lineTooLong_) {
+      if (line_.size() < kSmtpLineChars) line_ += c;
+      else lineTooLong_ = true;
+    }
+    if (c != '\n') continue;
+    if (lineTooLong_) replies += "500 Line too long\r\n";
+    else replies += Command(line_, quit);
+    line_.clear();
+    lineTooLong_ = false;
+  }
+  return replies;
+}
+
+void SmtpSession::NextMailFile() {
+  const int counter = Db_GetMailFileCounter();
+  mailName_ = Smtp_MailFileName(static_cast<unsigned>(counter));
+  Db_SetMailFileCounter(counter + 1);
+}
+
+std::string SmtpSession::Command(const std::string &line, bool *quit) {
+  const std::string verb = Verb(line);
+  if (verb == "HELO" || verb == "RSET") {
+    NextMailFile();
+    recipients_.clear();
+    return "250\r\n";
+  }
+  if (verb == "MAIL") {
+    recipients_.clear();
+    return "250 OK\r\n";
+  }
+  if (verb == "RCPT") {
+    std::string address;
+    if (!Mail_LookupRoute(line, &address)) return "550 No ALE Address map\r\n";
+    if (!QueueFileOpens()) return "550 Unable to open ALE Queue File\r\n";
+    if (recipients_.size() >= kSmtpRecipients) return "452 Too many recipients\r\n";
+    recipients_.push_back(address);
+    return "250 OK\r\n";
+  }
+  if (verb == "DATA") return Data();
+  if (verb == "QUIT") {
+    *quit = true;
+    return "221\r\n";
+  }
+  return "502 Command not implemented\r\n";
+}
+
+std::string SmtpSession::Data() {
+  if (recipients_.empty()) return "554 No valid recipients\r\n";
+  if (Smtp_CountMailFiles() >= limits_.maxMailFiles) return "552 Too many mail files\r\n";
+  mkdir("email", 0700);
+  // Never over an existing mail: a counter that was not saved before a
+  // restart comes round to names already taken.
+  int fd = -1;
+  for (int tries = 0; tries <= limits_.maxMailFiles && fd < 0; ++tries) {
+    if (mailName_.empty()) NextMailFile();
+    fd = open(mailName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+    if (fd < 0) mailName_.clear();
+  }
+  if (fd >= 0) file_ = fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    if (fd >= 0) {
+      close(fd);
+      unlink(mailName_.c_str());
+    }
+    mailName_.clear();
+    return "451 Unable to create mail file\r\n";
+  }
+  fileName_ = mailName_;
+  mailName_.clear();
+  inData_ = true;
+  size_ = 0;
+  tooBig_ = false;
+  writeFailed_ = false;
+  // The CR LF that ended the DATA line counts, so "." alone ends an empty mail.
+  std::memset(last_, 0, sizeof last_);
+  last_[3] = '\r';
+  last_[4] = '\n';
+  return "354\r\n";
+}
+
+std::string SmtpSession::DataByte(char c) {
+  std::memmove(last_, last_ + 1, 4);
+  last_[4] = c;
+  if (++size_ > limits_.maxMailBytes) tooBig_ = true;
+  if (!tooBig_ && !writeFailed_ && std::fputc(static_cast<unsigned char>(c), file_) == EOF) writeFailed_ = true;
+  if (std::memcmp(last_, kEnd, 5) != 0) return std::string();
+  inData_ = false;
+  return FinishMail();
+}
+
+std::string SmtpSession::FinishMail() {
+  bool ok = !writeFailed_ && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
+  if (tooBig_) {
+    RemoveMail();
+    return "552 Mail too large\r\n";
+  }
+  if (!ok) {
+    RemoveMail();
+    return "451 Unable to write mail file\r\n";
+  }
+  std::string lines;
+  for (const std::string &r : recipients_) lines += fileName_ + " " + r + " 0\n";
+  recipients_.clear();
+  if (!AppendQueueLines(lines)) {
+    RemoveMail();
+    return "451 Unable to open ALE Queue File\r\n";
+  }
+  fileName_.clear();
+  return "250 OK\r\n";
+}
+
+void SmtpSession::RemoveMail() {
+  if (!fileName_.empty()) unlink(fileName_.c_str());
+  fileName_.clear();
+  recipients_.clear();
+}
+
+void SmtpSession::Abort() {
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+    RemoveMail();
+  }
+  inData_ = false;
+}

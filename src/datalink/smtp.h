@@ -1,0 +1,63 @@
+// The e-mail gateway's SMTP session: accepts mail for recipients whose domain
+// has a route, writes each mail to "email/m%4X.txt" (the bytes after DATA up
+// to and including CR LF . CR LF, as received) and, once the file is safely
+// written, appends one line "file address 0" per recipient to
+// "email/mtxq.txt". Replies end with CR LF.
+//
+// The session is plain state: it is fed the client's bytes and returns the
+// replies, so it can be driven without a socket.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr const char *kMailQueueFile = "email/mtxq.txt";
+constexpr size_t kSmtpLineChars = 512;   // a command line with its CR LF
+constexpr size_t kSmtpRecipients = 100;  // recipients of one mail
+
+struct SmtpLimits {
+  long maxMailBytes = 1048576;
+  int maxMailFiles = 1000;
+};
+
+// "email/m%4X.txt" of a counter value (hexadecimal, space-padded to four).
+std::string Smtp_MailFileName(unsigned counter);
+// Mail files now in email/ (names m, hexadecimal digits or blanks, .txt).
+int Smtp_CountMailFiles();
+
+class SmtpSession {
+ public:
+  explicit SmtpSession(const SmtpLimits &limits = SmtpLimits()) : limits_(limits) {}
+  ~SmtpSession() { Abort(); }
+  SmtpSession(const SmtpSession &) = delete;
+  SmtpSession &operator=(const SmtpSession &) = delete;
+
+  void SetLimits(const SmtpLimits &limits) { limits_ = limits; }
+  // A new client: the state is cleared and the greeting returned.
+  std::string Greet();
+  // Client bytes in; the replies out. *quit becomes true after QUIT.
+  std::string Feed(const char *bytes, size_t count, bool *quit);
+  // The client went away: a mail being received is removed, nothing queued.
+  void Abort();
+
+ private:
+  std::string Command(const std::string &line, bool *quit);
+  std::string Data();
+  std::string DataByte(char c);  // a reply when the mail ended with this byte
+  std::string FinishMail();
+  void NextMailFile();
+  void RemoveMail();
+
+  SmtpLimits limits_;
+  bool inData_ = false;
+  std::string line_;
+  bool lineTooLong_ = false;
+  std::string mailName_;  // from HELO or RSET; used up by DATA
+  std::vector<std::string> recipients_;
+  std::FILE *file_ = nullptr;
+  std::string fileName_;
+  long size_ = 0;
+  bool tooBig_ = false;
+  bool writeFailed_ = false;
+  char last_[5] = {};
+};

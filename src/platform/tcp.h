@@ -1,0 +1,52 @@
+// IPv4 TCP for the station's small servers: a listening socket, waits that a
+// stop request can interrupt, and sends that give up on a peer that stops
+// reading. Addresses are IPv4 in network byte order, ports in host order.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A stop signal for threads blocked in Tcp_Wait* (a pipe). Once woken it
+// stays signalled until Clear, so every wait that follows returns at once.
+class TcpWaker {
+ public:
+  TcpWaker();
+  ~TcpWaker();
+  TcpWaker(const TcpWaker &) = delete;
+  TcpWaker &operator=(const TcpWaker &) = delete;
+
+  bool Ok() const { return fds_[0] >= 0; }
+  void Wake();
+  void Clear();
+  int ReadFd() const { return fds_[0]; }
+
+ private:
+  int fds_[2];
+};
+
+enum TcpWaitResult { TCP_READY = 1, TCP_TIMEOUT = 0, TCP_WOKEN = -1, TCP_FAILED = -2 };
+
+// Opens a socket listening on address:port (port 0 takes a free one) with the
+// given backlog. Returns the descriptor, or -1 with the reason in *error.
+int Tcp_Listen(uint32_t address, uint16_t port, int backlog, std::string *error);
+// The port a socket is bound to, 0 when unknown.
+uint16_t Tcp_LocalPort(int fd);
+// Takes one waiting client. Returns its descriptor, or -1 (errno kept).
+int Tcp_Accept(int listenFd, uint32_t *peerAddress, std::string *peerText);
+// Waits until fd is readable (or has hung up), the waker fires, or timeoutMs
+// passes (negative: no limit).
+TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs);
+// Up to size bytes: the count, 0 when the peer closed, -1 on an error.
+long Tcp_Receive(int fd, void *buffer, size_t size);
+// Sends every byte; gives up (false) when the peer is gone, when there was no
+// room for timeoutMs, or when the waker fires.
+bool Tcp_SendAll(int fd, const void *bytes, size_t size, int timeoutMs, const TcpWaker &waker);
+void Tcp_Close(int fd);
+
+// "a.b.c.d" of an address; Tcp_ParseAddress reads one (false if malformed).
+std::string Tcp_AddressText(uint32_t address);
+bool Tcp_ParseAddress(const char *text, uint32_t *address);
+uint32_t Tcp_LoopbackAddress();  // 127.0.0.1
+// Ends both directions of a connection (the descriptor stays open): a thread
+// waiting on it sees the hang-up.
+void Tcp_Shutdown(int fd);

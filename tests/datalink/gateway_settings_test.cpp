@@ -1,0 +1,82 @@
+#include "datalink/gateway_settings.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/db.h"
+#include "platform/tcp.h"
+
+namespace {
+uint32_t Ip(const char *text) {
+  uint32_t a = 0;
+  EXPECT_TRUE(Tcp_ParseAddress(text, &a)) << text;
+  return a;
+}
+
+TEST(GatewaySettings, DefaultsWithoutAFile) {
+  std::vector<std::string> errors;
+  const GatewaySettings s = Gateway_ParseSettings("", &errors);
+  EXPECT_EQ(s.smtpPort, 25);
+  EXPECT_EQ(s.pop3Port, 110);
+  EXPECT_EQ(s.maxMailBytes, 1048576);
+  EXPECT_EQ(s.maxMailFiles, 1000);
+  EXPECT_FALSE(s.allowListSet);
+  EXPECT_TRUE(Gateway_IsAllowed(s, Ip("203.0.113.9")));
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(GatewaySettings, ValuesAndComments) {
+  std::vector<std::string> errors;
+  const GatewaySettings s = Gateway_ParseSettings(
+      "# mail\nsmtp-port 2525\n  pop3-port\t1110  # test ports\nmail-max-bytes 4096\nmail-max-files 7\r\n", &errors);
+  EXPECT_EQ(s.smtpPort, 2525);
+  EXPECT_EQ(s.pop3Port, 1110);
+  EXPECT_EQ(s.maxMailBytes, 4096);
+  EXPECT_EQ(s.maxMailFiles, 7);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+}
+
+TEST(GatewaySettings, AllowListMatchesAddressesAndPrefixes) {
+  std::vector<std::string> errors;
+  const GatewaySettings s = Gateway_ParseSettings("allow 127.0.0.1\nallow 192.168.8.0/22\n", &errors);
+  ASSERT_TRUE(errors.empty());
+  struct Case {
+    const char *peer;
+    bool allowed;
+  } cases[] = {{"127.0.0.1", true},     {"127.0.0.2", false},     {"192.168.8.1", true},
+               {"192.168.11.254", true}, {"192.168.12.0", false},  {"10.0.0.1", false}};
+  for (const Case &c : cases) EXPECT_EQ(Gateway_IsAllowed(s, Ip(c.peer)), c.allowed) << c.peer;
+  const GatewaySettings all = Gateway_ParseSettings("allow 0.0.0.0/0\n", &errors);
+  EXPECT_TRUE(Gateway_IsAllowed(all, Ip("198.51.100.7")));
+}
+
+TEST(GatewaySettings, BadLinesAreNamedAndAMalformedAllowAdmitsNobody) {
+  std::vector<std::string> errors;
+  const GatewaySettings s = Gateway_ParseSettings(
+      "smtp-port 70000\npop3-port -1\nallow 10.0.0.300\nallow 10.0.0.0/33\nmail-max-files 0\ncolour blue\nsmtp-port\n",
+      &errors);
+  EXPECT_EQ(s.smtpPort, 25);
+  EXPECT_EQ(s.pop3Port, 110);
+  EXPECT_EQ(s.maxMailFiles, 1000);
+  ASSERT_EQ(errors.size(), 7u);
+  EXPECT_EQ(errors[0], "line 1: port must be 0 to 65535");
+  EXPECT_EQ(errors[2], "line 3: allow needs an IPv4 address or address/prefix");
+  EXPECT_EQ(errors[5], "line 6: unknown setting");
+  EXPECT_TRUE(s.allowListSet);
+  EXPECT_FALSE(Gateway_IsAllowed(s, Ip("127.0.0.1")));
+  EXPECT_FALSE(Gateway_IsAllowed(s, Ip("10.0.0.1")));
+}
+
+TEST(GatewaySettings, ListenAddressIsLoopbackUnlessConfigured) {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Db_SetListenAddress(0);
+  EXPECT_EQ(Tcp_AddressText(Gateway_ListenAddress()), "127.0.0.1");
+  Db_SetListenAddress(static_cast<int>(Ip("192.168.1.5")));
+  EXPECT_EQ(Tcp_AddressText(Gateway_ListenAddress()), "192.168.1.5");
+  Db_ResetForTest();
+}
+}  // namespace

@@ -1,0 +1,197 @@
+// The SMTP session driven directly: its replies, the mail files byte for
+// byte, the queue lines, and what happens when a limit or the disk says no.
+#include "datalink/smtp.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "core/db.h"
+#include "datalink/mail_route.h"
+#include "gateway_test_util.h"
+
+namespace {
+
+class SmtpSessionTest : public gwtest::FolderTest {
+ protected:
+  void SetUp() override {
+    gwtest::FolderTest::SetUp();
+    mkdir("email", 0700);
+    gwtest::WriteFile(kMailRouteFile, "hq.net ALPHA\n*.net BRAVO\n");
+  }
+  // Feeds one piece and returns the replies.
+  std::string Say(SmtpSession &s, const std::string &bytes) {
+    bool quit = false;
+    std::string r = s.Feed(bytes.data(), bytes.size(), &quit);
+    quit_ = quit;
+    return r;
+  }
+  bool quit_ = false;
+};
+
+TEST_F(SmtpSessionTest, MailIsFiledByteForByteWithItsQueueLine) {
+  Db_SetMailFileCounter(0x2A);
+  SmtpSession s;
+  EXPECT_EQ(s.Greet(), "220\r\n");
+  EXPECT_EQ(Say(s, "HELO client\r\n"), "250\r\n");
+  EXPECT_EQ(Db_GetMailFileCounter(), 0x2B);
+  EXPECT_EQ(Say(s, "MAIL FROM:<op@local>\r\n"), "250 OK\r\n");
+  EXPECT_EQ(Say(s, "RCPT TO:<ops@hq.net>\r\n"), "250 OK\r\n");
+  EXPECT_EQ(Say(s, "RCPT TO:<cap@ship.net>\r\n"), "250 OK\r\n");
+  EXPECT_EQ(Say(s, "RCPT TO:<x@hq.org>\r\n"), "550 No ALE Address map\r\n");
+  EXPECT_EQ(Say(s, "DATA\r\n"), "354\r\n");
+  const std::string body = "Subject: net\r\n\r\nline one\r\n..dotted\r\n.\r\n";
+  // In pieces that split the end sequence.
+  EXPECT_EQ(Say(s, body.substr(0, 20)), "");
+  EXPECT_EQ(Say(s, body.substr(20, body.size() - 22)), "");
+  EXPECT_EQ(Say(s, body.substr(body.size() - 2)), "250 OK\r\n");
+  EXPECT_EQ(gwtest::ReadFile("email/m  2A.txt"), body);
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "email/m  2A.txt ALPHA 0\nemail/m  2A.txt BRAVO 0\n");
+  EXPECT_EQ(Say(s, "QUIT\r\n"), "221\r\n");
+  EXPECT_TRUE(quit_);
+}
+
+TEST_F(SmtpSessionTest, VerbsInAnyCaseAndUnknownOnesAreNotImplemented) {
+  SmtpSession s;
+  s.Greet();
+  EXPECT_EQ(Say(s, "EHLO client\r\n"), "502 Command not implemented\r\n");
+  EXPECT_EQ(Say(s, "helo client\r\n"), "250\r\n");
+  EXPECT_EQ(Say(s, "Mail From:<a@b>\r\n"), "250 OK\r\n");
+  EXPECT_EQ(Say(s, "rcpt to:<ops@hq.net>\n"), "250 OK\r\n");
+  EXPECT_EQ(Say(s, "VRFY ops\r\nNOOP\r\nHELOX\r\n"),
+            "502 Command not implemented\r\n502 Command not implemented\r\n502 Command not implemented\r\n");
+  EXPECT_EQ(Say(s, "X" + std::string(600, 'x') + "\r\nRSET\r\n"), "500 Line too long\r\n250\r\n");
+}
+
+TEST_F(SmtpSessionTest, EndSequenceThenQuitInOnePiece) {
+  SmtpSession s;
+  s.Greet();
+  Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n");
+  EXPECT_EQ(Say(s, "hi\r\n.\r\nQUIT\r\n"), "250 OK\r\n221\r\n");
+  EXPECT_TRUE(quit_);
+  EXPECT_EQ(gwtest::ReadFile("email/m   0.txt"), "hi\r\n.\r\n");
+}
+
+TEST_F(SmtpSessionTest, EmptyMailEndsAtALoneDot) {
+  SmtpSession s;
+  s.Greet();
+  EXPECT_EQ(Say(s, "HELO a\r\nMAIL FROM:<>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n.\r\n"),
+            "250\r\n250 OK\r\n250 OK\r\n354\r\n250 OK\r\n");
+  EXPECT_EQ(gwtest::ReadFile("email/m   0.txt"), ".\r\n");
+}
+
+TEST_F(SmtpSessionTest, EachMailOfASessionGetsItsOwnFile) {
+  Db_SetMailFileCounter(9);
+  gwtest::WriteFile("email/m   A.txt", "an older mail\r\n.\r\n");  // from before a restart
+  SmtpSession s;
+  s.Greet();
+  Say(s, "HELO a\r\n");
+  for (const char *text : {"one\r\n.\r\n", "two\r\n.\r\n"}) {
+    EXPECT_EQ(Say(s, "MAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n"), "250 OK\r\n250 OK\r\n354\r\n");
+    EXPECT_EQ(Say(s, text), "250 OK\r\n");
+  }
+  EXPECT_EQ(gwtest::ReadFile("email/m   9.txt"), "one\r\n.\r\n");
+  EXPECT_EQ(gwtest::ReadFile("email/m   A.txt"), "an older mail\r\n.\r\n");
+  EXPECT_EQ(gwtest::ReadFile("email/m   B.txt"), "two\r\n.\r\n");
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "email/m   9.txt ALPHA 0\nemail/m   B.txt ALPHA 0\n");
+}
+
+TEST_F(SmtpSessionTest, DataNeedsARecipient) {
+  SmtpSession s;
+  s.Greet();
+  EXPECT_EQ(Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nDATA\r\n"), "250\r\n250 OK\r\n554 No valid recipients\r\n");
+}
+
+TEST_F(SmtpSessionTest, TooLargeMailIsRefusedAndNothingQueued) {
+  SmtpLimits limits;
+  limits.maxMailBytes = 64;
+  SmtpSession s(limits);
+  s.Greet();
+  Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n");
+  EXPECT_EQ(Say(s, std::string(100, 'x') + "\r\n.\r\n"), "552 Mail too large\r\n");
+  EXPECT_FALSE(gwtest::Exists("email/m   0.txt"));
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
+  // The session goes on.
+  EXPECT_EQ(Say(s, "RSET\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\nok\r\n.\r\n"),
+            "250\r\n250 OK\r\n250 OK\r\n354\r\n250 OK\r\n");
+}
+
+TEST_F(SmtpSessionTest, NumberOfMailFilesIsCapped) {
+  SmtpLimits limits;
+  limits.maxMailFiles = 2;
+  gwtest::WriteFile("email/m  10.txt", "x");
+  gwtest::WriteFile("email/m  11.txt", "y");
+  EXPECT_EQ(Smtp_CountMailFiles(), 2);  // the route and queue files do not count
+  SmtpSession s(limits);
+  s.Greet();
+  EXPECT_EQ(Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n"),
+            "250\r\n250 OK\r\n250 OK\r\n552 Too many mail files\r\n");
+  EXPECT_EQ(Smtp_CountMailFiles(), 2);
+}
+
+TEST_F(SmtpSessionTest, MailFileThatCannotBeCreatedIs451AndNothingQueued) {
+  SmtpSession s;
+  s.Greet();
+  Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\n");
+  // No descriptor left for the mail file.
+  rlimit old{};
+  getrlimit(RLIMIT_NOFILE, &old);
+  const int lowest = dup(0);
+  ASSERT_GE(lowest, 0);
+  close(lowest);
+  rlimit tight = old;
+  tight.rlim_cur = static_cast<rlim_t>(lowest);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  const std::string reply = Say(s, "DATA\r\n");
+  setrlimit(RLIMIT_NOFILE, &old);
+  EXPECT_EQ(reply, "451 Unable to create mail file\r\n");
+  EXPECT_FALSE(gwtest::Exists("email/m   0.txt"));
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
+}
+
+TEST_F(SmtpSessionTest, MailFileThatCannotBeWrittenIs451AndNothingQueued) {
+  SmtpSession s;
+  s.Greet();
+  Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n");
+  // The disk takes no more than 16 bytes of a file.
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit tight = old;
+  tight.rlim_cur = 16;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tight), 0);
+  const std::string reply = Say(s, std::string(200, 'x') + "\r\n.\r\n");
+  setrlimit(RLIMIT_FSIZE, &old);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(reply, "451 Unable to write mail file\r\n");
+  EXPECT_FALSE(gwtest::Exists("email/m   0.txt"));
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
+}
+
+TEST_F(SmtpSessionTest, QueueFileThatCannotBeOpenedRefusesTheRecipient) {
+  mkdir(kMailQueueFile, 0700);  // a folder where the queue file should be
+  SmtpSession s;
+  s.Greet();
+  EXPECT_EQ(Say(s, "HELO a\r\nRCPT TO:<ops@hq.net>\r\n"), "250\r\n550 Unable to open ALE Queue File\r\n");
+}
+
+TEST_F(SmtpSessionTest, ClientThatLeavesInTheMiddleLeavesNoMail) {
+  {
+    SmtpSession s;
+    s.Greet();
+    Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\nhalf a mail");
+    s.Abort();
+  }
+  EXPECT_FALSE(gwtest::Exists("email/m   0.txt"));
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
+}
+
+TEST(SmtpNames, MailFileNamesAreHexSpacePaddedToFour) {
+  EXPECT_EQ(Smtp_MailFileName(0), "email/m   0.txt");
+  EXPECT_EQ(Smtp_MailFileName(0xABC), "email/m ABC.txt");
+  EXPECT_EQ(Smtp_MailFileName(0x1F2E3), "email/m1F2E3.txt");
+}
+}  // namespace
