@@ -51,6 +51,7 @@ test-tsan: deps
 FUZZ_SECONDS ?= 30
 CODEC_FUZZ_SECONDS ?= 15
 DLP_FUZZ_SECONDS ?= 10
+GATEWAY_FUZZ_SECONDS ?= 15
 test-fuzz: deps
 	@$(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTREL_FUZZ=ON -DKESTREL_BUILD_GUI=OFF -DKESTREL_BUILD_BENCH=OFF >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_rx fuzz_rx_seeds
@@ -76,6 +77,13 @@ test-fuzz: deps
 	  -artifact_prefix=build-fuzz/dlp- build-fuzz/corpus/dlp fuzz/corpus/dlp 2>build-fuzz/fuzz_dlp.log \
 	  || { tail -60 build-fuzz/fuzz_dlp.log; echo "test-fuzz: the data link fuzzer found a fault (input in build-fuzz/)"; exit 1; }
 	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_dlp.log || true
+	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_gateway
+	@mkdir -p build-fuzz/corpus/gateway
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build-fuzz/fuzz/fuzz_gateway -max_total_time=$(GATEWAY_FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/gateway- build-fuzz/corpus/gateway fuzz/corpus/gateway 2>build-fuzz/fuzz_gateway.log \
+	  || { tail -60 build-fuzz/fuzz_gateway.log; echo "test-fuzz: the gateway fuzzer found a fault (input in build-fuzz/)"; exit 1; }
+	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_gateway.log || true
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -48,6 +48,7 @@ struct Outbox {
 struct Client {
   std::mutex lock;  // held while sending, so the socket cannot close under a send
   int fd = -1;
+  uint64_t firstLine = 0;  // lines numbered below were queued before this client came
 };
 
 class RemoteSession : public TcpSession {
@@ -103,11 +104,11 @@ void OnEchoQueued() {
 }
 
 // Sends one line to the client; false when there is none or it failed.
-bool SendToClient(const std::string &text) {
+bool SendToClient(const Line &line) {
   Client &c = M().client;
   std::lock_guard<std::mutex> g(c.lock);
-  if (c.fd < 0) return false;
-  std::string bytes = text;
+  if (c.fd < 0 || line.number < c.firstLine) return false;
+  std::string bytes = line.text;
   bytes += '\r';
   if (Tcp_SendAll(c.fd, bytes.data(), bytes.size(), kSendTimeoutMs, M().senderWaker)) return true;
   // A client that does not read is given up; the listener sees the hang-up.
@@ -128,7 +129,7 @@ void SenderLoop(void *) {
       line = std::move(o.lines.front());
       o.lines.pop_front();
     }
-    const bool sent = SendToClient(line.text);
+    const bool sent = SendToClient(line);
     {
       std::lock_guard<std::mutex> g(o.lock);
       o.lastDone = line.number;
@@ -144,17 +145,21 @@ void SenderLoop(void *) {
 
 bool RemoteSession::OnOpen(int fd, const std::string &) {
   reader.Reset();
-  {
-    std::lock_guard<std::mutex> g(M().client.lock);
-    M().client.fd = fd;
-  }
-  // What was queued before this client came is not for it.
+  // What was queued before this client came is not for it, also a line the
+  // sender has already taken.
   Outbox &o = M().out;
-  std::lock_guard<std::mutex> g(o.lock);
-  Display_PumpEcho(DiscardEcho, 0);
-  o.echoPending = false;
-  if (!o.lines.empty()) o.lastDone = o.lines.back().number;
-  o.lines.clear();
+  uint64_t firstLine;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    Display_PumpEcho(DiscardEcho, 0);
+    o.echoPending = false;
+    if (!o.lines.empty()) o.lastDone = o.lines.back().number;
+    o.lines.clear();
+    firstLine = o.lastQueued + 1;
+  }
+  std::lock_guard<std::mutex> g(M().client.lock);
+  M().client.fd = fd;
+  M().client.firstLine = firstLine;
   return true;
 }
 
