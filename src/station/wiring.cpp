@@ -1,7 +1,12 @@
 #include "station/wiring.h"
 
+#include "ale/ale_frame.h"
+#include "ale/calls.h"
 #include "ale/link_sm.h"
+#include "datalink/remote.h"
+#include "radio/serial_ports.h"
 #include "station/link_scripts.h"
+#include "station/mmi/mmi.h"
 #include "station/voice_id.h"
 
 void Wiring_Install() {
@@ -11,4 +16,15 @@ void Wiring_Install() {
   link.playVoiceId = VoiceId_Play;
   link.playVoiceIdIfDue = VoiceId_PlayIfDue;
   LinkSm_SetHooks(&link);
+
+  RemoteHooks remote;
+  remote.executeLine = Mmi_ExecuteLine;
+  remote.callAddress = Ale_CallAddress;
+  remote.callOne = Ale_CallOne;
+  remote.clearAddress = Ale_ClearAddress;
+  remote.isLinkedAndQuiet = LinkSm_IsLinkedAndQuiet;
+  remote.setTerminatorThisIs = AleFrame_SetTerminatorThisIs;
+  remote.setTerminatorThisWas = AleFrame_SetTerminatorThisWas;
+  remote.openCatPort = Radio_OpenCatPort;
+  Remote_SetHooks(remote);
 }

@@ -1,0 +1,111 @@
+// The station program with its remote-control interface, as a control
+// program sees it: started with -P0, driven over TCP, MMI lines through CMD,
+// the console echoed, and "EXIT" when the station shuts down.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <regex>
+#include <string>
+
+#include "../datalink/gateway_test_util.h"
+
+namespace {
+
+class RemoteStation : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/kestrel_remote_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (in_ >= 0) close(in_);
+    if (out_ >= 0) close(out_);
+    const std::string cmd = "rm -rf '" + dir_ + "'";
+    (void)!system(cmd.c_str());
+  }
+  // Starts `kestrel --headless --dir DIR -P0`; its input stays open.
+  void Start() {
+    int in[2], out[2];
+    ASSERT_EQ(pipe(in), 0);
+    ASSERT_EQ(pipe(out), 0);
+    pid_ = fork();
+    ASSERT_GE(pid_, 0);
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      dup2(out[1], 2);
+      for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
+      const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+      execl(binary.c_str(), binary.c_str(), "--headless", "--dir", dir_.c_str(), "-P0", static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+  }
+  // Reads the station's output until `pattern` matches (or 30 s pass); the
+  // first group of the match, or the whole match; empty when none came.
+  std::string WaitFor(const std::regex &pattern) {
+    std::smatch m;
+    for (int waited = 0; !std::regex_search(console_, m, pattern) && waited < 300; ++waited) {
+      pollfd p{out_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) continue;
+      char chunk[4096];
+      const ssize_t n = read(out_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      console_.append(chunk, static_cast<size_t>(n));
+    }
+    if (!std::regex_search(console_, m, pattern)) return std::string();
+    return m.size() > 1 ? m[1].str() : m[0].str();
+  }
+  std::string dir_;
+  pid_t pid_ = -1;
+  int in_ = -1;
+  int out_ = -1;
+  std::string console_;
+};
+
+TEST_F(RemoteStation, ControlProgramDrivesTheStationAndHearsItExit) {
+  Start();
+  const std::string port = WaitFor(std::regex("Remote control listening on 127\\.0\\.0\\.1:([0-9]+)"));
+  ASSERT_FALSE(port.empty()) << console_;
+  // After the start-up file the station prints nothing unasked; from then
+  // on every console line the client gets answers its own lines.
+  ASSERT_FALSE(WaitFor(std::regex(" FILE NOT FOUND CONFIG\\.DAT")).empty()) << console_;
+  gwtest::RawClient client(static_cast<uint16_t>(std::stoi(port)));
+  ASSERT_TRUE(client.Ok());
+
+  // MMI lines through CMD; what they print comes back before the reply.
+  ASSERT_TRUE(client.Send("CMD ADD OWN KESTREL\r\n"));
+  EXPECT_EQ(client.ReadUntil("\r"), "OK\n\r");
+
+  ASSERT_TRUE(client.Send("SELF05:WREN\nSELF20:WREN\n"));
+  EXPECT_EQ(client.ReadUntil("\r"), "OK\n\r");
+  EXPECT_EQ(client.ReadUntil("\r"), "ERROR\n\r");
+  ASSERT_TRUE(client.Send("CMD OWN\n"));
+  const std::string book = client.ReadUntil("OK\n\r");
+  EXPECT_NE(book.find("00 KESTREL"), std::string::npos) << book;
+  EXPECT_NE(book.find("05 WREN"), std::string::npos) << book;
+  EXPECT_EQ(book.substr(book.size() - 4), "OK\n\r") << book;
+
+  // End of the station's input shuts it down: the client hears EXIT last.
+  close(in_);
+  in_ = -1;
+  const std::string rest = client.ReadUntil("EXIT\n\r", 30000);
+  EXPECT_EQ(rest.size() >= 6 ? rest.substr(rest.size() - 6) : rest, "EXIT\n\r") << rest;
+  EXPECT_TRUE(client.ClosedByPeer(30000));
+  int status = -1;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+}  // namespace
