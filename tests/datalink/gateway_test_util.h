@@ -169,13 +169,15 @@ inline bool HaveTool(const char *tool) {
   return Run(std::string("command -v ") + tool, &out) == 0;
 }
 
-// Under CI a missing tool fails the test; elsewhere it skips it.
-#define GW_REQUIRE_TOOL(tool)                                                        \
-  do {                                                                               \
-    if (!gwtest::HaveTool(tool)) {                                                   \
-      if (std::getenv("KESTREL_CI") != nullptr) FAIL() << tool << " is not installed"; \
-      GTEST_SKIP() << tool << " is not installed";                                   \
-    }                                                                                \
+// With KESTREL_REQUIRE_TOOLS=1 (set by .ci/run) a missing tool fails the
+// test; elsewhere it skips it.
+#define GW_REQUIRE_TOOL(tool)                                                                   \
+  do {                                                                                          \
+    if (!gwtest::HaveTool(tool)) {                                                              \
+      const char *required = std::getenv("KESTREL_REQUIRE_TOOLS");                              \
+      if (required != nullptr && std::string(required) == "1") FAIL() << tool << " is not installed"; \
+      GTEST_SKIP() << tool << " is not installed (scripts/install-deps installs it)";          \
+    }                                                                                           \
   } while (0)
 
 }  // namespace gwtest

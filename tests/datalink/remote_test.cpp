@@ -234,9 +234,9 @@ TEST_F(RemoteThreaded, ConsoleLinesAreEchoedInOrderWithTheReplies) {
 TEST_F(RemoteThreaded, NoticesNeverWaitForTheClient) {
   auto c = Connect();
   const auto t0 = std::chrono::steady_clock::now();
-  for (int i = 0; i < 50; ++i) Remote_NotifyResumedScanning();
-  // Sending them takes five seconds; queueing them must not.
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+  for (int i = 0; i < 100; ++i) Remote_NotifyResumedScanning();
+  // Sending them takes ten seconds; queueing them must not.
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(5000));
   const std::string one = "[12:34:56][RESUMED SCANNING]\n\r";
   ExpectNext(*c, one + one + one);
 }

@@ -1,0 +1,105 @@
+// One TCP service with a small line-echo session: its client's life, the
+// idle limit, and a stop that does not wait for a silent client.
+#include "datalink/tcp_service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "core/display/display.h"
+#include "gateway_test_util.h"
+
+namespace {
+
+// Greets "hi", echoes each piece, and ends the session on "bye".
+class EchoSession : public TcpSession {
+ public:
+  explicit EchoSession(TcpService &service) : service_(service) {}
+  bool OnOpen(int fd, const std::string &) override {
+    fd_ = fd;
+    ++opened;
+    return Tcp_SendAll(fd_, "hi\n", 3, 1000, service_.Waker());
+  }
+  bool OnBytes(const char *bytes, size_t count) override {
+    const std::string text(bytes, count);
+    return Tcp_SendAll(fd_, bytes, count, 1000, service_.Waker()) && text.find("bye") == std::string::npos;
+  }
+  void OnClose() override { ++closed; }
+  std::atomic<int> opened{0};
+  std::atomic<int> closed{0};
+
+ private:
+  TcpService &service_;
+  int fd_ = -1;
+};
+
+class TcpServiceThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override { Display_ResetForTest(); }
+  void TearDown() override {
+    service_.Stop();
+    Display_ResetForTest();
+  }
+  bool Start(int idleMs = -1) {
+    TcpServiceConfig c;
+    c.name = "TEST";
+    c.address = Tcp_LoopbackAddress();
+    c.idleTimeoutMs = idleMs;
+    return service_.Start(c, &session_);
+  }
+  TcpService service_;
+  EchoSession session_{service_};
+};
+
+TEST_F(TcpServiceThreaded, ServesOneClientAfterAnother) {
+  ASSERT_TRUE(Start());
+  ASSERT_NE(service_.Port(), 0);
+  {
+    gwtest::RawClient a(service_.Port());
+    EXPECT_EQ(a.Read(3), "hi\n");
+    a.Send("one\n");
+    EXPECT_EQ(a.Read(4), "one\n");
+    a.Send("bye\n");
+    EXPECT_EQ(a.Read(4), "bye\n");
+    EXPECT_TRUE(a.ClosedByPeer());  // the session ended it
+  }
+  gwtest::RawClient b(service_.Port());
+  EXPECT_EQ(b.Read(3), "hi\n");
+  b.Close();
+  // The service notices the client leaving and is ready for the next.
+  gwtest::RawClient c(service_.Port());
+  EXPECT_EQ(c.Read(3), "hi\n");
+  EXPECT_EQ(session_.opened.load(), 3);
+  EXPECT_GE(session_.closed.load(), 2);
+}
+
+TEST_F(TcpServiceThreaded, SilentClientIsClosedAfterTheIdleLimit) {
+  ASSERT_TRUE(Start(300));
+  gwtest::RawClient a(service_.Port());
+  EXPECT_EQ(a.Read(3), "hi\n");
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(a.ClosedByPeer());
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+  EXPECT_NE(Display_GetEventText().find("TEST closed idle connection from 127.0.0.1:"), std::string::npos);
+}
+
+TEST_F(TcpServiceThreaded, StopEndsAWaitingServiceAtOnce) {
+  ASSERT_TRUE(Start());
+  gwtest::RawClient a(service_.Port());
+  EXPECT_EQ(a.Read(3), "hi\n");
+  // The thread is blocked waiting for this silent client; no idle limit.
+  const auto t0 = std::chrono::steady_clock::now();
+  service_.Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(3000));
+  EXPECT_FALSE(service_.Running());
+  EXPECT_EQ(service_.Port(), 0);
+  EXPECT_TRUE(a.ClosedByPeer());
+  EXPECT_EQ(session_.closed.load(), 1);
+  // And it can start again.
+  ASSERT_TRUE(Start());
+  gwtest::RawClient b(service_.Port());
+  EXPECT_EQ(b.Read(3), "hi\n");
+}
+}  // namespace
