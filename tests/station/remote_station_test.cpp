@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <regex>
 #include <string>
 
@@ -28,8 +29,8 @@ class RemoteStation : public ::testing::Test {
     }
     if (in_ >= 0) close(in_);
     if (out_ >= 0) close(out_);
-    const std::string cmd = "rm -rf '" + dir_ + "'";
-    (void)!system(cmd.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
   }
   // Starts `kestrel --headless --dir DIR -P0`; its input stays open.
   void Start() {
