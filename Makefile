@@ -52,6 +52,7 @@ FUZZ_SECONDS ?= 30
 CODEC_FUZZ_SECONDS ?= 15
 DLP_FUZZ_SECONDS ?= 10
 GATEWAY_FUZZ_SECONDS ?= 15
+GPS_FUZZ_SECONDS ?= 10
 test-fuzz: deps
 	@$(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTREL_FUZZ=ON -DKESTREL_BUILD_GUI=OFF -DKESTREL_BUILD_BENCH=OFF >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_rx fuzz_rx_seeds
@@ -84,6 +85,15 @@ test-fuzz: deps
 	  -artifact_prefix=build-fuzz/gateway- build-fuzz/corpus/gateway fuzz/corpus/gateway 2>build-fuzz/fuzz_gateway.log \
 	  || { tail -60 build-fuzz/fuzz_gateway.log; echo "test-fuzz: the gateway fuzzer found a fault (input in build-fuzz/)"; exit 1; }
 	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_gateway.log || true
+	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_gps
+	@mkdir -p build-fuzz/corpus/gps
+	@printf '$$GPRMC,123519,A,4800.000,N,01100.000,E,022.4,084.4,230394,003.1,W*64\r\n$$GPGGA,123519,4800.000,N,01100.000,E,1,08,0.9,545.4,M,46.9,M,,*49\r\n' >build-fuzz/corpus/gps/sentences
+	@printf 'GPR*UNIT1*48N000000*011E000000*545M*20940323Z123519*DEMO' >build-fuzz/corpus/gps/report
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build-fuzz/fuzz/fuzz_gps -max_total_time=$(GPS_FUZZ_SECONDS) -max_len=2048 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/gps- build-fuzz/corpus/gps fuzz/corpus/gps 2>build-fuzz/fuzz_gps.log \
+	  || { tail -60 build-fuzz/fuzz_gps.log; echo "test-fuzz: the GPS fuzzer found a fault (input in build-fuzz/)"; exit 1; }
+	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_gps.log || true
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

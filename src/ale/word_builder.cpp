@@ -10,6 +10,7 @@
 #include "core/crc16.h"
 #include "core/db.h"
 #include "core/display/display.h"
+#include "datalink/gps.h"
 #include "datalink/remote.h"
 
 namespace {
@@ -65,9 +66,11 @@ int KeepScanningGroups(int count, const char *const *addresses, char kept[15][4]
 }
 
 const char *ReportText() {
-  // The GPS-sourced report is produced by the position-report service; until
-  // it exists the fixed text is used in both cases.
-  return Db_GetPosReportText();
+  if (Db_IsPosReportGps() != 1) return Db_GetPosReportText();
+  // The settings may have changed since the GPS port was opened.
+  g_gpsReceiver.SetReportObject(Db_GetPosReportObject());
+  g_gpsReceiver.SetReportComment(Db_GetPosReportComment());
+  return g_gpsReceiver.GetReport();
 }
 
 }  // namespace

@@ -2,12 +2,9 @@
 // not built yet: they do nothing and return the neutral value. Each goes when
 // its module lands.
 #include "datalink/dlp_host.h"
-#include "datalink/gps.h"
 #include "datalink/payload.h"
 
 void MsgSend_Init() {}
-void PosRep_ClearStations() {}
-void PosRep_SetKmlPath(const char *, const char *) {}
 
 void DlpHost_Init() {}
 void DlpHost_Tick() {}
@@ -29,17 +26,3 @@ void Payload_Receive(const uint8_t *, int) {}
 void Ftp_SendFile(ApiEvent *) {}
 void MsgSend_QueueMessage(ApiEvent *) {}
 void MsgSend_OnEvent(int) {}
-
-
-GpsReceiver g_gpsReceiver;
-int GpsReceiver::HasFix() { return 0; }
-void GpsReceiver::GetUtcTime(int out[7]) {
-  for (int i = 0; i < 7; ++i) out[i] = 0;
-}
-void GpsReceiver::OnByte(uint8_t) {}
-int GpsReceiver::TakeNewFix() { return 0; }
-void GpsReceiver::SetReportObject(const char *) {}
-void GpsReceiver::SetReportComment(const char *) {}
-const char *GpsReceiver::GetReport() { return ""; }
-void PosRep_Parse(const char *, const char *) {}
-

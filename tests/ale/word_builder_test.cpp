@@ -9,6 +9,7 @@
 #include "ale/ale_trace.h"
 #include "core/db.h"
 #include "core/display/display.h"
+#include "datalink/gps.h"
 
 namespace {
 
@@ -289,6 +290,30 @@ TEST_F(WordBuilders, LinkedReportFrame) {
   EXPECT_EQ(t[8], "TIS ME@");
   std::vector<uint32_t> amd = {g_sent[4] & 0xFFFFFF, g_sent[5] & 0xFFFFFF, g_sent[6] & 0xFFFFFF};
   EXPECT_EQ(g_sent[7] & 0xFFFFFF, 0xDE0000u | (~Crc(amd) & 0xFFFF));
+}
+
+TEST_F(WordBuilders, ReportFromTheGpsWhenTheSettingsSaySo) {
+  g_gpsReceiver.Reset();
+  for (const char *p = "$GPRMC,123519,A,4800.000,N,01100.000,E,022.4,084.4,230394,003.1,W*64\r\n"
+                       "$GPGGA,123519,4800.000,N,01100.000,E,1,08,0.9,545.4,M,46.9,M,,*49\r\n";
+       *p; ++p)
+    g_gpsReceiver.OnByte(static_cast<uint8_t>(*p));
+  Db_SetPosReportText("GPR*MANUAL");
+  Db_SetPosReportObject("UNIT1");
+  Db_SetPosReportComment("");
+  Db_SetPosReportGps(1);
+  ASSERT_EQ(AleTx_SendLinkedReport("BASE", "ME"), 0);
+  Db_SetPosReportGps(0);
+  g_gpsReceiver.Reset();
+  // "GPR*UNIT1*48N000000*011E000000*545M*20940323Z123519*": 52 characters, 18 words.
+  auto t = Texts();
+  ASSERT_EQ(t.size(), 4u + 18u + 1u + 1u);
+  EXPECT_EQ(t[4], "CMD GPR");
+  EXPECT_EQ(t[5], "DAT *UN");
+  EXPECT_EQ(t[6], "REP IT1");
+  EXPECT_EQ(t[7], "DAT *48");
+  EXPECT_EQ(t[21], "DAT *  ");
+  EXPECT_EQ(t[23], "TIS ME@");
 }
 
 TEST_F(WordBuilders, ScanningCallWithAnInvalidAddressSendsNothing) {

@@ -5,6 +5,8 @@
 #   . tests/e2e/lib.sh
 #   e2e_init                          temporary folder; everything is cleaned up on exit
 #   e2e_station NAME LINE...          a station whose CONFIG.DAT holds the lines
+#   e2e_station_args NAME ARG...      more command-line arguments for the station
+#                                     (--port N=PATH ...), given before e2e_start
 #   e2e_start [CHANSIM OPTIONS...]    chansim --bus (each station hears all the others;
 #                                     transmissions logged in $E2E_KEYLOG), then the
 #                                     stations; waits until every station reads its input
@@ -37,7 +39,7 @@ E2E_NAMES=()
 E2E_CHANSIM_PID=
 E2E_KEYLOG=
 E2E_SHOWN=0
-declare -A E2E_PID=() E2E_FD=() E2E_MARK=()
+declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=()
 
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
@@ -68,6 +70,13 @@ e2e_station() {
   E2E_MARK[$name]=0
 }
 
+# Kept shell-quoted, read back as words by e2e_start.
+e2e_station_args() {
+  local name=$1
+  shift
+  E2E_ARGS[$name]+=$(printf ' %q' "$@")
+}
+
 e2e_start() {
   local n=${#E2E_NAMES[@]} name paths=()
   [ "$n" -ge 2 ] || e2e_fail "e2e_start needs two stations or more"
@@ -82,8 +91,10 @@ e2e_start() {
     # until e2e_stop, and opening it does not wait for a reader.
     exec {fd}<> "$E2E_DIR/$name.cmd"
     E2E_FD[$name]=$fd
+    local extra=()
+    eval "extra=(${E2E_ARGS[$name]:-})"
     "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
-      --audio-out "$E2E_DIR/$name.tx" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
+      --audio-out "$E2E_DIR/$name.tx" "${extra[@]}" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
       2> "$E2E_DIR/$name.err" &
     E2E_PID[$name]=$!
   done

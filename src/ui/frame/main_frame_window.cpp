@@ -85,9 +85,10 @@ bool CMainFrame::OnCreate() {
   const int group = cfg->currentScanGroup;
   if (group >= 0 && group < kDbScanGroupCount)
     tune.SetText(IDC_GROUP_LABEL, std::string(cfg->groupLabels[group], strnlen(cfg->groupLabels[group], kDbGroupLabelSize)));
-  // 8. The program folder and the heard-station file in it.
+  // 8. The program folder; the heard-station file goes with the station's
+  // other files in the working folder (the program's may not be writable).
   m_programDir = Platform_ProgramFolder();
-  PosRep_SetKmlPath(m_programDir.c_str(), "stations.kml");
+  PosRep_SetKmlPath(Platform_WorkingFolder().c_str(), "stations.kml");
 
   // The client area: the data view above the event view.
   QSplitter *splitter = MakeRowSplitter();
