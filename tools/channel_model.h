@@ -14,6 +14,7 @@ struct ChannelParams {
   double snrDb = 0.0;        // reference power against the noise in 3000 Hz
   double refPower = 0.125;   // the ALE tones' power (half scale sine) in full-scale units
   double offsetHz = 0.0;
+  double driftHz = 0.0;      // the offset's change per second (a drifting oscillator)
   bool fading = false;
   double delayMs = 0.0;      // second path
   double spreadHz = 0.0;     // fading bandwidth (two sigma of the Doppler spectrum)
@@ -78,7 +79,7 @@ class ChannelModel {
     const double *h = &hist_[pos_];
     double re = h[L / 2];
     double out;
-    if (!p_.fading && p_.offsetHz == 0.0) {
+    if (!p_.fading && p_.offsetHz == 0.0 && p_.driftHz == 0.0) {
       // A plain channel needs only the delay, not the analytic signal.
       out = re;
     } else {
@@ -93,8 +94,9 @@ class ChannelModel {
         if (t_ % kGainStep == 0) UpdateGains();
         y = g_[0] * a + g_[1] * (delay_ > 0 ? late : a);
       }
-      if (p_.offsetHz != 0.0) {
-        double ph = 2 * kPi * p_.offsetHz * static_cast<double>(t_) / p_.rate;
+      if (p_.offsetHz != 0.0 || p_.driftHz != 0.0) {
+        const double t = static_cast<double>(t_) / p_.rate;
+        double ph = 2 * kPi * (p_.offsetHz + 0.5 * p_.driftHz * t) * t;
         y *= std::complex<double>(std::cos(ph), std::sin(ph));
       }
       out = y.real();

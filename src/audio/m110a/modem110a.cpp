@@ -40,10 +40,8 @@ Modem110A g_modem110A;
 
 Modem110A::Modem110A() {
   bitQueue_.assign(400000, 0);
-  U_.assign(40 * 40, cf(0, 0));
-  pathMem_.assign(144 * 64, 0);
   inBlock_.assign(1920, 0.0f);
-  raw_.assign(3840, cf(0, 0));
+  chan_.assign(kRxRing, cf(0, 0));
   filt_.assign(2880, cf(0, 0));
   for (int b = 0; b < 3; ++b) {
     metricPrev_[b].assign(960, 0.0f);
@@ -54,7 +52,8 @@ Modem110A::Modem110A() {
   for (int i = 0; i < 160; ++i)
     scrPhasor_[i] = std::polar(1.0f, static_cast<float>(M_PI / 4) * scr[i]);
 
-  // Receive references of the preamble: fixed part, D1/D2 per mode, count.
+  // Receive references of the preamble: the fixed part and each channel
+  // symbol's pattern (for the mode and count fields).
   auto chan = [](int cs, int k) {
     int v = (kM110AChannelPattern[cs][k % 8] + kM110APreambleScramble[k]) & 7;
     return std::polar(1.0f, static_cast<float>(M_PI / 4) * v);
@@ -62,21 +61,10 @@ Modem110A::Modem110A() {
   preFixed_.resize(288);
   for (int i = 0; i < 9; ++i)
     for (int k = 0; k < 32; ++k) preFixed_[32 * i + k] = chan(kM110APreambleFixed[i], k);
-  preD_.resize(kM110ADataModes * 64);
-  for (int m = 0; m < kM110ADataModes; ++m)
-    for (int k = 0; k < 32; ++k) {
-      preD_[m * 64 + k] = chan(kModes[m].d1, k);
-      preD_[m * 64 + 32 + k] = chan(kModes[m].d2, k);
-    }
-  preCount_.resize(24 * 96);
-  for (int c = 0; c < 24; ++c) {
-    int cs[3] = {4 + (c / 16) % 4, 4 + (c / 4) % 4, 4 + c % 4};
-    for (int s = 0; s < 3; ++s)
-      for (int k = 0; k < 32; ++k) preCount_[c * 96 + 32 * s + k] = chan(cs[s], k);
-  }
+  preSym_.resize(8 * 32);
+  for (int v = 0; v < 8; ++v)
+    for (int k = 0; k < 32; ++k) preSym_[v * 32 + k] = chan(v, k);
   EncoderReset();
-  EqualiserReset();
-  ViterbiReset();
   for (auto &d : delay_) d = cf(0, 0);
   txInfo_ = &kModes[0];
   rxInfo_ = &kModes[0];

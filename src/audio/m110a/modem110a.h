@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "audio/m110a/block_interleaver.h"
+#include "audio/m110a/m110a_demod75.h"
+#include "audio/m110a/m110a_equaliser.h"
+#include "audio/m110a/m110a_frontend.h"
+#include "audio/m110a/m110a_viterbi.h"
 
 enum Modem110AMode {
   M110A_75NS = 0,
@@ -151,27 +155,20 @@ class Modem110A {
   void TxPadAndPushBlock();
 
   // --- receiver front end ---
+  static constexpr int kRxRing = 16384;  // channel-filtered samples kept (3.4 s)
   int FindPreamble(int &mode, int &count, float &freq, float &peak);
-  void Derotate(cf *x, int n);
   void SetRxMode(int mode);
   void StartData();
+  void PreambleFrame(int mode, int count, cf *out) const;
 
   // --- receiver data path ---
   void SetupRxMode(int mode);
-  void EqualiserReset();
-  void EqualiserRestartCovariance();
-  cf EqualiserOutput(const cf *window);
-  void EqualiserUpdate(cf e);
-  void EqualiseKnown(const cf *window, cf ref);
-  void EqualiseUnknown(const cf *window, cf scr);
-  void TrainOnPreamble(int start, int mode);
-  void SetTimingProfile();
-  void DemodulateDataBlock(int start);
-  void Demodulate75(int start);
+  void RunDataPath();
+  void EqualiseFrame();
+  void Demodulate75();
+  void EndOfStep();
   void DecodeBlockBits();
   void SwitchDeinterleavers();
-  void ViterbiReset();
-  int ViterbiDecodeBit(float a, float b);
   void PushDecodedBit(int bit);
   void CheckLock();
   void LoadSoft(float v);
@@ -213,47 +210,44 @@ class Modem110A {
   std::vector<int> stepBits_;
 
   // receiver front end
+  M110AFrontEnd frontEnd_;
   std::vector<float> inBlock_;
   int inFill_ = 0;
-  std::vector<cf> raw_;       // 3840
-  std::vector<cf> filt_;      // 2880
-  float mixPhase_ = 0.0f;
-  double level_ = 1.0;
-  float derotPhase_ = 0.0f;
+  std::vector<cf> chan_;      // channel-filtered baseband, a ring of kRxRing samples
+  long rxCount_ = 0;          // samples the front end has produced
+  std::vector<cf> filt_;      // the last 2880 matched-filter samples, oldest first
   std::vector<float> metricPrev_[3], metricCur_[3];
   std::vector<cf> binBuf_[3];
   std::atomic<int> rxState_{M110A_RX_SEARCH};
   int lastPos_ = -1, lastMode_ = -1, lastCount_ = -1;
   int expCount_ = -1, mismatches_ = 0;
   float bestPeak_ = 0.0f, freq_ = 0.0f;
-  int syncPos_ = 0, dataStart_ = 0, chosenBin_ = 1;
+  int syncPos_ = 0, chosenBin_ = 1;
   std::atomic<float> freqHz_{0.0f};
   std::vector<cf> preFixed_;  // 288
-  std::vector<cf> preD_;      // 14 x 64
-  std::vector<cf> preCount_;  // 24 x 96
+  std::vector<cf> preSym_;    // 8 x 32: each channel symbol's preamble pattern
   RxCounters rxStats_;
   unsigned resetGen_ = 0;
 
   // data path
-  cf taps_[40], reg_[40];
-  std::vector<cf> U_;  // 40 x 40
-  float D_[40];
-  float sigma2_ = 0.001f, tau_ = 0.008f;
-  float errRing_[256] = {};
-  float errSum_ = 0.0f;
-  int errIdx_ = 0;
-  int signErrors_ = 0, knownSymbols_ = 0;
+  M110AEqualiser eq_;
+  M110ADemod75 demod75_;
+  M110AViterbi viterbi_;
+  long fed_ = 0;              // next ring sample to hand to the data path
+  int stepSymbols_ = 0;       // symbols of the current 200 ms step done
+  long dumpSym_ = 0;
+  // Lock evidence: at 75 bps the sum of peak-to-noise ratios and their
+  // count; above, the equaliser's wrong and judged known-symbol counts, with
+  // their values at the last check.
+  double lockSignal_ = 0.0, lockNoise_ = 0.0;
+  double lockWrong0_ = 0.0, lockJudged0_ = 0.0;
   cf probePts_[40];
   cf scrPhasor_[160];
-  float profile_[32] = {};
   int rxScr_ = 0, rxFrame_ = 0;
   const Modem110AModeInfo *rxInfo_ = nullptr;
   BlockInterleaver rxIl_[2];
   int rxFillIdx_ = 0, rxReadIdx_ = 0;
   bool decoding_ = false;
-  float pathMetric_[64];
-  std::vector<uint8_t> pathMem_;  // 144 x 64
-  int pathCol_ = 0;
   int skip_ = 143, bitCount_ = 0;
   int byteReg_ = 0;
 };

@@ -1,7 +1,11 @@
-// Receiver front end: mixing to baseband, level control, the receive filter
-// with decimation to 4800 Hz, preamble search over three frequency bins, and
-// the synchronisation state machine that hands over to the data path.
+// Receiver front end glue: the front end object's two outputs (the channel
+// ring for the data path, the matched-filter history for the search), the
+// preamble search over three frequency bins, and the synchronisation state
+// machine that hands over to the data path.
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "audio/m110a/m110a_tables.h"
 #include "audio/m110a/modem110a.h"
@@ -43,28 +47,12 @@ void Modem110A::RxSamples(const int16_t *samples, int count) {
 void Modem110A::RxBlock(const float *block) {
   if (!rxEnabled_) return;
   ++rxStats_.blocks;
-  // 1: mix to baseband with level control
-  for (int i = 0; i < kBlock; ++i) raw_[i] = raw_[kBlock + i];
-  for (int i = 0; i < kBlock; ++i) {
-    float x = block[i];
-    float I = x * std::cos(mixPhase_), Q = -x * std::sin(mixPhase_);
-    mixPhase_ += kCarrierStep;
-    if (mixPhase_ >= kTwoPi) mixPhase_ -= kTwoPi;
-    level_ = 0.02 * (I * I + Q * Q) + 0.98 * level_;
-    float g = static_cast<float>(1.0 / std::sqrt(level_ > 1e-20 ? level_ : 1e-20));
-    raw_[kBlock + i] = cf(I * g, Q * g);
-  }
-  // 2: filter and decimate into the newest third of the filtered history
-  for (int i = 0; i < 2 * kHalf; ++i) filt_[i] = filt_[kHalf + i];
-  for (int q = 0; q < kHalf; ++q) {
-    float re = 0.0f, im = 0.0f;
-    const cf *s = &raw_[2 * q];
-    for (int i = 0; i < 19; ++i) {
-      re += kM110ARxFilter[i] * s[i].real();
-      im += kM110ARxFilter[i] * s[i].imag();
-    }
-    filt_[2 * kHalf + q] = cf(re, im);
-  }
+  cf chan[kHalf], search[kHalf];
+  frontEnd_.Process(block, kBlock, chan, search);
+  for (int i = 0; i < kHalf; ++i) chan_[(rxCount_ + i) & (kRxRing - 1)] = chan[i];
+  rxCount_ += kHalf;
+  std::copy(filt_.begin() + kHalf, filt_.end(), filt_.begin());
+  std::copy(search, search + kHalf, filt_.begin() + 2 * kHalf);
   // 3: synchronisation state machine
   int mode = 0, count = 0;
   float f = 0.0f, peak = 0.0f;
@@ -79,6 +67,7 @@ void Modem110A::RxBlock(const float *block) {
         return;
       }
       bool accept = mode == lastMode_ && count == lastCount_ - 1;
+      if (getenv("M110A_SYNC")) fprintf(stderr, "search: pos %d mode %d count %d peak %g\n", pos, mode, count, peak);
       lastPos_ = pos;
       lastMode_ = mode;
       lastCount_ = count;
@@ -101,6 +90,7 @@ void Modem110A::RxBlock(const float *block) {
     case M110A_RX_COUNTDOWN: {
       --expCount_;
       int pos = FindPreamble(mode, count, f, peak);
+      if (getenv("M110A_SYNC")) fprintf(stderr, "countdown: pos %d mode %d count %d exp %d peak %g best %g\n", pos, mode, count, expCount_, peak, bestPeak_);
       if (pos < 0) {
         ++mismatches_;  // no frame where one was due
       } else {
@@ -118,30 +108,85 @@ void Modem110A::RxBlock(const float *block) {
         syncPos_ = pos;
         freq_ = 0.5f * (freq_ + f);
       }
-      if ((pos >= 0 && count == 0) || expCount_ <= 0) StartData();
+      // The count-down is exact (one frame per block from a count two frames
+      // agreed on), so the data start when it runs out; a count of 0 read
+      // earlier, in a fade, is a mismatch like any other.
+      if (expCount_ <= 0) StartData();
       return;
     }
     case M110A_RX_DATA:
-      Derotate(&filt_[2 * kHalf], kHalf);
-      DemodulateDataBlock(dataStart_);
+      RunDataPath();
       return;
   }
 }
 
+void Modem110A::PreambleFrame(int mode, int count, cf *out) const {
+  const Modem110AModeInfo &m = *Modem110A_ModeInfo(mode);
+  int cs[15];
+  for (int i = 0; i < 9; ++i) cs[i] = kM110APreambleFixed[i];
+  cs[9] = m.d1;
+  cs[10] = m.d2;
+  cs[11] = 4 + (count / 16) % 4;
+  cs[12] = 4 + (count / 4) % 4;
+  cs[13] = 4 + count % 4;
+  cs[14] = 0;
+  for (int i = 0; i < 15; ++i)
+    for (int k = 0; k < 32; ++k) {
+      const int v = (kM110AChannelPattern[cs[i]][k % 8] + kM110APreambleScramble[k]) & 7;
+      out[32 * i + k] = std::polar(1.0f, static_cast<float>(M_PI / 4) * v);
+    }
+}
+
 void Modem110A::StartData() {
-  dataStart_ = syncPos_ - 16;
-  EqualiserReset();
-  Derotate(filt_.data(), 3 * kHalf);
-  if (rxMode_ >= 2)
-    TrainOnPreamble(dataStart_, rxMode_);
+  // The frame at the sync position of the newest search window is the last
+  // (count 0); the data path trains on it and the frame before, whose first
+  // symbol has its nominal sample kPad symbols into what it is handed.
+  const long frame0 = rxCount_ - 3 * kHalf + syncPos_ - M110AFrontEnd::kSearchLag;
+  const long origin = frame0 - kHalf - 2 * M110AEqualiser::kPad;
+  if (getenv("M110A_SYNC")) fprintf(stderr, "start data: sync %d mode %d frame0 %ld count %ld\n", syncPos_, rxMode_.load(), frame0, rxCount_);
+  cf known[2 * 480];
+  PreambleFrame(rxMode_, 1, known);
+  PreambleFrame(rxMode_, 0, known + 480);
+  const float hz = -freq_ * 2400.0f / static_cast<float>(M_PI);
+  const bool slow = rxMode_ <= M110A_75NL;
+  if (slow)
+    demod75_.Start(hz);
   else
-    SetTimingProfile();
+    eq_.Start(hz);
+  std::vector<cf> hist(static_cast<size_t>(rxCount_ - origin));
+  for (long i = origin; i < rxCount_; ++i)
+    hist[i - origin] = i < rxCount_ - kRxRing ? cf(0, 0) : chan_[i & (kRxRing - 1)];
+  if (slow)
+    demod75_.Push(hist.data(), static_cast<int>(hist.size()));
+  else
+    eq_.Push(hist.data(), static_cast<int>(hist.size()));
+  fed_ = rxCount_;
+  const bool trained = slow ? demod75_.Train(known, 960) : eq_.Train(known, 960);
+  if (trained && !slow) {
+    const Modem110AModeInfo &m = *rxInfo_;
+    M110AEqualiser::Layout lay;
+    lay.nData = m.dataPerFrame;
+    lay.nKnown = m.probePerFrame;
+    lay.step = m.bitsPerSymbol == 1 ? 4 : m.bitsPerSymbol == 2 ? 2 : 1;
+    lay.framesPerBlock = m.framesPerBlock;
+    lay.scr = scrPhasor_;
+    lay.d1 = probePts_;
+    lay.d2 = probePts_ + 20;
+    eq_.SetLayout(lay);
+  }
+  dumpSym_ = 0;
+  float off = trained ? (slow ? demod75_.OffsetHz() : eq_.OffsetHz()) : hz;
+  freqHz_ = off;
+  Status(M110A_STATUS_FREQ_OFFSET, &off);
   rxFrame_ = 0;
-  float hz = -freq_ * 2400.0f / static_cast<float>(M_PI);
-  freqHz_ = hz;
-  Status(M110A_STATUS_FREQ_OFFSET, &hz);
+  stepSymbols_ = 0;
+  lockSignal_ = lockNoise_ = lockWrong0_ = lockJudged0_ = 0.0;
   rxState_ = M110A_RX_DATA;
-  signErrors_ = knownSymbols_ = 0;
+  if (!trained) {
+    ResetRx();
+    return;
+  }
+  RunDataPath();
 }
 
 int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
@@ -191,21 +236,54 @@ int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
   rxStats_.chosenBin = b;
   const int c = bestPos[b];
   const std::vector<cf> &x = binBuf_[b];
+  peak = best[b];
+  // With multipath the frame shows at several positions: the fine
+  // frequency and the mode and count fields are read at each position
+  // whose two-frame value comes near the peak, and their energies added.
+  int pos[6];
+  int np = 0;
+  {
+    float val[6];
+    for (int q = std::max(16, c - 40); q <= std::min(16 + kHalf - 1, c + 40); ++q) {
+      const float d = metricCur_[b][q - 16] + metricPrev_[b][q - 16];
+      if (d < 0.2f * peak) continue;
+      int at = np < 6 ? np++ : -1;
+      if (at < 0) {
+        at = 0;
+        for (int i = 1; i < 6; ++i)
+          if (val[i] < val[at]) at = i;
+        if (val[at] >= d) continue;
+      }
+      pos[at] = q;
+      val[at] = d;
+    }
+    if (np == 0) pos[np++] = c;
+  }
   cf acc(0, 0);
-  cf z[192];
-  for (int k = 0; k < 192; ++k) z[k] = x[c + 2 * k] * std::conj(preFixed_[k]);
-  for (int k = 0; k < 160; ++k) acc += z[k] * std::conj(z[k + 32]);
+  for (int i = 0; i < np; ++i) {
+    cf z[192];
+    for (int k = 0; k < 192; ++k) z[k] = x[pos[i] + 2 * k] * std::conj(preFixed_[k]);
+    for (int k = 0; k < 160; ++k) acc += z[k] * std::conj(z[k + 32]);
+  }
   float v = std::arg(acc) / 64.0f;
   freq = v + rot[b];
-  peak = best[b];
   if (!(peak > 10.0f * floor[b])) return -1;
 
-  cf y[320];
-  for (int n = 0; n < 320; ++n) y[n] = filt_[c + 576 + n] * std::polar(1.0f, freq * n);
+  // Energy of each of the four values 4..7 in each of the five fields (D1,
+  // D2 and the three count symbols), each 32-symbol field on its own so
+  // that fading and a residual offset cost little.
+  float E[5][4] = {};
+  for (int i = 0; i < np; ++i) {
+    cf y[320];
+    for (int n = 0; n < 320; ++n) y[n] = filt_[pos[i] + 576 + n] * std::polar(1.0f, freq * n);
+    for (int f = 0; f < 5; ++f)
+      for (int v4 = 0; v4 < 4; ++v4) E[f][v4] += std::norm(Corr(y + 64 * f, &preSym_[(4 + v4) * 32], 32));
+  }
   float bm = -1.0f;
   mode = 0;
   for (int m = 0; m < kM110ADataModes; ++m) {
-    float e = std::norm(Corr(y, &preD_[m * 64], 64));
+    const Modem110AModeInfo &mi = *Modem110A_ModeInfo(m);
+    const float e = E[0][mi.d1 - 4] + E[1][mi.d2 - 4];
     if (e > bm) {
       bm = e;
       mode = m;
@@ -214,7 +292,7 @@ int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
   bm = -1.0f;
   count = 0;
   for (int n = 0; n < 24; ++n) {
-    float e = std::norm(Corr(y + 128, &preCount_[n * 96], 96));
+    const float e = E[2][(n / 16) % 4] + E[3][(n / 4) % 4] + E[4][n % 4];
     if (e > bm) {
       bm = e;
       count = n;
@@ -223,15 +301,6 @@ int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
   bool longMode = (mode & 1) && mode <= 11;
   if (count > 2 && !longMode) return -1;
   return c;
-}
-
-void Modem110A::Derotate(cf *x, int n) {
-  for (int i = 0; i < n; ++i) {
-    derotPhase_ -= freq_;
-    if (derotPhase_ > kTwoPi) derotPhase_ -= kTwoPi;
-    if (derotPhase_ < -kTwoPi) derotPhase_ += kTwoPi;
-    x[i] *= std::polar(1.0f, -derotPhase_);
-  }
 }
 
 void Modem110A::SetRxMode(int mode) {
@@ -243,17 +312,6 @@ void Modem110A::ResetRx() {
   Status(M110A_STATUS_RX_LOST, nullptr);
   rxState_ = M110A_RX_SEARCH;
   lastMode_ = -1;
-  ViterbiReset();
+  viterbi_.Reset();
   ++resetGen_;
-}
-
-void Modem110A::SetTimingProfile() {
-  // Expected energy per sample offset, from the search metric around sync.
-  for (int t = 0; t < 32; ++t) {
-    int idx = syncPos_ - 16 + t - 16;
-    float e = 0.0f;
-    if (idx >= 0 && idx < kHalf)
-      e = (metricCur_[chosenBin_][idx] + metricPrev_[chosenBin_][idx]) / 18.0f;
-    profile_[t] = e;
-  }
 }

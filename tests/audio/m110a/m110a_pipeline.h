@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "../../../tools/channel_model.h"
 #include "audio/m110a/modem110a.h"
 
 namespace m110a_test {
@@ -234,6 +235,93 @@ inline int BitErrors(const std::vector<uint8_t> &sent, const std::vector<uint8_t
   for (size_t i = 0; i < sent.size(); ++i)
     e += i >= got.size() ? 8 : __builtin_popcount(sent[i] ^ got[i]);
   return e;
+}
+
+// One transmission through the channel simulator's model at the sound
+// card's 9600 Hz, as 16-bit samples at about -20 dBFS (the radio's AGC), into
+// a fresh receiver through RxSamples. Safe to run on several threads at once.
+struct Trial {
+  long bits = 0;    // message bits sent
+  long errors = 0;  // bits wrong or never received
+  int syncs = 0;
+  int lost = 0;
+  std::vector<float> offsets;
+};
+
+namespace trial_detail {
+inline thread_local Trial *t_trial = nullptr;
+inline thread_local std::vector<uint8_t> *t_bytes = nullptr;
+inline void OnByte(int b) {
+  if (t_bytes) t_bytes->push_back(static_cast<uint8_t>(b));
+}
+inline void OnStatus(int code, const void *arg) {
+  if (!t_trial) return;
+  if (code == M110A_STATUS_RX_SYNC) ++t_trial->syncs;
+  if (code == M110A_STATUS_RX_LOST) ++t_trial->lost;
+  if (code == M110A_STATUS_FREQ_OFFSET)
+    t_trial->offsets.push_back(*static_cast<const float *>(arg));
+}
+}  // namespace trial_detail
+
+inline Trial RunTrial(int mode, ChannelParams cp, int bytes, unsigned seed, double leadS = 0.5,
+                      double tailS = -1.0) {
+  using trial_detail::t_bytes;
+  using trial_detail::t_trial;
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  if (tailS < 0) tailS = mi->preambleFrames == 24 ? 6.0 : 2.0;
+  auto msg = Pattern(bytes, seed * 2654435761u + 17u);
+  std::vector<float> sig;
+  {
+    auto tx = std::make_unique<Modem110A>();
+    tx->SetTxBlockSize(4000);
+    tx->EnableTx();
+    tx->SetTxMode(mode);
+    sig = TransmitAll(*tx, msg);
+  }
+  const size_t lead = static_cast<size_t>(leadS * 9600), tail = static_cast<size_t>(tailS * 9600);
+  cp.rate = 9600;
+  cp.refPower = Power(sig);
+  cp.seed = seed;
+  ChannelModel model(cp);
+  std::vector<double> y(lead + sig.size() + tail);
+  double p = 0.0;
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double x = i >= lead && i < lead + sig.size() ? sig[i - lead] : 0.0;
+    y[i] = model.Process(x);
+    p += y[i] * y[i];
+  }
+  const double gain = 3277.0 / std::sqrt(p / y.size() + 1e-30);
+  std::vector<int16_t> pcm(y.size());
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double v = std::lround(y[i] * gain);
+    pcm[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+  }
+  Trial t;
+  std::vector<uint8_t> got;
+  t_trial = &t;
+  t_bytes = &got;
+  {
+    auto rx = std::make_unique<Modem110A>();
+    rx->SetRxByteCallback(trial_detail::OnByte);
+    rx->SetStatusCallback(trial_detail::OnStatus);
+    rx->EnableRx();
+    for (size_t i = 0; i < pcm.size(); i += 480)
+      rx->RxSamples(&pcm[i], static_cast<int>(std::min<size_t>(480, pcm.size() - i)));
+  }
+  t_trial = nullptr;
+  t_bytes = nullptr;
+  t.bits = 8L * bytes;
+  t.errors = BitErrors(msg, got);
+  if (getenv("M110A_ERRMAP")) {
+    for (int i = 0; i < bytes; i += bytes / 30) {
+      int e = 0;
+      for (int j = i; j < std::min(bytes, i + bytes / 30); ++j)
+        e += j >= static_cast<int>(got.size()) ? 8 : __builtin_popcount(msg[j] ^ got[j]);
+      fprintf(stderr, "%d ", e);
+    }
+    fprintf(stderr, "\n");
+  }
+  return t;
 }
 
 }  // namespace m110a_test

@@ -1,0 +1,93 @@
+#include "audio/m110a/m110a_demod75.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/m110a/m110a_tables.h"
+
+namespace {
+constexpr float kTwoPi = 6.283185307f;
+
+float LogSumExp(float a, float b) {
+  const float m = std::max(a, b);
+  return m + std::log1p(std::exp(-std::fabs(a - b)));
+}
+}  // namespace
+
+bool M110ADemod75::Train(const cf *known, int n) {
+  if (!eq_.Train(known, n)) return false;
+  next_ = n;
+  delay0_ = 2 * eq_.Delay0();
+  // A correlation over 32 symbols gains 32 in amplitude on a path and adds
+  // 32 noise samples.
+  noise_ = static_cast<float>(32.0 * eq_.NoisePower());
+  for (int t = 0; t < M110AEqualiser::kTaps; ++t)
+    for (int p = 0; p < 2; ++p) profile_[2 * t + p] = 1024.0f * std::norm(eq_.Tap(p, t));
+  return true;
+}
+
+bool M110ADemod75::Ready() const {
+  const long last = 2 * (next_ + 31 + M110AEqualiser::kPad) + delay0_ + kDelays - 1;
+  return eq_.Pushed() > last;
+}
+
+int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
+  const long at = 2 * (next_ + M110AEqualiser::kPad) + delay0_;
+  cf x[kDelays + 64];
+  for (int i = 0; i < kDelays + 64; ++i) x[i] = eq_.Sample(at + i);
+  float w[kDelays];
+  for (int d = 0; d < kDelays; ++d) {
+    const float s = profile_[d];
+    w[d] = s / (noise_ * (noise_ + s));
+  }
+  float metric[4], e[4][kDelays];
+  for (int c = 0; c < 4; ++c) {
+    float m = 0.0f;
+    for (int d = 0; d < kDelays; ++d) {
+      float re = 0.0f, im = 0.0f;
+      for (int k = 0; k < 32; ++k) {
+        const cf a = x[d + 2 * k], r = cand[c][k];
+        re += a.real() * r.real() + a.imag() * r.imag();
+        im += a.imag() * r.real() - a.real() * r.imag();
+      }
+      e[c][d] = re * re + im * im;
+      m += w[d] * e[c][d];
+    }
+    metric[c] = m;
+  }
+  int best = 0;
+  for (int c = 1; c < 4; ++c)
+    if (metric[c] > metric[best]) best = c;
+  // Dibits 00, 01, 10, 11 are sent as patterns 0, 1, 3, 2.
+  llr[0] = std::clamp(LogSumExp(metric[0], metric[1]) - LogSumExp(metric[3], metric[2]), -50.0f, 50.0f);
+  llr[1] = std::clamp(LogSumExp(metric[0], metric[3]) - LogSumExp(metric[1], metric[2]), -50.0f, 50.0f);
+  // Profile and noise follow slowly: the weights want the paths' mean power.
+  float wrong = 0.0f;
+  for (int c = 0; c < 4; ++c)
+    if (c != best)
+      for (int d = 0; d < kDelays; ++d) wrong += e[c][d];
+  wrong /= 3.0f * kDelays;
+  noise_ = 0.98f * noise_ + 0.02f * wrong;
+  for (int d = 0; d < kDelays; ++d)
+    profile_[d] = 0.98f * profile_[d] + 0.02f * std::max(e[best][d] - noise_, 0.0f);
+  // Residual offset from the decided pattern's two halves.
+  std::complex<double> rot(0, 0);
+  for (int d = 0; d < kDelays; ++d) {
+    if (w[d] <= 0.0f) continue;
+    cf h1(0, 0), h2(0, 0);
+    for (int k = 0; k < 16; ++k) h1 += x[d + 2 * k] * std::conj(cand[best][k]);
+    for (int k = 16; k < 32; ++k) h2 += x[d + 2 * k] * std::conj(cand[best][k]);
+    rot += std::complex<double>(w[d] * (h2 * std::conj(h1)));
+  }
+  if (std::abs(rot) > 0.0)
+    eq_.AdjustOffset(0.02 * std::arg(rot) / (kTwoPi * 16.0 / 2400.0));
+  next_ += 32;
+  eq_.Release(at - 256);
+  return best;
+}
+
+float M110ADemod75::PeakToNoise() const {
+  float peak = 0.0f;
+  for (float p : profile_) peak = std::max(peak, p);
+  return noise_ > 0.0f ? peak / noise_ : 0.0f;
+}

@@ -1,0 +1,732 @@
+#include "audio/m110a/m110a_equaliser.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "audio/m110a/m110a_tables.h"
+
+namespace {
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kSymbolRate = 2400.0;
+constexpr double kSampleRate = 4800.0;
+
+cf Point(int v) { return std::polar(1.0f, static_cast<float>(M_PI / 4) * (v & 7)); }
+
+// A = L L^H in place for the n x n Hermitian matrix A (row-major; the lower
+// triangle is read and overwritten). False when A is not positive definite.
+bool Cholesky(cd *A, int n) {
+  for (int j = 0; j < n; ++j) {
+    double d = A[j * n + j].real();
+    for (int k = 0; k < j; ++k) d -= std::norm(A[j * n + k]);
+    if (!(d > 0.0)) return false;
+    const double l = std::sqrt(d);
+    A[j * n + j] = l;
+    const double inv = 1.0 / l;
+    for (int i = j + 1; i < n; ++i) {
+      cd s = A[i * n + j];
+      for (int k = 0; k < j; ++k) s -= A[i * n + k] * std::conj(A[j * n + k]);
+      A[i * n + j] = s * inv;
+    }
+  }
+  return true;
+}
+
+// Solves L L^H x = b with the factor from Cholesky(); x may alias b.
+void CholeskySolve(const cd *L, int n, const cd *b, cd *x) {
+  for (int i = 0; i < n; ++i) {
+    cd s = b[i];
+    for (int k = 0; k < i; ++k) s -= L[i * n + k] * x[k];
+    x[i] = s / L[i * n + i].real();
+  }
+  for (int i = n - 1; i >= 0; --i) {
+    cd s = x[i];
+    for (int k = i + 1; k < n; ++k) s -= std::conj(L[k * n + i]) * x[k];
+    x[i] = s / L[i * n + i].real();
+  }
+}
+}  // namespace
+
+namespace {
+// Memories of the normal equations, in symbols: about a frame, a few
+// frames, a sixth of a second, two thirds of a second.
+constexpr double kMemory[4] = {30.0, 100.0, 400.0, 1600.0};
+constexpr int kTrainChunk = 48;  // training rows go into the memories in frame-sized chunks
+}  // namespace
+
+M110AEqualiser::M110AEqualiser() {
+  C_.assign(kDim * kDim, cd(0, 0));
+  Start(0.0f);
+}
+
+void M110AEqualiser::Start(float offsetHz) {
+  raw_.clear();
+  der_.clear();
+  base_ = derEnd_ = 0;
+  ncoHz_ = offsetHz;
+  ncoPhase_ = 0.0;
+  fllRate_ = 0.0;
+  for (cf &s : sym_) s = cf(0, 0);
+  off_ = kPad;
+  centre_ = kTaps / 2;
+  layout_ = Layout();
+  data0_ = frame_ = 0;
+  for (int i = 0; i < kMemories; ++i) {
+    Memory &m = mem_[i];
+    m.memory = kMemory[i];
+    m.R.assign(kTaps * kTaps, cd(0, 0));
+    m.c[0].assign(kTaps, cd(0, 0));
+    m.c[1].assign(kTaps, cd(0, 0));
+  }
+  for (Candidate &c : cand_) {
+    for (auto &ph : c.g)
+      for (cf &t : ph) t = cf(0, 0);
+    c.err = 0.0;
+  }
+  chosen_ = 0;
+  for (Anchored &e : est_) {
+    for (auto &ph : e.g)
+      for (cf &t : ph) t = cf(0, 0);
+    e.at = 0.0;
+  }
+  for (cd &v : C_) v = cd(0, 0);
+  for (auto &u : U_)
+    for (cd &v : u) v = cd(0, 0);
+  for (double &e : eig_) e = 0.0;
+  rank_ = 0;
+  probes_ = 0;
+  noise_ = 1.0;
+  trained_ = false;
+  judged_ = wrong_ = 0;
+}
+
+void M110AEqualiser::Push(const cf *x, int n) {
+  raw_.insert(raw_.end(), x, x + n);
+  der_.resize(raw_.size());
+}
+
+void M110AEqualiser::Derotate(long upTo) {
+  const long end = std::min(upTo, Pushed());
+  const double step = -kTwoPi * ncoHz_ / kSampleRate;
+  for (; derEnd_ < end; ++derEnd_) {
+    const long i = derEnd_ - base_;
+    der_[i] = raw_[i] * cf(static_cast<float>(std::cos(ncoPhase_)),
+                           static_cast<float>(std::sin(ncoPhase_)));
+    ncoPhase_ += step;
+    if (ncoPhase_ > kTwoPi) ncoPhase_ -= kTwoPi;
+    if (ncoPhase_ < -kTwoPi) ncoPhase_ += kTwoPi;
+  }
+}
+
+void M110AEqualiser::Rederotate(double hz) {
+  ncoHz_ = hz;
+  ncoPhase_ = 0.0;
+  derEnd_ = base_;
+}
+
+M110AEqualiser::cf M110AEqualiser::Sample(long i) {
+  if (i >= derEnd_) Derotate(i + 1);
+  if (i < base_ || i >= derEnd_) return cf(0, 0);
+  return der_[i - base_];
+}
+
+double M110AEqualiser::SignalPower() const {
+  double s = 0.0;
+  for (const auto &ph : est_[0].g)
+    for (const cf &t : ph) s += std::norm(t);
+  return 0.5 * s;
+}
+
+double M110AEqualiser::RefineOffset(const cf *known, int n) {
+  // Correlations of 32-symbol segments at every delay of the window; the
+  // products of neighbouring segments and of segments eight apart give the
+  // residual rotation, the first coarse and unambiguous, the second fine.
+  const int segs = n / 32;
+  const int span = 4 * kPad + 1;
+  std::vector<cf> C(static_cast<size_t>(segs) * span);
+  for (int i = 0; i < segs; ++i)
+    for (int d = 0; d < span; ++d) {
+      cf acc(0, 0);
+      const long at = 2L * (32 * i + kPad) + d - 2 * kPad;
+      for (int k = 0; k < 32; ++k) acc += Sample(at + 2 * k) * std::conj(known[32 * i + k]);
+      C[static_cast<size_t>(i) * span + d] = acc;
+    }
+  auto lagSum = [&](int lag) {
+    cd z(0, 0);
+    for (int i = lag; i < segs; ++i)
+      for (int d = 0; d < span; ++d)
+        z += cd(C[static_cast<size_t>(i) * span + d] *
+                std::conj(C[static_cast<size_t>(i - lag) * span + d]));
+    return z;
+  };
+  const double seg = 32.0 / kSymbolRate;
+  const cd z1 = lagSum(1);
+  if (std::abs(z1) == 0.0) return 0.0;
+  double f = std::arg(z1) / (kTwoPi * seg);
+  if (segs > 8) {
+    const cd z8 = lagSum(8) * std::polar(1.0, -kTwoPi * f * 8 * seg);
+    if (std::abs(z8) > 0.0) f += std::arg(z8) / (kTwoPi * 8 * seg);
+  }
+  return f;
+}
+
+void M110AEqualiser::WideEstimate(const cf *known, int n) {
+  // Least squares over the whole trained span with a window twice as wide
+  // as the working one; the working window is then centred on its energy.
+  const int W = kWide;
+  const int offW = kPad - kWide / 2;
+  std::vector<cd> R(W * W, cd(0, 0));
+  std::vector<cd> c[2] = {std::vector<cd>(W, cd(0, 0)), std::vector<cd>(W, cd(0, 0))};
+  cd phi[kWide];
+  for (int m = offW + W - 1; m <= offW + n - 1; ++m) {
+    for (int t = 0; t < W; ++t) phi[t] = cd(known[m - offW - t]);
+    for (int t = 0; t < W; ++t) {
+      const cd a = std::conj(phi[t]);
+      for (int u = 0; u <= t; ++u) R[t * W + u] += a * phi[u];
+      c[0][t] += a * cd(Sample(2L * m));
+      c[1][t] += a * cd(Sample(2L * m + 1));
+    }
+  }
+  double tr = 0.0;
+  for (int t = 0; t < W; ++t) tr += R[t * W + t].real();
+  for (int t = 0; t < W; ++t) R[t * W + t] += 1e-6 * tr / W + 1e-12;
+  if (!Cholesky(R.data(), W)) return;
+  double e[kWide], sum = 0.0, moment = 0.0;
+  for (int t = 0; t < W; ++t) e[t] = 0.0;
+  for (int p = 0; p < 2; ++p) {
+    std::vector<cd> g(W);
+    CholeskySolve(R.data(), W, c[p].data(), g.data());
+    for (int t = 0; t < W; ++t) e[t] += std::norm(g[t]);
+  }
+  for (int t = 0; t < W; ++t) {
+    sum += e[t];
+    moment += t * e[t];
+  }
+  const double centre = sum > 0.0 ? moment / sum : 0.5 * (W - 1);
+  int t0 = static_cast<int>(std::lround(centre - 0.5 * (kTaps - 1)));
+  t0 = std::clamp(t0, 0, W - kTaps);
+  off_ = offW + t0;
+}
+
+void M110AEqualiser::SolveFull(const Memory &m, Taps &g) const {
+  std::vector<cd> A(kTaps * kTaps);
+  double tr = 0.0;
+  for (int t = 0; t < kTaps; ++t) tr += m.R[t * kTaps + t].real();
+  for (int t = 0; t < kTaps; ++t)
+    for (int u = 0; u <= t; ++u) A[t * kTaps + u] = m.R[t * kTaps + u];
+  for (int t = 0; t < kTaps; ++t) A[t * kTaps + t] += 1e-6 * tr / kTaps + 1e-12;
+  if (!Cholesky(A.data(), kTaps)) return;
+  cd x[kTaps];
+  for (int p = 0; p < 2; ++p) {
+    CholeskySolve(A.data(), kTaps, m.c[p].data(), x);
+    for (int t = 0; t < kTaps; ++t) g[p][t] = cf(x[t]);
+  }
+}
+
+void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) const {
+  // The coefficients of the leading directions that best fit the memory's
+  // rows after the part outside the subspace (comp) is taken out.
+  const int r = rank_, L = kTaps;
+  auto R = [&](int t, int u) { return t >= u ? m.R[t * L + u] : std::conj(m.R[u * L + t]); };
+  cd A[kMaxRank * kMaxRank] = {}, b[kMaxRank] = {};
+  for (int p = 0; p < 2; ++p) {
+    cd RU[kMaxRank][kTaps], Rc[kTaps];
+    for (int t = 0; t < L; ++t) {
+      cd sc(0, 0);
+      for (int u = 0; u < L; ++u) sc += R(t, u) * cd(comp[p][u]);
+      Rc[t] = sc;
+      for (int k = 0; k < r; ++k) {
+        cd s(0, 0);
+        for (int u = 0; u < L; ++u) s += R(t, u) * U_[k][p * L + u];
+        RU[k][t] = s;
+      }
+    }
+    for (int j = 0; j < r; ++j) {
+      cd bj(0, 0);
+      for (int t = 0; t < L; ++t) bj += std::conj(U_[j][p * L + t]) * (m.c[p][t] - Rc[t]);
+      b[j] += bj;
+      for (int k = 0; k <= j; ++k) {
+        cd a(0, 0);
+        for (int t = 0; t < L; ++t) a += std::conj(U_[j][p * L + t]) * RU[k][t];
+        A[j * r + k] += a;
+      }
+    }
+  }
+  double tr = 0.0;
+  for (int k = 0; k < r; ++k) tr += A[k * r + k].real();
+  for (int k = 0; k < r; ++k) A[k * r + k] += 1e-6 * tr / r + 1e-12;
+  cd c[kMaxRank] = {};
+  if (r > 0 && Cholesky(A, r)) CholeskySolve(A, r, b, c);
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < L; ++t) {
+      cd v = comp[p][t];
+      for (int k = 0; k < r; ++k) v += c[k] * U_[k][p * L + t];
+      g[p][t] = cf(v);
+    }
+}
+
+void M110AEqualiser::UpdateSubspace(const Taps &g, bool first) {
+  // Long-term covariance of the medium memory's full estimate; its leading
+  // eigenvectors by one step of power iteration per frame from the last ones.
+  cd v[kDim];
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < kTaps; ++t) v[p * kTaps + t] = cd(g[p][t]);
+  const double F = layout_.nData + layout_.nKnown;
+  const double lam = std::exp(-F / mem_[1].memory);
+  const double nu = noise_ * (1.0 - lam) / ((1.0 + lam) * F);  // per entry
+  const double a = first ? 1.0 : 1.0 / std::min(probes_ + 2, 50);
+  for (int i = 0; i < kDim; ++i)
+    for (int j = 0; j < kDim; ++j)
+      C_[i * kDim + j] = (1.0 - a) * C_[i * kDim + j] + a * v[i] * std::conj(v[j]);
+  if (first)
+    for (int i = 0; i < kDim; ++i) C_[i * kDim + i] += nu;
+  const int iters = first ? 8 : 1;
+  for (int k = 0; k < kMaxRank; ++k) {
+    cd w[kDim];
+    double n0 = 0.0;
+    for (int i = 0; i < kDim; ++i) n0 += std::norm(U_[k][i]);
+    if (n0 == 0.0) {
+      for (int i = 0; i < kDim; ++i) U_[k][i] = cd(i == (k * 11 + 5) % kDim ? 1.0 : 0.0, 0.0);
+      if (k == 0 && std::abs(v[0]) + std::abs(v[kTaps / 2]) >= 0.0) {
+        double nv = 0.0;
+        for (int i = 0; i < kDim; ++i) nv += std::norm(v[i]);
+        if (nv > 0.0)
+          for (int i = 0; i < kDim; ++i) U_[0][i] = v[i] / std::sqrt(nv);
+      }
+    }
+    for (int it = 0; it < iters; ++it) {
+      for (int i = 0; i < kDim; ++i) {
+        cd s(0, 0);
+        for (int j = 0; j < kDim; ++j) s += C_[i * kDim + j] * U_[k][j];
+        w[i] = s;
+      }
+      for (int j = 0; j < k; ++j) {
+        cd d(0, 0);
+        for (int i = 0; i < kDim; ++i) d += std::conj(U_[j][i]) * w[i];
+        for (int i = 0; i < kDim; ++i) w[i] -= d * U_[j][i];
+      }
+      double nw = 0.0;
+      for (int i = 0; i < kDim; ++i) nw += std::norm(w[i]);
+      if (nw <= 0.0) break;
+      const double inv = 1.0 / std::sqrt(nw);
+      for (int i = 0; i < kDim; ++i) U_[k][i] = w[i] * inv;
+    }
+    double e = 0.0;
+    for (int i = 0; i < kDim; ++i) {
+      cd s(0, 0);
+      for (int j = 0; j < kDim; ++j) s += C_[i * kDim + j] * U_[k][j];
+      e += (std::conj(U_[k][i]) * s).real();
+    }
+    eig_[k] = e;
+  }
+  // Directions well above the estimate's own noise are paths.
+  rank_ = 1;
+  while (rank_ < kMaxRank && eig_[rank_] > 4.0 * nu && eig_[rank_] > 1e-4 * eig_[0]) ++rank_;
+}
+
+void M110AEqualiser::Resolve(bool first) {
+  SolveFull(mem_[1], cand_[3].g);
+  SolveFull(mem_[3], cand_[4].g);
+  UpdateSubspace(cand_[3].g, first);
+  // Outside the subspace: the long memory's estimate, shrunk by how much of
+  // it its own noise would explain.
+  Taps comp;
+  cd proj[kMaxRank] = {};
+  for (int k = 0; k < rank_; ++k)
+    for (int p = 0; p < 2; ++p)
+      for (int t = 0; t < kTaps; ++t) proj[k] += std::conj(U_[k][p * kTaps + t]) * cd(cand_[4].g[p][t]);
+  double e = 0.0;
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < kTaps; ++t) {
+      cd v = cand_[4].g[p][t];
+      for (int k = 0; k < rank_; ++k) v -= proj[k] * U_[k][p * kTaps + t];
+      comp[p][t] = cf(v);
+      e += std::norm(v);
+    }
+  const double F = layout_.nData + layout_.nKnown;
+  const double lam = std::exp(-F / mem_[3].memory);
+  const double nu = noise_ * (1.0 - lam) / ((1.0 + lam) * F);
+  const float shrink = e > 0.0 ? static_cast<float>(std::max(0.0, 1.0 - nu * (kDim - rank_) / e)) : 0.0f;
+  for (auto &ph : comp)
+    for (cf &t : ph) t *= shrink;
+  for (int i = 0; i < 3; ++i) SolveSubspace(mem_[i], comp, cand_[i].g);
+}
+
+void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) {
+  // Rows r0..r1; those between k0 and k1 mostly see known symbols. Only
+  // those feed the short memories and the candidates' score: after a deep
+  // fade the decided data can be rotated as a whole, and only the probes
+  // still say where the phase is.
+  const int L = kTaps;
+  std::vector<cd> Rk(L * L, cd(0, 0)), Rd(L * L, cd(0, 0));
+  std::vector<cd> ck[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
+  std::vector<cd> cdv[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
+  double eCand[kCandidates] = {};
+  cf phi[kTaps];
+  for (long m = r0; m <= r1; ++m) {
+    const bool known = m >= k0 && m <= k1;
+    std::vector<cd> &R = known ? Rk : Rd;
+    std::vector<cd> *c = known ? ck : cdv;
+    for (int t = 0; t < L; ++t) phi[t] = Sym(m - off_ - t);
+    for (int p = 0; p < 2; ++p) {
+      const cf x = Sample(2 * m + p);
+      if (known)
+        for (int i = 0; i < kCandidates; ++i) {
+          cf pr(0, 0);
+          for (int t = 0; t < L; ++t) pr += cand_[i].g[p][t] * phi[t];
+          eCand[i] += std::norm(x - pr);
+        }
+      for (int t = 0; t < L; ++t) c[p][t] += cd(std::conj(phi[t]) * x);
+    }
+    for (int t = 0; t < L; ++t) {
+      const cd a = cd(std::conj(phi[t]));
+      for (int v = 0; v <= t; ++v) R[t * L + v] += a * cd(phi[v]);
+    }
+  }
+  const double per = 1.0 / (2.0 * std::max<long>(1, k1 - k0 + 1));
+  for (int i = 0; i < kCandidates; ++i) cand_[i].err = 0.8 * cand_[i].err + 0.2 * eCand[i] * per;
+  const double F = layout_.nData + layout_.nKnown;
+  for (int k = 0; k < kMemories; ++k) {
+    Memory &mem = mem_[k];
+    const bool all = k >= 2;
+    const double lam = std::exp(-F / mem.memory);
+    for (int i = 0; i < L * L; ++i) mem.R[i] = lam * mem.R[i] + Rk[i] + (all ? Rd[i] : cd(0, 0));
+    for (int p = 0; p < 2; ++p)
+      for (int t = 0; t < L; ++t) mem.c[p][t] = lam * mem.c[p][t] + ck[p][t] + (all ? cdv[p][t] : cd(0, 0));
+  }
+  ++probes_;
+  Resolve(false);
+  chosen_ = 0;
+  for (int i = 1; i < kCandidates; ++i)
+    if (cand_[i].err < cand_[chosen_].err) chosen_ = i;
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < L; ++t) est_[1].g[p][t] = cand_[chosen_].g[p][t];
+  est_[1].at = at;
+}
+
+bool M110AEqualiser::Train(const cf *known, int n) {
+  if (n < 2 * kWide || n > kSymMask + 1 - 256 || Pushed() < TrainSamples(n)) return false;
+  for (int k = 0; k < n; ++k) sym_[k & kSymMask] = known[k];
+  Rederotate(ncoHz_ + RefineOffset(known, n));
+  WideEstimate(known, n);
+  // A first fit over the whole span gives the noise and the energy centre
+  // of the window (for the rows that mostly see a symbol).
+  const int L = kTaps;
+  {
+    Memory whole;
+    whole.R.assign(L * L, cd(0, 0));
+    whole.c[0].assign(L, cd(0, 0));
+    whole.c[1].assign(L, cd(0, 0));
+    cf phi[kTaps];
+    for (int m = off_ + L - 1; m <= off_ + n - 1; ++m) {
+      for (int t = 0; t < L; ++t) phi[t] = known[m - off_ - t];
+      for (int t = 0; t < L; ++t) {
+        const cd a = cd(std::conj(phi[t]));
+        for (int u = 0; u <= t; ++u) whole.R[t * L + u] += a * cd(phi[u]);
+        whole.c[0][t] += a * cd(Sample(2L * m));
+        whole.c[1][t] += a * cd(Sample(2L * m + 1));
+      }
+    }
+    Taps g;
+    SolveFull(whole, g);
+    double e2 = 0.0, sum = 0.0, moment = 0.0;
+    int rows = 0;
+    for (int m = off_ + L - 1; m <= off_ + n - 1; ++m, ++rows)
+      for (int p = 0; p < 2; ++p) {
+        cf y = Sample(2L * m + p);
+        for (int t = 0; t < L; ++t) y -= g[p][t] * known[m - off_ - t];
+        e2 += std::norm(y);
+      }
+    for (int t = 0; t < L; ++t) {
+      const double e = std::norm(g[0][t]) + std::norm(g[1][t]);
+      sum += e;
+      moment += t * e;
+    }
+    centre_ = sum > 0.0 ? static_cast<int>(std::lround(moment / sum)) : L / 2;
+    centre_ = std::clamp(centre_, 4, L - 4);
+    noise_ = rows > 0 ? std::max(e2 / (2.0 * rows), 1e-12) : 1.0;
+    for (Memory &mem : mem_) {
+      // A light start, so the first chunk's fit is not singular.
+      const double scale = 1.0 / std::max(rows, 1);
+      for (int i = 0; i < L * L; ++i) mem.R[i] = scale * whole.R[i];
+      for (int p = 0; p < 2; ++p)
+        for (int t = 0; t < L; ++t) mem.c[p][t] = scale * whole.c[p][t];
+    }
+  }
+  // Then the span in frame-sized chunks, scored and added as the probes
+  // will be, so the memories, the subspace and the choice of candidate are
+  // those of the end of the preamble.
+  probes_ = 0;
+  layout_.nData = kTrainChunk;
+  layout_.nKnown = 0;
+  Resolve(true);
+  for (Candidate &c : cand_) c.err = noise_;
+  const long first = off_ + L - 1, last = off_ + n - 1;
+  double at = 0.0;
+  for (long r0 = first; r0 <= last; r0 += kTrainChunk) {
+    const long r1 = std::min(last, r0 + kTrainChunk - 1);
+    at = 0.5 * (r0 + r1) - off_ - centre_;
+    ProbeUpdate(r0, r1, r0, r1, at);
+  }
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < kTaps; ++t) rotRef_[p][t] = cand_[2].g[p][t];
+  est_[0] = est_[1];
+  data0_ = n;
+  frame_ = 0;
+  trained_ = true;
+  return true;
+}
+
+void M110AEqualiser::SetLayout(const Layout &l) {
+  layout_ = l;
+  frame_ = 0;
+  // The probe before the first frame is the end of the preamble: the first
+  // frame's tentative pass uses the trained estimate.
+  FillKnown(0);
+  FillKnown(1);
+}
+
+void M110AEqualiser::FillKnown(long frame) {
+  // The known symbols after frame 'frame''s data.
+  const Layout &l = layout_;
+  if (!l.scr) return;
+  const int fpb = l.framesPerBlock > 0 ? l.framesPerBlock : 1;
+  const int pos = static_cast<int>(frame % fpb);
+  const cf *pat = pos == fpb - 2 ? l.d1 : pos == fpb - 1 ? l.d2 : nullptr;
+  const long first = data0_ + frame * (l.nData + l.nKnown) + l.nData;
+  for (int k = 0; k < l.nKnown; ++k) {
+    const long n = first + k;
+    const cf p = pat ? pat[k] : cf(1.0f, 0.0f);
+    sym_[n & kSymMask] = p * l.scr[(n - data0_) % 160];
+  }
+}
+
+bool M110AEqualiser::Ready() const {
+  const long F = layout_.nData + layout_.nKnown;
+  const long lastRow = data0_ + (frame_ + 2) * F - 1 + off_;
+  return trained_ && layout_.scr && Pushed() >= 2 * (lastRow + 1);
+}
+
+void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b,
+                           Symbol *out) {
+  // Minimum mean-square-error decision feedback over the block's symbols
+  // n0 .. n0 + nData - 1, each symbol's response interpolated between the
+  // estimates a and b at its own time; every other symbol is known or
+  // decided and taken out.
+  const int L = kTaps, N = nData;
+  const Layout &l = layout_;
+  Taps B;
+  const double span = b ? b->at - a.at : 1.0;
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < L; ++t) B[p][t] = b ? b->g[p][t] - a.g[p][t] : cf(0, 0);
+  auto w = [&](long n) {
+    if (!b || span <= 0.0) return 0.0f;
+    return static_cast<float>(std::clamp((n - a.at) / span, 0.0, 1.0));
+  };
+  const long rFirst = n0 + off_;
+  const int nr = static_cast<int>(rLast - rFirst + 1);
+  std::vector<cf> y(2 * static_cast<size_t>(nr));
+  for (int r = 0; r < nr; ++r) {
+    const long m = rFirst + r;
+    for (int p = 0; p < 2; ++p) {
+      cf acc = Sample(2 * m + p);
+      for (int t = 0; t < L; ++t) {
+        const long n = m - off_ - t;
+        if (n < n0 || n >= n0 + N) acc -= (a.g[p][t] + w(n) * B[p][t]) * Sym(n);
+      }
+      y[2 * r + p] = acc;
+    }
+  }
+  // Prefix sums of lagged products: S[d][T] = sum over t <= T of conj(X[t]) Y[t + d].
+  std::vector<cd> SAA(L * L), SAB(L * L), SBA(L * L), SBB(L * L);
+  for (int d = 0; d < L; ++d) {
+    cd aa(0, 0), ab(0, 0), ba(0, 0), bb(0, 0);
+    for (int t = 0; t + d < L; ++t) {
+      for (int p = 0; p < 2; ++p) {
+        const cf A0 = std::conj(a.g[p][t]), B0 = std::conj(B[p][t]);
+        aa += cd(A0 * a.g[p][t + d]);
+        ab += cd(A0 * B[p][t + d]);
+        ba += cd(B0 * a.g[p][t + d]);
+        bb += cd(B0 * B[p][t + d]);
+      }
+      SAA[d * L + t] = aa;
+      SAB[d * L + t] = ab;
+      SBA[d * L + t] = ba;
+      SBB[d * L + t] = bb;
+    }
+  }
+  std::vector<cd> Rn(static_cast<size_t>(N) * N, cd(0, 0));
+  std::vector<cd> bn(N, cd(0, 0));
+  for (int i = 0; i < N; ++i) {
+    const long Ti = rLast - off_ - n0 - i;
+    const double wi = w(n0 + i);
+    for (int j = std::max(0, i - L + 1); j <= i; ++j) {
+      const int d = i - j;
+      const long T = std::min<long>(L - 1 - d, Ti);
+      if (T < 0) continue;
+      const double wj = w(n0 + j);
+      const int k = d * L + static_cast<int>(T);
+      Rn[i * N + j] = SAA[k] + wj * SAB[k] + wi * SBA[k] + wi * wj * SBB[k];
+    }
+    cd acc(0, 0);
+    const float wf = static_cast<float>(wi);
+    for (int t = 0; t < L && t <= Ti; ++t)
+      for (int p = 0; p < 2; ++p)
+        acc += cd(std::conj(a.g[p][t] + wf * B[p][t]) * y[2 * (i + t) + p]);
+    bn[i] = acc;
+  }
+  // Decisions run from the block's end back to its start.
+  const double s2 = noise_;
+  std::vector<cd> A(static_cast<size_t>(N) * N, cd(0, 0));
+  std::vector<cd> u(N);
+  for (int i = 0; i < N; ++i) {
+    for (int j = 0; j <= i; ++j) A[i * N + j] = Rn[i * N + j];
+    A[i * N + i] += s2;
+    u[i] = bn[i];
+  }
+  auto scr = [&](int k) { return l.scr[(n0 + k - data0_) % 160]; };
+  if (!Cholesky(A.data(), N)) {
+    for (int k = 0; k < N; ++k) {
+      if (out) out[k] = {cf(0, 0), 0.0f, 0};
+      sym_[(n0 + k) & kSymMask] = scr(k);
+    }
+    return;
+  }
+  for (int i = 0; i < N; ++i) {
+    cd s = u[i];
+    for (int k = 0; k < i; ++k) s -= A[i * N + k] * u[k];
+    u[i] = s / A[i * N + i].real();
+  }
+  std::vector<cd> dec(N);
+  for (int k = N - 1; k >= 0; --k) {
+    cd t = u[k];
+    for (int j = k + 1; j < N; ++j) t -= std::conj(A[j * N + k]) * dec[j];
+    const double lkk = A[k * N + k].real();
+    const double ratio = s2 / (lkk * lkk);
+    const cd z = (t / lkk) / std::max(1.0 - ratio, 1e-6);
+    const cf zd = cf(z) * std::conj(scr(k));
+    int q = static_cast<int>(std::lround(std::arg(zd) / (static_cast<float>(M_PI / 4) * l.step))) * l.step;
+    q &= 7;
+    const cf d = Point(q) * scr(k);
+    dec[k] = cd(d);
+    sym_[(n0 + k) & kSymMask] = d;
+    if (out) out[k] = {zd, static_cast<float>(std::max(1.0 / ratio - 1.0, 0.0)), q};
+  }
+}
+
+double M110AEqualiser::NoiseOf(long r0, long r1, const Anchored &a, const Anchored &b) {
+  const double span = b.at - a.at;
+  double e2 = 0.0;
+  for (long m = r0; m <= r1; ++m)
+    for (int p = 0; p < 2; ++p) {
+      cf y = Sample(2 * m + p);
+      for (int t = 0; t < kTaps; ++t) {
+        const long n = m - off_ - t;
+        const float w = span > 0.0 ? static_cast<float>(std::clamp((n - a.at) / span, 0.0, 1.0)) : 0.0f;
+        y -= (a.g[p][t] + w * (b.g[p][t] - a.g[p][t])) * Sym(n);
+      }
+      e2 += std::norm(y);
+    }
+  return e2 / (2.0 * (r1 - r0 + 1));
+}
+
+void M110AEqualiser::JudgeProbe(long first, int n, const Taps &g) {
+  // Each known symbol's rows, everything else taken out, matched against its
+  // response.
+  const int L = kTaps;
+  for (int i = 0; i < n; ++i) {
+    const long j = first + i;
+    cf z(0, 0);
+    for (int t = 0; t < L; ++t) {
+      const long m = j + off_ + t;
+      for (int p = 0; p < 2; ++p) {
+        cf r = Sample(2 * m + p);
+        for (int u = 0; u < L; ++u) {
+          const long k = m - off_ - u;
+          if (k != j) r -= g[p][u] * Sym(k);
+        }
+        z += std::conj(g[p][t]) * r;
+      }
+    }
+    ++judged_;
+    if ((z * std::conj(Sym(j))).real() <= 0.0f) ++wrong_;
+  }
+}
+
+void M110AEqualiser::OffsetLoop(const Taps &now, double dtSymbols) {
+  cd rot(0, 0);
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < kTaps; ++t) {
+      rot += cd(std::conj(rotRef_[p][t]) * now[p][t]);
+      rotRef_[p][t] = now[p][t];
+    }
+  if (std::abs(rot) == 0.0) return;
+  const double ferr = std::arg(rot) / (kTwoPi * dtSymbols / kSymbolRate);
+  fllRate_ += 0.0005 * ferr;
+  ncoHz_ += 0.03 * ferr + fllRate_;
+}
+
+void M110AEqualiser::Frame(Symbol *out) {
+  const Layout &l = layout_;
+  const int N = l.nData, Np = l.nKnown, F = N + Np, L = kTaps;
+  const long f = frame_;
+  const long n0 = data0_ + f * F;  // this frame's data
+  const long n1 = n0 + F;          // the next frame's data
+  FillKnown(f);
+  FillKnown(f + 1);
+  // Tentative decisions of this frame's data (first frame only; later ones
+  // were made a frame ahead) and of the next frame's, with the estimate at
+  // the probe before this frame.
+  if (f == 0) Block(n0, N, std::min(n0 + N - 1 + off_ + L - 1, n0 + F - 1 + off_), est_[0], nullptr, nullptr);
+  Block(n1, N, std::min(n1 + N - 1 + off_ + L - 1, n1 + F - 1 + off_), est_[0], nullptr, nullptr);
+  // The estimate at the probe after this frame's data, from the rows that
+  // mostly see the symbols from the middle of this data block to the middle
+  // of the next.
+  const long p0 = n0 + N;  // that probe's first symbol
+  const long r0 = p0 - N / 2 + off_ + centre_;
+  const long r1 = p0 + Np + N / 2 - 1 + off_ + centre_;
+  Taps before;
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < L; ++t) before[p][t] = est_[0].g[p][t];
+  ProbeUpdate(r0, r1, p0 + off_ + centre_, p0 + Np - 1 + off_ + centre_, p0 + 0.5 * (Np - 1));
+  // Final pass between the two probes' estimates.
+  Block(n0, N, n0 + N - 1 + off_ + L - 1, est_[0], &est_[1], out);
+  JudgeProbe(p0, Np, before);
+  noise_ = std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, est_[0], est_[1]), 1e-12);
+  OffsetLoop(cand_[2].g, F);
+  est_[0] = est_[1];
+  ++frame_;
+  Release(2 * (n0 + off_) - 4L * kTaps);
+}
+
+void M110AEqualiser::Release(long keep) {
+  const long drop = std::min(keep, derEnd_) - base_;
+  if (drop > 16384) {
+    raw_.erase(raw_.begin(), raw_.begin() + drop);
+    der_.erase(der_.begin(), der_.begin() + drop);
+    base_ += drop;
+  }
+}
+
+void M110A_SoftBits(std::complex<float> z, float snr, int bits, float *llr) {
+  // Distances to the points of the constellation in use, labelled by the
+  // bits the transmitter maps to them.
+  int n = 1 << bits;
+  float best0[3] = {1e30f, 1e30f, 1e30f}, best1[3] = {1e30f, 1e30f, 1e30f};
+  for (int v = 0; v < n; ++v) {
+    const int sym = bits == 1 ? 4 * v : bits == 2 ? kM110AGray4[v] : kM110AGray8[v];
+    const float d = std::norm(z - Point(sym));
+    for (int b = 0; b < bits; ++b) {
+      const int bit = (v >> (bits - 1 - b)) & 1;
+      float &slot = bit ? best1[b] : best0[b];
+      if (d < slot) slot = d;
+    }
+  }
+  for (int b = 0; b < bits; ++b) {
+    float v = snr * (best1[b] - best0[b]);
+    llr[b] = std::clamp(v, -50.0f, 50.0f);
+  }
+}

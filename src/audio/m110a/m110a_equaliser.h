@@ -1,0 +1,180 @@
+// Channel-estimating block equaliser for the probe-framed modes (150 bps and
+// up).
+//
+// Channel estimate: the response to one symbol, two samples per symbol over
+// kTaps symbols, fitted by least squares. Each probe gets its own estimate
+// from the rows around it (the known symbols and the decided data on both
+// sides), kept as exponentially weighted normal equations of several
+// memories. A fading channel's response moves inside a small subspace (one
+// direction per path) that changes far more slowly than the path gains, so
+// the long-term covariance of the estimates gives that subspace, in which a
+// few coefficients are fitted with short memories; outside it the longest
+// memory's full estimate is kept. Of the candidates (subspace on short,
+// medium and long memories, full on long ones), each probe uses the one that
+// predicted the last probes' rows best: short memories in fast fading, long
+// ones on a steady channel.
+//
+// Equaliser: a frame's data symbols, between the known symbols on both sides,
+// are solved together by a minimum mean-square-error decision-feedback
+// equaliser derived from the estimate (a Cholesky factor of the data symbols'
+// normal matrix), which gives every symbol an unbiased value and its own
+// signal-to-noise ratio for the soft decisions. A first pass one frame ahead
+// with the estimate at hand gives tentative decisions; the final pass uses
+// the estimates of the probes on both sides, interpolated across the block,
+// so a phase swing in a deep fade is seen from both ends.
+//
+// Carrier: a slow loop on the long estimates' rotation removes the residual
+// offset and follows drift before the samples are used.
+#pragma once
+#include <complex>
+#include <vector>
+
+class M110AEqualiser {
+ public:
+  using cf = std::complex<float>;
+  using cd = std::complex<double>;
+  static constexpr int kTaps = 32;  // channel span in symbols
+  static constexpr int kPad = 20;   // room before symbol 0 for early paths
+  static constexpr int kWide = 40;  // span of the first, wide estimate
+  static constexpr int kDim = 2 * kTaps;
+  static constexpr int kMaxRank = 6;
+
+  // The data phase's frame layout: nData unknown symbols, then nKnown
+  // known ones; the data take multiples of step (4: two points, 2: four,
+  // 1: eight). Probes are point 0 except the last two of every block of
+  // framesPerBlock frames, which carry d1 and d2; everything is scrambled
+  // by scr (160 phasors) from the first data symbol on.
+  struct Layout {
+    int nData = 32, nKnown = 16, step = 1;
+    int framesPerBlock = 30;
+    const cf *scr = nullptr;  // 160
+    const cf *d1 = nullptr;   // nKnown points each
+    const cf *d2 = nullptr;
+  };
+
+  // One data symbol's result: the equalised value with the scrambling
+  // removed (unit scale, unbiased), its signal-to-noise ratio, and the
+  // decided 8-PSK value (0..7, scrambling removed).
+  struct Symbol {
+    cf z;
+    float snr;
+    int point;
+  };
+
+  M110AEqualiser();
+  // Clears everything and sets the carrier offset to remove (Hz) from the
+  // first sample pushed on.
+  void Start(float offsetHz);
+  // Baseband at 4800 Hz. Symbol 0 (the first trained symbol) has its
+  // nominal sample at index 2 * kPad of the pushed stream.
+  void Push(const cf *x, int n);
+  long Pushed() const { return base_ + static_cast<long>(raw_.size()); }
+
+  // Trains on the n known (scrambled 8-PSK) symbols 0..n-1: refines the
+  // carrier offset, places the channel window and fills every memory.
+  // Needs TrainSamples(n) samples pushed; false when they are missing.
+  bool Train(const cf *known, int n);
+  static long TrainSamples(int n) { return 2L * (n + 2 * kPad); }
+
+  // Data frames follow the trained symbols. Ready() tells whether the
+  // samples for the next frame (and the one after, looked at ahead) are in;
+  // Frame() gives that frame's nData results.
+  void SetLayout(const Layout &l);
+  bool Ready() const;
+  void Frame(Symbol *out);
+
+  float OffsetHz() const { return static_cast<float>(ncoHz_); }
+  // Moves the removed offset by hz from the next sample not yet used on.
+  void AdjustOffset(double hz) { ncoHz_ += hz; }
+  // Stream sample i with the offset removed (zero outside what was pushed).
+  cf Sample(long i);
+  // Frees the samples before stream index i (for users that never call Frame).
+  void Release(long i);
+
+  // Received signal and noise power per sample, from the estimate.
+  double SignalPower() const;
+  double NoisePower() const { return noise_; }
+  int Rank() const { return rank_; }
+  int Chosen() const { return chosen_; }
+  // Known symbols judged so far and those judged wrong: each probe symbol is
+  // matched against the estimate that was in use before its samples came,
+  // so noise alone gets about half of them wrong.
+  long KnownJudged() const { return judged_; }
+  long KnownWrong() const { return wrong_; }
+
+  // The trained estimate, for tests: tap t of phase p is the response, at
+  // sample 2 (n + kPad + Delay0() + t) + p, to symbol n.
+  int Delay0() const { return off_ - kPad; }
+  cf Tap(int phase, int t) const { return est_[1].g[phase][t]; }
+
+ private:
+  using Taps = cf[2][kTaps];
+  // Exponentially weighted normal equations of the estimate: R (lower
+  // triangle, row-major) over the symbol regressor, c per sample phase.
+  struct Memory {
+    double memory = 1.0;  // symbols
+    std::vector<cd> R;
+    std::vector<cd> c[2];
+  };
+  struct Candidate {
+    Taps g;
+    double err = 0.0;  // running prediction error over the next probe's rows
+  };
+  // An estimate anchored at a symbol index (the middle of its probe).
+  struct Anchored {
+    Taps g;
+    double at = 0.0;
+  };
+  static constexpr int kMemories = 4;
+  static constexpr int kCandidates = 5;
+
+  void Derotate(long upTo);
+  void Rederotate(double hz);
+  cf Sym(long n) const { return sym_[n & kSymMask]; }
+  double RefineOffset(const cf *known, int n);
+  void WideEstimate(const cf *known, int n);
+  void SolveFull(const Memory &m, Taps &g) const;
+  void SolveSubspace(const Memory &m, const Taps &comp, Taps &g) const;
+  void UpdateSubspace(const Taps &g, bool first);
+  void Resolve(bool first);
+  // Adds the rows r0..r1 to the memories, scoring the candidates'
+  // prediction first, and re-solves; the result is anchored at 'at'.
+  void ProbeUpdate(long r0, long r1, long k0, long k1, double at);
+  void Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b, Symbol *out);
+  void FillKnown(long frame);
+  void JudgeProbe(long first, int n, const Taps &g);
+  void OffsetLoop(const Taps &now, double dtSymbols);
+  double NoiseOf(long r0, long r1, const Anchored &a, const Anchored &b);
+
+  static constexpr int kSymMask = 2047;
+  std::vector<cf> raw_, der_;
+  long base_ = 0;     // stream index of raw_[0]
+  long derEnd_ = 0;   // der_ valid below this stream index
+  double ncoHz_ = 0.0, ncoPhase_ = 0.0;
+  double fllRate_ = 0.0;  // integrator of the offset loop, Hz per frame
+  cf sym_[kSymMask + 1];
+  int off_ = kPad;    // row m holds samples 2m, 2m+1 and depends on symbols m - off_ - t
+  int centre_ = kTaps / 2;  // tap at the estimate's energy centre
+  Layout layout_;
+  long data0_ = 0;    // first data symbol
+  long frame_ = 0;    // next frame to finish
+  Memory mem_[kMemories];
+  Candidate cand_[kCandidates];
+  int chosen_ = 0;
+  Anchored est_[2];   // estimates at the probes before and after the next frame
+  std::vector<cd> C_;                // long-term covariance of the medium full estimate
+  cd U_[kMaxRank][kDim];             // its leading eigenvectors
+  double eig_[kMaxRank] = {};
+  int rank_ = 0;
+  int probes_ = 0;
+  double noise_ = 1.0;
+  bool trained_ = false;
+  Taps rotRef_;       // offset loop's reference: the long estimate a probe ago
+  long judged_ = 0, wrong_ = 0;
+};
+
+// Max-log soft values of the bits of an equalised point z (scrambling
+// removed) with signal-to-noise ratio snr: bits 1 (two points 0 and 4), 2
+// (the four-point Gray map) or 3 (the eight-point Gray map), first bit first,
+// positive meaning 0.
+void M110A_SoftBits(std::complex<float> z, float snr, int bits, float *llr);

@@ -1,0 +1,61 @@
+#include "audio/m110a/m110a_viterbi.h"
+
+#include "audio/m110a/m110a_tables.h"
+
+namespace {
+// Expected coded pair (T1 << 1 | T2) for the 7-bit register value reg.
+struct Branches {
+  uint8_t out[128];
+  Branches() {
+    for (int r = 0; r < 128; ++r) {
+      int reg = (r & 63) << 1, o[2];
+      M110A_ConvEncode(reg, r >> 6, o);  // leaves reg == r
+      out[r] = static_cast<uint8_t>(o[0] << 1 | o[1]);
+    }
+  }
+};
+const Branches kBranches;
+}  // namespace
+
+void M110AViterbi::Reset() {
+  for (float &m : metric_) m = -1e4f;
+  metric_[0] = 0.0f;
+  for (uint64_t &d : decision_) d = 0;
+  col_ = 0;
+}
+
+int M110AViterbi::Step(float a, float b) {
+  // Correlation metric of each expected pair, indexed by T1 << 1 | T2.
+  const float bm[4] = {0.5f * (a + b), 0.5f * (a - b), 0.5f * (-a + b), 0.5f * (-a - b)};
+  float next[64];
+  uint64_t dec = 0;
+  for (int j = 0; j < 64; ++j) {
+    // New state j = last six inputs, newest in bit 5; its predecessors differ
+    // in the oldest bit. Register = predecessor | input << 6.
+    const int p0 = 2 * (j & 31), p1 = p0 + 1;
+    const int in = (j >> 5) << 6;
+    const float c0 = metric_[p0] + bm[kBranches.out[p0 | in]];
+    const float c1 = metric_[p1] + bm[kBranches.out[p1 | in]];
+    if (c1 >= c0) {
+      next[j] = c1;
+      dec |= uint64_t{1} << j;
+    } else {
+      next[j] = c0;
+    }
+  }
+  int best = 0;
+  for (int j = 1; j < 64; ++j)
+    if (next[j] > next[best]) best = j;
+  const float norm = next[best];
+  for (int j = 0; j < 64; ++j) metric_[j] = next[j] - norm;
+  decision_[col_] = dec;
+  // Trace back kDelay steps from the best state; bit 5 of the state reached
+  // is the input of that step.
+  int s = best, c = col_;
+  for (int i = 0; i < kDelay; ++i) {
+    s = 2 * (s & 31) + static_cast<int>((decision_[c] >> s) & 1);
+    c = c == 0 ? kHistory - 1 : c - 1;
+  }
+  col_ = col_ + 1 == kHistory ? 0 : col_ + 1;
+  return (s >> 5) & 1;
+}
