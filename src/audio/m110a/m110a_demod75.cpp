@@ -21,8 +21,9 @@ bool M110ADemod75::Train(const cf *known, int n) {
   // A correlation over 32 symbols gains 32 in amplitude on a path and adds
   // 32 noise samples.
   noise_ = static_cast<float>(32.0 * eq_.NoisePower());
+  rotAcc_ = 0.0;
   for (int t = 0; t < M110AEqualiser::kTaps; ++t)
-    for (int p = 0; p < 2; ++p) profile_[2 * t + p] = 1024.0f * std::norm(eq_.Tap(p, t));
+    for (int p = 0; p < 2; ++p) profile_[2 * t + p] = 1024.0f * std::norm(eq_.Tap(p, t)) + noise_;
   return true;
 }
 
@@ -37,7 +38,7 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
   for (int i = 0; i < kDelays + 64; ++i) x[i] = eq_.Sample(at + i);
   float w[kDelays];
   for (int d = 0; d < kDelays; ++d) {
-    const float s = profile_[d];
+    const float s = std::max(profile_[d] - noise_, 0.0f);  // the path's own energy
     w[d] = s / (noise_ * (noise_ + s));
   }
   float metric[4], e[4][kDelays];
@@ -68,19 +69,28 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
       for (int d = 0; d < kDelays; ++d) wrong += e[c][d];
   wrong /= 3.0f * kDelays;
   noise_ = 0.98f * noise_ + 0.02f * wrong;
-  for (int d = 0; d < kDelays; ++d)
-    profile_[d] = 0.98f * profile_[d] + 0.02f * std::max(e[best][d] - noise_, 0.0f);
-  // Residual offset from the decided pattern's two halves.
+  // The mean energy of the decided pattern at each delay, noise included
+  // (taking the noise off each value first would leave a bias at every
+  // delay without a path).
+  for (int d = 0; d < kDelays; ++d) profile_[d] = 0.98f * profile_[d] + 0.02f * e[best][d];
+  // Residual offset from the decided pattern's two halves, each symbol's
+  // evidence scaled to its energy and averaged over a few symbols; a short
+  // pattern hardly feels a hertz, so the loop can be slow and quiet.
   std::complex<double> rot(0, 0);
+  double energy = 0.0;
   for (int d = 0; d < kDelays; ++d) {
     if (w[d] <= 0.0f) continue;
     cf h1(0, 0), h2(0, 0);
     for (int k = 0; k < 16; ++k) h1 += x[d + 2 * k] * std::conj(cand[best][k]);
     for (int k = 16; k < 32; ++k) h2 += x[d + 2 * k] * std::conj(cand[best][k]);
     rot += std::complex<double>(w[d] * (h2 * std::conj(h1)));
+    energy += w[d] * 0.5 * (std::norm(h1) + std::norm(h2));
   }
-  if (std::abs(rot) > 0.0)
-    eq_.AdjustOffset(0.02 * std::arg(rot) / (kTwoPi * 16.0 / 2400.0));
+  if (energy > 0.0) {
+    rotAcc_ = 0.8 * rotAcc_ + rot / energy;
+    if (std::abs(rotAcc_) > 0.0)
+      eq_.AdjustOffset(0.01 * std::arg(rotAcc_) / (kTwoPi * 16.0 / 2400.0));
+  }
   next_ += 32;
   eq_.Release(at - 256);
   return best;
@@ -88,6 +98,6 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
 
 float M110ADemod75::PeakToNoise() const {
   float peak = 0.0f;
-  for (float p : profile_) peak = std::max(peak, p);
+  for (float p : profile_) peak = std::max(peak, p - noise_);
   return noise_ > 0.0f ? peak / noise_ : 0.0f;
 }

@@ -37,4 +37,5 @@ class M110ADemod75 {
   int delay0_ = 0;  // sample offset of the first delay from a symbol's nominal sample
   float profile_[kDelays] = {};
   float noise_ = 1.0f;
+  std::complex<double> rotAcc_{0.0, 0.0};  // averaged half-to-half rotation
 };

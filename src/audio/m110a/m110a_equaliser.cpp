@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "audio/m110a/m110a_tables.h"
 
@@ -230,27 +228,35 @@ void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) c
   // The coefficients of the leading directions that best fit the memory's
   // rows after the part outside the subspace (comp) is taken out.
   const int r = rank_, L = kTaps;
-  auto R = [&](int t, int u) { return t >= u ? m.R[t * L + u] : std::conj(m.R[u * L + t]); };
+  cd R[kTaps * kTaps];
+  for (int t = 0; t < L; ++t)
+    for (int u = 0; u <= t; ++u) {
+      R[t * L + u] = m.R[t * L + u];
+      R[u * L + t] = std::conj(m.R[t * L + u]);
+    }
   cd A[kMaxRank * kMaxRank] = {}, b[kMaxRank] = {};
   for (int p = 0; p < 2; ++p) {
     cd RU[kMaxRank][kTaps], Rc[kTaps];
     for (int t = 0; t < L; ++t) {
+      const cd *row = &R[t * L];
       cd sc(0, 0);
-      for (int u = 0; u < L; ++u) sc += R(t, u) * cd(comp[p][u]);
+      for (int u = 0; u < L; ++u) sc += row[u] * cd(comp[p][u]);
       Rc[t] = sc;
       for (int k = 0; k < r; ++k) {
+        const cd *uk = &U_[k][p * L];
         cd s(0, 0);
-        for (int u = 0; u < L; ++u) s += R(t, u) * U_[k][p * L + u];
+        for (int u = 0; u < L; ++u) s += row[u] * uk[u];
         RU[k][t] = s;
       }
     }
     for (int j = 0; j < r; ++j) {
+      const cd *uj = &U_[j][p * L];
       cd bj(0, 0);
-      for (int t = 0; t < L; ++t) bj += std::conj(U_[j][p * L + t]) * (m.c[p][t] - Rc[t]);
+      for (int t = 0; t < L; ++t) bj += std::conj(uj[t]) * (m.c[p][t] - Rc[t]);
       b[j] += bj;
       for (int k = 0; k <= j; ++k) {
         cd a(0, 0);
-        for (int t = 0; t < L; ++t) a += std::conj(U_[j][p * L + t]) * RU[k][t];
+        for (int t = 0; t < L; ++t) a += std::conj(uj[t]) * RU[k][t];
         A[j * r + k] += a;
       }
     }
@@ -285,12 +291,15 @@ void M110AEqualiser::UpdateSubspace(const Taps &g, bool first) {
     for (int i = 0; i < kDim; ++i) C_[i * kDim + i] += nu;
   const int iters = first ? 8 : 1;
   for (int k = 0; k < kMaxRank; ++k) {
+    // The directions beyond the paths found are refreshed every fourth
+    // probe only: they matter once a new path rises.
+    if (!first && k > rank_ && (probes_ & 3) != 0) continue;
     cd w[kDim];
     double n0 = 0.0;
     for (int i = 0; i < kDim; ++i) n0 += std::norm(U_[k][i]);
     if (n0 == 0.0) {
       for (int i = 0; i < kDim; ++i) U_[k][i] = cd(i == (k * 11 + 5) % kDim ? 1.0 : 0.0, 0.0);
-      if (k == 0 && std::abs(v[0]) + std::abs(v[kTaps / 2]) >= 0.0) {
+      if (k == 0) {
         double nv = 0.0;
         for (int i = 0; i < kDim; ++i) nv += std::norm(v[i]);
         if (nv > 0.0)
@@ -298,11 +307,14 @@ void M110AEqualiser::UpdateSubspace(const Taps &g, bool first) {
       }
     }
     for (int it = 0; it < iters; ++it) {
+      double e = 0.0;
       for (int i = 0; i < kDim; ++i) {
         cd s(0, 0);
         for (int j = 0; j < kDim; ++j) s += C_[i * kDim + j] * U_[k][j];
         w[i] = s;
+        e += (std::conj(U_[k][i]) * s).real();
       }
+      eig_[k] = e;  // Rayleigh quotient of the vector before the step
       for (int j = 0; j < k; ++j) {
         cd d(0, 0);
         for (int i = 0; i < kDim; ++i) d += std::conj(U_[j][i]) * w[i];
@@ -314,17 +326,13 @@ void M110AEqualiser::UpdateSubspace(const Taps &g, bool first) {
       const double inv = 1.0 / std::sqrt(nw);
       for (int i = 0; i < kDim; ++i) U_[k][i] = w[i] * inv;
     }
-    double e = 0.0;
-    for (int i = 0; i < kDim; ++i) {
-      cd s(0, 0);
-      for (int j = 0; j < kDim; ++j) s += C_[i * kDim + j] * U_[k][j];
-      e += (std::conj(U_[k][i]) * s).real();
-    }
-    eig_[k] = e;
   }
   // Directions well above the estimate's own noise are paths.
+  // The smallest direction kept is taken as noise too, in case the estimate
+  // is noisier than its memory says (few rows against many taps).
+  const double floor = std::max(nu, eig_[kMaxRank - 1]);
   rank_ = 1;
-  while (rank_ < kMaxRank && eig_[rank_] > 4.0 * nu && eig_[rank_] > 1e-4 * eig_[0]) ++rank_;
+  while (rank_ < kMaxRank - 1 && eig_[rank_] > 4.0 * floor && eig_[rank_] > 1e-4 * eig_[0]) ++rank_;
 }
 
 void M110AEqualiser::Resolve(bool first) {
@@ -355,9 +363,34 @@ void M110AEqualiser::Resolve(bool first) {
   for (int i = 0; i < 3; ++i) SolveSubspace(mem_[i], comp, cand_[i].g);
 }
 
+void M110AEqualiser::AddRows(long a, long b, cd *R, cd *c0, cd *c1) {
+  // Normal equations of rows a..b. R's diagonals are sliding sums over the
+  // symbol sequence, so each takes one full sum and then one step per tap.
+  const int L = kTaps;
+  if (b < a) return;
+  for (int d = 0; d < L; ++d) {
+    cd acc(0, 0);
+    for (long m = a; m <= b; ++m) acc += cd(std::conj(Sym(m - off_ - d)) * Sym(m - off_));
+    R[d * L] += acc;
+    for (int u = 0; u + d + 1 < L; ++u) {
+      acc += cd(std::conj(Sym(a - 1 - off_ - u - d)) * Sym(a - 1 - off_ - u)) -
+             cd(std::conj(Sym(b - off_ - u - d)) * Sym(b - off_ - u));
+      R[(u + 1 + d) * L + u + 1] += acc;
+    }
+  }
+  for (long m = a; m <= b; ++m) {
+    const cf x0 = Sample(2 * m), x1 = Sample(2 * m + 1);
+    for (int t = 0; t < L; ++t) {
+      const cf s = std::conj(Sym(m - off_ - t));
+      c0[t] += cd(s * x0);
+      c1[t] += cd(s * x1);
+    }
+  }
+}
+
 void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) {
   // Rows r0..r1; those between k0 and k1 mostly see known symbols. Only
-  // those feed the short memories and the candidates' score: after a deep
+  // those feed the shortest memory and the candidates' score: after a deep
   // fade the decided data can be rotated as a whole, and only the probes
   // still say where the phase is.
   const int L = kTaps;
@@ -365,25 +398,19 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) 
   std::vector<cd> ck[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
   std::vector<cd> cdv[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
   double eCand[kCandidates] = {};
+  AddRows(k0, k1, Rk.data(), ck[0].data(), ck[1].data());
+  AddRows(r0, k0 - 1, Rd.data(), cdv[0].data(), cdv[1].data());
+  AddRows(k1 + 1, r1, Rd.data(), cdv[0].data(), cdv[1].data());
   cf phi[kTaps];
-  for (long m = r0; m <= r1; ++m) {
-    const bool known = m >= k0 && m <= k1;
-    std::vector<cd> &R = known ? Rk : Rd;
-    std::vector<cd> *c = known ? ck : cdv;
+  for (long m = k0; m <= k1; ++m) {
     for (int t = 0; t < L; ++t) phi[t] = Sym(m - off_ - t);
     for (int p = 0; p < 2; ++p) {
       const cf x = Sample(2 * m + p);
-      if (known)
-        for (int i = 0; i < kCandidates; ++i) {
-          cf pr(0, 0);
-          for (int t = 0; t < L; ++t) pr += cand_[i].g[p][t] * phi[t];
-          eCand[i] += std::norm(x - pr);
-        }
-      for (int t = 0; t < L; ++t) c[p][t] += cd(std::conj(phi[t]) * x);
-    }
-    for (int t = 0; t < L; ++t) {
-      const cd a = cd(std::conj(phi[t]));
-      for (int v = 0; v <= t; ++v) R[t * L + v] += a * cd(phi[v]);
+      for (int i = 0; i < kCandidates; ++i) {
+        cf pr(0, 0);
+        for (int t = 0; t < L; ++t) pr += cand_[i].g[p][t] * phi[t];
+        eCand[i] += std::norm(x - pr);
+      }
     }
   }
   const double per = 1.0 / (2.0 * std::max<long>(1, k1 - k0 + 1));
@@ -391,7 +418,7 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) 
   const double F = layout_.nData + layout_.nKnown;
   for (int k = 0; k < kMemories; ++k) {
     Memory &mem = mem_[k];
-    const bool all = k >= 2;
+    const bool all = k >= 1;
     const double lam = std::exp(-F / mem.memory);
     for (int i = 0; i < L * L; ++i) mem.R[i] = lam * mem.R[i] + Rk[i] + (all ? Rd[i] : cd(0, 0));
     for (int p = 0; p < 2; ++p)
@@ -412,29 +439,59 @@ bool M110AEqualiser::Train(const cf *known, int n) {
   for (int k = 0; k < n; ++k) sym_[k & kSymMask] = known[k];
   Rederotate(ncoHz_ + RefineOffset(known, n));
   WideEstimate(known, n);
-  // A first fit over the whole span gives the noise and the energy centre
-  // of the window (for the rows that mostly see a symbol).
+  // A fit over the whole span; the phase trend of its gain along the span
+  // gives what is left of the offset (the lag products above are biased a
+  // little by multipath), then the fit is made again. It gives the noise and
+  // the energy centre of the window (for the rows that mostly see a symbol).
   const int L = kTaps;
-  {
-    Memory whole;
+  const long rFirst = off_ + L - 1, rLast = off_ + n - 1;
+  Memory whole;
+  Taps g;
+  auto fit = [&]() {
     whole.R.assign(L * L, cd(0, 0));
     whole.c[0].assign(L, cd(0, 0));
     whole.c[1].assign(L, cd(0, 0));
-    cf phi[kTaps];
-    for (int m = off_ + L - 1; m <= off_ + n - 1; ++m) {
-      for (int t = 0; t < L; ++t) phi[t] = known[m - off_ - t];
-      for (int t = 0; t < L; ++t) {
-        const cd a = cd(std::conj(phi[t]));
-        for (int u = 0; u <= t; ++u) whole.R[t * L + u] += a * cd(phi[u]);
-        whole.c[0][t] += a * cd(Sample(2L * m));
-        whole.c[1][t] += a * cd(Sample(2L * m + 1));
-      }
-    }
-    Taps g;
+    AddRows(rFirst, rLast, whole.R.data(), whole.c[0].data(), whole.c[1].data());
     SolveFull(whole, g);
+  };
+  fit();
+  {
+    double sw = 0, st = 0, stt = 0, sp = 0, stp = 0, prev = 0.0;
+    bool started = false;
+    for (long r0 = rFirst; r0 <= rLast; r0 += kTrainChunk) {
+      const long r1 = std::min(rLast, r0 + kTrainChunk - 1);
+      cd num(0, 0);
+      double den = 0.0;
+      for (long m = r0; m <= r1; ++m)
+        for (int p = 0; p < 2; ++p) {
+          cf y(0, 0);
+          for (int t = 0; t < L; ++t) y += g[p][t] * Sym(m - off_ - t);
+          num += cd(std::conj(y) * Sample(2 * m + p));
+          den += std::norm(y);
+        }
+      if (den <= 0.0 || std::abs(num) == 0.0) continue;
+      double ph = std::arg(num);
+      if (started) ph = prev + std::remainder(ph - prev, kTwoPi);
+      started = true;
+      prev = ph;
+      const double w = std::norm(num) / den, t = 0.5 * (r0 + r1);
+      sw += w;
+      st += w * t;
+      stt += w * t * t;
+      sp += w * ph;
+      stp += w * t * ph;
+    }
+    const double det = sw * stt - st * st;
+    if (det > 0.0) {
+      const double slope = (sw * stp - st * sp) / det;  // radians per symbol
+      Rederotate(ncoHz_ + slope * kSymbolRate / kTwoPi);
+      fit();
+    }
+  }
+  {
     double e2 = 0.0, sum = 0.0, moment = 0.0;
     int rows = 0;
-    for (int m = off_ + L - 1; m <= off_ + n - 1; ++m, ++rows)
+    for (long m = rFirst; m <= rLast; ++m, ++rows)
       for (int p = 0; p < 2; ++p) {
         cf y = Sample(2L * m + p);
         for (int t = 0; t < L; ++t) y -= g[p][t] * known[m - off_ - t];
@@ -635,24 +692,24 @@ double M110AEqualiser::NoiseOf(long r0, long r1, const Anchored &a, const Anchor
 
 void M110AEqualiser::JudgeProbe(long first, int n, const Taps &g) {
   // Each known symbol's rows, everything else taken out, matched against its
-  // response.
+  // response: from the rows' residuals with the symbol's own part put back.
   const int L = kTaps;
+  const long r0 = first + off_, r1 = first + n - 1 + off_ + L - 1;
+  std::vector<cf> e(2 * static_cast<size_t>(r1 - r0 + 1));
+  for (long m = r0; m <= r1; ++m)
+    for (int p = 0; p < 2; ++p) {
+      cf r = Sample(2 * m + p);
+      for (int u = 0; u < L; ++u) r -= g[p][u] * Sym(m - off_ - u);
+      e[2 * (m - r0) + p] = r;
+    }
   for (int i = 0; i < n; ++i) {
     const long j = first + i;
+    const cf sj = Sym(j);
     cf z(0, 0);
-    for (int t = 0; t < L; ++t) {
-      const long m = j + off_ + t;
-      for (int p = 0; p < 2; ++p) {
-        cf r = Sample(2 * m + p);
-        for (int u = 0; u < L; ++u) {
-          const long k = m - off_ - u;
-          if (k != j) r -= g[p][u] * Sym(k);
-        }
-        z += std::conj(g[p][t]) * r;
-      }
-    }
+    for (int t = 0; t < L; ++t)
+      for (int p = 0; p < 2; ++p) z += std::conj(g[p][t]) * (e[2 * (i + t) + p] + g[p][t] * sj);
     ++judged_;
-    if ((z * std::conj(Sym(j))).real() <= 0.0f) ++wrong_;
+    if ((z * std::conj(sj)).real() <= 0.0f) ++wrong_;
   }
 }
 

@@ -140,6 +140,7 @@ class M110AEqualiser {
   // Adds the rows r0..r1 to the memories, scoring the candidates'
   // prediction first, and re-solves; the result is anchored at 'at'.
   void ProbeUpdate(long r0, long r1, long k0, long k1, double at);
+  void AddRows(long a, long b, cd *R, cd *c0, cd *c1);
   void Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b, Symbol *out);
   void FillKnown(long frame);
   void JudgeProbe(long first, int n, const Taps &g);

@@ -235,12 +235,12 @@ class Modem110A {
   M110AViterbi viterbi_;
   long fed_ = 0;              // next ring sample to hand to the data path
   int stepSymbols_ = 0;       // symbols of the current 200 ms step done
-  long dumpSym_ = 0;
-  // Lock evidence: at 75 bps the sum of peak-to-noise ratios and their
-  // count; above, the equaliser's wrong and judged known-symbol counts, with
-  // their values at the last check.
-  double lockSignal_ = 0.0, lockNoise_ = 0.0;
-  double lockWrong0_ = 0.0, lockJudged0_ = 0.0;
+  // Lock evidence since the last check: at 75 bps the peak-to-noise ratios
+  // summed and counted; above, the equaliser's counts of known symbols
+  // judged wrong and judged, as they were at the last check.
+  double lockPeakSum_ = 0.0;
+  long lockPeaks_ = 0;
+  long lockWrong0_ = 0, lockJudged0_ = 0;
   cf probePts_[40];
   cf scrPhasor_[160];
   int rxScr_ = 0, rxFrame_ = 0;

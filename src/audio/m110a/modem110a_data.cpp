@@ -2,8 +2,6 @@
 // to the 75 bps demodulator), soft bits into the deinterleaver, repetition
 // combining, the Viterbi decoder, byte assembly and the lock check.
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "audio/m110a/m110a_tables.h"
 #include "audio/m110a/modem110a.h"
@@ -23,8 +21,9 @@ int InvGray8(int sym) {
 // Lock is lost when more than this share of the known symbols of an
 // interleaver block are judged wrong (noise alone: a half).
 constexpr double kLockWrong = 0.2;
-// At 75 bps: the strongest path's energy against one correlation's noise.
-constexpr double kLockPeak75 = 1.0;
+// At 75 bps: the strongest path's energy against one correlation's noise
+// (noise alone settles near 1.1, a weak signal in fading is over 10).
+constexpr double kLockPeak75 = 2.5;
 }  // namespace
 
 void Modem110A::SetupRxMode(int mode) {
@@ -86,14 +85,6 @@ void Modem110A::EqualiseFrame() {
   const int N = m.dataPerFrame, bps = m.bitsPerSymbol;
   M110AEqualiser::Symbol out[32];
   eq_.Frame(out);
-  if (static FILE *dump = getenv("M110A_DUMP") ? fopen(getenv("M110A_DUMP"), "w") : nullptr; dump)
-    for (int k = 0; k < N; ++k)
-      fprintf(dump, "%ld %ld %.4f %.4f %.3f %d %.3g %.3g %.4f\n", 960L + dumpSym_ + k, (dumpSym_ + k) % 160,
-              out[k].z.real(), out[k].z.imag(), out[k].snr, out[k].point, eq_.SignalPower(),
-              eq_.NoisePower(), eq_.OffsetHz());
-  dumpSym_ += N + m.probePerFrame;
-  lockSignal_ = static_cast<double>(eq_.KnownWrong());
-  lockNoise_ = static_cast<double>(eq_.KnownJudged());
   const unsigned gen = resetGen_;
   for (int k = 0; k < N; ++k) {
     if (rxMode_ == M110A_4800S) {
@@ -126,8 +117,8 @@ void Modem110A::Demodulate75() {
   LoadSoft(llr[0]);
   LoadSoft(llr[1]);
   rxScr_ = (rxScr_ + 32) % 160;
-  lockSignal_ += demod75_.PeakToNoise();
-  lockNoise_ += 1.0;
+  lockPeakSum_ += demod75_.PeakToNoise();
+  ++lockPeaks_;
 }
 
 void Modem110A::EndOfStep() {
@@ -194,14 +185,14 @@ void Modem110A::CheckLock() {
   ++rxStats_.lockChecks;
   bool lost;
   if (rxInfo_->rate == 75) {
-    lost = lockNoise_ > 0.0 && lockSignal_ < kLockPeak75 * lockNoise_;
-    lockSignal_ = lockNoise_ = 0.0;
+    lost = lockPeaks_ > 0 && lockPeakSum_ < kLockPeak75 * lockPeaks_;
+    lockPeakSum_ = 0.0;
+    lockPeaks_ = 0;
   } else {
-    const double judged = lockNoise_ - lockJudged0_, wrong = lockSignal_ - lockWrong0_;
-    lost = judged > 0.0 && wrong > kLockWrong * judged;
-    lockJudged0_ = lockNoise_;
-    lockWrong0_ = lockSignal_;
+    const long judged = eq_.KnownJudged() - lockJudged0_, wrong = eq_.KnownWrong() - lockWrong0_;
+    lost = judged > 0 && wrong > kLockWrong * judged;
+    lockJudged0_ = eq_.KnownJudged();
+    lockWrong0_ = eq_.KnownWrong();
   }
-  if (getenv("M110A_DEBUG")) fprintf(stderr, "lock check lost=%d\n", lost);
   if (lost) ResetRx();
 }

@@ -4,8 +4,6 @@
 // machine that hands over to the data path.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "audio/m110a/m110a_tables.h"
 #include "audio/m110a/modem110a.h"
@@ -53,7 +51,7 @@ void Modem110A::RxBlock(const float *block) {
   rxCount_ += kHalf;
   std::copy(filt_.begin() + kHalf, filt_.end(), filt_.begin());
   std::copy(search, search + kHalf, filt_.begin() + 2 * kHalf);
-  // 3: synchronisation state machine
+  // Synchronisation state machine
   int mode = 0, count = 0;
   float f = 0.0f, peak = 0.0f;
   switch (rxState_.load()) {
@@ -67,7 +65,6 @@ void Modem110A::RxBlock(const float *block) {
         return;
       }
       bool accept = mode == lastMode_ && count == lastCount_ - 1;
-      if (getenv("M110A_SYNC")) fprintf(stderr, "search: pos %d mode %d count %d peak %g\n", pos, mode, count, peak);
       lastPos_ = pos;
       lastMode_ = mode;
       lastCount_ = count;
@@ -90,7 +87,6 @@ void Modem110A::RxBlock(const float *block) {
     case M110A_RX_COUNTDOWN: {
       --expCount_;
       int pos = FindPreamble(mode, count, f, peak);
-      if (getenv("M110A_SYNC")) fprintf(stderr, "countdown: pos %d mode %d count %d exp %d peak %g best %g\n", pos, mode, count, expCount_, peak, bestPeak_);
       if (pos < 0) {
         ++mismatches_;  // no frame where one was due
       } else {
@@ -143,7 +139,6 @@ void Modem110A::StartData() {
   // symbol has its nominal sample kPad symbols into what it is handed.
   const long frame0 = rxCount_ - 3 * kHalf + syncPos_ - M110AFrontEnd::kSearchLag;
   const long origin = frame0 - kHalf - 2 * M110AEqualiser::kPad;
-  if (getenv("M110A_SYNC")) fprintf(stderr, "start data: sync %d mode %d frame0 %ld count %ld\n", syncPos_, rxMode_.load(), frame0, rxCount_);
   cf known[2 * 480];
   PreambleFrame(rxMode_, 1, known);
   PreambleFrame(rxMode_, 0, known + 480);
@@ -174,13 +169,13 @@ void Modem110A::StartData() {
     lay.d2 = probePts_ + 20;
     eq_.SetLayout(lay);
   }
-  dumpSym_ = 0;
   float off = trained ? (slow ? demod75_.OffsetHz() : eq_.OffsetHz()) : hz;
   freqHz_ = off;
   Status(M110A_STATUS_FREQ_OFFSET, &off);
   rxFrame_ = 0;
   stepSymbols_ = 0;
-  lockSignal_ = lockNoise_ = lockWrong0_ = lockJudged0_ = 0.0;
+  lockPeakSum_ = 0.0;
+  lockPeaks_ = lockWrong0_ = lockJudged0_ = 0;
   rxState_ = M110A_RX_DATA;
   if (!trained) {
     ResetRx();

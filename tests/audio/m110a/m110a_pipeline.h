@@ -312,15 +312,6 @@ inline Trial RunTrial(int mode, ChannelParams cp, int bytes, unsigned seed, doub
   t_bytes = nullptr;
   t.bits = 8L * bytes;
   t.errors = BitErrors(msg, got);
-  if (getenv("M110A_ERRMAP")) {
-    for (int i = 0; i < bytes; i += bytes / 30) {
-      int e = 0;
-      for (int j = i; j < std::min(bytes, i + bytes / 30); ++j)
-        e += j >= static_cast<int>(got.size()) ? 8 : __builtin_popcount(msg[j] ^ got[j]);
-      fprintf(stderr, "%d ", e);
-    }
-    fprintf(stderr, "\n");
-  }
   return t;
 }
 
