@@ -131,7 +131,7 @@ int Kml_WriteFile(const char *path, const std::string &text) {
     const ssize_t n = write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      const int e = errno;
+      const int e = n < 0 ? errno : EIO;
       close(fd);
       unlink(name.data());
       errno = e;
