@@ -51,7 +51,10 @@ int Api_PostEvent(ApiEvent *ev) {
   if (Queue_Push(apiQueue.load(), ev) != nullptr) return 1;
   postedCount.fetch_sub(1);
   Api_FreeEvent(ev);
-  Display_Print("ERROR API Queue Overflowed\n");
+  if (Display_CurrentLine().empty())
+    Display_Print("ERROR API Queue Overflowed\n");
+  else
+    Display_Print("ERROR API Queue Overflowed: line not taken -%s-\n", Display_CurrentLine().c_str());
   return 0;
 }
 

@@ -3,15 +3,27 @@
 // Slot numbers from outside are checked as unsigned, so negative ones are
 // refused like ones that are too large.
 #pragma once
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 
 #include "core/db_config.h"
 #include "core/db_image.h"
 
 // ---- The image and the file ----
-void Db_Open();            // read ALE.DAT (or defaults and a first run), age, channel 1 current
+// Reads ALE.DAT (or defaults and a first run), ages it, makes channel 1
+// current. A damaged file is moved aside to a name of its own (never over an
+// earlier one) and the defaults apply. Returns 0, with the reason printed and
+// nothing loaded or written, when the file is there but cannot be read (no
+// permission, an I/O error, or not a regular file): the station must stop.
+int Db_Open();
+int Db_IsOpen();           // 1 once Db_Open has loaded a file or the defaults
 int Db_Load();             // LOAD DATABASE: swap in a valid file; 1 done, 0 reported and unchanged
-int Db_Save();             // atomic rewrite of ALE.DAT; 1 written, 0 not (reported when it failed)
+// Atomic rewrite of ALE.DAT; 1 written, 0 not (reported when it failed).
+// While a rejected file could not be moved aside every save first tries
+// again and, failing, refuses to write over it (and says so).
+int Db_Save();
 int Db_CheckCrc();         // 1 when the stored crc matches the image
 void Db_UpdateCrc();
 void Db_SetDefaults();
@@ -120,6 +132,11 @@ int Db_GetAmdNextIndex();
 void Db_SetClockForTest(int64_t (*now)());
 // Replaces rename(2) in Db_Save, to simulate a failure after the write.
 void Db_SetRenameForTest(int (*renameFn)(const char *from, const char *to));
+// Replaces the move that keeps a rejected file aside (a rename that never
+// replaces an existing name: -1 and EEXIST when the name is taken).
+void Db_SetKeepForTest(int (*moveFn)(const char *from, const char *to));
+// Replaces read(2) of the database file, to simulate an I/O error.
+void Db_SetReadForTest(ssize_t (*readFn)(int fd, void *buffer, size_t count));
 // Receives the sounding starts of Db_SoundingTick (mode 1..3, channel) in
 // place of the link state machine; null restores it.
 void Db_SetSoundingStartForTest(int (*start)(int mode, int channel));

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 std::string Platform_ProgramFolder() {
   char buf[PATH_MAX];
@@ -39,4 +40,53 @@ std::string Platform_JoinPath(const std::string &folder, const std::string &name
 bool Platform_FileExists(const char *path) {
   struct stat st{};
   return path != nullptr && stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+namespace {
+// The folder itself, its symbolic links resolved; empty when unknown.
+std::string RealWorkingFolder() {
+  char buf[PATH_MAX];
+  if (realpath(".", buf) == nullptr) return std::string();
+  return buf;
+}
+
+bool IsBelow(const std::string &path, const std::string &folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
+         path[folder.size()] == '/';
+}
+}  // namespace
+
+bool Platform_IsInsideWorkingFolder(const char *path) {
+  if (path == nullptr || *path == '\0') return false;
+  const std::string folder = RealWorkingFolder();
+  if (folder.empty()) return false;
+  std::string rest(path);
+  if (rest[0] == '/') {
+    // An absolute name is taken as written: below the folder or not at all.
+    const std::string cwd = Platform_WorkingFolder();
+    if (IsBelow(rest, cwd))
+      rest = rest.substr(cwd.size() + 1);
+    else if (IsBelow(rest, folder))
+      rest = rest.substr(folder.size() + 1);
+    else
+      return false;
+  }
+  int depth = 0;
+  size_t at = 0;
+  while (at <= rest.size()) {
+    size_t end = rest.find('/', at);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(at, end - at);
+    if (part == "..") {
+      if (--depth < 0) return false;
+    } else if (!part.empty() && part != ".") {
+      ++depth;
+    }
+    at = end + 1;
+  }
+  if (depth < 1) return false;
+  char real[PATH_MAX];
+  if (realpath(path, real) == nullptr) return errno == ENOENT;
+  return IsBelow(real, folder);
 }

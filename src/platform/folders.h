@@ -11,3 +11,8 @@ int Platform_SetWorkingFolder(const char *path);
 // path joined to folder with one '/'.
 std::string Platform_JoinPath(const std::string &folder, const std::string &name);
 bool Platform_FileExists(const char *path);
+// True when path names something inside the working folder: a relative
+// path that never climbs out of it with "..", or an absolute one below it;
+// and, when it exists, its real location (symbolic links followed) is below
+// it too. For file names that arrive from outside the operator's control.
+bool Platform_IsInsideWorkingFolder(const char *path);

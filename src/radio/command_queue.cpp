@@ -64,7 +64,10 @@ bool PacedCommandQueue::Send(const uint8_t* bytes, int len) {
   int slot = HandOutLocked();
   if (slot < 0 || count_ == slots_) {
     ++refused_;
-    Display_Print("ERROR %s Queue Overflowed\n", name_);
+    if (Display_CurrentLine().empty())
+      Display_Print("ERROR %s Queue Overflowed\n", name_);
+    else
+      Display_Print("ERROR %s Queue Overflowed: line not taken -%s-\n", name_, Display_CurrentLine().c_str());
     return false;
   }
   uint8_t* s = ring_ + static_cast<size_t>(slot) * slotSize_;

@@ -27,6 +27,7 @@
 #include "station/mmi/command_file.h"
 #include "station/mmi/mmi.h"
 #include "station/resources.h"
+#include "station/stop_signals.h"
 
 namespace {
 const char kUsage[] =
@@ -64,9 +65,10 @@ void App_SetShutdownHookForTest(AppStepHook hook) { g_shutdownHook = hook; }
 
 void App_SetDesktopHost(const AppDesktopHost *host) { g_desktop = host != nullptr ? *host : AppDesktopHost{}; }
 
-void App_StartStation(int count, const char *const *args) {
-  Db_Open();
+int App_StartStation(int count, const char *const *args) {
+  if (Db_Open() == 0) return 0;
   App_StartEngine(count, args);
+  return 1;
 }
 
 void App_StartEngine(int count, const char *const *args) {
@@ -94,6 +96,7 @@ void App_StartEngine(int count, const char *const *args) {
 }
 
 void App_StopStation() {
+  StopSignals_ShutdownBegun();
   Step("SHUTDOWN.DAT", [] { CommandFile_Run("SHUTDOWN.DAT"); });
   Step("Radio_Close", [] { Radio_Close(); });
   // Lets the paced radio queue send the closing commands.
@@ -108,6 +111,9 @@ void App_StopStation() {
 }
 
 int App_Main(int argc, char **argv) {
+  // Before anything else, so that a termination signal is never left
+  // waiting behind whatever start-up is doing.
+  StopSignals_Install();
   bool headless = false;
   const char *dir = nullptr;
   std::vector<const char *> stationArgs;
@@ -159,14 +165,21 @@ int App_Main(int argc, char **argv) {
     }
     std::fprintf(stderr, "kestrel: no desktop display available; running headless\n");
   }
-  ConsoleHost_BlockSignals();  // before any engine thread starts
   static ConsolePort console(stdout, stderr);
   console.Start();
   Notify_SetPort(&console);
-  // EXIT leaves the host's loop, so the normal shutdown below runs.
+  // EXIT and termination signals leave the host's loop, so the normal
+  // shutdown below runs.
   Mmi_SetExitHandler(ConsoleHost_RequestStop);
+  StopSignals_SetStopHandler([](int) { ConsoleHost_RequestStop(); });
   g_consoleOrder = true;
-  App_StartStation(static_cast<int>(stationArgs.size()), stationArgs.data());
+  if (App_StartStation(static_cast<int>(stationArgs.size()), stationArgs.data()) == 0) {
+    // The database is there but cannot be read: nothing ran, nothing is saved.
+    Mmi_SetExitHandler(nullptr);
+    console.Stop();
+    Notify_SetPort(nullptr);
+    return 1;
+  }
   const int rc = ConsoleHost_Run(STDIN_FILENO);
   App_StopStation();
   Mmi_SetExitHandler(nullptr);

@@ -4,10 +4,13 @@
 
 // Opens the database, then App_StartEngine. args are the engine's
 // command-line arguments (switches such as -P4000 and the first plain one).
-void App_StartStation(int count, const char *const *args);
+// Returns 0, having started nothing, when the database file cannot be read
+// (the station must stop without writing anything); else 1.
+int App_StartStation(int count, const char *const *args);
 // With the database open (the main window opens it): starts the engine,
 // prints the start-up banner and the own address book and runs "CONFIG.DAT".
 void App_StartEngine(int count, const char *const *args);
+// Tells the signal handling that the shutdown has begun, then
 // "SHUTDOWN.DAT", radio close, a pause, engine stop, sound card, mixer,
 // tick, save (keeping the held state, see Resources_SaveAtExit), logs.
 void App_StopStation();

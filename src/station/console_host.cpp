@@ -1,18 +1,17 @@
 #include "station/console_host.h"
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/signalfd.h>
-#include <unistd.h>
-
 #include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <vector>
 
 #include "core/display/display.h"
 #include "station/mmi/mmi.h"
+#include "station/mmi/mmi_line.h"
 
 namespace {
 std::atomic<bool> stopRequested{false};
@@ -21,39 +20,30 @@ int StopFd() {
   return fd;
 }
 
-sigset_t TerminationSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  return set;
-}
-
 void PrintStatusBar() {
   Display_Print("[%s][%s][%s]\n", Display_GetStatusChannelText().c_str(),
                 Display_GetStatusStateText().c_str(), Display_GetStatusTxRxText().c_str());
 }
 
-void RunLine(std::string line) {
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  // The interpreter changes the line in place; long lines go in pieces, as
-  // command files do.
-  size_t at = 0;
-  do {
-    std::string piece = line.substr(at, CONSOLE_MAX_LINE);
-    const bool interpreted = Mmi_GetMessageMode() == 0;
-    Mmi_ExecuteLine(piece.data());
-    // The console has no status bar: STATUS shows the bar's texts as a line.
-    // The interpreter left the verb upper-cased and ended in place.
-    size_t verb = piece.find_first_not_of(" \t\v\f\r\n");
-    if (verb != std::string::npos && piece[verb] == '"') ++verb;
-    if (interpreted && piece[0] != '#' && verb != std::string::npos &&
-        Mmi_LookupKeyword(piece.c_str() + verb) == MMI_STATUS)
-      PrintStatusBar();
-    at += CONSOLE_MAX_LINE;
-  } while (at < line.size());
+// True when the line's verb is STATUS (and the line is a command, not a
+// line of a message being typed).
+bool IsStatusLine(const std::string &line) {
+  if (Mmi_GetMessageMode() != 0 || line.empty() || line[0] == '#') return false;
+  std::vector<char> copy(line.begin(), line.end());
+  copy.push_back('\0');
+  char *words[MMI_MAX_TOKENS + 1];
+  const int count = Mmi_SplitWords(copy.data(), line.size(), words, MMI_MAX_TOKENS);
+  return count > 0 && count <= MMI_MAX_TOKENS && Mmi_LookupKeyword(words[0]) == MMI_STATUS;
 }
 }  // namespace
+
+void ConsoleHost_SubmitLine(const char *text, size_t length) {
+  std::string line(text, length);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  const bool status = IsStatusLine(line);
+  // The console has no status bar: STATUS shows the bar's texts as a line.
+  if (MmiLine_Run(line.data(), line.size(), MMI_FROM_OPERATOR) && status) PrintStatusBar();
+}
 
 void ConsoleHost_RequestStop() {
   stopRequested.store(true);
@@ -61,48 +51,62 @@ void ConsoleHost_RequestStop() {
   if (StopFd() >= 0) (void)!write(StopFd(), &one, sizeof one);
 }
 
-void ConsoleHost_BlockSignals() {
-  StopFd();
-  sigset_t set = TerminationSignals();
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
-
 int ConsoleHost_Run(int inputFd) {
-  sigset_t set = TerminationSignals();
-  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC);
+  StopFd();
   std::string pending;
+  // A line longer than the interpreter takes is not kept whole: its first
+  // characters are kept for the error, the rest is counted and dropped up
+  // to its end, and none of it runs.
+  bool dropping = false;
+  std::string head;
+  size_t dropped = 0;
+  char lastDropped = '\0';
   bool inputOpen = true;
   while (inputOpen && !stopRequested.load()) {
-    // The stop descriptor always takes slot 2; a missing one is skipped by poll.
-    pollfd fds[3] = {{inputFd, POLLIN, 0}, {sigFd, POLLIN, 0}, {StopFd(), POLLIN, 0}};
-    const int n = poll(fds, 3, -1);
+    pollfd fds[2] = {{inputFd, POLLIN, 0}, {StopFd(), POLLIN, 0}};
+    const int n = poll(fds, 2, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (sigFd >= 0 && (fds[1].revents & POLLIN)) break;
-    if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) {
-      char buf[4096];
-      const ssize_t got = read(inputFd, buf, sizeof buf);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) {
-        inputOpen = false;
+    if (!(fds[0].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+    char buf[4096];
+    const ssize_t got = read(inputFd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      inputOpen = false;
+    } else {
+      pending.append(buf, static_cast<size_t>(got));
+    }
+    size_t nl;
+    while (!stopRequested.load() && (nl = pending.find('\n')) != std::string::npos) {
+      if (dropping) {
+        size_t total = dropped + nl;
+        if ((nl > 0 && pending[nl - 1] == '\r') || (nl == 0 && lastDropped == '\r')) --total;
+        MmiLine_ReportTooLong(head.data(), head.size(), total);
+        dropping = false;
       } else {
-        pending.append(buf, static_cast<size_t>(got));
+        ConsoleHost_SubmitLine(pending.data(), nl);
       }
-      size_t nl;
-      while (!stopRequested.load() && (nl = pending.find('\n')) != std::string::npos) {
-        RunLine(pending.substr(0, nl));
-        pending.erase(0, nl + 1);
-      }
-      // A line that never ends is handed on in pieces instead of growing.
-      while (!stopRequested.load() && pending.size() > static_cast<size_t>(CONSOLE_MAX_LINE)) {
-        RunLine(pending.substr(0, CONSOLE_MAX_LINE));
-        pending.erase(0, CONSOLE_MAX_LINE);
-      }
-      if (!inputOpen && !pending.empty() && !stopRequested.load()) RunLine(pending);
+      pending.erase(0, nl + 1);
+    }
+    // One more than the longest line (its "\r" may follow) is enough to know.
+    if (!dropping && pending.size() > MMI_LINE_MAX + 1) {
+      dropping = true;
+      head = pending.substr(0, MMI_LINE_SHOWN);
+      dropped = 0;
+    }
+    if (dropping && !pending.empty()) {
+      dropped += pending.size();
+      lastDropped = pending.back();
+      pending.clear();
+    }
+    if (!inputOpen && !stopRequested.load()) {
+      if (dropping)
+        MmiLine_ReportTooLong(head.data(), head.size(), dropped);
+      else if (!pending.empty())
+        ConsoleHost_SubmitLine(pending.data(), pending.size());
     }
   }
-  if (sigFd >= 0) close(sigFd);
   return 0;
 }

@@ -6,7 +6,7 @@
 #include "datalink/remote.h"
 #include "radio/serial_ports.h"
 #include "station/link_scripts.h"
-#include "station/mmi/mmi.h"
+#include "station/mmi/mmi_line.h"
 #include "station/voice_id.h"
 
 void Wiring_Install() {
@@ -18,7 +18,9 @@ void Wiring_Install() {
   LinkSm_SetHooks(&link);
 
   RemoteHooks remote;
-  remote.executeLine = Mmi_ExecuteLine;
+  // Lines from the client are outside the operator's control: refused when
+  // too long, and any file they name stays in the station folder.
+  remote.executeLine = MmiLine_RunFromOutside;
   remote.callAddress = Ale_CallAddress;
   remote.callOne = Ale_CallOne;
   remote.clearAddress = Ale_ClearAddress;

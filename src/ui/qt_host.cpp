@@ -4,8 +4,6 @@
 
 #ifdef KESTREL_HAVE_QT
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/signalfd.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +13,9 @@
 
 #include <atomic>
 
+#include "core/db.h"
 #include "station/app_main.h"
+#include "station/stop_signals.h"
 #include "ui/app/ale_app.h"
 #include "ui/frame/main_frame_window.h"
 
@@ -40,16 +40,22 @@ int QtHost_DisplayAvailable() {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
 }
 
+namespace {
+// Written by the signal thread, read by the GUI thread: a termination signal
+// closes the window, so that the station shuts down in its order and saves.
+int g_stopPipe[2] = {-1, -1};
+void WakeGuiToStop(int) {
+  const char one = 1;
+  if (g_stopPipe[1] >= 0) (void)!write(g_stopPipe[1], &one, 1);
+}
+}  // namespace
+
 int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
-  // SIGTERM and SIGINT close the window, so that the station shuts down in
-  // its order and saves. Blocked before any thread starts, so that every
-  // thread inherits the mask and only the GUI thread takes them.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGTERM);
-  sigaddset(&set, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-  const int sigFd = signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+  int sigFd = -1;
+  if (pipe2(g_stopPipe, O_CLOEXEC | O_NONBLOCK) == 0) {
+    sigFd = g_stopPipe[0];
+    StopSignals_SetStopHandler(WakeGuiToStop);
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName("Kestrel");
   int rc = 0;
@@ -60,8 +66,8 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
     if (sigFd >= 0) {
       auto *notifier = new QSocketNotifier(sigFd, QSocketNotifier::Read, &frame);
       QObject::connect(notifier, &QSocketNotifier::activated, &frame, [&frame, &stop, sigFd] {
-        signalfd_siginfo info;
-        while (read(sigFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        char drained[16];
+        while (read(sigFd, drained, sizeof drained) > 0) {
         }
         stop.store(true);
         frame.close();
@@ -69,13 +75,18 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
         QApplication::quit();
       });
     }
+    // The frame opened the database: one that is there but cannot be read
+    // stops the station before anything runs or is written.
+    if (!Db_IsOpen()) {
+      port.WarningBox("The station database cannot be read; the station stops and writes nothing.");
+      return 1;
+    }
     if (!App_InitInstance(&frame, &port, count, args)) return 1;
     if (!stop.load()) rc = QApplication::exec();
     // The window is closed: the station shuts down in its order.
     App_StopStation();
     Notify_SetPort(nullptr);
   }
-  if (sigFd >= 0) close(sigFd);
   return rc;
 }
 #else

@@ -1,7 +1,13 @@
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
 
 #include "core/db.h"
 #include "core/display/display.h"
@@ -276,6 +282,152 @@ TEST_F(DbTest, OpenResetsCountdownsAndMarksChannelsAdded) {
   EXPECT_EQ(Db_GetChannel(9)->soundCountdown, 0);
   EXPECT_EQ(Db_GetChannel(9)->addedFlag, 1);
   EXPECT_EQ(Db_GetChannel(9)->rxFrequency, 7000000);
+}
+
+std::vector<uint8_t> Bytes(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+// The names in the folder and their contents (the file type for others).
+std::map<std::string, std::vector<uint8_t>> FolderContents(const std::string &dir) {
+  std::map<std::string, std::vector<uint8_t>> all;
+  DIR *d = opendir(dir.c_str());
+  if (d == nullptr) return all;
+  while (dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st {};
+    const std::string path = dir + "/" + name;
+    lstat(path.c_str(), &st);
+    all[name] = S_ISREG(st.st_mode) ? Bytes(path) : std::vector<uint8_t>{static_cast<uint8_t>(st.st_mode >> 12)};
+  }
+  closedir(d);
+  return all;
+}
+
+ssize_t FailingRead(int, void *, size_t) {
+  errno = EIO;
+  return -1;
+}
+
+// A file that is there but cannot be read is not damaged: the station stops
+// and nothing is written, moved or saved over it.
+struct Unreadable {
+  const char *name;
+  void (*make)(const std::string &path);  // replaces the saved file at path
+  const char *message;                    // %P is the path
+};
+
+class DbUnreadableTest : public DbTest, public ::testing::WithParamInterface<Unreadable> {};
+
+TEST_P(DbUnreadableTest, OpenRefusesAndNothingIsWritten) {
+  Display_ResetForTest();
+  OpenAndSave();
+  GetParam().make(path_);
+  const auto before = FolderContents(dir_);
+  EXPECT_EQ(Db_Open(), 0);
+  EXPECT_EQ(Db_IsOpen(), 0);
+  EXPECT_EQ(Db_Save(), 0);
+  EXPECT_EQ(FolderContents(dir_), before);
+  std::string message = GetParam().message;
+  message.replace(message.find("%P"), 2, path_);
+  EXPECT_NE(Display_GetEventText().find(message), std::string::npos) << Display_GetEventText();
+  Db_SetReadForTest(nullptr);
+  Display_ResetForTest();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, DbUnreadableTest,
+    ::testing::Values(
+        Unreadable{"IoError", [](const std::string &) { Db_SetReadForTest(&FailingRead); },
+                   "* DATABASE %P CANNOT BE READ (Input/output error): THE STATION STOPS, NOTHING WRITTEN\n"},
+        Unreadable{"Fifo",
+                   [](const std::string &p) {
+                     unlink(p.c_str());
+                     mkfifo(p.c_str(), 0600);
+                   },
+                   "* DATABASE %P IS A FIFO, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN\n"},
+        Unreadable{"Directory",
+                   [](const std::string &p) {
+                     unlink(p.c_str());
+                     mkdir(p.c_str(), 0700);
+                   },
+                   "* DATABASE %P IS A DIRECTORY, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN\n"},
+        Unreadable{"Device",
+                   [](const std::string &p) {
+                     unlink(p.c_str());
+                     symlink("/dev/null", p.c_str());
+                   },
+                   "* DATABASE %P IS A DEVICE, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN\n"}),
+    [](const ::testing::TestParamInfo<Unreadable> &i) { return std::string(i.param.name); });
+
+// Every rejected file is kept under a name of its own: the first as .bad,
+// a later one beside it with the time of the rejection (UTC), never over it.
+TEST_F(DbTest, EachRejectionKeepsItsOwnCopy) {
+  Display_ResetForTest();
+  const std::vector<std::vector<uint8_t>> damaged = {{1}, {2, 2}, {3, 3, 3}};
+  for (const auto &bytes : damaged) {
+    WriteFile(path_, bytes);
+    ASSERT_EQ(Db_Open(), 1);
+    ASSERT_EQ(Db_Save(), 1);
+  }
+  // 1700000000 s is 2023-11-14 22:13:20 UTC; the third one came in the same second.
+  EXPECT_EQ(ReadFile(path_ + ".bad"), damaged[0]);
+  EXPECT_EQ(ReadFile(dir_ + "/ALE.DAT.20231114-221320.bad"), damaged[1]);
+  EXPECT_EQ(ReadFile(dir_ + "/ALE.DAT.20231114-221320-2.bad"), damaged[2]);
+  EXPECT_NE(Display_GetEventText().find("REJECTED (WRONG SIZE), KEPT AS " + dir_ + "/ALE.DAT.20231114-221320-2.bad\n"),
+            std::string::npos);
+  EXPECT_EQ(FolderContents(dir_).size(), 4u);
+  Display_ResetForTest();
+}
+
+int RefusedKeep(const char *, const char *) {
+  errno = EACCES;
+  return -1;
+}
+
+// When the rejected file cannot be moved aside, no save replaces it; each
+// save says so and tries again, and once the move works the save goes on.
+TEST_F(DbTest, RejectedFileThatCannotBeKeptIsNeverSavedOver) {
+  Display_ResetForTest();
+  const std::vector<uint8_t> damaged = {9, 9, 9};
+  WriteFile(path_, damaged);
+  Db_SetKeepForTest(&RefusedKeep);
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Display_GetEventText().find("* DATABASE " + path_ +
+                                        " REJECTED (WRONG SIZE), NOT KEPT: Permission denied; IT WILL NOT BE SAVED "
+                                        "OVER\n"),
+            std::string::npos);
+  Db_SetTwa(42);
+  for (int i = 0; i < 2; ++i) {
+    Display_ResetForTest();
+    EXPECT_EQ(Db_Save(), 0);
+    EXPECT_EQ(Display_GetEventText(), "* DATABASE NOT SAVED " + path_ +
+                                          ": THE REJECTED FILE THERE COULD NOT BE KEPT (Permission denied)\n");
+    EXPECT_EQ(ReadFile(path_), damaged);
+    EXPECT_FALSE(Exists(path_ + ".tmp"));
+  }
+  Db_SetKeepForTest(nullptr);
+  Display_ResetForTest();
+  EXPECT_EQ(Db_Save(), 1);
+  EXPECT_EQ(Display_GetEventText(), "* DATABASE " + path_ + " REJECTED AT START, NOW KEPT AS " + path_ + ".bad\n");
+  EXPECT_EQ(ReadFile(path_ + ".bad"), damaged);
+  Db_Open();
+  EXPECT_EQ(Db_GetTwa(), 42);
+  Display_ResetForTest();
+}
+
+// Gone meanwhile (the operator moved it): nothing is left to protect.
+TEST_F(DbTest, RejectedFileMovedAwayByTheOperatorAllowsTheSave) {
+  WriteFile(path_, {7});
+  Db_SetKeepForTest(&RefusedKeep);
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_EQ(Db_Save(), 0);
+  ASSERT_EQ(rename(path_.c_str(), (dir_ + "/mine").c_str()), 0);
+  EXPECT_EQ(Db_Save(), 1);
+  EXPECT_EQ(ReadFile(dir_ + "/mine"), (std::vector<uint8_t>{7}));
+  EXPECT_EQ(ReadFile(path_).size(), 2105012u);
 }
 
 }  // namespace

@@ -79,21 +79,7 @@ TEST(ConsoleHost, EndOfInputEndsTheHost) {
   close(fds[0]);
 }
 
-TEST(ConsoleHost, TerminationSignalEndsTheHost) {
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  // The host's own thread takes the signal: block it there and direct it
-  // at that thread, so that no other thread of the test sees it.
-  auto result = std::async(std::launch::async, [&] {
-    ConsoleHost_BlockSignals();
-    pthread_kill(pthread_self(), SIGTERM);
-    return ConsoleHost_Run(fds[0]);
-  });
-  ASSERT_EQ(result.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_EQ(result.get(), 0);
-  close(fds[0]);
-  close(fds[1]);
-}
+// A termination signal ending the host: tests/station/stop_signals_test.cpp.
 
 // Runs the station binary with input from /dev/null or a pipe; returns the
 // exit status and what it printed.

@@ -3,6 +3,7 @@
 // killed (so a station that does not leave fails the test, not the run).
 #pragma once
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -20,6 +21,8 @@ struct Result {
   bool timedOut = false;
   std::string out;     // standard output
   std::string err;     // standard error
+  int killedBy = 0;    // the signal that ended it, 0 when none
+  long long elapsedMs = 0;  // from the start to its end
 };
 
 inline long long NowMs() {
@@ -28,15 +31,35 @@ inline long long NowMs() {
   return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
 }
 
-// Starts `kestrel --headless --dir <dir>`, writes `input`, and waits for the
-// program to end by itself. With keepInputOpen the input is not closed, so
-// only the program's own EXIT can end it.
-inline Result RunKestrel(const std::string &dir, const std::string &input, bool keepInputOpen,
-                         int limitMs = 60000) {
+struct Options {
+  bool keepInputOpen = false;  // only the program's own EXIT (or a signal) can end it
+  int limitMs = 60000;
+  std::vector<std::string> args;  // after --headless --dir DIR
+  // Once the standard output holds this text, `signal` is sent (once).
+  std::string signalWhen;
+  int signal = 0;
+  // When the test runs as root, the program runs as nobody (65534), so that
+  // file permissions apply to it as to an operator.
+  bool asNobodyWhenRoot = false;
+};
+
+inline constexpr uid_t kNobody = 65534;
+
+// Starts `kestrel --headless --dir <dir> args...`, writes `input`, and waits
+// for the program to end by itself (or `limitMs`). The child starts with the
+// termination signals unblocked and at their default action, as a program
+// started from a terminal, whatever the test runner passes on.
+inline Result Run(const std::string &dir, const std::string &input, const Options &o) {
   Result r;
   const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
+  std::vector<std::string> argv = {binary, "--headless", "--dir", dir};
+  argv.insert(argv.end(), o.args.begin(), o.args.end());
+  std::vector<char *> cargv;
+  for (std::string &a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  const long long started = NowMs();
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
@@ -44,8 +67,14 @@ inline Result RunKestrel(const std::string &dir, const std::string &input, bool 
     dup2(out[1], 1);
     dup2(err[1], 2);
     for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-    execl(binary.c_str(), binary.c_str(), "--headless", "--dir", dir.c_str(),
-          static_cast<char *>(nullptr));
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (o.asNobodyWhenRoot && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+    }
+    execv(binary.c_str(), cargv.data());
     _exit(127);
   }
   close(in[0]);
@@ -58,9 +87,9 @@ inline Result RunKestrel(const std::string &dir, const std::string &input, bool 
     if (n <= 0) break;
     written += size_t(n);
   }
-  if (!keepInputOpen) close(in[1]);
-  const long long deadline = NowMs() + limitMs;
-  bool outOpen = true, errOpen = true;
+  if (!o.keepInputOpen) close(in[1]);
+  const long long deadline = NowMs() + o.limitMs;
+  bool outOpen = true, errOpen = true, signalled = o.signal == 0;
   while (outOpen || errOpen) {
     const long long left = deadline - NowMs();
     if (left <= 0) {
@@ -77,14 +106,31 @@ inline Result RunKestrel(const std::string &dir, const std::string &input, bool 
       if (n > 0) (i == 0 ? r.out : r.err).append(buf, size_t(n));
       else (i == 0 ? outOpen : errOpen) = false;
     }
+    if (!signalled && r.out.find(o.signalWhen) != std::string::npos) {
+      kill(pid, o.signal);
+      signalled = true;
+    }
   }
   int status = 0;
   waitpid(pid, &status, 0);
-  if (keepInputOpen) close(in[1]);
+  r.elapsedMs = NowMs() - started;
+  if (o.keepInputOpen) close(in[1]);
   close(out[0]);
   close(err[0]);
   if (!r.timedOut && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+  if (!r.timedOut && WIFSIGNALED(status)) r.killedBy = WTERMSIG(status);
   return r;
+}
+
+// Starts `kestrel --headless --dir <dir>`, writes `input`, and waits for the
+// program to end by itself. With keepInputOpen the input is not closed, so
+// only the program's own EXIT can end it.
+inline Result RunKestrel(const std::string &dir, const std::string &input, bool keepInputOpen,
+                         int limitMs = 60000) {
+  Options o;
+  o.keepInputOpen = keepInputOpen;
+  o.limitMs = limitMs;
+  return Run(dir, input, o);
 }
 
 }  // namespace kproc

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 
@@ -108,5 +109,46 @@ TEST_F(RemoteStation, ControlProgramDrivesTheStationAndHearsItExit) {
   ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
   pid_ = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+// A client's LOAD CONFIG may only run a file in the station folder: neither
+// an absolute name elsewhere, nor one climbing out with "..", nor one
+// reached through a link. The operator's console is not limited.
+TEST_F(RemoteStation, ClientLoadConfigRunsOnlyFilesInTheStationFolder) {
+  char tmpl[] = "/tmp/kestrel_outside_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  {
+    std::ofstream(outside + "/x.dat") << "ADD OWN EVIL\n";
+    std::ofstream(dir_ + "/in.dat") << "ADD OWN GOOD\n";
+  }
+  ASSERT_EQ(symlink(outside.c_str(), (dir_ + "/ld").c_str()), 0);
+  Start();
+  const std::string port = WaitFor(std::regex("Remote control listening on 127\\.0\\.0\\.1:([0-9]+)"));
+  ASSERT_FALSE(port.empty()) << console_;
+  ASSERT_FALSE(WaitFor(std::regex(" FILE NOT FOUND CONFIG\\.DAT")).empty()) << console_;
+  gwtest::RawClient client(static_cast<uint16_t>(std::stoi(port)));
+  ASSERT_TRUE(client.Ok());
+
+  for (const std::string &path : {outside + "/x.dat", "../" + outside.substr(5) + "/x.dat", std::string("ld/x.dat")}) {
+    ASSERT_TRUE(client.Send("CMD LOAD CONFIG \"" + path + "\"\n"));
+    const std::string reply = client.ReadUntil("OK\n\r");
+    EXPECT_NE(reply.find("* FILE OUTSIDE THE STATION FOLDER, NOT RUN: " + path + "\n"), std::string::npos)
+        << path << "\n" << reply;
+  }
+  ASSERT_TRUE(client.Send("CMD LOAD CONFIG \"in.dat\"\n"));
+  EXPECT_EQ(client.ReadUntil("OK\n\r").find("NOT RUN"), std::string::npos);
+  ASSERT_TRUE(client.Send("CMD OWN\n"));
+  const std::string book = client.ReadUntil("OK\n\r");
+  EXPECT_NE(book.find("00 GOOD"), std::string::npos) << book;
+  EXPECT_EQ(book.find("EVIL"), std::string::npos) << book;
+
+  close(in_);
+  in_ = -1;
+  int status = -1;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::error_code ignored;
+  std::filesystem::remove_all(outside, ignored);
 }
 }  // namespace

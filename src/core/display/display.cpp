@@ -444,6 +444,24 @@ std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks)
   return out;
 }
 
+std::string Display_Shown(const char *text, size_t length, size_t maxChars) {
+  if (text == nullptr) return std::string();
+  if (length <= maxChars) return Display_Escape(text, length, false);
+  return Display_Escape(text, maxChars, false) + "...";
+}
+
+namespace {
+thread_local std::string currentLine;
+}  // namespace
+
+DisplayLineScope::DisplayLineScope(std::string shown) : outer_(std::move(currentLine)) {
+  currentLine = std::move(shown);
+}
+
+DisplayLineScope::~DisplayLineScope() { currentLine = std::move(outer_); }
+
+const std::string &Display_CurrentLine() { return currentLine; }
+
 void Display_SetClockForTest(void (*now)(TodRecord *tod)) { clockFn.store(now); }
 
 void Display_ResetForTest() {

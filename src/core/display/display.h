@@ -110,6 +110,24 @@ size_t Display_TakeConsoleFeed(std::vector<DisplayPiece> *out);
 // every other byte becomes "\xNN", so control bytes cannot reach the logs or
 // the remote client's line protocol. keepLineBreaks keeps \n, \r and \t.
 std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks);
+// Outside text as an error shows it: escaped, and cut to its first maxChars
+// characters with "..." after them when it is longer.
+std::string Display_Shown(const char *text, size_t length, size_t maxChars);
+
+// The input line the calling thread is carrying out, as errors show it
+// (Display_Shown). A queue that refuses a request names it, so the operator
+// knows which line was not carried out. Scopes nest; "" outside any.
+class DisplayLineScope {
+ public:
+  explicit DisplayLineScope(std::string shown);
+  ~DisplayLineScope();
+  DisplayLineScope(const DisplayLineScope &) = delete;
+  DisplayLineScope &operator=(const DisplayLineScope &) = delete;
+
+ private:
+  std::string outer_;
+};
+const std::string &Display_CurrentLine();
 
 // Clock used for the stamps: Tod_Now unless a test injects another.
 void Display_SetClockForTest(void (*now)(TodRecord *tod));

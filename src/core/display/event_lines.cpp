@@ -163,23 +163,27 @@ void Display_AqcAmdReceived(const AmdStoreEntry *entry, int crcState) {
 void Display_PrintDateTime() { Display_Print("%s\n", Display_DateTimeStamp()); }
 void Display_NotInUse() { Display_Print("* NOT IN USE\n"); }
 void Display_ChannelNotInUse() { Display_Print("* CHANNEL NOT IN USE\n"); }
-void Display_SyntaxError(const char *token) { Display_Print("SYNTAX ERROR -%s-", token ? token : ""); }
+// The word an error names, as typed or received: control characters escaped,
+// so that an escape sequence cannot reach the operator's terminal.
+static std::string Word(const char *word) { return word ? Display_Escape(word, std::strlen(word), false) : std::string(); }
+
+void Display_SyntaxError(const char *token) { Display_Print("SYNTAX ERROR -%s-", Word(token).c_str()); }
 void Display_NotEnoughParameters() { Display_Print("NOT ENOUGH PARAMETERS\n"); }
 void Display_AmbiguousCommand(const char *token) {
-  Display_Print("AMBIGUOUS COMMAND -%s-", token ? token : "");
+  Display_Print("AMBIGUOUS COMMAND -%s-", Word(token).c_str());
 }
 void Display_UnknownOtherAddress(const char *name) {
-  Display_Print("UNKNOWN OTHER ADDRESS -%s-", name ? name : "");
+  Display_Print("UNKNOWN OTHER ADDRESS -%s-", Word(name).c_str());
 }
-void Display_FileNotFound(const char *path) { Display_Print(" FILE NOT FOUND %s\n", path ? path : ""); }
+void Display_FileNotFound(const char *path) { Display_Print(" FILE NOT FOUND %s\n", Word(path).c_str()); }
 void Display_UnknownOwnAddress(const char *name) {
-  Display_Print("* UNKNOWN OWN ADDRESS %s\n", name ? name : "");
+  Display_Print("* UNKNOWN OWN ADDRESS %s\n", Word(name).c_str());
 }
 void Display_UnknownNetAddress(const char *name) {
-  Display_Print("* UNKNOWN NET ADDRESS %s\n", name ? name : "");
+  Display_Print("* UNKNOWN NET ADDRESS %s\n", Word(name).c_str());
 }
 void Display_InvalidNetAddress(const char *name) {
-  Display_Print("* INVALID NET ADDRESS %s\n", name ? name : "");
+  Display_Print("* INVALID NET ADDRESS %s\n", Word(name).c_str());
 }
 void Display_MyAddressNotSet() { Display_Print("* MY ADDRESS NOT SET\n"); }
 void Display_MyAddress(const char *name) { Display_Print("* MY ADDRESS %s\n", name ? name : ""); }

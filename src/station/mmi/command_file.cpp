@@ -1,8 +1,11 @@
 // Command files, macros, help topics and the QRG dump.
 #include "station/mmi/command_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,7 +15,10 @@
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "station/engine.h"
+#include "platform/folders.h"
 #include "station/mmi/mmi.h"
+#include "station/mmi/mmi_line.h"
+#include "station/stop_signals.h"
 
 // How many command files this thread is inside; lines read from a file run
 // with it above 0 (the interpreter tells the sources apart by it).
@@ -24,9 +30,6 @@ CommandFileNoWaitScope::~CommandFileNoWaitScope() { --noWaitDepth; }
 
 namespace {
 constexpr size_t kPathBuffer = 256;
-// Longest wait for the worker after a line; a worker held up (by a link
-// transition that runs this file, say) costs a delay, never a hang.
-constexpr int kRequestWaitMs = 1000;
 
 // Folder + "/" + sub + "/" + name + ext; false when the name could leave
 // the folder or the path does not fit the buffer.
@@ -44,30 +47,74 @@ const char *OwnName(int slot) {
   OwnAddressRecord *own = Db_GetOwnAddress(slot);
   return own != nullptr && own->inUse ? own->name : nullptr;
 }
+
+std::string Shown(const char *path) { return Display_Escape(path, std::strlen(path), false); }
+
+// Opens a command file for reading without blocking on a FIFO or a device
+// (only a regular file is read); null when not, with the reason printed.
+FILE *OpenCommandFile(const char *path) {
+  // A file named by a line from outside (the remote interface, received
+  // data) must be in the station folder, as the MACRO and HELP names are.
+  if (MmiLine_FromOutside() && !Platform_IsInsideWorkingFolder(path)) {
+    Display_Print("* FILE OUTSIDE THE STATION FOLDER, NOT RUN: %s\n", Shown(path).c_str());
+    return nullptr;
+  }
+  const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    Display_Print(" FILE NOT FOUND %s\n", Shown(path).c_str());
+    return nullptr;
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    Display_Print("* NOT A REGULAR FILE, NOT RUN: %s\n", Shown(path).c_str());
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE *f = fdopen(fd, "r");
+  if (f == nullptr) close(fd);
+  return f;
+}
 }  // namespace
 
 int CommandFile_Run(const char *path) {
   if (path == nullptr) return 0;
   if (commandFileDepth >= COMMAND_FILE_MAX_DEPTH) {
-    Display_Print("* COMMAND FILES NESTED TOO DEEPLY %s\n", path);
+    Display_Print("* COMMAND FILES NESTED TOO DEEPLY %s\n", Shown(path).c_str());
     return 0;
   }
-  FILE *f = std::fopen(path, "r");
-  if (f == nullptr) {
-    Display_Print(" FILE NOT FOUND %s\n", path);
-    return 0;
-  }
+  FILE *f = OpenCommandFile(path);
+  if (f == nullptr) return 0;
   const int exits = Mmi_GetExitCount();
+  const int signalled = StopSignals_Received();
   ++commandFileDepth;
-  char line[COMMAND_FILE_LINE + 1];
-  // After an EXIT nothing more of the file runs: the station is closing.
+  // One character more than a line may hold with its line end, to see that
+  // a line is longer, and the NUL.
+  char line[COMMAND_FILE_LINE + 3];
+  // After an EXIT or a termination signal nothing more of the file runs:
+  // the station is closing.
   // Some verbs only queue a request for the worker (ADD CHANNELS, for one);
   // the next line must find it done ("ADD CHANNELS ..." then "SET CHANNELS 1").
   // On the worker itself the requests wait until the file is over.
   const bool sequential = Engine_IsRunning() && !Engine_OnWorkerThread() && noWaitDepth == 0;
-  while (Mmi_GetExitCount() == exits && std::fgets(line, sizeof line, f) != nullptr) {
-    Mmi_ExecuteLine(line);
-    if (sequential) Api_WaitForQueued(kRequestWaitMs);
+  while (Mmi_GetExitCount() == exits && StopSignals_Received() == signalled &&
+         std::fgets(line, sizeof line, f) != nullptr) {
+    size_t n = std::strlen(line);
+    if (n == sizeof line - 1 && line[n - 1] != '\n') {
+      // Longer than the buffer: the rest of it up to its end is dropped
+      // unread, and none of it runs.
+      size_t total = n;
+      int c, last = line[n - 1];
+      while ((c = std::fgetc(f)) != EOF && c != '\n') {
+        ++total;
+        last = c;
+      }
+      if (c == '\n' && last == '\r') --total;
+      MmiLine_ReportTooLong(line, n, total);
+      continue;
+    }
+    if (!MmiLine_Run(line, n, MMI_FROM_FILE)) continue;
+    if (sequential) MmiLine_WaitForWorker();
   }
   --commandFileDepth;
   std::fclose(f);
@@ -96,7 +143,7 @@ void Display_HelpTopic(const char *topic) {
   FILE *f = nullptr;
   if (BuildPath("help", topic, ".hlp", &path)) f = std::fopen(path.c_str(), "r");
   if (f == nullptr) {
-    Display_Print("* Help on %s not found\n\r", topic);
+    Display_Print("* Help on %s not found\n\r", Shown(topic).c_str());
     return;
   }
   char line[kPathBuffer];

@@ -2,11 +2,15 @@
 // exit, macros, QRG files), help topics and the QRG dump.
 #pragma once
 
-constexpr int COMMAND_FILE_LINE = 799;  // longest piece of a line read at once
+constexpr int COMMAND_FILE_LINE = 799;  // longest line taken (a longer one is refused whole)
 constexpr int COMMAND_FILE_MAX_DEPTH = 16;
 
-// Runs every line of the file through the interpreter; a missing file prints
-// " FILE NOT FOUND <path>". Returns 1 when the file was run, 0 when not.
+// CommandFile_Run runs every line of the file through the interpreter; a
+// missing file prints " FILE NOT FOUND <path>". Only a regular file is read
+// (a FIFO or device never holds it up); a line longer than COMMAND_FILE_LINE
+// is refused whole; a file named by a line from outside (the remote
+// interface) must be inside the station folder. Returns 1 when the file was
+// run, 0 when not.
 // While one of these lives on a thread, command files run there do not wait
 // for the worker after each line: the link state machine runs "LINKED.DAT"
 // and "UNLINKED.DAT" inside a transition, holding the lock the worker may be

@@ -37,13 +37,27 @@ TEST_F(CommandFile, MissingFile) {
   EXPECT_EQ(Output(), " FILE NOT FOUND NOPE.DAT\n");
 }
 
-TEST_F(CommandFile, LongLineRunsInPiecesOf799) {
-  // 799 characters of one word, then "SET GROUP 9" on the same line.
+TEST_F(CommandFile, LongLineIsRefusedWholeAndTheNextLineRuns) {
+  // 799 characters of one word, then "SET GROUP 9" on the same line: cut in
+  // pieces, its tail ran as a command of its own.
   std::string line = "#" + std::string(798, 'x') + "SET GROUP 9\n";
-  WriteText("LONG.DAT", line);
+  WriteText("LONG.DAT", line + "SET PTTD 120\n");
+  Db_SetScanGroup(2);
   CommandFile_Run("LONG.DAT");
-  EXPECT_EQ(Db_GetScanGroup(), 9);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Db_GetScanGroup(), 2);
+  EXPECT_EQ(Db_GetPttDelay(), 120);
+  EXPECT_EQ(Output(), "* LINE TOO LONG (810 CHARACTERS, AT MOST 799), NOT RUN: #" + std::string(31, 'x') + "...\n");
+}
+
+// Only a regular file is read: a FIFO would hold the start-up until some
+// program wrote to it, a device or a folder is no command file.
+TEST_F(CommandFile, OnlyRegularFilesAreRun) {
+  ASSERT_EQ(mkfifo("FIFO.DAT", 0600), 0);
+  ASSERT_EQ(mkdir("DIR.DAT", 0755), 0);
+  for (const char *path : {"FIFO.DAT", "DIR.DAT", "/dev/zero"}) {
+    EXPECT_EQ(CommandFile_Run(path), 0) << path;
+    EXPECT_EQ(Output(), std::string("* NOT A REGULAR FILE, NOT RUN: ") + path + "\n");
+  }
 }
 
 TEST_F(CommandFile, MacroAndLoadConfig) {

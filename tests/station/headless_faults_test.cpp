@@ -1,0 +1,253 @@
+// Bad input and faults tried against the real station program: over-long
+// lines, bursts, odd and damaged database files, signals, control characters.
+// Each case is what an operator did; the program's console and the files it
+// leaves behind are checked.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "../core/db_test_util.h"
+#include "core/db.h"
+#include "kestrel_process.h"
+
+namespace {
+
+class HeadlessFaults : public dbtest::DbTest {
+ protected:
+  void SetUp() override {
+    dbtest::DbTest::SetUp();
+    Db_SetClockForTest(nullptr);  // the program saves with the real time
+  }
+  void Write(const std::string &name, const std::string &text) {
+    std::ofstream f(dir_ + "/" + name, std::ios::binary | std::ios::trunc);
+    f << text;
+  }
+  std::string Text(const std::string &name) const {
+    std::ifstream f(dir_ + "/" + name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  }
+  // Every entry below the folder: its kind, size, time of change and bytes.
+  std::map<std::string, std::string> Snapshot(const std::string &sub = "") const {
+    std::map<std::string, std::string> all;
+    DIR *d = opendir((dir_ + "/" + sub).c_str());
+    if (d == nullptr) return all;
+    while (dirent *e = readdir(d)) {
+      const std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const std::string rel = sub.empty() ? name : sub + "/" + name;
+      struct stat st {};
+      lstat((dir_ + "/" + rel).c_str(), &st);
+      std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " " +
+                         std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
+      if (S_ISREG(st.st_mode)) what += " " + Text(rel);
+      all[rel] = what;
+      if (S_ISDIR(st.st_mode)) {
+        for (auto &inner : Snapshot(rel)) all.insert(inner);
+      }
+    }
+    closedir(d);
+    return all;
+  }
+  // Names in the folder that start and end as given.
+  std::vector<std::string> Named(const std::string &prefix, const std::string &suffix) const {
+    std::vector<std::string> names;
+    DIR *d = opendir(dir_.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr) {
+      const std::string n = e->d_name;
+      if (n.size() >= prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
+          n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0)
+        names.push_back(n);
+    }
+    if (d) closedir(d);
+    return names;
+  }
+  static kproc::Options UntilExit() {
+    kproc::Options o;
+    o.keepInputOpen = true;  // only EXIT may end it
+    return o;
+  }
+};
+
+// "SET MOTD HELLO", blanks, "RESET OWN": 813 characters on one line. Cut in
+// pieces of 799, its tail wiped the own-address book.
+std::string LongLine() {
+  std::string line = "SET MOTD HELLO";
+  line += std::string(813 - line.size() - 9, ' ');
+  return line + "RESET OWN";
+}
+
+struct LongLineCase {
+  const char *name;
+  bool fromStartupFile;
+};
+
+class HeadlessLongLine : public HeadlessFaults, public ::testing::WithParamInterface<LongLineCase> {};
+
+TEST_P(HeadlessLongLine, IsRefusedWholeAndNothingOfItRuns) {
+  std::string input = "EXIT\n";
+  if (GetParam().fromStartupFile)
+    Write("CONFIG.DAT", "ADD OWN K1ABC\n" + LongLine() + "\n");
+  else
+    input = "ADD OWN K1ABC\n" + LongLine() + "\nEXIT\n";
+  kproc::Result r = kproc::Run(dir_, input, UntilExit());
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("* LINE TOO LONG (813 CHARACTERS, AT MOST 799), NOT RUN: SET MOTD HELLO"), std::string::npos)
+      << r.out;
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+  EXPECT_STRNE(Db_GetConfig()->motdText, "HELLO");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, HeadlessLongLine,
+                         ::testing::Values(LongLineCase{"Console", false}, LongLineCase{"StartupFile", true}),
+                         [](const ::testing::TestParamInfo<LongLineCase> &i) { return std::string(i.param.name); });
+
+// 200 ADD CHANNELS pasted at once, with a RESET CHANNELS between the two
+// hundreds: every request is carried out, and in the order typed, so the
+// table ends with exactly the second hundred.
+TEST_F(HeadlessFaults, BurstOfTwoHundredAddChannelsIsCarriedOutInOrder) {
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "ADD CHANNELS " + std::to_string(7000000 + i * 1000) + "\n";
+  input += "RESET CHANNELS\n";
+  for (int i = 0; i < 100; ++i) input += "ADD CHANNELS " + std::to_string(14000000 + i * 1000) + "\n";
+  input += "EXIT\n";
+  kproc::Result r = kproc::Run(dir_, input, UntilExit());
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("Overflowed"), std::string::npos) << r.out;
+  ASSERT_EQ(Db_Open(), 1);
+  for (int n = 1; n <= 100; ++n) {
+    ASSERT_TRUE(Db_ChannelInUse(n)) << n;
+    EXPECT_EQ(Db_GetChannel(n)->rxFrequency, 14000000 + (n - 1) * 1000) << n;
+  }
+}
+
+// A FIFO named ALE.DAT held start-up for ever (and the signals with it).
+TEST_F(HeadlessFaults, FifoDatabaseIsRefusedWithinOneSecond) {
+  ASSERT_EQ(mkfifo(path_.c_str(), 0600), 0);
+  const auto before = Snapshot();
+  kproc::Options o = UntilExit();
+  o.limitMs = 20000;
+  kproc::Result r = kproc::Run(dir_, "EXIT\n", o);
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_LT(r.elapsedMs, 1000);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("* DATABASE ALE.DAT IS A FIFO, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(Snapshot(), before);
+}
+
+// Two starts on two damaged files: both are kept, the second beside the
+// first, and each start saved a fresh database.
+TEST_F(HeadlessFaults, TwoRejectionsKeepTwoCopies) {
+  Write("ALE.DAT", "first damaged file");
+  kproc::Result one = kproc::Run(dir_, "EXIT\n", UntilExit());
+  ASSERT_FALSE(one.timedOut);
+  EXPECT_EQ(one.status, 0);
+  EXPECT_NE(one.out.find("REJECTED (WRONG SIZE), KEPT AS ALE.DAT.bad"), std::string::npos) << one.out;
+  Write("ALE.DAT", "second damaged file");
+  kproc::Result two = kproc::Run(dir_, "EXIT\n", UntilExit());
+  ASSERT_FALSE(two.timedOut);
+  EXPECT_EQ(two.status, 0);
+  EXPECT_EQ(Text("ALE.DAT.bad"), "first damaged file");
+  const std::vector<std::string> stamped = Named("ALE.DAT.2", ".bad");
+  ASSERT_EQ(stamped.size(), 1u);
+  EXPECT_EQ(Text(stamped[0]), "second damaged file");
+  EXPECT_NE(two.out.find("KEPT AS " + stamped[0]), std::string::npos) << two.out;
+  EXPECT_EQ(Text("ALE.DAT").size(), 2105012u);
+}
+
+// ALE.DAT.bad impossible to create (a folder of that name): the rejected
+// file still gets a name of its own; before, EXIT saved the defaults over it.
+TEST_F(HeadlessFaults, RejectedFileIsKeptWhenTheBadNameIsTaken) {
+  ASSERT_EQ(mkdir((dir_ + "/ALE.DAT.bad").c_str(), 0755), 0);
+  Write("ALE.DAT.bad/keep", "x");
+  Write("ALE.DAT", "the operator's damaged file");
+  kproc::Result r = kproc::Run(dir_, "EXIT\n", UntilExit());
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  const std::vector<std::string> stamped = Named("ALE.DAT.2", ".bad");
+  ASSERT_EQ(stamped.size(), 1u) << r.out;
+  EXPECT_EQ(Text(stamped[0]), "the operator's damaged file");
+  EXPECT_EQ(Text("ALE.DAT.bad/keep"), "x");
+}
+
+// An ALE.DAT the program may not read is no damaged file: it says so and
+// stops, and not one file of the folder is created, changed or moved (the
+// start-up and shutdown files did not run, no log was written). As root the
+// program runs as nobody in a folder that nobody owns, with the database
+// root's and private: the same refusal a second operator meets in a shared
+// folder.
+TEST_F(HeadlessFaults, UnreadableDatabaseLeavesEveryFileUntouched) {
+  kproc::Result first = kproc::Run(dir_, "ADD OWN K1ABC\nEXIT\n", UntilExit());
+  ASSERT_FALSE(first.timedOut);
+  ASSERT_EQ(first.status, 0);
+  Write("CONFIG.DAT", "ADD OWN W2XYZ\n");
+  Write("SHUTDOWN.DAT", "SET INACTIVITY 120\n");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(dir_.c_str(), kproc::kNobody, kproc::kNobody), 0);
+    ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
+  } else {
+    ASSERT_EQ(chmod(path_.c_str(), 0), 0);
+  }
+  const auto before = Snapshot();
+  kproc::Options o = UntilExit();
+  o.asNobodyWhenRoot = true;
+  kproc::Result r = kproc::Run(dir_, "EXIT\n", o);
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("* DATABASE ALE.DAT CANNOT BE READ (Permission denied): THE STATION STOPS, NOTHING WRITTEN"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("FILE NOT FOUND"), std::string::npos) << r.out;
+  EXPECT_EQ(Snapshot(), before);
+  chmod(path_.c_str(), 0600);
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+}
+
+// A closed terminal or SSH session (SIGHUP) shuts down in order and saves,
+// as SIGTERM and SIGINT do.
+class HeadlessSignal : public HeadlessFaults, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeadlessSignal, ShutsDownInOrderAndSaves) {
+  kproc::Options o = UntilExit();
+  o.signal = GetParam();
+  o.signalWhen = "00 K1ABC";  // the address is in the book: the station runs
+  kproc::Result r = kproc::Run(dir_, "ADD OWN K1ABC\nOWN\n", o);
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.killedBy, 0);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(" FILE NOT FOUND SHUTDOWN.DAT"), std::string::npos) << r.out;
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, HeadlessSignal, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                           return std::string(i.param == SIGTERM ? "Term" : i.param == SIGINT ? "Int" : "Hup");
+                         });
+
+// Escape sequences typed or piped in come back escaped in the errors, never
+// raw to the terminal.
+TEST_F(HeadlessFaults, ControlCharactersInErrorsAreShownEscaped) {
+  kproc::Result r = kproc::Run(dir_, "\x1b[2JXYZ\nNET \x1b[31mX\nLOAD CONFIG \"\x1b]0;t\x07\"\nEXIT\n", UntilExit());
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("SYNTAX ERROR -\\x1B[2JXYZ-"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("* UNKNOWN NET ADDRESS \\x1B[31MX\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" FILE NOT FOUND \\x1B]0;t\\x07\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+  EXPECT_EQ(r.out.find('\x07'), std::string::npos);
+}
+
+}  // namespace
