@@ -135,13 +135,14 @@ TEST_F(HeadlessFaults, FifoDatabaseIsRefusedWithinOneSecond) {
   const auto before = Snapshot();
   kproc::Options o = UntilExit();
   o.limitMs = 20000;
+  o.timeText = "* DATABASE ALE.DAT IS A FIFO, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN";
   kproc::Result r = kproc::Run(dir_, "EXIT\n", o);
   ASSERT_FALSE(r.timedOut);
-  EXPECT_LT(r.elapsedMs, 1000);
   EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("* DATABASE ALE.DAT IS A FIFO, NOT A FILE: THE STATION STOPS, NOTHING WRITTEN"),
-            std::string::npos)
-      << r.out;
+  // What the operator waits for is the refusal (a sanitizer's exit adds its
+  // own pause to the process's end).
+  ASSERT_GE(r.seenMs, 0) << r.out;
+  EXPECT_LT(r.seenMs, 1000);
   EXPECT_EQ(Snapshot(), before);
 }
 

@@ -23,6 +23,7 @@ struct Result {
   std::string err;     // standard error
   int killedBy = 0;    // the signal that ended it, 0 when none
   long long elapsedMs = 0;  // from the start to its end
+  long long seenMs = -1;    // from the start to Options::timeText, -1 never
 };
 
 inline long long NowMs() {
@@ -41,6 +42,8 @@ struct Options {
   // When the test runs as root, the program runs as nobody (65534), so that
   // file permissions apply to it as to an operator.
   bool asNobodyWhenRoot = false;
+  // Result::seenMs is when the standard output first held this text.
+  std::string timeText;
 };
 
 inline constexpr uid_t kNobody = 65534;
@@ -106,6 +109,8 @@ inline Result Run(const std::string &dir, const std::string &input, const Option
       if (n > 0) (i == 0 ? r.out : r.err).append(buf, size_t(n));
       else (i == 0 ? outOpen : errOpen) = false;
     }
+    if (r.seenMs < 0 && !o.timeText.empty() && r.out.find(o.timeText) != std::string::npos)
+      r.seenMs = NowMs() - started;
     if (!signalled && r.out.find(o.signalWhen) != std::string::npos) {
       kill(pid, o.signal);
       signalled = true;
