@@ -78,6 +78,8 @@ int messageDepth = -1;
 std::atomic<void (*)()> exitHandler{nullptr};
 std::atomic<int> exitCount{0};
 
+constexpr size_t kShownMessageChars = 32;
+
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
 void PrintError(const LineError &e) {
@@ -129,8 +131,9 @@ void CollectMessageLine(const char *line) {
     if (raw != ".") {
       // A line that does not fit is refused whole rather than cut.
       if (mmiMessageText.size() + raw.size() + 1 >= static_cast<size_t>(MMI_MESSAGE_SIZE)) {
+        // Named by its first characters: an error never echoes a whole text.
         lineError.error = MMI_ERR_SYNTAX;
-        lineError.token = raw;
+        lineError.token = raw.size() > kShownMessageChars ? raw.substr(0, kShownMessageChars) + "..." : raw;
         return;
       }
       if (!mmiMessageText.empty()) mmiMessageText += '\n';

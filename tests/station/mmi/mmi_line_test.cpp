@@ -221,4 +221,19 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"LongAddress", "CALL \x1b" "ABCDEFGHIJKLMNOP", "SYNTAX ERROR -\\x1BABCDEFGHIJKLMNOP-"}),
     [](const ::testing::TestParamInfo<EscapeCase> &i) { return std::string(i.param.name); });
 
+// A message line that does not fit the 4096-character message is refused and
+// named by its first characters only.
+TEST_F(LineInput, MessageLineThatDoesNotFitIsNamedByItsStart) {
+  char dtm[] = "DTM";
+  Mmi_ExecuteLine(dtm);
+  const std::string chunk = "\x1b" + std::string(699, 'a');
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_EQ(MmiLine_Run(chunk.data(), chunk.size(), MMI_FROM_OPERATOR), 1);
+  }
+  EXPECT_EQ(Output(), "");
+  MmiLine_Run(chunk.data(), chunk.size(), MMI_FROM_OPERATOR);  // 4200 characters with the line ends
+  EXPECT_EQ(Output(), "SYNTAX ERROR -\\x1B" + std::string(31, 'a') + "...-");
+  Mmi_ResetMessageMode();
+}
+
 }  // namespace
