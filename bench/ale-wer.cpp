@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "../tools/channel_model.h"
-#include "ale/ale_word.h"
-#include "ale/word_decoder.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 
 namespace {

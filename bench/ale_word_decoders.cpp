@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "ale/ale_word.h"
-#include "ale/word_decoder.h"
-#include "core/db.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "core/db/db.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "ale/ale_word.h"
-#include "ale/word_decoder.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/mail_route.h"
 #include "datalink/pop3.h"

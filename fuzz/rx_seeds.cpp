@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "ale/ale_word.h"
-#include "ale/aqc_word.h"
-#include "ale/dtm.h"
-#include "ale/lp_time.h"
-#include "ale/word_builder.h"
-#include "core/db.h"
+#include "ale/aqc/aqc_word.h"
+#include "ale/frame/word_builder.h"
+#include "ale/lp/lp_time.h"
+#include "ale/msg/dtm.h"
+#include "ale/word/ale_word.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "fuzz/rx_input.h"
 

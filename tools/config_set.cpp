@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "platform/folders.h"
 
 namespace {

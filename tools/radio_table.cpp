@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core/events.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/events.h"
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
@@ -341,6 +341,8 @@ int main(int argc, char** argv) {
   tcsetattr(g_master, TCSANOW, &t);
   g_slavePath = ttyname(slave);
   Serial_SetPortPath(kPort, g_slavePath.c_str());
+  // Stored channels reach the radio's channel hook, as the station wires it.
+  Db_SetChannelStoredHook(Radio_OnChannelStored);
 
   std::printf("Radio operations per radio type: the driver calls made, pauses and line steps in\n"
               "order, and after each call the frames it wrote to the CAT port. The port is\n"

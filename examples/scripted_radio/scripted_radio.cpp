@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/db_image.h"
+#include "core/db/db_image.h"
 #include "radio/radio_dll.h"
 
 namespace {

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "ale/word_decoder.h"
 #include "audio/recorder.h"
 #include "audio/resample.h"
 #include "audio/signal_quality.h"
@@ -241,7 +240,13 @@ void Fsk8Demodulator::SymbolTick() {
 
 namespace {
 
-void OnSymbolHook(void *) { AleModem_OnSymbol(); }
+// Atomic: tests install the layer while an earlier audio thread may be ending.
+std::atomic<void (*)()> g_onSymbol{nullptr};
+std::atomic<bool (*)()> g_anySyncSeen{nullptr};
+
+void OnSymbolHook(void *) {
+  if (void (*f)() = g_onSymbol.load(std::memory_order_relaxed)) f();
+}
 void OnLevelHook(void *, float sum) { FskDemod_AddLevelSample(sum); }
 void OnBlockHook(void *, float *samples, int count) { VoiceDet_ProcessBlock(samples, count); }
 
@@ -260,6 +265,11 @@ Fsk8Demodulator &Station() {
 }
 
 }  // namespace
+
+void FskDemod_SetWordLayer(const FskWordLayer *layer) {
+  g_onSymbol.store(layer != nullptr ? layer->onSymbol : nullptr);
+  g_anySyncSeen.store(layer != nullptr ? layer->anySyncSeen : nullptr);
+}
 
 Fsk8Demodulator &FskDemod_Instance() { return Station(); }
 void FskDemod_Init() {
@@ -287,7 +297,8 @@ bool FskDemod_IsBusy() { return Station().IsBusy(); }
 
 int FskDemod_GetActivity() {
   if (FskDemod_HasWordSync()) return 3;
-  if (AleModem_AnySyncSeen()) return 2;
+  bool (*anySync)() = g_anySyncSeen.load(std::memory_order_relaxed);
+  if (anySync != nullptr && anySync()) return 2;
   if (FskDemod_IsBusy()) return 1;
   return 0;
 }

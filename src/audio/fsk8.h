@@ -102,7 +102,17 @@ class Fsk8Demodulator {
   float blockIn_ = 0.0f, blockOut_ = 0.0f;
 };
 
-// The station's one demodulator, wired to the word decoders, the channel level
+// The word layer above the station's demodulator (station/wiring.cpp installs
+// it): called on the audio thread once per symbol, and asked whether any word
+// decoder has seen a redundancy pattern. Null members: nothing is decoded.
+struct FskWordLayer {
+  void (*onSymbol)() = nullptr;
+  bool (*anySyncSeen)() = nullptr;
+};
+// Copies *layer (null: none). Set before the audio thread runs.
+void FskDemod_SetWordLayer(const FskWordLayer *layer);
+
+// The station's one demodulator, wired to the word layer, the channel level
 // measurement and the voice detector.
 Fsk8Demodulator &FskDemod_Instance();
 void FskDemod_Init();

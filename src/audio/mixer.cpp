@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/audio.h"
 #include "platform/mixer.h"

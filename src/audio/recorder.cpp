@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 
 Recorder g_recorder;

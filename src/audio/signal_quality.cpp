@@ -3,7 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#include "core/db.h"
+#include "core/db/db.h"
 
 namespace {
 

@@ -8,23 +8,18 @@
 #include <mutex>
 #include <vector>
 
-#include "ale/ale_word.h"
-#include "ale/link_sm.h"
-#include "ale/word_decoder.h"
 #include "audio/fsk8.h"
 #include "audio/m110a/modem110a.h"
 #include "audio/mixer.h"
 #include "audio/resample.h"
 #include "audio/vad.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/notify.h"
 #include "core/safe_queue.h"
-#include "datalink/dlp_host.h"
 #include "platform/audio.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
-#include "radio/radio.h"
 
 namespace {
 
@@ -78,37 +73,45 @@ Card &C() {
   return card;
 }
 
-SoundCardHooks g_hooks;
+SoundCardHooks g_hooks;    // a test's
+SoundCardHooks g_station;  // the station's (station/wiring.cpp)
 
-// ---- the station's neighbours ----
-int StationAleTxState() { return AleModem_GetTxState(); }
-uint8_t StationAleNextSymbol() { return AleModem_NextTxSymbol(); }
-void StationAleReset() { AleModem_ResetDecoders(); }
-void StationUnderrun() { AleEvent_PostTxUnderrun(); }
+// ---- the card's own neighbours, and what it does without the station's ----
+int IdleAleTxState() { return 9; }
+uint8_t NoAleSymbol() { return kFskSymbolNone; }
+void Nothing() {}
+int NotLinked() { return 0; }
 float *StationTakeTxBlock() { return g_modem110A.TakeTxBlock(); }
 void StationFreeTxBlock(float *block) { g_modem110A.FreeTxBlock(block); }
 void Station110ARx(const int16_t *s, int n) { g_modem110A.RxSamples(s, n); }
-void Station110AComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
-void StationPttOn() { Radio_PttOn(); }
-void StationPttOff() { Radio_PttOff(); }
 void StationRxBlock(const int16_t *s, int n) { FskDemod_ProcessBlock(s, n); }
 void StationWarning(const char *text) { Notify_WarningBox(text); }
 
+// A test's hook, else the station's, else the fallback.
+template <typename F>
+F Pick(F SoundCardHooks::*member, F fallback) {
+  if (F f = g_hooks.*member) return f;
+  if (F f = g_station.*member) return f;
+  return fallback;
+}
+
 const SoundCardHooks &H() {
   static SoundCardHooks filled;
-  filled.aleTxState = g_hooks.aleTxState ? g_hooks.aleTxState : StationAleTxState;
-  filled.aleNextSymbol = g_hooks.aleNextSymbol ? g_hooks.aleNextSymbol : StationAleNextSymbol;
-  filled.aleResetDecoders = g_hooks.aleResetDecoders ? g_hooks.aleResetDecoders : StationAleReset;
-  filled.aleTxUnderrun = g_hooks.aleTxUnderrun ? g_hooks.aleTxUnderrun : StationUnderrun;
-  filled.takeTxBlock = g_hooks.takeTxBlock ? g_hooks.takeTxBlock : StationTakeTxBlock;
-  filled.freeTxBlock = g_hooks.freeTxBlock ? g_hooks.freeTxBlock : StationFreeTxBlock;
-  filled.is110AActive = g_hooks.is110AActive ? g_hooks.is110AActive : Audio_Is110AActive;
-  filled.rx110A = g_hooks.rx110A ? g_hooks.rx110A : Station110ARx;
-  filled.txComplete110A = g_hooks.txComplete110A ? g_hooks.txComplete110A : Station110AComplete;
-  filled.pttOn = g_hooks.pttOn ? g_hooks.pttOn : StationPttOn;
-  filled.pttOff = g_hooks.pttOff ? g_hooks.pttOff : StationPttOff;
-  filled.rxBlock8k = g_hooks.rxBlock8k ? g_hooks.rxBlock8k : StationRxBlock;
-  filled.warning = g_hooks.warning ? g_hooks.warning : StationWarning;
+  filled.aleTxState = Pick(&SoundCardHooks::aleTxState, IdleAleTxState);
+  filled.aleNextSymbol = Pick(&SoundCardHooks::aleNextSymbol, NoAleSymbol);
+  filled.aleResetDecoders = Pick(&SoundCardHooks::aleResetDecoders, Nothing);
+  filled.aleTxUnderrun = Pick(&SoundCardHooks::aleTxUnderrun, Nothing);
+  filled.takeTxBlock = Pick(&SoundCardHooks::takeTxBlock, StationTakeTxBlock);
+  filled.freeTxBlock = Pick(&SoundCardHooks::freeTxBlock, StationFreeTxBlock);
+  filled.is110AActive = Pick(&SoundCardHooks::is110AActive, Audio_Is110AActive);
+  filled.rx110A = Pick(&SoundCardHooks::rx110A, Station110ARx);
+  filled.txComplete110A = Pick(&SoundCardHooks::txComplete110A, Nothing);
+  filled.pttOn = Pick(&SoundCardHooks::pttOn, Nothing);
+  filled.pttOff = Pick(&SoundCardHooks::pttOff, Nothing);
+  filled.rxBlock8k = Pick(&SoundCardHooks::rxBlock8k, StationRxBlock);
+  filled.warning = Pick(&SoundCardHooks::warning, StationWarning);
+  filled.linkedAndQuiet = Pick(&SoundCardHooks::linkedAndQuiet, NotLinked);
+  filled.opened = Pick(&SoundCardHooks::opened, Nothing);
   return filled;
 }
 
@@ -235,7 +238,7 @@ const char *Audio_OpenFailureText(bool input, int code) {
 int Audio_Is110AActive() {
   int mode = Db_GetModemEnable();
   if (mode == 0) return 0;
-  return (mode == 2 || LinkSm_IsLinkedAndQuiet() == 1) ? 1 : 0;
+  return (mode == 2 || Pick(&SoundCardHooks::linkedAndQuiet, NotLinked)() == 1) ? 1 : 0;
 }
 
 void Audio_FillTxBuffer() {
@@ -412,7 +415,7 @@ void Audio_OpenSoundCard() {
     Audio_FillTxBuffer();
     Audio_FillTxBuffer();
   }
-  DlpHost_Init();
+  g_active.opened();
   if (c.inputOpen.load() && c.outputOpen.load()) Mixer_Open();
   c.state.store(AUDIO_STATE_RX);
   c.open = true;
@@ -458,6 +461,7 @@ bool Audio_InputIsOpen() { return C().inputOpen.load(); }
 bool Audio_OutputIsOpen() { return C().outputOpen.load(); }
 uint64_t Audio_DroppedInputBlocks() { return C().droppedInput.load(); }
 
+void Audio_SetStationHooks(const SoundCardHooks &hooks) { g_station = hooks; }
 void Audio_SetHooksForTest(const SoundCardHooks &hooks) { g_hooks = hooks; }
 void Audio_SetThreadsForTest(bool run) { C().threads = run; }
 

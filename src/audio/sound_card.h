@@ -48,7 +48,11 @@ bool Audio_OutputIsOpen();
 // Input blocks dropped because processing fell a whole ring behind.
 uint64_t Audio_DroppedInputBlocks();
 
-// The card's neighbours, replaceable by tests. Null members fall back to the station's.
+// The card's neighbours above it: the ALE word layer, the 110A modem and its
+// data link, the radio's PTT. The station installs its own at start-up
+// (station/wiring.cpp); a test's members take the place of the station's.
+// A member neither sets is the card's own (110A modem, demodulator, warning
+// box) or nothing (ALE idle, no PTT, not linked).
 struct SoundCardHooks {
   int (*aleTxState)() = nullptr;          // 9 idle, 10 sending
   uint8_t (*aleNextSymbol)() = nullptr;
@@ -63,7 +67,11 @@ struct SoundCardHooks {
   void (*pttOff)() = nullptr;
   void (*rxBlock8k)(const int16_t *, int) = nullptr;  // 210 samples at 8000 Hz
   void (*warning)(const char *) = nullptr;
+  int (*linkedAndQuiet)() = nullptr;      // 1: linked with nothing on the air (110A may run)
+  void (*opened)() = nullptr;             // after every open (the data link host starts)
 };
+// Read at each open. The station's stay; Audio_ResetForTest drops a test's.
+void Audio_SetStationHooks(const SoundCardHooks &hooks);
 void Audio_SetHooksForTest(const SoundCardHooks &hooks);
 // Without threads the steps run only when called (tests drive them).
 void Audio_SetThreadsForTest(bool run);

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 
 namespace {
 

@@ -3,10 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "ale/aqc_word.h"
-#include "ale/link_sm.h"
-#include "ale/rx_parser.h"
-#include "core/db.h"
+#include "core/db/db.h"
 
 namespace {
 char berBuffer[3];
@@ -56,22 +53,7 @@ int AleUtil_IsCrcWord(uint32_t w) {
   return Preamble(w) == kPreCmd && c >= 120 && c <= 123;
 }
 
-int AleUtil_IsAcceptableWord(uint32_t w) {
-  const int basic = IsBasicWord(w);
-  if (!LinkSm_IsInScanStates()) {
-    if (!Ale_IsAqcMode()) return basic;
-    return (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0;
-  }
-  if (basic) {
-    AleRx_SetAqcWord(0);
-    return 1;
-  }
-  if (Db_IsAqcEnabled() == 1 && (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0) {
-    AleRx_SetAqcWord(1);
-    return 1;
-  }
-  return 0;
-}
+int AleUtil_IsBasicWord(uint32_t w) { return IsBasicWord(w); }
 
 int AleUtil_AddressValid(const char *text) {
   if (text == nullptr) return 0;

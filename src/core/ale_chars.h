@@ -7,7 +7,7 @@ int AleUtil_IsExtendedChar(int c);   // the 64-character subset (basic included)
 int AleUtil_IsZeroChar(int c);       // low byte is 0
 int AleUtil_IsTextWord(uint32_t word);
 int AleUtil_IsCrcWord(uint32_t word);
-int AleUtil_IsAcceptableWord(uint32_t word);
+int AleUtil_IsBasicWord(uint32_t word);  // three basic characters
 // Predicates return 1 for true, 0 for false.
 // Class of a 7-bit code: 2 basic, 1 rest of the 64-character subset, 0 not allowed.
 int AleUtil_CharClass(int c);

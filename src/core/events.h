@@ -1,4 +1,5 @@
-// The engine's event enumeration: link state machine events and soft-timer ids.
+// The engine's event enumeration: link state machine events and soft-timer
+// ids, and the link state machine's states.
 // Ids of 1000 and above are soft-timer ids; a timer started with an id below
 // 1000 delivers that event to the link state machine after its delay.
 #pragma once
@@ -121,6 +122,46 @@ enum AleEvent {
   EV_ATU_TIMEOUT = 1054,
   EV_RADIO_EMULATION_TIMEOUT = 1056,
 };
+
+// The link state machine's states: shown in the status bar, read by radio
+// control's keying rules.
+enum LinkState {
+  LS_NULL_STATE = 0,
+  LS_SCANNING_STOPPED = 1,
+  LS_SCANNING = 2,
+  LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL = 3,
+  LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC = 4,
+  LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL = 5,
+  LS_IND_WAIT_COMPLETION_OF_RESPONSE = 6,
+  LS_IND_WAIT_COMPLETION_OF_CALL = 7,
+  LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 8,
+  LS_IND_WAIT_ACKNOWLEDGEMENT = 9,
+  LS_IND_WAIT_RESPONSE = 10,
+  LS_LINKED_IDLE = 11,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME = 12,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 13,
+  LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE = 14,
+  LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT = 15,
+  LS_IND_LINKED_WAIT_RESPONSE = 16,
+  LS_LINKED_BRINGING_DOWN_LINK = 17,
+  LS_NET_WAIT_COMPLETION_OF_RESPONSE = 18,
+  LS_NET_WAIT_COMPLETION_OF_CALL = 19,
+  LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 20,
+  LS_NET_WAIT_ACKNOWLEDGEMENT = 21,
+  LS_NET_WAIT_RESPONSE = 22,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME = 23,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT = 24,
+  LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE = 25,
+  LS_NET_LINKED_WAIT_ACKNOWLEDGEMENT = 26,
+  LS_NET_LINKED_WAIT_RESPONSE = 27,
+  LS_LISTEN_BEFORE_THIS_WAS_SOUND = 28,
+  LS_LISTEN_BEFORE_THIS_IS_SOUND = 29,
+  LS_LISTEN_BEFORE_REPORT = 30,
+  LS_THIS_WAS_SOUND_IN_PROGRESS = 31,
+  LS_THIS_IS_SOUND_IN_PROGRESS = 32,
+  LS_REPORT_IN_PROGRESS = 33,
+};
+constexpr int kLinkStateCount = 34;
 
 // The trace name of an event id: the enumerator's name, or null for ids the
 // trace does not name (among them 544, 553, 554, 1003 and the radio timer ids

@@ -4,15 +4,15 @@
 #include <mutex>
 
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/events.h"
-#include "datalink/dlp_host.h"
-#include "datalink/payload.h"
 #include "platform/critical_section.h"
 #include "platform/periodic_tick.h"
 
 namespace {
+// Runs after each tick on the tick thread (the data link counts its timers).
+std::atomic<void (*)()> tickHook{nullptr};
 // Guards the slot table. Re-entrant so that code reached from inside a
 // locked section (a print of an overflow) may start or stop timers.
 CriticalSection timerLock;
@@ -129,8 +129,10 @@ void Timer_OnTick() {
       PostExpiry(id);
     }
   }
-  DlpHost_Tick();
+  if (void (*hook)() = tickHook.load()) hook();
 }
+
+void Timer_SetTickHook(void (*hook)()) { tickHook.store(hook); }
 
 int Timer_ScanBlocksForDwell(int dwellMs) { return static_cast<int>(dwellMs / kScanBlockMs); }
 

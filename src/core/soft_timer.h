@@ -33,6 +33,9 @@ bool Timer_IsRunning(int id);
 void Timer_Extend(int id, unsigned ms);
 void Timer_Allocate(int id, int ticks, int mode);
 void Timer_OnTick();            // one 10 ms tick (the tick thread calls it)
+// Called at the end of every tick, on the tick thread: the data link's own
+// timers (station/wiring.cpp installs it; null: none).
+void Timer_SetTickHook(void (*hook)());
 void Timer_StartScanCountdown();
 void Timer_StopScanCountdown();
 void Timer_ScanCountdownTick();  // once per received audio block

@@ -1,15 +1,18 @@
 #include "core/tod.h"
 
+#include <atomic>
 #include <ctime>
 #include <mutex>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
-#include "datalink/gps.h"
 
 namespace {
+// The GPS receiver the clock follows, installed once at start-up.
+std::atomic<int (*)()> gpsHasFix{nullptr};
+std::atomic<void (*)(int *)> gpsUtcTime{nullptr};
 // The GPS clock: set from the receiver, advanced by the one-second tick.
 // Meaningful only after the first Tod_SetFromGps.
 TodRecord gpsClock{};
@@ -39,8 +42,14 @@ int Tod_DaysInMonth(int month, int year) {
   return kDays[month - 1];
 }
 
+void Tod_SetGpsSource(const TodGpsSource *source) {
+  gpsHasFix.store(source != nullptr ? source->hasFix : nullptr);
+  gpsUtcTime.store(source != nullptr ? source->utcTime : nullptr);
+}
+
 void Tod_Now(TodRecord *out) {
-  if (Db_IsGpsPortEnabled() == 1 && g_gpsReceiver.HasFix() == 1) {
+  int (*hasFix)() = gpsHasFix.load();
+  if (Db_IsGpsPortEnabled() == 1 && hasFix != nullptr && hasFix() == 1) {
     std::lock_guard<std::mutex> hold(clockLock);
     *out = gpsClock;
     return;
@@ -58,8 +67,8 @@ void Tod_Now(TodRecord *out) {
 }
 
 void Tod_SetFromGps() {
-  int t[7];
-  g_gpsReceiver.GetUtcTime(t);
+  int t[7] = {0, 0, 0, 0, 0, 0, 0};
+  if (void (*utcTime)(int *) = gpsUtcTime.load()) utcTime(t);
   {
     std::lock_guard<std::mutex> hold(clockLock);
     gpsClock.year = t[0] + 2000;

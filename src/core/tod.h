@@ -12,6 +12,17 @@ struct TodRecord {
   int year;          // four digits
 };
 
+// The GPS receiver the clock follows while the GPS port is enabled
+// (station/wiring.cpp installs it): whether it has a valid fix, and its last
+// UTC time (two-digit year, month, day, hours, minutes, seconds,
+// milliseconds). Without it the PC clock is used.
+struct TodGpsSource {
+  int (*hasFix)() = nullptr;
+  void (*utcTime)(int out[7]) = nullptr;
+};
+// Copies *source (null: none).
+void Tod_SetGpsSource(const TodGpsSource *source);
+
 void Tod_Now(TodRecord *out);
 void Tod_SetFromGps();
 void Tod_Tick();                                   // advances the GPS clock one second

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/tcp.h"
 

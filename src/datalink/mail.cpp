@@ -4,7 +4,7 @@
 
 #include <mutex>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "datalink/gateway_settings.h"
 #include "datalink/pop3.h"
 #include "datalink/smtp.h"

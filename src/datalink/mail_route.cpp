@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 
 std::string Mail_ExtractDomain(const std::string &line) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/gps.h"
 #include "datalink/kml_writer.h"

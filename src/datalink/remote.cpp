@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/gateway_settings.h"
 #include "datalink/remote_internal.h"

@@ -8,7 +8,6 @@
 // line per 100 ms; callers (the engine, the GUI, any printing thread) only
 // queue and never wait. Lines queued while no client is connected are dropped.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,8 +38,7 @@ uint16_t Remote_GetPort();  // the port listened on, 0 while stopped
 // A line to the client (queued; the CR is added when it is sent).
 void Remote_SendLine(const char *text);
 void Remote_SendPair(const char *a, const char *b);
-// Remote-control interface trace switch (set from its trace option).
-extern std::atomic<uint8_t> remoteTraceEnabled;
+// Its trace switch is remoteTraceEnabled (core/display/display.h).
 
 // Notices from the engine; each does nothing while the interface is stopped.
 void Remote_NotifyLinkedAsCaller(const char *address);

@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/remote.h"
 #include "datalink/remote_internal.h"
 
-std::atomic<uint8_t> remoteTraceEnabled{0};
 
 namespace {
 struct ProtocolState {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/mail_route.h"
 

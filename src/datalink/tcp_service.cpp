@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/thread.h"
 

@@ -103,4 +103,3 @@ void Atu_SetManual();
 void Atu_GetMeterReadings(float* forward, float* reflected, float* swr, int* valid);
 const char* Atu_GetFirmwareText();
 void Atu_ResetForTest();
-void Radio_RestartTwaTimer();

@@ -3,8 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/timing.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/atu.h"
 #include "radio/radio.h"
@@ -85,4 +84,6 @@ void Atu_ResetForTest() {
   At200_ResetForTest();
 }
 
-void Radio_RestartTwaTimer() { AleTiming_StartTwaTimer(); }
+void Radio_RestartTwaTimer() {
+  if (void (*restart)() = Radio_GetHooks().restartTwa) restart();
+}

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
 

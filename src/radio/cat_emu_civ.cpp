@@ -2,8 +2,7 @@
 // acts, in table order; a byte position past the frame's end never matches.
 #include <cstring>
 
-#include "ale/timing.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "radio/cat_emu.h"
 #include "radio/drivers/civ.h"
 #include "radio/radio.h"
@@ -118,7 +117,7 @@ void DataMode(const Frame& f, bool on, bool withFilter) {
 void Transmit(bool on) {
   if (CatEmu_Gated()) return Refuse();
   if (on) {
-    if (Radio_IsReceiverUnmuted() == 1) AleTiming_StartTwaTimer();
+    if (Radio_IsReceiverUnmuted() == 1) Radio_RestartTwaTimer();
     Radio_VoicePttOn();
   } else {
     Radio_VoicePttOff();

@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/timing.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "radio/cat_emu.h"
 #include "radio/radio.h"
 
@@ -152,7 +151,7 @@ void AnswerAs() {
 
 void Transmit(const char* answer, const char* rxAnswer) {
   if (CatEmu_Gated()) return;
-  if (Radio_IsReceiverUnmuted() == 1) AleTiming_StartTwaTimer();
+  if (Radio_IsReceiverUnmuted() == 1) Radio_RestartTwaTimer();
   Radio_VoicePttOn();
   Answer(answer);
   snprintf(CatEmu_State().rxAnswer, sizeof CatEmu_State().rxAnswer, "%s", rxAnswer);

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/events.h"
 #include "core/display/display.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "platform/serial_port.h"
 #include "radio/serial_ports.h"

@@ -2,7 +2,7 @@
 // each off-step clears BREAK, pauses 100 ms and acts.
 #include "radio/line_pulse.h"
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "radio/models.h"

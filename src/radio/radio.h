@@ -7,6 +7,25 @@
 
 struct ChannelRecord;
 
+// What radio control calls above itself; station/wiring.cpp installs them at
+// start-up. A null member does nothing (or reads 0).
+struct RadioHooks {
+  void (*restartTwa)() = nullptr;             // the link's activity timer (TWA) starts again
+  int (*linkState)() = nullptr;               // the link state machine's state
+  void (*linkAddresses)() = nullptr;          // mute released: the data link host takes the link's addresses
+  void (*speakerLevel)(int level) = nullptr;  // the sound card's output level for a tuned channel
+  // The GPS receiver on the GPS port: the report texts as the port opens, the
+  // bytes read, and whether a new fix arrived (1) since the last question.
+  void (*gpsOpened)(const char *comment, const char *object) = nullptr;
+  void (*gpsBytes)(const uint8_t *bytes, int count) = nullptr;
+  int (*gpsTakeFix)() = nullptr;
+};
+// Copies *hooks (null: none). Installed before the radio threads run.
+void Radio_SetHooks(const RadioHooks *hooks);
+const RadioHooks &Radio_GetHooks();
+// Starts the link's TWA again (through the hook).
+void Radio_RestartTwaTimer();
+
 // ---- Tuning (dispatchers) ----
 void Radio_TuneChannel(const ChannelRecord* record);
 void Radio_SetFrequencyAndMode(const ChannelRecord* record);

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/radio.h"
 

@@ -2,7 +2,7 @@
 // dispatcher files.
 #pragma once
 
-#include "core/db.h"
+#include "core/db/db.h"
 
 struct RadioOperationState {
   const ChannelRecord* lastTunedChannel = nullptr;

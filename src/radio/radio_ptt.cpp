@@ -3,11 +3,8 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "ale/aqc_rx.h"
-#include "ale/link_sm.h"
-#include "ale/timing.h"
 #include "core/display/display.h"
-#include "datalink/dlp_host.h"
+#include "core/events.h"
 #include "radio/atu.h"
 #include "radio/command_queue.h"
 #include "radio/models.h"
@@ -17,6 +14,10 @@
 #include "radio/serial_ports.h"
 
 namespace {
+// Noted as the data link call it stands for (the observers name it so).
+void LinkAddresses() {
+  if (void (*addresses)() = Radio_GetHooks().linkAddresses) addresses();
+}
 
 ConfigRecord* Cfg() { return Db_GetConfig(); }
 
@@ -108,8 +109,9 @@ void Radio_PttOn() {
   RadioLockScope lock;
   ConfigRecord* cfg = Cfg();
   if (!Db_CurrentChannelCanTransmit()) return;
-  DRV(AleTiming_StartTwaTimer);
-  if (SplitRunsInState(cfg->scanningActive, LinkSm_GetState())) Radio_SetTxFrequency();
+  radio_calls::Call("AleTiming_StartTwaTimer", Radio_RestartTwaTimer);
+  int (*linkState)() = Radio_GetHooks().linkState;
+  if (SplitRunsInState(cfg->scanningActive, linkState != nullptr ? linkState() : 0)) Radio_SetTxFrequency();
   if (cfg->scanningActive == 1 && individualCallPlaced == 1) Radio_SetTxFrequency();
   if (!CatPort.IsOpen()) return;
   Display_ShowTx();
@@ -221,7 +223,7 @@ void Radio_ApplyMute() {
 void Radio_ReleaseMute() {
   RadioLockScope lock;
   g_radio.receiverUnmuted = 1;
-  DRV(DlpHost_SetAddresses);
+  radio_calls::Call("DlpHost_SetAddresses", LinkAddresses);
   if (g_radio.mutingEnabled != 1) return;
   if (Cfg()->muteUseCat == 1)
     MuteOrLine(RELEASE);

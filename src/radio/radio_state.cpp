@@ -20,6 +20,7 @@ std::recursive_mutex g_radioMutex;
 thread_local int t_lockDepth = 0;
 thread_local int t_secondRadio = 0;
 void (*g_observer)(const char*) = nullptr;
+RadioHooks g_hooks;
 
 }  // namespace
 
@@ -100,3 +101,6 @@ void RadioState_Reset() {
 void RadioCalls_NoteLine(const char* what) {
   if (g_observer) RadioCalls_Note(what);
 }
+
+void Radio_SetHooks(const RadioHooks* hooks) { g_hooks = hooks != nullptr ? *hooks : RadioHooks{}; }
+const RadioHooks& Radio_GetHooks() { return g_hooks; }

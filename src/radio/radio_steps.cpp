@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/soft_timer.h"
 #include "radio/command_queue.h"

@@ -2,7 +2,6 @@
 // pass-through, the split transmit frequency, scan start and stop, the
 // antenna tune and channel-stored hooks, and the scan steps. Each keeps the
 // rules common to every type and runs the type's script from its row.
-#include "audio/mixer.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "radio/atu.h"
@@ -41,7 +40,7 @@ void Radio_TuneChannel(const ChannelRecord* rec) {
   g_radio.lastRxFrequency = rec->rxFrequency;
   g_radio.lastMode = rec->rxMode;
   Db_SetCurrentChannel(rec->number);
-  Mixer_SetSpeakerLevel(cfg->txAudioLevel != 0 ? cfg->txAudioLevel : rec->power);
+  if (void (*level)(int) = Radio_GetHooks().speakerLevel) level(cfg->txAudioLevel != 0 ? cfg->txAudioLevel : rec->power);
   StepContext ctx;
   ctx.record = rec;
   Run(model.tune, model, ctx);

@@ -6,7 +6,6 @@
 
 #include "core/display/display.h"
 #include "core/tod.h"
-#include "datalink/gps.h"
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/models.h"
@@ -100,10 +99,11 @@ void Serial_PollPorts() {
   });
   ConfigRecord* cfg = Db_GetConfig();
   if (cfg->gpsPortEnabled == 1) {
+    const RadioHooks& hooks = Radio_GetHooks();
     ReadAll(GpsPort, [](const uint8_t* b, int n) {
-      for (int i = 0; i < n; ++i) g_gpsReceiver.OnByte(b[i]);
+      if (void (*bytes)(const uint8_t*, int) = Radio_GetHooks().gpsBytes) bytes(b, n);
     });
-    if (g_gpsReceiver.TakeNewFix() == 1) Tod_SetFromGps();
+    if (hooks.gpsTakeFix != nullptr && hooks.gpsTakeFix() == 1) Tod_SetFromGps();
   }
   if (cfg->emulationPortChanged == 1) {
     ReadAll(EmulationPort, [](const uint8_t* b, int n) {

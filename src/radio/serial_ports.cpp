@@ -2,9 +2,8 @@
 
 #include <cstdio>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/notify.h"
-#include "datalink/gps.h"
 #include "radio/radio.h"
 
 SerialPort CatPort;
@@ -38,8 +37,8 @@ void Gps_OpenPort() {
   GpsPort.Close();
   ConfigRecord* cfg = Db_GetConfig();
   if (cfg->gpsPortEnabled != 1) return;
-  g_gpsReceiver.SetReportComment(cfg->posReportComment);
-  g_gpsReceiver.SetReportObject(cfg->posReportObject);
+  if (void (*opened)(const char*, const char*) = Radio_GetHooks().gpsOpened)
+    opened(cfg->posReportComment, cfg->posReportObject);
   GpsPort.SetHandshaking(SERIAL_HS_NONE);
   if (Radio_OpenPortSteps(GpsPort, cfg->gpsPort, "4800,N,8,1") != SERIAL_OK)
     PortWarning("Serial Port %d NOT Available for GPS", cfg->gpsPort);

@@ -2,12 +2,13 @@
 // the module that owns it.
 #include "station/api_dispatch.h"
 
-#include "ale/ale_frame.h"
-#include "ale/calls.h"
-#include "ale/data_msg.h"
-#include "ale/link_sm.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/sounding.h"
+#include "ale/msg/data_msg.h"
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
@@ -195,7 +196,7 @@ void Api_DispatchTimer(int id) {
       return;
     case EV_LQA_AGE_TIMER:
       Db_AgeLqa();
-      Db_SoundingTick();
+      Sounding_Tick();
       return;
     case EV_SGC2000_INIT_BREAK_ON: SGC2000_InitBreakOn(); return;
     case EV_SGC2000_INIT_BREAK_OFF: SGC2000_InitBreakOff(); return;

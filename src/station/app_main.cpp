@@ -10,7 +10,7 @@
 
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "core/display/log.h"

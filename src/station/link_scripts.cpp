@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/notify.h"
 #include "platform/folders.h"
 #include "platform/script.h"

@@ -2,10 +2,10 @@
 
 #include <atomic>
 
-#include "ale/link_sm.h"
-#include "ale/timing.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/timing.h"
 #include "audio/sound_card.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"

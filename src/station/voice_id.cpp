@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "platform/sound_player.h"

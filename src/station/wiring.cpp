@@ -1,15 +1,46 @@
 #include "station/wiring.h"
 
-#include "ale/ale_frame.h"
-#include "ale/calls.h"
-#include "ale/link_sm.h"
+#include <cstdint>
+
+#include "ale/frame/ale_frame.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/timing.h"
+#include "ale/lp/lp.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "audio/fsk8.h"
+#include "audio/mixer.h"
+#include "audio/sound_card.h"
+#include "core/db/db.h"
+#include "core/display/event_lines.h"
+#include "core/soft_timer.h"
+#include "core/tod.h"
+#include "datalink/dlp_host.h"
+#include "datalink/gps.h"
 #include "datalink/remote.h"
+#include "radio/radio.h"
 #include "radio/serial_ports.h"
 #include "station/link_scripts.h"
 #include "station/mmi/mmi_line.h"
 #include "station/voice_id.h"
 
+namespace {
+int GpsHasFix() { return g_gpsReceiver.HasFix(); }
+void GpsUtcTime(int out[7]) { g_gpsReceiver.GetUtcTime(out); }
+void GpsOpened(const char *comment, const char *object) {
+  g_gpsReceiver.SetReportComment(comment);
+  g_gpsReceiver.SetReportObject(object);
+}
+void GpsBytes(const uint8_t *bytes, int count) {
+  for (int i = 0; i < count; ++i) g_gpsReceiver.OnByte(bytes[i]);
+}
+int GpsTakeFix() { return g_gpsReceiver.TakeNewFix(); }
+void DataLinkTransmissionComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
+}  // namespace
+
 void Wiring_Install() {
+  // The link state machine: scripts and voice identification.
   LinkSmHooks link;
   link.linkUpScript = LinkScripts_RunLinkUp;
   link.linkDownScript = LinkScripts_RunLinkDown;
@@ -17,6 +48,7 @@ void Wiring_Install() {
   link.playVoiceIdIfDue = VoiceId_PlayIfDue;
   LinkSm_SetHooks(&link);
 
+  // The remote-control interface: MMI lines, calls, the CAT port.
   RemoteHooks remote;
   // Lines from the client are outside the operator's control: refused when
   // too long, and any file they name stays in the station folder.
@@ -29,4 +61,49 @@ void Wiring_Install() {
   remote.setTerminatorThisWas = AleFrame_SetTerminatorThisWas;
   remote.openCatPort = Radio_OpenCatPort;
   Remote_SetHooks(remote);
+
+  // The demodulator feeds the word layer.
+  FskWordLayer words;
+  words.onSymbol = AleModem_OnSymbol;
+  words.anySyncSeen = AleModem_AnySyncSeen;
+  FskDemod_SetWordLayer(&words);
+
+  // The sound card: ALE transmit words, the radio's PTT, the data link.
+  SoundCardHooks card;
+  card.aleTxState = AleModem_GetTxState;
+  card.aleNextSymbol = AleModem_NextTxSymbol;
+  card.aleResetDecoders = AleModem_ResetDecoders;
+  card.aleTxUnderrun = AleEvent_PostTxUnderrun;
+  card.txComplete110A = DataLinkTransmissionComplete;
+  card.pttOn = Radio_PttOn;
+  card.pttOff = Radio_PttOff;
+  card.linkedAndQuiet = LinkSm_IsLinkedAndQuiet;
+  card.opened = DlpHost_Init;
+  Audio_SetStationHooks(card);
+
+  // Radio control: the link's timer and state, the data link, the speaker,
+  // the GPS receiver on its port.
+  RadioHooks radio;
+  radio.restartTwa = AleTiming_StartTwaTimer;
+  radio.linkState = LinkSm_GetState;
+  radio.linkAddresses = DlpHost_SetAddresses;
+  radio.speakerLevel = Mixer_SetSpeakerLevel;
+  radio.gpsOpened = GpsOpened;
+  radio.gpsBytes = GpsBytes;
+  radio.gpsTakeFix = GpsTakeFix;
+  Radio_SetHooks(&radio);
+
+  // The database tells radio control of stored channels.
+  Db_SetChannelStoredHook(Radio_OnChannelStored);
+
+  // The clock follows the GPS receiver; the data link counts on the tick.
+  const TodGpsSource gps{GpsHasFix, GpsUtcTime};
+  Tod_SetGpsSource(&gps);
+  Timer_SetTickHook(DlpHost_Tick);
+
+  // Event lines show the protection level and pass AMDs to position reports.
+  EventLineHooks lines;
+  lines.lpLevel = Lp_GetLevel;
+  lines.positionReport = PosRep_Parse;
+  Display_SetEventLineHooks(&lines);
 }

@@ -13,7 +13,7 @@
 
 #include <atomic>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "station/app_main.h"
 #include "station/stop_signals.h"
 #include "ui/app/ale_app.h"

@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
-#include "datalink/remote.h"
 #include "platform/audio.h"
 #include "platform/mixer.h"
 

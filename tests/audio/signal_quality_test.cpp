@@ -53,7 +53,7 @@ TEST(SignalQuality, MinusOneEmptyDwellAndBadIndexChangeNothing) {
   EXPECT_EQ(FskDemod_MeasureChannelLqa(500), 0);
 }
 
-#include "core/db.h"
+#include "core/db/db.h"
 
 TEST(SignalQuality, ScoreAgainstTheQuietestMeasuredMemberOfTheGroup) {
   Db_ResetForTest();

@@ -5,7 +5,7 @@
 
 #include "audio/vad.h"
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/safe_queue.h"
 
 TEST(VoiceDetectorStation, PostsOneVoiceEventWhenEnabled) {

@@ -110,13 +110,3 @@ TEST(AleChars, TextAndCrcWords) {
   EXPECT_FALSE(AleUtil_IsCrcWord(Word(7, 120, 0, 0)));
 }
 }  // namespace
-
-namespace {
-TEST(AleChars, AcceptableWordOutsideScanningIsABasicWord) {
-  // Before the link state machine starts it is in no scanning state, and not
-  // in AQC-ALE mode: only words of three basic characters pass.
-  EXPECT_TRUE(AleUtil_IsAcceptableWord(Word(2, 'K', '1', '@')));
-  EXPECT_FALSE(AleUtil_IsAcceptableWord(Word(2, 'K', ' ', '@')));
-  EXPECT_FALSE(AleUtil_IsAcceptableWord(Word(0, 'k', '1', '@')));
-}
-}  // namespace

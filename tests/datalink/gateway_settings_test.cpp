@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "platform/tcp.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 
 namespace gwtest {

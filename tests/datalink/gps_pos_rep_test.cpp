@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "../core/ui_capture.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "datalink/gps.h"
 #include "datalink/kml_writer.h"
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/mail.h"
 #include "datalink/mail_route.h"

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "datalink/mail_route.h"
 #include "gateway_test_util.h"
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
-#include "core/db_image.h"
+#include "core/db/db.h"
+#include "core/db/db_image.h"
 #include "core/display/display.h"
 #include "datalink/remote.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "gateway_test_util.h"
 #include "platform/tcp.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
@@ -42,9 +42,12 @@ class RadioTest : public ::testing::Test {
     Display_ResetForTest();
     Serial_ClearPortPaths();
     Radio_ResetForTest();
+    // Stored channels reach the radio's channel hook, as the station wires it.
+    Db_SetChannelStoredHook(Radio_OnChannelStored);
     ClearLog();
   }
   void TearDown() override {
+    Db_SetChannelStoredHook(nullptr);
     Radio_SetCallObserverForTest(nullptr);
     Radio_ResetForTest();
     Serial_ClearPortPaths();

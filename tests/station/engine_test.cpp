@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/word_decoder.h"
+#include "ale/word/word_decoder.h"
 #include "core/api_queue.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
@@ -215,7 +215,7 @@ TEST(EngineThreaded, TimerExpiriesReachTheWorker) {
 
 #include <cstdlib>
 
-#include "core/db.h"
+#include "core/db/db.h"
 
 namespace {
 // The station database in a fresh temporary folder.

@@ -7,8 +7,8 @@
 #include <iterator>
 #include <string>
 
-#include "core/db.h"
-#include "../core/db_test_util.h"
+#include "core/db/db.h"
+#include "../core/db/db_test_util.h"
 #include "kestrel_process.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <map>
 #include <string>
 
-#include "../core/db_test_util.h"
-#include "core/db.h"
+#include "../core/db/db_test_util.h"
+#include "core/db/db.h"
 #include "kestrel_process.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "../core/db_test_util.h"
-#include "core/db.h"
+#include "../core/db/db_test_util.h"
+#include "core/db/db.h"
 #include "station/console_host.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/events.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"

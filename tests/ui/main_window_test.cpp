@@ -15,9 +15,9 @@
 #include <thread>
 #include <vector>
 
-#include "ale/link_sm.h"
+#include "ale/link/link_sm.h"
 #include "audio/sound_card.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/audio.h"
 #include "platform/folders.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/folders.h"
 #include "station/app_main.h"

@@ -13,6 +13,4 @@ int AsyncFrame_PackedLength(int n);
 // Builds the packed stream; returns its length, or -1 (out untouched) when
 // the message is longer than kAsyncFrameMaxMessage or the length negative.
 int AsyncFrame_Pack(const uint8_t *bytes, int length, std::vector<uint8_t> &out);
-// Packs and starts the transmission on its own thread. Returns 0, or -1 when
-// the message was refused as too long.
-int AsyncFrame_Send(const uint8_t *bytes, int length);
+// AsyncFrame_Send (datalink/async_broadcast.h) packs and transmits.

@@ -10,10 +10,9 @@
 #include <mutex>
 
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/notify.h"
 #include "core/tod.h"
-#include "datalink/remote.h"
 
 namespace {
 
@@ -204,6 +203,8 @@ int Display_PrintData(const char *format, ...) {
   StoreData(text, static_cast<size_t>(n));
   return n;
 }
+
+std::atomic<uint8_t> remoteTraceEnabled{0};
 
 int Display_PrintIfTrace(const char *format, ...) {
   char line[kDisplayLineChars + 1];

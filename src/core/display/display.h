@@ -9,6 +9,7 @@
 // Windows are never touched here: a change only notifies the NotifyPort, and the
 // status functions post.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +32,9 @@ int Display_Print(const char *format, ...) KESTREL_PRINTF(1, 2);        // in fr
 int Display_PrintAppend(const char *format, ...) KESTREL_PRINTF(1, 2);  // end of the event text, echoed
 int Display_PrintData(const char *format, ...) KESTREL_PRINTF(1, 2);    // end of the data text
 int Display_PrintIfTrace(const char *format, ...) KESTREL_PRINTF(1, 2); // end of the event text, remote trace only
+// The remote-control interface's trace switch (set from its trace option):
+// Display_PrintIfTrace prints only while it is on.
+extern std::atomic<uint8_t> remoteTraceEnabled;
 
 // Event-line fields and stamps. Each returns a buffer of the calling thread
 // that stays valid until that thread calls the same function again.

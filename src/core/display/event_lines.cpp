@@ -8,14 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "ale/aqc_text.h"
-#include "ale/lp.h"
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/log.h"
 #include "core/notify.h"
-#include "datalink/gps.h"
 
 namespace {
 
@@ -40,15 +37,19 @@ void Bells() {
   if (Db_IsBellsEnabled()) Display_Print("\a\a\a");
 }
 
+EventLineHooks g_lineHooks;
+
+int LpLevel() { return g_lineHooks.lpLevel != nullptr ? g_lineHooks.lpLevel() : 0; }
+
 void Sounding(const char *format, const char *from, int ber, int sn) {
   if (!Db_IsDisplaySoundings()) return;
-  Display_Print(format, Time(), Chan(), Air(from).c_str(), Display_LpLevelName(Lp_GetLevel()),
+  Display_Print(format, Time(), Chan(), Air(from).c_str(), Display_LpLevelName(LpLevel()),
                 AleUtil_BerText(ber), sn);
 }
 
 void AqcSounding(const char *format, const char *from, int ber, int sn, int noise) {
   if (!Db_IsDisplaySoundings()) return;
-  Display_Print(format, Time(), Chan(), Air(from).c_str(), Display_LpLevelName(Lp_GetLevel()),
+  Display_Print(format, Time(), Chan(), Air(from).c_str(), Display_LpLevelName(LpLevel()),
                 AleUtil_BerText(ber), sn, noise);
 }
 
@@ -56,12 +57,16 @@ void Call(const char *format, const char *to, const char *from, int ber, int sn,
   std::string amd;
   if (amdText) amd = "[AMD]" + Air(amdText, 90);
   Display_Print(format, Time(), Chan(), Air(to).c_str(), Air(from).c_str(),
-                Display_LpLevelName(Lp_GetLevel()), AleUtil_BerText(ber), sn, amd.c_str());
+                Display_LpLevelName(LpLevel()), AleUtil_BerText(ber), sn, amd.c_str());
 }
 
 void Warning(const char *text) { Notify_WarningBox(text); }
 
 }  // namespace
+
+void Display_SetEventLineHooks(const EventLineHooks *hooks) {
+  g_lineHooks = hooks != nullptr ? *hooks : EventLineHooks{};
+}
 
 void Display_EventFailed(const char *addresses) { Event("[%s][%s][FAILED  ][%-15s]\n", addresses); }
 
@@ -128,7 +133,7 @@ void Display_AmdReceived(const AmdStoreEntry *entry) {
   // Stored fields are bounded here: a damaged file may lack their NULs.
   std::string sender(entry->sender, strnlen(entry->sender, sizeof entry->sender));
   std::string text(entry->text, strnlen(entry->text, sizeof entry->text));
-  PosRep_Parse(text.c_str(), sender.c_str());
+  if (g_lineHooks.positionReport != nullptr) g_lineHooks.positionReport(text.c_str(), sender.c_str());
   std::string shownSender = Air(sender.c_str());
   std::string shownText = Air(text.c_str());
   const char *time = Time();
@@ -137,23 +142,12 @@ void Display_AmdReceived(const AmdStoreEntry *entry) {
   Display_PrintData("[%s]<<[%s]%s%s\n", time, shownSender.c_str(), shownText.c_str(), mark);
 }
 
-void Display_AqcAmdReceived(const AmdStoreEntry *entry, int crcState) {
+void Display_AqcAmdReceived(const AmdStoreEntry *entry, const char *shown, int crcState) {
   if (!entry) return;
   std::string sender(entry->sender, strnlen(entry->sender, sizeof entry->sender));
-  size_t length = strnlen(entry->text, sizeof entry->text);
-  std::string text;
-  if (length > 0 && static_cast<unsigned char>(entry->text[0]) == 0x80) {
-    // Up to 80 characters and a separator per code.
-    static thread_local char decoded[sizeof entry->text * 82 + 1];
-    decoded[0] = '\0';
-    AqcText_DecodeString(reinterpret_cast<const std::uint8_t *>(entry->text + 1),
-                         static_cast<int>(length - 1), decoded, sizeof decoded);
-    text.assign(decoded, strnlen(decoded, sizeof decoded - 1));
-  } else {
-    text.assign(entry->text, length);
-  }
+  const std::string text = shown != nullptr ? shown : "";
   const char *mark = crcState == 1 ? "[CRC OK]" : crcState == 2 ? "[CRC BAD]" : "[NO CRC]";
-  PosRep_Parse(text.c_str(), sender.c_str());
+  if (g_lineHooks.positionReport != nullptr) g_lineHooks.positionReport(text.c_str(), sender.c_str());
   std::string shownText = Air(text.c_str());
   Display_Print("[%s][%s][AMD][%-6s][%s]%s\n", Time(), Display_ChannelLabel(entry->channel),
                 Air(sender.c_str()).c_str(), shownText.c_str(), mark);

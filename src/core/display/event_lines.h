@@ -6,7 +6,17 @@
 #pragma once
 #include <cstdint>
 
-#include "core/db.h"  // AmdStoreEntry, LqaEntry
+#include "core/db/db.h"  // AmdStoreEntry, LqaEntry
+
+// What the event lines read and hand on above the display; station/wiring.cpp
+// installs them. Without them the linking-protection level shows as AL0 and
+// received AMDs are not searched for position reports.
+struct EventLineHooks {
+  int (*lpLevel)() = nullptr;  // the linking-protection level of the frame heard
+  void (*positionReport)(const char *text, const char *sender) = nullptr;
+};
+// Copies *hooks (null: none).
+void Display_SetEventLineHooks(const EventLineHooks *hooks);
 
 // Operation events.
 void Display_EventFailed(const char *addresses);
@@ -40,7 +50,9 @@ void Display_CallTwsLine(const char *to, const char *from, int ber, int sn, cons
 
 // Received AMD messages: event line and data line.
 void Display_AmdReceived(const AmdStoreEntry *entry);
-void Display_AqcAmdReceived(const AmdStoreEntry *entry, int crcState);
+// An AQC-ALE AMD: text is the message as read (coded texts decoded by the
+// receiver, see AqcText_AmdText).
+void Display_AqcAmdReceived(const AmdStoreEntry *entry, const char *text, int crcState);
 
 // Notices and MMI texts.
 void Display_PrintDateTime();

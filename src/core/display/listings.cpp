@@ -6,13 +6,8 @@
 #include <cstring>
 #include <string>
 
-#include "ale/ale_trace.h"
-#include "ale/aqc_rx.h"
-#include "ale/calls.h"
-#include "ale/link_sm.h"
-#include "ale/rx_call.h"
 #include "core/ale_chars.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 
@@ -130,19 +125,19 @@ const char *Display_LinkStateShortText(int state) {
   }
 }
 
-void Display_ShowState() {
+bool Display_ShowState(int linkState) {
   const ChannelRecord *rec = Db_GetChannel(Db_GetCurrentChannel());
   if (!rec) {
     Display_Print("Invalid channel %s %d\n", "listings.cpp", 1360);
-    return;
+    return false;
   }
-  int state = LinkSm_GetState();
+  const int state = linkState;
   char channelText[64];
   std::snprintf(channelText, sizeof channelText, "%s %s", Display_ChannelLabel(rec->number),
                 Display_ModeName(rec->rxMode));
   Display_SetStatusTexts(channelText, Display_LinkStateShortText(state));
   Status_PostUpdate();
-  if (lastShownState.exchange(state) != state) Trace_LinkState();
+  return lastShownState.exchange(state) != state;
 }
 
 void Display_PrintStatus() {

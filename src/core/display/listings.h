@@ -15,8 +15,9 @@ const char *Display_FormatFlags(int bits);
 const char *Display_FormatAge(int minutes);
 const char *Display_LinkStateShortText(int state);
 
-// Status bar: channel, mode and link-state texts; traces a changed state.
-void Display_ShowState();
+// Status bar: channel, mode and the text of linkState; true when the state
+// differs from the one shown last (the link layer traces it then).
+bool Display_ShowState(int linkState);
 
 void Display_PrintStatus();
 void Display_ListChannels(int start);

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "core/db/db.h"
 #include "core/display/display.h"
-#include "core/db.h"
 
 namespace {
 

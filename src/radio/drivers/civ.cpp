@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <iterator>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"

@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"

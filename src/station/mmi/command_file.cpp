@@ -11,11 +11,11 @@
 #include <string>
 
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
-#include "station/engine.h"
 #include "platform/folders.h"
+#include "station/engine.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
 #include "station/stop_signals.h"

@@ -10,11 +10,11 @@
 #include <atomic>
 #include <chrono>
 
-#include "ale/calls.h"
-#include "ale/link_sm.h"
-#include "ale/rx_call.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
@@ -343,7 +343,7 @@ void Mmi_ExecuteLine(char *line) {
     case MMI_SELECTIVE: Mmi_Selective(tokens, count); break;
     case MMI_GLOBAL: Mmi_Global(tokens, count); break;
     case MMI_LINKED: LinkedList_Show(); break;
-    case MMI_STATUS: Display_ShowState(); break;
+    case MMI_STATUS: LinkSm_ShowState(); break;
     case MMI_KEYS: Display_ListLpKeys(); break;
     case MMI_MANUAL: Display_SetListMode(0); break;
     case MMI_UPLOAD: Display_SetListMode(1); break;

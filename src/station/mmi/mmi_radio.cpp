@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"

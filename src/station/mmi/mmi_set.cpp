@@ -3,14 +3,14 @@
 // resources another program may need.
 #include <cstring>
 
-#include "ale/ale_frame.h"
-#include "ale/aqc_rx.h"
-#include "ale/link_sm.h"
-#include "ale/rx_call.h"
-#include "ale/timing.h"
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/timing.h"
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"

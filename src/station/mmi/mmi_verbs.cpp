@@ -3,14 +3,14 @@
 // resets, DELAY and the voice keying test.
 #include <cstring>
 
-#include "ale/aqc_rx.h"
-#include "ale/calls.h"
-#include "ale/link_sm.h"
-#include "ale/rx_call.h"
-#include "ale/timing.h"
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/timing.h"
 #include "core/ale_chars.h"
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "datalink/payload.h"

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "core/db.h"
+#include "core/db/db.h"
 
 const char kAboutText[] =
     "Kestrel Version 1.08 Beta\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial tone "

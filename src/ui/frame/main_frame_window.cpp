@@ -16,10 +16,10 @@
 
 #include <vector>
 
-#include "ale/calls.h"
-#include "ale/link_sm.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
 #include "audio/sound_card.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/log.h"
 #include "datalink/gps.h"

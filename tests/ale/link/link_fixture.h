@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "ale/ale_frame.h"
-#include "ale/ale_word.h"
-#include "ale/calls.h"
-#include "ale/link_sm.h"
-#include "ale/monitor.h"
-#include "ale/timing.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/monitor.h"
+#include "ale/link/timing.h"
+#include "ale/word/ale_word.h"
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
 #include "core/safe_queue.h"

@@ -2,7 +2,7 @@
 // virtual clock.
 #include "link_fixture.h"
 
-#include "ale/word_decoder.h"
+#include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 // Scripted event tables for the link state machine against a virtual clock.
 #include "link_fixture.h"
 
-#include "ale/ambush.h"
-#include "ale/rx_parser.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/link/ambush.h"
 #include "audio/fsk8.h"
 
 using namespace linktest;

@@ -41,6 +41,4 @@ TEST(AsyncFrame, TooLongIsRefused) {
   std::vector<uint8_t> in(8003, 1), out{9};
   EXPECT_EQ(AsyncFrame_Pack(in.data(), 8003, out), -1);
   EXPECT_EQ(out, std::vector<uint8_t>{9});
-  EXPECT_EQ(AsyncFrame_Send(in.data(), 8003), -1);
-  EXPECT_EQ(AsyncFrame_Send(in.data(), 10), 0);
 }

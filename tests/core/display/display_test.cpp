@@ -1,5 +1,4 @@
 #include "core/display/display.h"
-#include "datalink/remote.h"
 
 #include <gtest/gtest.h>
 

@@ -150,20 +150,10 @@ TEST_F(EventLinesTest, AqcAmdLines) {
     Display_ResetForTest();
     Display_SetClockForTest(FixedClock);
     AmdStoreEntry e = Amd("ABC", "TEST", 0, 3);
-    Display_AqcAmdReceived(&e, row.crc);
+    Display_AqcAmdReceived(&e, e.text, row.crc);
     EXPECT_EQ(Display_GetEventText(), row.event);
     EXPECT_EQ(Display_GetDataText(), "TEST\n");
   }
-}
-
-// Orderwire codes: 25 "THIS", 14 "IS" (built-in words), then the letters A, B.
-TEST_F(EventLinesTest, AqcAmdWithCodedTextShowsTheDecodedText) {
-  AmdStoreEntry e = Amd("ABC", "", 0, 3);
-  const char coded[] = {'\x80', 25, 14, 'A', 'B', 0};
-  std::memcpy(e.text, coded, sizeof coded);
-  Display_AqcAmdReceived(&e, 1);
-  EXPECT_EQ(Display_GetEventText(), "[09:05:03][CHN 03][AMD][ABC   ][THIS IS AB][CRC OK]\n");
-  EXPECT_EQ(Display_GetDataText(), "THIS IS AB\n");
 }
 
 // Control bytes received off the air must not reach the console raw, and a

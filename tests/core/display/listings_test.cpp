@@ -1,4 +1,3 @@
-#include "ale/link_sm.h"
 #include "core/display/listings.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 
@@ -49,7 +48,6 @@ class ListingsTest : public ::testing::Test {
     Db_SetDefaults();
     Display_ResetForTest();
     Display_ListingsResetForTest();
-    LinkSm_ResetForTest();  // the status shows the link state: start from none
     Display_SetClockForTest(FixedClock);
     Display_SetListMode(0);
     PutChannel(1, 14109000, 1, 3, 0x0001, 5, 0, 1, 100, 2);
@@ -141,11 +139,13 @@ TEST_F(ListingsTest, LinkStateTextsHaveTheirWidths) {
 }
 
 TEST_F(ListingsTest, ShowStateSetsStatusTexts) {
-  Display_ShowState();
+  EXPECT_FALSE(Display_ShowState(0));  // the link state before any start: no change
   EXPECT_EQ(Display_GetStatusChannelText(), "FRQ 14109000 USB");
   EXPECT_EQ(Display_GetStatusStateText(), "STOPPED    ");
+  EXPECT_TRUE(Display_ShowState(1));   // a change, for the link layer to trace
+  EXPECT_FALSE(Display_ShowState(1));
   Db_GetConfig()->frequencyDisplay = 0;
-  Display_ShowState();
+  Display_ShowState(0);
   EXPECT_EQ(Display_GetStatusChannelText(), "CHN 01 USB");
 }
 

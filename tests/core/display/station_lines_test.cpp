@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/log.h"

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "station/mmi/command_file.h"
 #include "station/mmi/mmi.h"
 #include "mmi_test_util.h"

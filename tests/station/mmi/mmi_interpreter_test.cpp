@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/event_lines.h"
 #include "station/mmi/mmi.h"
 #include "mmi_test_util.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/api_queue.h"
-#include "core/db.h"
+#include "core/db/db.h"
 #include "mmi_test_util.h"
 #include "station/console_host.h"
 

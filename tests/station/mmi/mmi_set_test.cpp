@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/event_lines.h"
 #include "station/mmi/mmi.h"
 #include "mmi_test_util.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../core/db_test_util.h"
+#include "../../core/db/db_test_util.h"
 #include "../../core/ui_capture.h"
 #include "core/api_queue.h"
 #include "core/display/display.h"

@@ -1,0 +1,449 @@
+// The next frame's parts and the frame senders: each sender builds one frame
+// word by word and hands the words to the transmitter.
+#include "ale/frame/ale_frame.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/aqc/aqc_rx.h"
+#include "ale/aqc/aqc_text.h"
+#include "ale/aqc/aqc_word.h"
+#include "ale/frame/ale_trace.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/word_builder.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/msg/dbm.h"
+#include "ale/msg/dtm.h"
+#include "ale/word/ale_word.h"
+#include "core/db/db.h"
+#include "core/safe_queue.h"
+#include "datalink/dlp_host.h"
+
+namespace {
+
+char g_to[kFrameToSlots][16];
+int g_toCount = 0;
+char g_from[16];
+char g_data[16];
+int g_terminator = kTerminatorThisIs;
+int g_pollLqa = 0;
+int g_noReplyExpected = 0;
+int g_terminateAfterSend = 0;
+std::string g_toText;
+
+enum { Q_OPERATOR, Q_CALL, Q_RESPONSE, Q_ACK, Q_LINKED, Q_COUNT };
+SafeQueue *g_queues[Q_COUNT] = {};
+
+void Copy15(char *dest, const char *src) { std::snprintf(dest, 16, "%s", src ? src : ""); }
+
+SafeQueue *Q(int i) {
+  if (!g_queues[i]) g_queues[i] = Queue_Create(kSectionQueueSize);
+  return g_queues[i];
+}
+
+int Push(int i, FrameSection *s) {
+  if (!s) return 0;
+  return Queue_Push(Q(i), s) ? 1 : 0;
+}
+
+void FreeOwned(FrameSection *s) {
+  // DTM and DBM messages stay with the data-message queue.
+  if (s && s->type != SECTION_DTM && s->type != SECTION_DBM) delete s;
+}
+
+void ClearQueue(int i) {
+  while (auto *s = static_cast<FrameSection *>(Queue_Pop(Q(i)))) FreeOwned(s);
+}
+
+const char *const *ToList() {
+  static const char *list[kFrameToSlots];
+  for (int i = 0; i < kFrameToSlots; ++i) list[i] = g_to[i];
+  return list;
+}
+
+// Converts every section of queue i, in order, into words appended to out;
+// a DBM section sends itself, after the words collected before it.
+void SendWordList(const std::vector<uint32_t> &words);
+
+void BuildSections(int i, std::vector<uint32_t> &out) {
+  uint32_t buf[512];
+  while (auto *s = static_cast<FrameSection *>(Queue_Pop(Q(i)))) {
+    int n = 0;
+    switch (s->type) {
+      case SECTION_AMD: n = AleTx_BuildAmdWords(s->text.c_str(), buf); break;
+      case SECTION_AQC_TEXT:
+        n = AqcText_Encode(reinterpret_cast<const uint8_t *>(s->text.data()),
+                           static_cast<int>(s->text.size()), buf, 512);
+        break;
+      case SECTION_LQA: n = AleTx_BuildLqaWord(s->value, s->address, buf); break;
+      case SECTION_DTM_ARQ: n = Dtm_BuildArqResponse(s->value, buf); break;
+      case SECTION_DBM_ARQ:
+        // Sent at once: the words built so far go out first, in order.
+        SendWordList(out);
+        out.clear();
+        Dbm_SendControl(s->value);
+        break;
+      case SECTION_DTM: n = AleTx_BuildDataMessage(s->message, buf); break;
+      case SECTION_DBM:
+        SendWordList(out);
+        out.clear();
+        Dbm_Send(s->message);
+        break;
+      case SECTION_TIME_EXCHANGE:
+      case SECTION_CONTROL_WORDS:
+        for (uint32_t w : s->words) out.push_back(w);
+        break;
+      default: break;
+    }
+    for (int k = 0; k < n; ++k) out.push_back(buf[k]);
+    FreeOwned(s);
+  }
+}
+
+void SendWordList(const std::vector<uint32_t> &words) {
+  for (uint32_t w : words) AleTx_SendWord(w);
+}
+
+void SendSections(int i) {
+  std::vector<uint32_t> words;
+  BuildSections(i, words);
+  SendWordList(words);
+}
+
+void SendTerminatorWord() {
+  if (g_terminator == kTerminatorThisWas)
+    AleTx_SendTws(g_from);
+  else
+    AleTx_SendTis(g_from);
+}
+
+bool AqcFrame() { return Ale_IsAqcMode() != 0; }
+bool AqcCallFrame() { return Db_IsAqcEnabled() != 0; }
+
+void BeginFrame() {
+  AleTx_CrcInit();
+  Trace_TxStart();
+}
+void EndFrame() { Trace_TxEnd(); }
+
+void SendLqaIfEnabled() {
+  if (Db_IsLqaEnabled() != 1) return;
+  uint32_t w[2];
+  const int n = AleTx_BuildLqaWord(g_terminator == kTerminatorThisWas ? 1 : 0, g_to[0], w);
+  for (int k = 0; k < n; ++k) AleTx_SendWord(w[k]);
+}
+
+void SendCallFrame(bool scanning) {
+  BeginFrame();
+  CallReq_SetInlinkFlag(1);
+  AleTx_SendFillBlocks();
+  if (AqcCallFrame()) {
+    Ale_SetTransmitMode(1);
+    AqcTx_SendScanningCall(g_to[0], g_from, Db_CountGroupChannels());
+    EndFrame();
+    return;
+  }
+  Ale_SetTransmitMode(0);
+  if (scanning) {
+    AleTx_SendScanningCallForGroup(g_toCount, ToList());
+  } else {
+    const int len = Db_GetScanCallLength();
+    if (len > 0) {
+      const int k = Db_GetScanDwellMs() == 1000 ? 3 : 2;
+      int channels = (len - 2 + k - 1) / k;
+      if (channels < 1) channels = 1;
+      AleTx_SendScanningCall(g_toCount, ToList(), channels);
+    }
+  }
+  AleTx_SendToAddresses(g_toCount, ToList());
+  SendLqaIfEnabled();
+  SendSections(Q_OPERATOR);
+  SendTerminatorWord();
+  EndFrame();
+}
+
+void AqcLinked(bool terminate) {
+  if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
+  if (terminate) CallReq_SetTransactionCode(AQC_TC_DIRECTED_TERMINATE);
+  CallReq_SetCommandCount(Queue_Count(Q(Q_CALL)) + Queue_Count(Q(Q_LINKED)));
+  AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+  std::vector<uint32_t> words;
+  BuildSections(Q_CALL, words);
+  BuildSections(Q_LINKED, words);
+  SendWordList(words);
+  if (CallReq_GetTransactionCode() == AQC_TC_CONTROL_MESSAGE) AleTx_SendCrcWord();
+}
+
+void SendLinkedFrame(bool terminate) {
+  BeginFrame();
+  if (terminate) {
+    g_terminator = kTerminatorThisWas;
+    CallReq_SetInlinkFlag(0);
+    CallReq_SetAckRequestFlag(0);
+  } else {
+    CallReq_SetInlinkFlag(1);
+  }
+  if (AqcFrame()) {
+    AqcLinked(terminate);
+    EndFrame();
+    return;
+  }
+  AleTx_SendToAddresses(g_toCount, ToList());
+  SendSections(Q_CALL);
+  SendSections(Q_LINKED);
+  SendTerminatorWord();
+  EndFrame();
+}
+
+void SendResponseFrame(bool tune) {
+  BeginFrame();
+  CallReq_SetInlinkFlag(1);
+  if (AqcFrame()) {
+    if (tune) {
+      AleTx_SendFillBlocks();
+      if (Ale_GetReceivedCallKind() == CALL_INDIVIDUAL)
+        AqcTx_SendCall(g_to[0], g_from);
+      else
+        AqcTx_SendThisIs(g_from);
+    } else {
+      CallReq_SetAckRequestFlag(0);
+      if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
+      CallReq_SetCommandCount(Queue_Count(Q(Q_RESPONSE)));
+      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+      SendSections(Q_RESPONSE);
+      if (CallReq_GetTransactionCode() == AQC_TC_CONTROL_MESSAGE) AleTx_SendCrcWord();
+    }
+    EndFrame();
+    return;
+  }
+  if (tune) AleTx_SendFillBlocks();
+  AleTx_SendToAddresses(g_toCount, ToList());
+  if (g_pollLqa) {
+    uint32_t w[2];
+    const int n = AleTx_BuildLqaWord(1, g_to[0], w);
+    for (int k = 0; k < n; ++k) AleTx_SendWord(w[k]);
+    g_pollLqa = 0;
+  }
+  SendSections(Q_RESPONSE);
+  SendTerminatorWord();
+  EndFrame();
+}
+
+void SendAckFrame(bool linked) {
+  BeginFrame();
+  CallReq_SetInlinkFlag(1);
+  if (AqcFrame()) {
+    if (linked)
+      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+    else if (Ale_GetOperatorCallType() == CALL_INDIVIDUAL)
+      AqcTx_SendAckList(nullptr, 0, g_from);
+    else
+      AqcTx_SendAckList(ToList(), g_toCount, g_from);
+    EndFrame();
+    return;
+  }
+  AleTx_SendToAddresses(g_toCount, ToList());
+  SendSections(Q_ACK);
+  SendTerminatorWord();
+  EndFrame();
+}
+
+}  // namespace
+
+void AleFrame_Init() {
+  g_toCount = 0;
+  for (int i = 0; i < Q_COUNT; ++i) Q(i);
+  g_terminator = kTerminatorThisIs;
+}
+
+void AleFrame_SetToAddress(const char *address) {
+  Copy15(g_to[0], address);
+  g_toCount = 1;
+}
+
+void AleFrame_SetToAddresses(const char *const *addresses, int count) {
+  if (!addresses || count < 0 || count > kFrameMaxTo) return;
+  char copy[kFrameMaxTo][16];
+  for (int i = 0; i < count; ++i) Copy15(copy[i], addresses[i]);  // the list may alias ours
+  for (int i = 0; i < count; ++i) std::memcpy(g_to[i], copy[i], 16);
+  g_toCount = count;
+}
+
+const char *AleFrame_GetToAddress() { return g_to[0]; }
+const char *AleFrame_GetFirstToAddress() { return g_to[0]; }
+int AleFrame_GetToCount() { return g_toCount; }
+const char *AleFrame_GetToAddressAt(int slot) {
+  return (slot >= 0 && slot < kFrameToSlots) ? g_to[slot] : "";
+}
+
+const char *AleFrame_ToAddressText() {
+  g_toText.clear();
+  for (int i = 0; i < g_toCount; ++i) {
+    g_toText += g_to[i];
+    g_toText += ' ';
+  }
+  return g_toText.c_str();
+}
+
+void AleFrame_SetFromAddress(const char *address) {
+  DlpHost_SetOwnAddress(address ? address : "");
+  Copy15(g_from, address);
+}
+
+void AleFrame_SetFromCurrentChannel() {
+  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
+  const OwnAddressRecord *own = ch ? Db_GetOwnAddress(ch->selfAddress) : nullptr;
+  Copy15(g_from, own && own->inUse && own->name[0] ? own->name : "NONAME");
+}
+
+const char *AleFrame_GetFromAddress() { return g_from; }
+void AleFrame_SetDataAddress(const char *address) { Copy15(g_data, address); }
+const char *AleFrame_GetDataAddress() { return g_data; }
+void AleFrame_SetTerminatorThisIs() { g_terminator = kTerminatorThisIs; }
+void AleFrame_SetTerminatorThisWas() { g_terminator = kTerminatorThisWas; }
+int AleFrame_GetTerminator() { return g_terminator; }
+void AleFrame_SetPollLqa(int on) { g_pollLqa = on ? 1 : 0; }
+int AleFrame_IsPollLqa() { return g_pollLqa; }
+void AleFrame_SetNoReplyExpected(int on) { g_noReplyExpected = on ? 1 : 0; }
+int AleFrame_IsNoReplyExpected() { return g_noReplyExpected; }
+void AleFrame_SetTerminateAfterSend(int on) { g_terminateAfterSend = on ? 1 : 0; }
+int AleFrame_IsTerminateAfterSend() { return g_terminateAfterSend; }
+
+int AleFrame_QueueOperatorSection(FrameSection *s) { return Push(Q_OPERATOR, s); }
+int AleFrame_QueueCallSection(FrameSection *s) { return Push(Q_CALL, s); }
+int AleFrame_QueueResponseSection(FrameSection *s) { return Push(Q_RESPONSE, s); }
+int AleFrame_QueueAckSection(FrameSection *s) { return Push(Q_ACK, s); }
+int AleFrame_QueueLinkedSection(FrameSection *s) { return Push(Q_LINKED, s); }
+
+FrameSection *AleFrame_NewAmdSection(const char *text) {
+  auto *s = new FrameSection;
+  s->type = SECTION_AMD;
+  s->text = text ? text : "";
+  return s;
+}
+
+void AleFrame_QueueAmdSection(const char *text) {
+  if (!text || !*text) return;
+  FrameSection *s = AleFrame_NewAmdSection(text);
+  if (!AleFrame_QueueCallSection(s)) delete s;
+}
+
+void AleFrame_QueueAqcTextSection(const char *text) {
+  if (!text || !*text) return;
+  auto *s = new FrameSection;
+  s->type = SECTION_AQC_TEXT;
+  s->text = text;
+  s->value = static_cast<int>(s->text.size());
+  if (!AleFrame_QueueCallSection(s)) {
+    delete s;
+    return;
+  }
+  CallReq_SetTransactionCode(AQC_TC_CONTROL_MESSAGE);
+}
+
+FrameSection *AleFrame_NewControlSection(const std::uint32_t *words, int count) {
+  if (!words || count < 0) return nullptr;
+  auto *s = new FrameSection;
+  s->type = SECTION_CONTROL_WORDS;
+  s->value = count;
+  s->words.assign(words, words + count);
+  return s;
+}
+
+void AleFrame_FreeSection(FrameSection *section) { FreeOwned(section); }
+
+int AleFrame_RemoveSection(const FrameSection *section) {
+  if (!section) return 0;
+  int removed = 0;
+  for (int i = 0; i < Q_COUNT; ++i) {
+    SafeQueue *q = Q(i);
+    Queue_Lock(q);
+    const int n = Queue_Count(q);
+    for (int k = 0; k < n; ++k) {
+      void *s = Queue_Pop(q);
+      if (s == section) ++removed;
+      else Queue_Push(q, s);
+    }
+    Queue_Unlock(q);
+  }
+  return removed;
+}
+
+int AleFrame_HasCallSections() { return Queue_Count(Q(Q_CALL)) > 0 ? 1 : 0; }
+int AleFrame_AnySectionQueued() {
+  return (Queue_Count(Q(Q_OPERATOR)) + Queue_Count(Q(Q_CALL)) + Queue_Count(Q(Q_RESPONSE)) +
+          Queue_Count(Q(Q_ACK))) > 0
+             ? 1
+             : 0;
+}
+void AleFrame_ClearAllSections() {
+  for (int i = 0; i < Q_COUNT; ++i) ClearQueue(i);
+}
+void AleFrame_DropResponseSections() { ClearQueue(Q_RESPONSE); }
+int AleFrame_QueuedCount(int queue) {
+  return (queue >= 0 && queue < Q_COUNT) ? Queue_Count(Q(queue)) : 0;
+}
+
+void AleFrame_SendScanningCall() { SendCallFrame(true); }
+void AleFrame_SendCall() { SendCallFrame(false); }
+void AleFrame_SendResponse() { SendResponseFrame(true); }
+void AleFrame_SendAck() { SendAckFrame(false); }
+void AleFrame_SendLinked() { SendLinkedFrame(false); }
+void AleFrame_SendLinkedResponse() { SendResponseFrame(false); }
+void AleFrame_SendLinkedAck() { SendAckFrame(true); }
+void AleFrame_SendTerminate() { SendLinkedFrame(true); }
+
+void AleFrame_SendSoundThisWas() {
+  BeginFrame();
+  AleFrame_SetFromCurrentChannel();
+  AleTx_SendFillBlocks();
+  if (Db_IsAqcEnabled())
+    AqcTx_SendThisWasSound(g_from);
+  else
+    AleTx_SendSoundTws(g_from);
+  EndFrame();
+}
+
+void AleFrame_SendSoundThisIs() {
+  BeginFrame();
+  AleFrame_SetFromCurrentChannel();
+  AleTx_SendFillBlocks();
+  if (Db_IsAqcEnabled())
+    AqcTx_SendThisIsSound(g_from);
+  else
+    AleTx_SendSoundTis(g_from);
+  EndFrame();
+}
+
+void AleFrame_SendReport() {
+  BeginFrame();
+  AleFrame_SetFromCurrentChannel();
+  AleTx_SendFillBlocks();
+  if (!Db_IsAqcEnabled()) AleTx_SendReport(g_from);
+  EndFrame();
+}
+
+void AleFrame_SendLinkedReport() {
+  BeginFrame();
+  AleFrame_SetFromCurrentChannel();
+  if (!Db_IsAqcEnabled()) AleTx_SendLinkedReport("@?@", g_from);
+  EndFrame();
+}
+
+void AleFrame_ResetForTest() {
+  for (int i = 0; i < Q_COUNT; ++i) {
+    if (g_queues[i]) {
+      ClearQueue(i);
+      Queue_Free(g_queues[i]);
+      g_queues[i] = nullptr;
+    }
+  }
+  for (auto &t : g_to) t[0] = '\0';
+  g_toCount = 0;
+  g_from[0] = g_data[0] = '\0';
+  g_terminator = kTerminatorThisIs;
+  g_pollLqa = g_noReplyExpected = g_terminateAfterSend = 0;
+}

@@ -1,0 +1,456 @@
+#include "ale/frame/rx_parser.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/aqc/aqc_word.h"
+#include "ale/frame/addr_match.h"
+#include "ale/frame/ale_trace.h"
+#include "ale/frame/orderwire_cmd.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/link_sm.h"
+#include "ale/msg/dbm.h"
+#include "ale/msg/dtm.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "core/ale_chars.h"
+#include "core/crc16.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/events.h"
+
+namespace {
+
+// The parser runs on the engine worker thread; frame begins reach it in
+// order through the word queue, so nothing resets it from the audio thread.
+struct Parser {
+  int state = 0;
+  AleWordRecord current{};
+  char text[kRxTextMax + 1] = {};
+  int textLen = 0;
+  int fieldWords = 0;
+  int badRun = 0;
+  int amdExtended = 0;
+  uint32_t crc = 0xFFFF;
+  bool skipCrc = false;
+  int statWords = 0;
+  unsigned statVoteSum = 0;
+  double statSinadSum = 0.0;
+  int dbmActive = 0;
+};
+Parser g;
+// Written by the word layer on the audio thread at the acceptance test.
+std::atomic<int> g_aqcWord{0};
+void (*g_observer)(int event, const char *text) = nullptr;
+
+// Every parser event goes to the interpreter; tests may watch them on the way.
+void Report(int event) {
+  if (g_observer) g_observer(event, g.text);
+  AleRx_OnCallEvent(event);
+}
+
+void Err() {
+  g.badRun += 1;
+  Report(EV_PARSER_ERROR);
+}
+
+void StartText() {
+  g.text[0] = '\0';
+  g.textLen = 0;
+  g.fieldWords = 0;
+}
+
+void PutChars(uint32_t w, int add) {
+  int c[3] = {int((w >> 14) & 0x7F), int((w >> 7) & 0x7F), int(w & 0x7F)};
+  for (int i = 0; i < 3 && g.textLen < kRxTextMax; ++i) g.text[g.textLen++] = char(c[i] + add);
+  g.text[g.textLen] = '\0';
+}
+
+void Append() {
+  if (g.textLen >= kRxTextMax) return;
+  const uint32_t w = g.current.word & 0xFFFFFF;
+  if (!AleUtil_IsAcceptableWord(w)) Err();
+  PutChars(w, 0);
+  g.fieldWords += 1;
+}
+
+void Start() {
+  StartText();
+  Append();
+}
+
+enum Field { F_THRU, F_TO, F_FROM, F_TIS, F_TWS };
+
+void FieldDone(Field f) {
+  if (f == F_FROM) AleRx_CrcInit();
+  if (!AleUtil_AddressValid(g.text)) return;
+  char addr[kRxTextMax + 1];
+  std::memcpy(addr, g.text, sizeof addr);
+  if (addr[0] != '@' && std::strcmp(addr, "?@?") != 0) {
+    if (char *at = std::strchr(addr, '@')) *at = '\0';
+  }
+  static const char *const kFmt[] = {"[TRU %s]\n", "[TO  %s]\n", "[FRM %s]\n", "[TIS %s]\n",
+                                     "[TWS %s]\n"};
+  if (Db_IsTraceRxWords()) Display_Print(kFmt[f], addr);
+  // The interpreter reads the completed field from the parser's text.
+  std::memcpy(g.text, addr, sizeof addr);
+  g.textLen = int(std::strlen(g.text));
+  switch (f) {
+    case F_THRU: Report(EV_RX_THRU); break;
+    case F_FROM: Report(EV_RX_FROM); break;
+    case F_TIS: Report(EV_RX_THIS_IS); break;
+    case F_TWS: Report(EV_RX_THIS_WAS); break;
+    case F_TO: {
+      AddressedList_Add(g.text);
+      int ev = 0;
+      switch (AddrMatch_Classify(g.text)) {
+        case ADDR_WILDCARD: ev = EV_RX_WILD; break;
+        case ADDR_WILDCARD_NO_MATCH: ev = EV_RX_WILD_NO_MATCH; break;
+        case ADDR_PLAIN:
+        case ADDR_SPECIAL: ev = EV_RX_TO; break;
+        case ADDR_GLOBAL_ALLCALL: ev = EV_RX_ALLCALL; break;
+        case ADDR_SELECTIVE_ALLCALL: ev = EV_RX_SELECTIVE_ALLCALL; break;
+        case ADDR_GLOBAL_ANYCALL: ev = EV_RX_ANYCALL; break;
+        case ADDR_SELECTIVE_ANYCALL: ev = EV_RX_SELECTIVE_ANYCALL; break;
+        case ADDR_INLINK: ev = EV_RX_INLINK_ADDRESS; break;
+        default: break;
+      }
+      g.textLen = int(std::strlen(g.text));
+      if (ev) Report(ev);
+      break;
+    }
+  }
+}
+
+void Msg() {
+  AleRx_CrcInit();
+  Report(EV_RX_MESSAGE_SECTION);
+}
+
+void End() {
+  Trace_EndOfFrame();
+  Report(EV_RX_FRAME_END);
+  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecoders();
+  AleRx_Reset();
+}
+
+int Cmd() { return CmdWord_Decode(g.current); }
+int RepCmd() {
+  AleWordRecord r = g.current;
+  r.word = (r.word & 0x1FFFFF) | 0xC00000;
+  return CmdWord_Decode(r);
+}
+void AmdDone() { CmdWord_EndText(); }
+void Timex() { CmdWord_OnTimeExchangeEnd(); }
+
+// The common terminator columns: TWAS and TIS words start the terminator.
+bool Terminator(int p) {
+  if (p == PREAMBLE_TWAS) { Start(); g.state = 14; return true; }
+  if (p == PREAMBLE_TIS) { Start(); g.state = 13; return true; }
+  return false;
+}
+
+void ToState(int s, int p) {
+  // States 2, 3 and 4: a TO address being collected.
+  switch (p) {
+    case PREAMBLE_DATA:
+      if (s == 2) Err(); else { Append(); g.state = 2; }
+      return;
+    case PREAMBLE_THRU:
+      if (s == 2) { Err(); return; }
+      if (s == 3) FieldDone(F_THRU); else FieldDone(F_TO);
+      Start(); g.state = 1;
+      return;
+    case PREAMBLE_TO: FieldDone(F_TO); Start(); g.state = 4; return;
+    case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_TO); Msg(); Terminator(p); return;
+    case PREAMBLE_FROM: FieldDone(F_TO); Msg(); Start(); g.state = 5; return;
+    case PREAMBLE_CMD: FieldDone(F_TO); Msg(); g.state = Cmd(); return;
+    case PREAMBLE_REP:
+      if (s == 2) { Append(); g.state = 3; }
+      else if (s == 3) Err();
+      else { FieldDone(F_TO); Start(); g.state = 3; }
+      return;
+    default: End(); return;
+  }
+}
+
+void TermState(int s, int p) {
+  // States 13..18: THIS IS (13, 17, 18) or THIS WAS (14, 15, 16) address.
+  const bool tis = (s == 13 || s == 17 || s == 18);
+  const Field f = tis ? F_TIS : F_TWS;
+  const int first = tis ? 13 : 14, dataLast = tis ? 17 : 15, repLast = tis ? 18 : 16;
+  switch (p) {
+    case PREAMBLE_DATA:
+      if (s == dataLast) Err(); else { Append(); g.state = dataLast; }
+      return;
+    case PREAMBLE_REP:
+      if (s == dataLast) { Append(); g.state = repLast; } else Err();
+      return;
+    case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(f); Terminator(p); return;
+    case PREAMBLE_CMD: g.state = Cmd(); return;
+    case kRxEndOfFrame: FieldDone(f); End(); return;
+    default: Err(); (void)first; return;
+  }
+}
+
+}  // namespace
+
+void AleRx_OnWord(AleWordRecord word) {
+  if (g.dbmActive) Dbm_ReceiveBlock(word.bits);
+  else if (AleRx_IsAqcWord()) AqcRx_OnWord(word);
+  else AleRx_OnWord2G(word);
+}
+
+// After the terminator only the terminator's own continuation, a further terminator
+// or a command fits. Anything else is the noise after the frame that happened to pass
+// the quality limits: it ends the frame as a bad word does, so that the frame is
+// concluded rather than left open by a parser error.
+static bool FitsTerminatorField(int state, int p) {
+  switch (p) {
+    case PREAMBLE_TWAS:
+    case PREAMBLE_TIS:
+    case PREAMBLE_CMD: return true;
+    case PREAMBLE_DATA: return state == 13 || state == 14 || state == 16 || state == 18;
+    case PREAMBLE_REP: return state == 15 || state == 17;
+    default: return false;
+  }
+}
+
+void AleRx_OnWord2G(const AleWordRecord &rec) {
+  g.current = rec;
+  g.current.word &= 0xFFFFFF;
+  int p = AleWord_Preamble(g.current.word);
+  if (rec.bad) {
+    if (g.state == 0 || g.state >= 13) {
+      p = kRxEndOfFrame;
+    } else {
+      g.badRun += 1;
+      if (g.badRun > 5) p = kRxEndOfFrame;
+    }
+  } else {
+    g.badRun = 0;
+    if (g.state >= 13 && g.state <= 18 && !FitsTerminatorField(g.state, p)) p = kRxEndOfFrame;
+  }
+  g.skipCrc = false;
+  const uint32_t w = g.current.word;
+  if (p == kRxEndOfFrame) {
+    AleRx_ParseWord(kRxEndOfFrame);
+  } else {
+    Trace_RxWord(int(w));
+    AleRx_ParseWord(p);
+    AleRx_AddStats(rec);
+  }
+  // The CRC word itself is not part of the CRC it closes (as on transmit).
+  if (!g.skipCrc) Crc16_Word24(w, &g.crc);
+  g.skipCrc = false;
+}
+
+void AleRx_ParseWord(int p) {
+  if (g.state == 0) AleRx_Reset();
+  const int s = g.state;
+  switch (s) {
+    case 0:
+      AleRx_ResetStats();
+      switch (p) {
+        case PREAMBLE_THRU: Start(); g.state = 1; break;
+        case PREAMBLE_TO: Start(); g.state = 4; break;
+        case PREAMBLE_TWAS: Start(); g.state = 14; break;
+        case PREAMBLE_TIS: Start(); g.state = 13; break;
+        case kRxEndOfFrame: End(); break;
+        default: break;
+      }
+      return;
+    case 1:
+      switch (p) {
+        case PREAMBLE_DATA: Append(); return;
+        case PREAMBLE_THRU: case PREAMBLE_REP: FieldDone(F_THRU); Start(); return;
+        case PREAMBLE_TO: FieldDone(F_THRU); Start(); g.state = 4; return;
+        case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_THRU); Msg(); Terminator(p); return;
+        case PREAMBLE_FROM: FieldDone(F_THRU); Msg(); Start(); g.state = 5; return;
+        case PREAMBLE_CMD: Msg(); g.state = Cmd(); return;
+        default: End(); return;
+      }
+    case 2: case 3: case 4: ToState(s, p); return;
+    case 5: case 6:
+      switch (p) {
+        case PREAMBLE_DATA: Append(); g.state = 6; return;
+        case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_FROM); Terminator(p); return;
+        case PREAMBLE_CMD: FieldDone(F_FROM); g.state = Cmd(); return;
+        case kRxEndOfFrame: End(); return;
+        default: Err(); return;
+      }
+    case 8:
+      switch (p) {
+        // Words after a command belong to it; a non-CMD word keeps the state.
+        case PREAMBLE_DATA: {
+          const int r = Cmd();
+          g.state = r ? r : 8;
+          return;
+        }
+        case PREAMBLE_TWAS: case PREAMBLE_TIS: Timex(); Terminator(p); return;
+        case PREAMBLE_CMD: Timex(); g.state = Cmd(); return;
+        case PREAMBLE_REP: {
+          // The time exchange ends on a plain REP word; it is data, not a command.
+          const int r = (CmdWord_GetState() == 39) ? Cmd() : RepCmd();
+          g.state = r ? r : 8;
+          return;
+        }
+        case kRxEndOfFrame: End(); return;
+        default: Err(); return;
+      }
+    case 9: case 10: case 11:
+      switch (p) {
+        case PREAMBLE_DATA:
+          if (s == 10) Err(); else { Cmd(); g.state = 10; }
+          return;
+        case PREAMBLE_THRU:
+          Err();
+          if (s == 10) g.state = 11;
+          return;
+        case PREAMBLE_REP:
+          if (s == 10) { Cmd(); g.state = 11; } else Err();
+          return;
+        case PREAMBLE_TWAS: case PREAMBLE_TIS: AmdDone(); Terminator(p); return;
+        case PREAMBLE_CMD: AmdDone(); g.state = Cmd(); return;
+        case kRxEndOfFrame: End(); return;
+        default: Err(); return;
+      }
+    case 12:
+      switch (p) {
+        case PREAMBLE_TWAS: case PREAMBLE_TIS: Terminator(p); return;
+        case PREAMBLE_CMD: g.state = Cmd(); return;
+        case kRxEndOfFrame: End(); return;
+        default: Cmd(); return;
+      }
+    case 13: case 14: case 15: case 16: case 17: case 18: TermState(s, p); return;
+    default: return;
+  }
+}
+
+void AleRx_Reset() {
+  g.statWords = 0;
+  g.statVoteSum = 0;
+  g.statSinadSum = 0.0;
+  StartText();
+  g.badRun = 0;
+  g.dbmActive = 0;
+  AddressedList_Clear();
+  g.state = 0;
+}
+
+int AleRx_GetParserState() { return g.state; }
+
+void AleRx_SetAqcWord(int aqc) { g_aqcWord.store(aqc ? 1 : 0); }
+int AleRx_IsAqcWord() { return g_aqcWord.load(); }
+namespace {
+int g_decoderResetHeld = 0;  // worker thread only
+}  // namespace
+void AleRx_SetDecoderResetHeld(int held) { g_decoderResetHeld = held ? 1 : 0; }
+int AleRx_IsDecoderResetHeld() { return g_decoderResetHeld; }
+
+void AleRx_SetDbmReceive() { g.dbmActive = 1; }
+void AleRx_ClearDbmReceive() { g.dbmActive = 0; }
+int AleRx_IsDbmReceive() { return g.dbmActive; }
+
+void AleRx_SetCurrentWord(const AleWordRecord &rec) { g.current = rec; }
+const AleWordRecord &AleRx_GetCurrentWord() { return g.current; }
+
+void AleRx_StartAmd() {
+  g.amdExtended = 0;
+  StartText();
+  AleRx_AddAmdWord();
+}
+
+void AleRx_StartAmdExtended() {
+  g.amdExtended = 1;
+  StartText();
+  AleRx_AddAmdWord();
+}
+
+void AleRx_AddAmdWord() {
+  const uint32_t w = g.current.word & 0xFFFFFF;
+  if (g.textLen >= kRxTextMax) {
+    Err();
+    return;
+  }
+  if (g.amdExtended) {
+    PutChars(w, 0x80);
+  } else if (!AleUtil_IsTextWord(w)) {
+    Err();
+    for (int i = 0; i < 3 && g.textLen < kRxTextMax; ++i) g.text[g.textLen++] = char(0x95);
+    g.text[g.textLen] = '\0';
+  } else {
+    PutChars(w, 0);
+  }
+}
+
+void AleRx_FinishAmd() {
+  const int n = g.textLen;
+  if (n < 1 || n > 90) return;
+  if (!g.amdExtended) {
+    for (int i = 0; i < n; ++i)
+      if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(g.text[i]))) g.text[i] = char(0x95);
+    if (Db_IsTraceCommands()) Display_Print("[AMD  %s]\n", g.text);
+    Report(EV_RX_AMD);
+  } else {
+    Report(EV_RX_QAMD);
+  }
+}
+
+const char *AleRx_GetText() { return g.text; }
+int AleRx_GetTextLength() { return g.textLen; }
+
+void AleRx_CrcInit() { Crc16_Init(&g.crc); }
+uint32_t AleRx_GetCrc() { return g.crc & 0xFFFF; }
+void AleRx_SkipCrcOfCurrentWord() { g.skipCrc = true; }
+
+void AleRx_AddStats(const AleWordRecord &rec) {
+  g.statSinadSum += rec.sinad;
+  g.statVoteSum += unsigned(rec.voteErrors < 0 ? 0 : rec.voteErrors);
+  g.statWords += 1;
+}
+
+void AleRx_ResetStats() {
+  g.statWords = 0;
+  g.statVoteSum = 0;
+  g.statSinadSum = 0.0;
+  g.badRun = 0;
+  DtmRx_ResetWordCount();
+}
+
+int AleRx_MeanBer() { return g.statWords ? int(g.statVoteSum / unsigned(g.statWords)) : 30; }
+
+int AleRx_MeanSinadDb() {
+  if (!g.statWords) return -100;
+  double mean = g.statSinadSum / g.statWords;
+  if (!(mean > 0.0)) mean = 1.0;
+  return int(20.0 * std::log10(mean));
+}
+
+void AleRx_ResetForTest() {
+  g = Parser{};
+  g_aqcWord.store(0);
+}
+
+void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text)) {
+  g_observer = observer;
+}
+
+int AleUtil_IsAcceptableWord(uint32_t w) {
+  const int basic = AleUtil_IsBasicWord(w);
+  if (!LinkSm_IsInScanStates()) {
+    if (!Ale_IsAqcMode()) return basic;
+    return (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0;
+  }
+  if (basic) {
+    AleRx_SetAqcWord(0);
+    return 1;
+  }
+  if (Db_IsAqcEnabled() == 1 && (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0) {
+    AleRx_SetAqcWord(1);
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,569 @@
+// Operator call interface: target classification, call preparation and the
+// requests handed to the link state machine.
+#include "ale/link/calls.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/lqa_rank.h"
+#include "ale/link/monitor.h"
+#include "ale/link/timing.h"
+#include "ale/msg/data_msg.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "audio/vad.h"
+#include "core/ale_chars.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
+#include "datalink/dlp_host.h"
+#include "datalink/payload.h"
+#include "radio/radio.h"
+
+namespace {
+
+// The answering stations size their slots and their wait for the acknowledgement
+// (TWAN) by the LQA request bit of the call's LQA word, which is set with THIS WAS
+// only. TWRN counts LQA words the same way: counting them whenever LQA is enabled
+// made TWRN outlast the members' TWAN, and they gave up before the acknowledgement.
+int ResponsesCarryLqa() {
+  return Db_IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
+}
+
+OtherAddressRecord g_special{};
+char g_pollAddress[16];
+char g_selective[4];
+int g_aqcTextMode = 0;
+int g_textMessageCounter = 0;
+
+struct LockScope {
+  LockScope() { LinkSm_Lock(); }
+  ~LockScope() { LinkSm_Unlock(); }
+};
+
+void Copy15(char *dest, const char *src) { std::snprintf(dest, 16, "%s", src ? src : ""); }
+
+bool IsSpecialText(const char *t) { return t && (t[0] == '@' || std::strcmp(t, "?@?") == 0); }
+
+void AllowAnyAddress(char **list, int count) {
+  if (Db_IsAllowAnyAddress() != 1 || count < 1 || !list[0] || !list[0][0]) return;
+  if (IsSpecialText(list[0])) return;  // special addresses never enter the book
+  if (Db_FindOtherAddress(list[0]) || Db_FindNetAddress(list[0])) return;
+  OtherAddressRecord add{};
+  Copy15(add.name, list[0]);
+  add.learned = 0;
+  add.twrMs = 2048;
+  add.twrtMs = 1045;
+  Db_AddOtherAddress(&add);
+}
+
+void UseSpecial(const char *address) {
+  Copy15(g_special.name, address);
+  Ale_SetStationRecord(&g_special);
+  AleFrame_SetToAddress(address);
+}
+
+// The AMD text of a call goes with the call (THIS WAS) or after the
+// handshake (THIS IS).
+void AttachCallText(const char *amd) {
+  if (AleFrame_GetTerminator() == kTerminatorThisWas)
+    Ale_AttachMessage(amd, AleFrame_QueueOperatorSection);
+  else
+    Ale_AttachMessage(amd, AleFrame_QueueAckSection);
+}
+
+void SetFromOwnSlot(int slot) {
+  const OwnAddressRecord *own = Db_GetOwnAddress(slot);
+  if (own && own->inUse) AleFrame_SetFromAddress(own->name);
+}
+
+// Ranks the channels for the targets and tunes the first; 0 when ready.
+int FirstChannel(char **list, int count) {
+  if (Lqa_RankChannelsForCall(list, count, Scan_GetList(), Scan_SizePtr()) != 0) return 1;
+  Timer_Stop(EV_DWELL_TIMER);
+  return Scan_NextChannel();
+}
+
+void SpecialTail(const char *address, const char *amd, int event) {
+  UseSpecial(address);
+  Ale_AttachMessage(amd, AleFrame_QueueOperatorSection);
+  const int best = Lqa_SelectBestChannel();
+  if (best > 0) Radio_TuneChannel(Db_GetChannel(best));
+  Timer_Start(event, 100);
+}
+
+int ChannelCall(int channel, const char *target, const char *amd, int event, bool anycall) {
+  LockScope lock;
+  if (!Db_ChannelInScanGroup(channel)) {
+    Display_ChannelNotInUse();
+    return 0;
+  }
+  if (anycall) {
+    AleFrame_SetTerminatorThisIs();
+    AleTiming_SetAnycallTwrn();
+  }
+  Ale_AttachMessage(amd, AleFrame_QueueOperatorSection);
+  Radio_TuneChannel(Db_GetChannel(channel));
+  UseSpecial(target);
+  AleFrame_SetFromCurrentChannel();
+  LinkSm_PostEvent(event);
+  return 1;
+}
+
+int StartSounding(int channel, int event) {
+  LockScope lock;
+  if (LinkSm_GetState() != LS_SCANNING) return 0;
+  Timer_Stop(EV_DWELL_TIMER);
+  Ale_SetSoundChannel(channel);
+  Timer_Start(event, 100);
+  return 1;
+}
+
+}  // namespace
+
+int Calls_ClassifyTarget(int *count, char **list) {
+  if (!count || !list || *count < 1 || !list[0]) return CALL_UNKNOWN;
+  if (*count < 2) {
+    const char *e = list[0];
+    if (e[0] == '@') {
+      if (std::strcmp(e, "@@@") == 0) return CALL_SPECIAL_ADDRESS;
+      return e[1] == '@' ? CALL_ANYCALL : CALL_ALLCALL;
+    }
+    if (std::strcmp(e, "?@?") == 0) return CALL_INLINK;
+    if (NetAddressRecord *net = Db_FindNetAddress(e)) {
+      int n = 0;
+      const int members = net->memberCount <= kDbNetMembers ? net->memberCount : kDbNetMembers;
+      for (int p = 0; p < members; ++p) {
+        if (p == net->selfPosition) continue;
+        OtherAddressRecord *rec = Db_GetOtherAddress(net->members[p]);
+        if (rec && rec->inUse) list[n++] = rec->name;
+      }
+      *count = n;
+      return CALL_NET;
+    }
+    return Db_FindOtherAddress(e) ? CALL_INDIVIDUAL : CALL_UNKNOWN;
+  }
+  int n = 0;
+  const int total = *count;
+  for (int i = 0; i < total; ++i) {
+    OtherAddressRecord *rec = list[i] ? Db_FindOtherAddress(list[i]) : nullptr;
+    if (rec)
+      list[n++] = rec->name;
+    else
+      Display_UnknownOtherAddress(list[i] ? list[i] : "");
+  }
+  *count = n;
+  return n > 0 ? CALL_GROUP : CALL_UNKNOWN;
+}
+
+int Ale_PlaceCall(char **list, int count, const char *amdText) {
+  LockScope lock;
+  if (!list || count < 1 || !list[0]) return 0;
+  int maxWords = 0;
+  for (int i = 0; i < count; ++i) {
+    const int w = list[i] ? AleUtil_WordsForAddress(list[i]) : 0;
+    if (w > maxWords) maxWords = w;
+  }
+  Scan_Begin(Db_GetCallAttemptsAllChannels());
+  AleFrame_SetFromCurrentChannel();
+  AleFrame_SetFromAddress(AleFrame_GetFromAddress());
+  AleTiming_ClearSlotMode();
+  AllowAnyAddress(list, count);
+  char first[16];
+  Copy15(first, list[0]);
+  const int type = Calls_ClassifyTarget(&count, list);
+  Ale_SetOperatorCallType(type);
+  switch (type) {
+    case CALL_INDIVIDUAL: {
+      OtherAddressRecord *rec = Db_FindOtherAddress(list[0]);
+      Ale_SetStationRecord(rec);
+      if (rec) AleFrame_SetToAddress(rec->name);
+      LinkSm_SetPendingCall(CALL_INDIVIDUAL);  // the channel list reads the kind
+      if (rec && FirstChannel(list, count) == 0) {
+        AleFrame_SetToAddress(rec->name);
+        CalledList_Clear();
+        CalledList_AddAll(list, count);
+        AttachCallText(amdText);
+        Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      } else {
+        LinkSm_CallFailed();
+      }
+      break;
+    }
+    case CALL_NET: {
+      NetAddressRecord *net = Db_FindNetAddress(first);
+      if (net) AleFrame_SetToAddress(net->name);
+      LinkSm_SetPendingCall(CALL_NET);
+      if (net && count > 0 && FirstChannel(list, count) == 0) {
+        AleFrame_SetToAddress(net->name);
+        SetFromOwnSlot(net->selfSlot);
+        CalledList_Clear();
+        CalledList_AddAll(list, count);
+        AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
+        AttachCallText(amdText);
+        Timer_Start(EV_INITIATE_NET_CALL, 100);
+      } else {
+        LinkSm_CallFailed();
+      }
+      break;
+    }
+    case CALL_GROUP: {
+      AleTiming_SetGroupSlot(AleUtil_WordsForAddress(AleFrame_GetFromAddress()), maxWords);
+      AleFrame_SetToAddresses(list, count);
+      LinkSm_SetPendingCall(CALL_GROUP);
+      if (FirstChannel(list, count) == 0) {
+        AleFrame_SetToAddresses(list, count);
+        AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
+        CalledList_Clear();
+        CalledList_AddAll(list, count);
+        AttachCallText(amdText);
+        Timer_Start(EV_INITIATE_GROUP_CALL, 100);
+      } else {
+        LinkSm_CallFailed();
+      }
+      break;
+    }
+    case CALL_ANYCALL:
+      AleTiming_SetAnycallTwrn();
+      SpecialTail("@@?", amdText, EV_INITIATE_ANYCALL);
+      break;
+    case CALL_ALLCALL: SpecialTail("@?@", amdText, EV_INITIATE_ALLCALL); break;
+    case CALL_SPECIAL_ADDRESS:
+      g_special.twrMs = 2048;
+      g_special.twrtMs = 1045;
+      UseSpecial("@@@");
+      Scan_SetSize(0);  // the current channel only
+      Ale_AttachMessage(amdText, AleFrame_QueueOperatorSection);
+      Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      break;
+    default: Display_EventUnknownAddress(first); return 0;
+  }
+  return 1;
+}
+
+int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
+  LockScope lock;
+  if (!list || count < 1 || !list[0]) return 0;
+  AleFrame_SetFromCurrentChannel();
+  AleFrame_SetTerminatorThisIs();
+  AllowAnyAddress(list, count);
+  char first[16];
+  Copy15(first, list[0]);
+  const int type = Calls_ClassifyTarget(&count, list);
+  Ale_SetOperatorCallType(type);
+  switch (type) {
+    case CALL_INDIVIDUAL:
+      if (OtherAddressRecord *rec = Db_FindOtherAddress(list[0])) {
+        Ale_SetStationRecord(rec);
+        AleFrame_SetToAddress(rec->name);
+        Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+        Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      }
+      break;
+    case CALL_NET:
+      if (NetAddressRecord *net = Db_FindNetAddress(first)) {
+        AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
+        SetFromOwnSlot(net->selfSlot);
+        Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+        Timer_Start(EV_INITIATE_NET_CALL, 100);
+      }
+      break;
+    case CALL_GROUP:
+      AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
+      CalledList_AddAll(list, count);
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      Timer_Start(EV_INITIATE_GROUP_CALL, 100);
+      break;
+    case CALL_ANYCALL:
+      AleTiming_SetAnycallTwrn();
+      UseSpecial("@@?");
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      Timer_Start(EV_INITIATE_ANYCALL, 100);
+      break;
+    case CALL_ALLCALL:
+      UseSpecial("@?@");
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      Timer_Start(EV_INITIATE_ALLCALL, 100);
+      break;
+    case CALL_SPECIAL_ADDRESS:
+      g_special.twrMs = 2048;
+      g_special.twrtMs = 1045;
+      UseSpecial("@@@");
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      break;
+    case CALL_INLINK:
+      UseSpecial("?@?");
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      Timer_Start(EV_INITIATE_INLINKCALL, 100);
+      break;
+    default: Display_EventUnknownAddress(first); return 0;
+  }
+  return 1;
+}
+
+int Ale_Call(char **list, int count, const char *amdText) {
+  LockScope lock;
+  Ale_ClearDataAckExchanged();
+  if (LinkSm_GetState() > LS_IND_WAIT_RESPONSE) return Ale_PlaceLinkedCall(list, count, amdText);
+  return Ale_PlaceCall(list, count, amdText);
+}
+
+int Ale_CallAddress(const char *address, const char *amdText) {
+  char name[16];
+  Copy15(name, address);
+  char *list[21] = {name};
+  return Ale_PlaceCall(list, 1, amdText);
+}
+int Ale_LinkedCallAddress(const char *address, const char *amdText) {
+  char name[16];
+  Copy15(name, address);
+  char *list[21] = {name};
+  return Ale_PlaceLinkedCall(list, 1, amdText);
+}
+int Ale_CallOne(const char *address, const char *amdText) {
+  char name[16];
+  Copy15(name, address);
+  char *list[21] = {name};
+  return Ale_Call(list, 1, amdText);
+}
+int Ale_RapidCall() { return Ale_CallAddress(Db_GetRapidCallAddress(), ""); }
+
+int Ale_ClearLink(char **list, int count, const char *amdText) {
+  LockScope lock;
+  if (!list || count < 1 || !list[0]) return 0;
+  AleFrame_SetFromCurrentChannel();
+  Timer_Stop(EV_SM_POLL_TIMER);
+  AllowAnyAddress(list, count);
+  char first[16];
+  Copy15(first, list[0]);
+  const int type = Calls_ClassifyTarget(&count, list);
+  Ale_SetOperatorCallType(type);
+  // A clear goes only to stations this one is linked with.
+  bool ok = LinkedTable_Count() > 0;
+  switch (type) {
+    case CALL_INDIVIDUAL: {
+      OtherAddressRecord *rec = Db_FindOtherAddress(list[0]);
+      ok = ok && rec && LinkedTable_Contains(rec->name);
+      if (!ok) break;
+      Ale_SetStationRecord(rec);
+      LinkedTable_RemoveAddress(rec->name);
+      AleFrame_SetToAddress(first);
+      break;
+    }
+    case CALL_NET: {
+      NetAddressRecord *net = Db_FindNetAddress(first);
+      ok = ok && net;
+      if (!ok) break;
+      AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
+      AleFrame_SetToAddress(net->name);
+      SetFromOwnSlot(net->selfSlot);
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      LinkedTable_Clear();
+      break;
+    }
+    case CALL_GROUP: {
+      const char *linked[21];
+      int n = 0;
+      for (int i = 0; i < count; ++i)
+        if (LinkedTable_Contains(list[i])) linked[n++] = list[i];
+      ok = ok && n > 0;
+      if (!ok) break;
+      AleFrame_SetToAddresses(linked, n);
+      for (int i = 0; i < n; ++i) LinkedTable_RemoveAddress(linked[i]);
+      break;
+    }
+    case CALL_ANYCALL:
+    case CALL_ALLCALL:
+    case CALL_SPECIAL_ADDRESS:
+    case CALL_INLINK: {
+      if (!ok) break;
+      const char *special = type == CALL_ANYCALL ? "@@?"
+                            : type == CALL_ALLCALL ? "@?@"
+                            : type == CALL_SPECIAL_ADDRESS ? "@@@"
+                                                           : "?@?";
+      if (type == CALL_ANYCALL) AleTiming_SetAnycallTwrn();
+      UseSpecial(special);
+      Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
+      LinkedTable_Clear();
+      break;
+    }
+    default: ok = false; break;
+  }
+  if (!ok) {
+    Display_Print("* SORRY NOT LINKED WITH %s\n", first);
+    return 0;
+  }
+  Timer_Start(EV_INITIATE_CLEAR, 100);
+  return 1;
+}
+
+int Ale_ClearAddress(const char *address, const char *amdText) {
+  char name[16];
+  Copy15(name, address);
+  char *list[21] = {name};
+  return Ale_ClearLink(list, 1, amdText);
+}
+
+void Ale_Poll(const char *address, int channel) {
+  LockScope lock;
+  Copy15(g_pollAddress, address);
+  AleFrame_SetToAddress(g_pollAddress);
+  AleFrame_SetFromCurrentChannel();
+  AleFrame_SetPollLqa(1);
+  Timer_Stop(EV_DWELL_TIMER);
+  Db_SetCurrentChannel(channel);
+  Timer_Start(EV_INITIATE_POLL, 100);
+}
+const char *Ale_GetPollAddress() { return g_pollAddress; }
+
+void Ale_QueuePollAck() {
+  auto *s = new FrameSection;
+  s->type = SECTION_LQA;
+  s->value = 0;
+  Copy15(s->address, g_pollAddress);
+  if (!AleFrame_QueueAckSection(s)) delete s;
+  AleFrame_SetToAddress(g_pollAddress);
+  AleFrame_SetPollLqa(0);
+}
+
+void Calls_GlobalAllcall(int channel, const char *amdText) {
+  ChannelCall(channel, "@?@", amdText, EV_INITIATE_ALLCALL, false);
+}
+void Calls_SelectiveAllcall(int channel, const char *character, const char *amdText) {
+  g_selective[0] = '@';
+  g_selective[1] = character && character[0] ? character[0] : '?';
+  g_selective[2] = '@';
+  g_selective[3] = '\0';
+  ChannelCall(channel, g_selective, amdText, EV_INITIATE_ALLCALL, false);
+}
+void Calls_GlobalAnycall(int channel, const char *amdText) {
+  ChannelCall(channel, "@@?", amdText, EV_INITIATE_ANYCALL, true);
+}
+void Calls_SelectiveAnycall(int channel, const char *characters, const char *amdText) {
+  const size_t n = characters ? std::strlen(characters) : 0;
+  if (n == 1) {
+    std::snprintf(g_selective, sizeof g_selective, "@@%c", characters[0]);
+  } else if (n == 2) {
+    std::snprintf(g_selective, sizeof g_selective, "@%c%c", characters[0], characters[1]);
+  } else {
+    Calls_GlobalAnycall(channel, amdText);
+    return;
+  }
+  ChannelCall(channel, g_selective, amdText, EV_INITIATE_ANYCALL, true);
+}
+
+int Calls_SendText(PayloadRequest *request) {
+  if (!request) return 0;
+  const char *text = reinterpret_cast<const char *>(request->data);
+  std::string body = text ? std::string(text).substr(0, 10000) : std::string();
+  auto *buf = new uint8_t[body.size() + 2];
+  buf[0] = 4;
+  std::memcpy(buf + 1, body.data(), body.size());
+  buf[body.size() + 1] = 0;
+  request->data = buf;
+  request->length = static_cast<int>(std::strlen(reinterpret_cast<char *>(buf)));
+  request->messageId = g_textMessageCounter++;
+  request->priority = 0;
+  return Payload_Send(request);
+}
+
+int Ale_StartThisWasSound(int channel) { return StartSounding(channel, EV_INITIATE_THIS_WAS_SOUND); }
+int Ale_StartThisIsSound(int channel) { return StartSounding(channel, EV_INITIATE_THIS_IS_SOUND); }
+int Ale_StartReport(int channel) { return StartSounding(channel, EV_INITIATE_REPORT); }
+
+void Ale_ManualSounding() {
+  LockScope lock;
+  const int mode = Db_GetSoundingMode();
+  int listen = 0;
+  const char *what = nullptr;
+  switch (mode) {
+    case 1: listen = LS_LISTEN_BEFORE_THIS_WAS_SOUND; what = "SENDING TWS SOUNDING"; break;
+    case 2: listen = LS_LISTEN_BEFORE_THIS_IS_SOUND; what = "SENDING TIS SOUNDING"; break;
+    case 3: listen = LS_LISTEN_BEFORE_REPORT; what = "SENDING TWS REPORT"; break;
+    default: return;
+  }
+  if (Db_GetResourcesHeld() != 1) return;
+  const int state = LinkSm_GetState();
+  const char *stamp = Display_TimeStamp();
+  const char *label = Display_ChannelLabel(Db_GetCurrentChannel());
+  if (state == LS_SCANNING) {
+    Display_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED DURING SCANNING] \n", stamp, label);
+    return;
+  }
+  if (state != LS_SCANNING_STOPPED) {
+    // Storing a call or link state as the return state would trap the machine.
+    Display_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED NOW] \n", stamp, label);
+    return;
+  }
+  Timer_Stop(EV_DWELL_TIMER);
+  VoiceDet_Reset();
+  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  LinkSm_BeginSounding(listen);
+  Display_Print("[%s][%s][MANUAL SOUNDING: %s] \n", stamp, label, what);
+}
+
+void Ale_Kill() {
+  LockScope lock;
+  AleModem_FlushTxQueue();
+  AleFrame_ClearAllSections();
+  Radio_ApplyMute();
+  LinkedTable_Clear();
+  LinkSm_PostEvent(EV_INITIATE_KILL);
+  MonitorSm_OnEvent(EV_INITIATE_KILL);
+  LinkSm_Unlink();
+  DlpHost_Reset();
+}
+
+void Ale_ToggleScan() { LinkSm_PostEvent(EV_TOGGLE_SCANNING); }
+
+void Ale_ResetModem() {
+  AleModem_ResetDecoders();
+  DataMsg_ReleaseInFlight();
+  LinkSm_PostEvent(EV_RESET_MODEM);
+}
+
+void Ale_SetAqcTextMode(int on) { g_aqcTextMode = on ? 1 : 0; }
+int Ale_IsAqcTextMode() { return g_aqcTextMode; }
+
+int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *)) {
+  if (!queue) return 0;
+  if (g_aqcTextMode) {
+    CallReq_SetTransactionCode(AQC_TC_CONTROL_MESSAGE);
+    if (!text || !*text) return 0;
+    auto *s = new FrameSection;
+    s->type = SECTION_AQC_TEXT;
+    s->text = text;
+    s->value = static_cast<int>(s->text.size());
+    if (!queue(s)) {
+      delete s;
+      return 0;
+    }
+    return 1;
+  }
+  if (!text || !*text) return 0;
+  FrameSection *s = AleFrame_NewAmdSection(text);
+  CallReq_SetTransactionCode(AQC_TC_M141_SECTION);
+  if (!queue(s)) {
+    delete s;
+    return 0;
+  }
+  return 1;
+}
+
+OtherAddressRecord *Calls_GetSpecialRecord() { return &g_special; }
+
+void Calls_ResetForTest() {
+  g_special = OtherAddressRecord{};
+  g_pollAddress[0] = '\0';
+  g_selective[0] = '\0';
+  g_aqcTextMode = 0;
+  g_textMessageCounter = 0;
+}

@@ -1,0 +1,504 @@
+// Link state machine core: the entry under the link lock, the processing
+// order, and the procedures the transitions share.
+#include "ale/link/link_sm.h"
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/ale_trace.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm_internal.h"
+#include "ale/link/monitor.h"
+#include "ale/link/timing.h"
+#include "ale/msg/data_msg.h"
+#include "ale/msg/dbm.h"
+#include "ale/msg/dtm.h"
+#include "ale/word/word_decoder.h"
+#include "audio/fsk8.h"
+#include "audio/signal_quality.h"
+#include "audio/vad.h"
+#include "core/api_queue.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/display/event_lines.h"
+#include "core/display/listings.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
+#include "datalink/dlp_host.h"
+#include "datalink/remote.h"
+#include "platform/critical_section.h"
+#include "radio/atu.h"
+#include "radio/line_pulse.h"
+#include "radio/radio.h"
+
+LinkSmData g_link;
+
+namespace {
+
+CriticalSection g_lock;
+
+char g_linked[kLinkedTableSize][kLinkNameSize];
+char g_called[kCalledListSize][kLinkNameSize];
+ScanListEntry g_scanList[kScanListSize];
+int g_scanPos = 0;
+int g_scanSize = 0;
+int g_scanPasses = 0;
+
+OtherAddressRecord *g_stationRecord = nullptr;
+OwnAddressRecord *g_calledOwn = nullptr;
+char g_callerName[kLinkNameSize];
+
+LinkSmHooks g_hooks;
+
+void CopyName(char *dest, const char *src) {
+  std::snprintf(dest, kLinkNameSize, "%s", src ? src : "");
+}
+
+// TWA ends a link only where there is one.
+bool IsLinkedState(int s) {
+  return (s >= LS_LINKED_IDLE && s <= LS_LINKED_BRINGING_DOWN_LINK) ||
+         (s >= LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME && s <= LS_NET_LINKED_WAIT_RESPONSE);
+}
+
+void HandleEvent(int event) {
+  if (event == EV_INITIALISE) g_link.linkState = LS_SCANNING_STOPPED;
+  Trace_LinkEvent(event);
+  if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) MonitorSm_OnFrameBegin();
+  if (event == EV_TRANSMISSION_COMPLETE) {
+    // Our own transmission has ended. A word sync found just before or while it was
+    // keyed (on audio queued ahead of the key) cannot go on into what is heard now;
+    // left alone, its first noise word would end a "frame" and reset the wait for
+    // the other station's answer. The decoders search afresh.
+    AleRx_Reset();
+    AleModem_ResetDecoders();
+  }
+  if (event == EV_TWA_TIMER && IsLinkedState(g_link.linkState)) {
+    Display_EventTimeOut("");
+    LinkSm_Unlink();
+  }
+  const int s = g_link.linkState;
+  const int before = s;
+  if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
+    LinkSm_ScanStates(event);
+  else if (s <= LS_LINKED_BRINGING_DOWN_LINK)
+    LinkSm_IndStates(event);
+  else
+    LinkSm_NetStates(event);
+  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && g_link.linkState != before)
+    MonitorSm_OnLinkStateLeft();
+  if (g_link.shownState != g_link.linkState) {
+    LinkSm_ShowState();
+    g_link.shownState = g_link.linkState;
+  }
+}
+
+// Index of the entry that may be tried now: 0 tuned, 2 list used up.
+int TryEntry() {
+  while (g_scanPos < g_scanSize) {
+    ScanListEntry &e = g_scanList[g_scanPos];
+    if (e.attemptsCount < e.attemptsLimit) {
+      ++e.attemptsCount;
+      ChannelRecord *rec = Db_GetChannel(e.channel);
+      if (rec && rec->inUse) {
+        if (g_link.scanMode == 2) Radio_TuneChannel(rec);
+        Radio_TuneAntenna();
+        if (g_link.pendingCall != CALL_NET) AleFrame_SetFromCurrentChannel();
+        return 0;
+      }
+      continue;  // a missing record uses up its attempts
+    }
+    ++g_scanPos;
+  }
+  return 2;
+}
+
+}  // namespace
+
+// ---- entry and queries -----------------------------------------------------
+
+void LinkSm_CreateLock() {}  // the lock is a static object, ready before any thread
+void LinkSm_Lock() { g_lock.Enter(); }
+void LinkSm_Unlock() { g_lock.Leave(); }
+
+void LinkSm_Init() {
+  {
+    CriticalSectionLock lock(g_lock);
+    g_link.linkState = LS_SCANNING_STOPPED;
+    g_link.returnState = LS_SCANNING_STOPPED;
+    g_link.scanMode = 1;
+    LinkedTable_Clear();
+    CalledList_Clear();
+    Ale_ResetSlotWidths();
+    AleTiming_SetSlotMode(0);
+  }
+  LinkSm_PostEvent(EV_INITIALISE);
+}
+
+int LinkSm_PostEvent(int event) {
+  CriticalSectionLock lock(g_lock);
+  HandleEvent(event);
+  return 0;
+}
+
+int LinkSm_GetState() { return g_link.linkState; }
+
+void LinkSm_ShowState() {
+  if (Display_ShowState(g_link.linkState)) Trace_LinkState();
+}
+int LinkSm_IsNotInCall() { return g_link.linkState >= 1 && g_link.linkState <= 4 ? 1 : 0; }
+int LinkSm_IsInScanStates() { return LinkSm_IsNotInCall(); }
+int LinkSm_IsLinked() { return g_link.linkState == LS_LINKED_IDLE ? 1 : 0; }
+int LinkSm_IsLinkedAndQuiet() { return LinkSm_IsLinked() && !FskDemod_HasWordSync() ? 1 : 0; }
+int LinkSm_GetScanMode() { return g_link.scanMode; }
+int LinkSm_GetReturnState() { return g_link.returnState; }
+int LinkSm_GetPendingCall() { return g_link.pendingCall; }
+void LinkSm_SetPendingCall(int kind) { g_link.pendingCall = kind; }
+void LinkSm_BeginSounding(int listenState) {
+  CriticalSectionLock lock(g_lock);
+  g_link.returnState = g_link.linkState;
+  g_link.linkState = listenState;
+}
+
+int LinkSm_IsAqcTransmitState() {
+  const int s = g_link.linkState;
+  if (g_link.aqcMode) return (s <= LS_IND_WAIT_RESPONSE || (s >= 18 && s <= 22)) ? 1 : 0;
+  if ((s == LS_THIS_WAS_SOUND_IN_PROGRESS || s == LS_THIS_IS_SOUND_IN_PROGRESS) && Db_IsAqcEnabled())
+    return 1;
+  return 0;
+}
+
+int Ale_IsAqcMode() { return g_link.aqcMode; }
+int Ale_SetAlternateMode(int aqc) {
+  g_link.aqcMode = aqc ? 1 : 0;
+  Status_PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
+  return g_link.aqcMode;
+}
+void Ale_SetTransmitMode(int aqc) { Ale_SetAlternateMode(aqc); }
+int Ale_GetReceivedCallKind() { return g_link.receivedCallKind; }
+void Ale_SetReceivedCallKind(int kind) { g_link.receivedCallKind = kind; }
+int Ale_GetOperatorCallType() { return g_link.operatorCallType; }
+void Ale_SetOperatorCallType(int kind) { g_link.operatorCallType = kind; }
+OtherAddressRecord *Ale_GetStationRecord() { return g_stationRecord; }
+void Ale_SetStationRecord(OtherAddressRecord *record) {
+  g_stationRecord = record;
+  if (record) CopyName(g_callerName, record->name);
+}
+OwnAddressRecord *Ale_GetCalledOwnAddress() { return g_calledOwn; }
+void Ale_SetCalledOwnAddress(OwnAddressRecord *record) { g_calledOwn = record; }
+const char *Ale_GetCallerName() { return g_callerName; }
+void Ale_SetCallerName(const char *name) { CopyName(g_callerName, name); }
+
+// ---- shared procedures -----------------------------------------------------
+
+void LinkSm_StopTimers() {
+  static const int kTimers[] = {EV_TWT_TIMER, EV_KEYDOWN_TIMER, EV_KEYUP_TIMER, EV_SWT_TIMER,
+                                EV_TWAN_TIMER, EV_TWRN_TIMER,   EV_TWR_TIMER,   EV_TWA_TIMER,
+                                EV_TWRT_TIMER, EV_DWELL_TIMER};
+  for (int id : kTimers) Timer_Stop(id);
+}
+
+void LinkSm_Reset() {
+  FskDemod_ClearState();
+  (void)FskDemod_GetActivity();
+  AleRx_Reset();
+  (void)AleModem_AnySyncSeen();
+  AleModem_ResetDecoders();
+  LinkSm_StopTimers();
+  Trace_ResumeScan();
+  FskDemod_InitDft();
+  if (g_link.scanMode == 2) {
+    Radio_ScanStep();
+    Timer_StartScanCountdown();
+    if (g_link.linkState != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) Remote_NotifyResumedScanning();
+    g_link.linkState = g_link.returnState;
+    Atu_Bypass();
+  } else {
+    g_link.linkState = g_link.returnState;
+  }
+  DtmRx_ResetMessage();
+  Dbm_Reset();
+  AleFrame_ClearAllSections();
+  DataMsg_ClearQueues();
+  FskDemod_UpdateChannelLevel(-1);
+  AleTiming_SetSlotMode(0);
+}
+
+void LinkSm_LinkUp() {
+  g_link.linkState = LS_LINKED_IDLE;
+  DlpHost_SetLinkAvailable();
+  Api_PostMsgLinked();
+  AleTiming_StartTwaTimer();
+  Timer_Start(EV_SM_POLL_TIMER, 100);
+  Ale_CancelAqcChannelMove();
+  LinkSm_ShowState();
+  g_link.shownState = g_link.linkState;
+  LinkSm_RunLinkUpScript();
+}
+
+void LinkSm_ReturnToLinkedIdle() {
+  g_link.linkState = LS_LINKED_IDLE;
+  DlpHost_SetLinkAvailable();
+  AleTiming_StartTwaTimer();
+  Timer_Start(EV_SM_POLL_TIMER, 100);
+  LinkSm_ShowState();
+  g_link.shownState = g_link.linkState;
+}
+
+void LinkSm_Unlink() {
+  Api_PostMsgLinkDown();
+  LinkedTable_Clear();
+  Radio_ApplyMute();
+  DlpHost_Stop();
+  DlpHost_ResetAfterUnlink();
+  Remote_NotifyUnlinked(g_callerName);
+  LinkSm_Reset();
+  LinkSm_RunLinkDownScript();
+}
+
+void LinkSm_CallFailed() {
+  Api_PostMsgCallFailed();
+  Display_EventFailed(AleFrame_ToAddressText());
+}
+
+int LinkSm_IsWordSync() { return FskDemod_HasWordSync() ? 1 : 0; }
+
+int LinkSm_RetryDelayMs() {
+  static std::minstd_rand rng(12345);
+  return 5000 + 100 * static_cast<int>(rng() & 15);
+}
+
+int LinkSm_BeginTwan() {
+  g_link.twanSyncSeen = 0;
+  g_link.twanExtensions = 0;
+  return AleTiming_GetTwanPeriod();
+}
+
+void LinkSm_KeyDown(int state) {
+  Timer_Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Db_GetPttDelay() > 0 ? Db_GetPttDelay() : 0));
+  g_link.linkState = state;
+}
+
+void LinkSm_BeginCall(int kind) {
+  const int s = g_link.linkState;
+  if (s == LS_SCANNING) Timer_StopScanCountdown();
+  g_link.pendingCall = kind;
+  LinkedTable_Clear();
+  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  if (s != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) {
+    VoiceDet_Reset();
+    g_link.returnState = s;
+  }
+  g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+}
+
+const char *LinkSm_AqcCaller(int event) {
+  const AqcEventRecord *r = AqcRx_GetEventRecord(event);
+  return r ? r->caller : "";
+}
+
+bool LinkSm_IsAqcProbe(int event) {
+  switch (event) {
+    case EV_AQC_CALL_PROBE:
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_AQC_ALLCALL_PROBE:
+    case EV_AQC_ANYCALL_PROBE:
+    case EV_AQC_TIS_SOUND_PROBE:
+    case EV_AQC_TWS_SOUND_PROBE: return true;
+    default: return false;
+  }
+}
+
+void LinkSm_InlinkThenIdle(int event) {
+  const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
+  if (rec) Ale_ProcessHandshakeResult(*rec);
+  LinkSm_ReturnToLinkedIdle();
+}
+
+void LinkSm_RetryLater(int event) { Timer_Start(event, static_cast<unsigned>(LinkSm_RetryDelayMs())); }
+
+// ---- call channel list -----------------------------------------------------
+
+int Scan_NextChannel() {
+  if (g_link.pendingCall == CALL_AMBUSH || g_link.linkState == LS_LINKED_IDLE) return 1;
+  int r = g_scanPos < g_scanSize ? TryEntry() : 2;
+  if (r == 2) {
+    --g_scanPasses;
+    if (g_scanPasses > 0) {
+      g_scanPos = 0;
+      for (auto &e : g_scanList) e.attemptsCount = 0;
+      r = TryEntry();
+    }
+  }
+  return r == 0 ? 0 : 1;
+}
+
+ScanListEntry *Scan_GetList() { return g_scanList; }
+void Scan_SetSize(int size) { g_scanSize = size < 0 ? 0 : (size > kScanListSize ? kScanListSize : size); }
+int *Scan_SizePtr() { return &g_scanSize; }
+void Scan_Begin(int passes) {
+  g_scanPos = 0;
+  g_scanPasses = passes;
+}
+
+// ---- linked stations and the called list -----------------------------------
+
+void LinkedTable_Add(const char *name) {
+  if (!name || !*name || LinkedTable_Contains(name)) return;
+  const OtherAddressRecord *rec = Db_FindOtherAddress(name);
+  for (auto &slot : g_linked) {
+    if (slot[0] == '\0') {
+      CopyName(slot, rec ? rec->name : name);
+      return;
+    }
+  }
+}
+
+void LinkedTable_RemoveAddress(const char *name) {
+  if (!name) return;
+  for (auto &slot : g_linked)
+    if (std::strcmp(slot, name) == 0) slot[0] = '\0';
+}
+
+int LinkedTable_Contains(const char *name) {
+  if (!name || !*name) return 0;
+  for (auto &slot : g_linked)
+    if (std::strcmp(slot, name) == 0) return 1;
+  return 0;
+}
+int LinkedTable_IsAbsent(const char *name) { return LinkedTable_Contains(name) ? 0 : 1; }
+
+int LinkedTable_Count() {
+  int n = 0;
+  for (auto &slot : g_linked)
+    if (slot[0]) ++n;
+  return n;
+}
+
+void LinkedTable_Clear() {
+  for (auto &slot : g_linked) slot[0] = '\0';
+}
+
+void LinkedTable_AddressAll() {
+  const char *list[kLinkedTableSize];
+  int n = 0;
+  for (auto &slot : g_linked)
+    if (slot[0]) list[n++] = slot;
+  if (n > 0) AleFrame_SetToAddresses(list, n);
+}
+
+const char *LinkedTable_GetName(int slot) {
+  return (slot >= 0 && slot < kLinkedTableSize) ? g_linked[slot] : "";
+}
+
+void LinkedList_Show() {
+  if (LinkedTable_Count() == 0) {
+    Display_Print("* SORRY NOT LINKED\n");
+    return;
+  }
+  Display_Print("* CURRENTLY LINKED WITH\n");
+  for (auto &slot : g_linked)
+    if (slot[0]) Display_Print("[%-15s]\n", slot);
+}
+
+void CalledList_Add(const char *address) {
+  if (!address) return;
+  for (auto &slot : g_called) {
+    if (slot[0] == '\0') {
+      CopyName(slot, address);
+      return;
+    }
+  }
+}
+void CalledList_AddAll(const char *const *list, int count) {
+  for (int i = 0; i < count; ++i) CalledList_Add(list[i]);
+}
+void CalledList_Remove(const char *address) {
+  if (!address) return;
+  for (auto &slot : g_called)
+    if (std::strcmp(slot, address) == 0) slot[0] = '\0';
+}
+void CalledList_Clear() {
+  for (auto &slot : g_called) slot[0] = '\0';
+}
+const char *CalledList_Get(int slot) {
+  return (slot >= 0 && slot < kCalledListSize) ? g_called[slot] : "";
+}
+
+// ---- small state -------------------------------------------------------------
+
+void Ale_SetClearAfterMessage(int on) { g_link.clearAfterMessage = on ? 1 : 0; }
+void Ale_AfterMessageSent(const char *address) {
+  CriticalSectionLock lock(g_lock);
+  Display_EventMsgSent(address ? address : "");
+  if (g_link.clearAfterMessage == 1 && address) {
+    char name[kLinkNameSize];
+    CopyName(name, address);
+    char *list[1] = {name};
+    Ale_ClearLink(list, 1, "");
+  }
+}
+void Ale_SetDataAckExchanged() { g_link.dataAckExchanged = 1; }
+void Ale_ClearDataAckExchanged() { g_link.dataAckExchanged = 0; }
+void Ale_SetDataFrameSent() { g_link.dataFrameSent = 1; }
+void Ale_ClearDataFrameSent() { g_link.dataFrameSent = 0; }
+int Ale_IsDataFrameSent() { return g_link.dataFrameSent; }
+
+void Ale_SaveChannelForAqcMove() {
+  g_link.aqcSavedChannel = Db_GetCurrentChannel();
+  g_link.aqcChannelMoveStep = 1;
+}
+void Ale_MoveToAqcChannel() {
+  if (g_link.aqcChannelMoveStep != 1) return;
+  Radio_TuneChannel(Db_GetChannel(0));
+  g_link.aqcChannelMoveStep = 2;
+}
+void Ale_ReturnFromAqcChannel() {
+  if (g_link.aqcChannelMoveStep == 2) Radio_TuneChannel(Db_GetChannel(g_link.aqcSavedChannel));
+  g_link.aqcChannelMoveStep = 0;
+}
+void Ale_CancelAqcChannelMove() { g_link.aqcChannelMoveStep = 0; }
+
+void Ale_AttachMotd() {
+  const char *text = Db_GetMotdText();
+  if (Db_IsMotdEnabled() == 1 && text && *text) Ale_AttachMessage(text, AleFrame_QueueResponseSection);
+}
+void Ale_SetSoundChannel(int channel) { g_link.soundChannel = channel; }
+int Ale_GetSoundChannel() { return g_link.soundChannel; }
+
+// ---- hooks ------------------------------------------------------------------
+
+void LinkSm_SetHooks(const LinkSmHooks *hooks) { g_hooks = hooks != nullptr ? *hooks : LinkSmHooks{}; }
+
+void LinkSm_RunLinkUpScript() {
+  if (g_hooks.linkUpScript != nullptr) g_hooks.linkUpScript();
+}
+void LinkSm_RunLinkDownScript() {
+  if (g_hooks.linkDownScript != nullptr) g_hooks.linkDownScript();
+}
+void LinkSm_PlayVoiceId() {
+  if (g_hooks.playVoiceId != nullptr) g_hooks.playVoiceId();
+}
+void LinkSm_PlayVoiceIdIfDue() {
+  if (g_hooks.playVoiceIdIfDue != nullptr) g_hooks.playVoiceIdIfDue();
+}
+
+// ---- tests -------------------------------------------------------------------
+
+void LinkSm_ResetForTest() {
+  CriticalSectionLock lock(g_lock);
+  g_link = LinkSmData{};
+  LinkedTable_Clear();
+  CalledList_Clear();
+  for (auto &e : g_scanList) e = ScanListEntry{};
+  g_scanPos = g_scanSize = g_scanPasses = 0;
+  g_stationRecord = nullptr;
+  g_calledOwn = nullptr;
+  g_callerName[0] = '\0';
+}

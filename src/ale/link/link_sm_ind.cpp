@@ -1,0 +1,452 @@
+// Link state machine: answering and placing individual calls, the idle link,
+// exchanges on the link and taking it down.
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/ambush.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/link_sm_internal.h"
+#include "ale/link/timing.h"
+#include "ale/msg/data_msg.h"
+#include "audio/fsk8.h"
+#include "audio/vad.h"
+#include "core/db/db.h"
+#include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/notify.h"
+#include "core/soft_timer.h"
+#include "datalink/remote.h"
+#include "radio/radio.h"
+
+namespace {
+
+void StartTimer(int id, int ms) { Timer_Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
+
+void Linked(const char *caller, bool aqc) {
+  LinkedTable_Add(caller);
+  if (aqc)
+    Display_EventAqcLinked(caller);
+  else
+    Display_EventLinked(caller);
+  Radio_ReleaseMute();
+}
+
+void TransmitCommon(int event) {
+  if (event == EV_TRANSMISSION_COMPLETE) Timer_Start(EV_KEYUP_TIMER, 1);
+}
+
+void SendState(int event) {
+  const int s = g_link.linkState;
+  if (event == EV_TRANSMISSION_COMPLETE) {
+    TransmitCommon(event);
+    return;
+  }
+  if (event == EV_KEYDOWN_TIMER) {
+    switch (s) {
+      case LS_IND_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendResponse(); break;
+      case LS_IND_WAIT_COMPLETION_OF_CALL:
+        LinkSm_PlayVoiceId();
+        if (g_link.pendingCall == CALL_AMBUSH)
+          AleFrame_SendLinked();
+        else if (g_link.scanMode == 2)
+          AleFrame_SendScanningCall();
+        else
+          AleFrame_SendCall();
+        break;
+      case LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT: AleFrame_SendAck(); break;
+      case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+        if (g_link.pendingCall == CALL_LINKED_REPORT) {
+          AleFrame_SendLinkedReport();
+        } else {
+          LinkSm_PlayVoiceIdIfDue();
+          AleFrame_SendLinked();
+        }
+        break;
+      case LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT: AleFrame_SendLinkedAck(); break;
+      case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendLinkedResponse(); break;
+      case LS_LINKED_BRINGING_DOWN_LINK:
+        LinkSm_PlayVoiceId();
+        if (g_link.pendingCall == CALL_POLL || g_link.pendingCall == CALL_AMBUSH)
+          AleFrame_SendAck();
+        else
+          AleFrame_SendTerminate();
+        break;
+      default: break;
+    }
+    return;
+  }
+  if (event != EV_KEYUP_TIMER) return;
+  switch (s) {
+    case LS_IND_WAIT_COMPLETION_OF_RESPONSE:
+      g_link.twrExtensions = 0;
+      StartTimer(EV_TWR_TIMER, Ale_TwrtPeriod());
+      g_link.linkState = LS_IND_WAIT_ACKNOWLEDGEMENT;
+      break;
+    case LS_IND_WAIT_COMPLETION_OF_CALL:
+      if (AleFrame_GetTerminator() == kTerminatorThisIs) {
+        StartTimer(EV_TWRT_TIMER, Ale_TwrtPeriod());
+        g_link.linkState = LS_IND_WAIT_RESPONSE;
+      } else {
+        LinkSm_Reset();
+      }
+      break;
+    case LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
+      Radio_ReleaseMute();
+      LinkSm_LinkUp();
+      Remote_NotifyLinkedAsCaller("");
+      break;
+    case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+      if (Ale_IsAqcMode()) {
+        Ale_MoveToAqcChannel();
+        if (AleFrame_IsNoReplyExpected()) {
+          Ale_CancelAqcChannelMove();
+          LinkSm_LinkUp();
+          Remote_NotifyAmdSent("");
+        } else if (AleFrame_IsTerminateAfterSend()) {
+          // The link ends here: through the unlink procedure, so that the
+          // data link hears of it and the link-down scripts run.
+          Remote_NotifyAmdSent("");
+          LinkSm_Unlink();
+        } else {
+          StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
+          g_link.linkState = LS_IND_LINKED_WAIT_RESPONSE;
+        }
+        break;
+      }
+      switch (g_link.pendingCall) {
+        case CALL_INDIVIDUAL:
+          if (Db_IsLinkedTwx() == 1) {
+            StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
+            g_link.linkState = LS_IND_LINKED_WAIT_RESPONSE;
+          } else {
+            LinkSm_LinkUp();
+            Remote_NotifyAmdSent("");
+          }
+          break;
+        case CALL_ALLCALL:
+        case CALL_INLINK:
+          LinkSm_LinkUp();
+          Remote_NotifyAmdSent("");
+          break;
+        case CALL_LINKED_REPORT: LinkSm_LinkUp(); break;
+        default: LinkSm_ReturnToLinkedIdle(); break;
+      }
+      break;
+    case LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
+      Radio_ReleaseMute();
+      Remote_NotifyAmdSent("");
+      LinkSm_ReturnToLinkedIdle();
+      break;
+    case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE:
+      if (g_link.dataAckExchanged) {
+        LinkSm_ReturnToLinkedIdle();
+      } else {
+        StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
+        g_link.linkState = LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT;
+      }
+      break;
+    case LS_LINKED_BRINGING_DOWN_LINK:
+      if (LinkedTable_Count() == 0) {
+        Display_EventCleared(AleFrame_ToAddressText());
+        LinkSm_Unlink();
+      } else {
+        LinkSm_ReturnToLinkedIdle();
+      }
+      break;
+    default: break;
+  }
+}
+
+void WaitAck(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_FRAME_FOR_ME: {
+      const char *caller = Ale_GetCallerName();
+      Linked(caller, false);
+      LinkSm_LinkUp();
+      Remote_NotifyLinkedAsCalled(caller);
+      Notify_IncomingCallAlarm();
+      break;
+    }
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_RESET_MODEM: LinkSm_Reset(); break;
+    case EV_TWR_TIMER:
+      // Activity extends the wait, a bounded number of times.
+      if (FskDemod_GetActivity() != 0 && g_link.twrExtensions < kMaxTwrExtensions) {
+        ++g_link.twrExtensions;
+        StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
+      } else {
+        LinkSm_Reset();
+      }
+      break;
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_INLINK: {
+      const char *caller = LinkSm_AqcCaller(event);
+      Linked(caller, true);
+      LinkSm_LinkUp();
+      Remote_NotifyLinkedAsCalled(caller);
+      break;
+    }
+    default: break;
+  }
+}
+
+void NoResponse() {
+  if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+    StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
+    VoiceDet_Reset();
+    g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+  } else {
+    LinkSm_CallFailed();
+    LinkSm_Reset();
+  }
+}
+
+void WaitResponse(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWRT_TIMER); break;
+    case EV_TWRT_TIMER:
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_AQC_FRAME_END:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_RESET_MODEM: NoResponse(); break;
+    case EV_FRAME_FOR_ME: {
+      char caller[kLinkNameSize];
+      snprintf(caller, sizeof caller, "%s", Ale_GetCallerName());
+      if (g_link.pendingCall == CALL_POLL) {
+        Ale_QueuePollAck();
+        AleFrame_SetTerminatorThisWas();
+        Display_EventPolled(caller);
+        LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
+      } else if (g_link.pendingCall == CALL_AMBUSH) {
+        if (Ambush_GetTerminate(caller)) {
+          AleFrame_SetTerminatorThisWas();
+          Display_EventAmbushed(caller);
+          LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
+        } else {
+          AleFrame_SetTerminatorThisIs();
+          LinkedTable_Add(caller);
+          Display_EventAmbushed(caller);
+          LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+        }
+        Ambush_RemoveAddress(caller);
+      } else {
+        CalledList_Remove(caller);
+        LinkedTable_Add(caller);
+        LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+        Display_EventLinked(caller);
+      }
+      break;
+    }
+    case EV_FRAME_FOR_ME_CLEAR:
+      Display_EventCleared(Ale_GetCallerName());
+      LinkSm_Reset();
+      break;
+    case EV_AQC_CALL_HANDSHAKE: {
+      const char *caller = LinkSm_AqcCaller(event);
+      CalledList_Remove(caller);
+      LinkedTable_Add(caller);
+      Display_EventAqcLinked(caller);
+      LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+      break;
+    }
+    default: break;
+  }
+}
+
+void NetResponseOnLink() {
+  StartTimer(EV_SWT_TIMER, AleTiming_GetSwtPeriod());
+  StartTimer(EV_TWAN_TIMER, LinkSm_BeginTwan());
+  g_link.twanExpired = 0;
+  g_link.netKeyed = 0;
+  g_link.linkState = LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
+}
+
+// A frame started from the idle link: postponed while a word is received.
+void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
+  if (restartTwa) AleTiming_StartTwaTimer();
+  if (LinkSm_IsWordSync()) {
+    LinkSm_RetryLater(event);
+    return;
+  }
+  g_link.dataAckExchanged = 0;
+  g_link.pendingCall = kind;
+  AleFrame_SetTerminatorThisIs();
+  LinkSm_KeyDown(state);
+}
+
+void LinkedIdle(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: g_link.dataAckExchanged = 0; break;
+    case EV_RX_FRAME_END: AleFrame_DropResponseSections(); break;
+    case EV_FRAME_FOR_ME: {
+      AleTiming_StartTwaTimer();
+      const OwnAddressRecord *own = Ale_GetCalledOwnAddress();
+      if (own) AleFrame_SetFromAddress(own->name);
+      AleFrame_SetTerminatorThisIs();
+      AleFrame_SetToAddress(Ale_GetCallerName());
+      const int kind = Ale_GetReceivedCallKind();
+      if (kind == CALL_INDIVIDUAL) {
+        if (AleFrame_AnySectionQueued() || Db_IsLinkedTwx() == 1)
+          LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+      } else if (kind == CALL_NET || kind == CALL_GROUP) {
+        NetResponseOnLink();
+      }
+      break;
+    }
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_GLOBAL_CLEAR:
+      LinkedTable_RemoveAddress(Ale_GetCallerName());
+      Display_EventCleared(Ale_GetCallerName());
+      if (LinkedTable_Count() == 0 || event == EV_FRAME_GLOBAL_CLEAR) LinkSm_Unlink();
+      break;
+    case EV_INITIATE_FRAME:
+      g_link.pendingCall = CALL_INDIVIDUAL;
+      StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false);
+      break;
+    case EV_INITIATE_DATA_FRAME:
+      Ale_SetDataFrameSent();
+      g_link.pendingCall = CALL_INDIVIDUAL;
+      StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false);
+      break;
+    case EV_INITIATE_CLEAR:
+      AleTiming_StartTwaTimer();
+      g_link.pendingCall = CALL_INDIVIDUAL;
+      if (LinkSm_IsWordSync())
+        LinkSm_RetryLater(event);
+      else
+        LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
+      break;
+    case EV_INITIATE_INDIVIDUAL_CALL:
+      StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_ALLCALL:
+      StartLinkedFrame(event, CALL_ALLCALL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_INLINKCALL:
+      StartLinkedFrame(event, CALL_INLINK, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_NET_CALL:
+      StartLinkedFrame(event, CALL_NET, LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_GROUP_CALL:
+      StartLinkedFrame(event, CALL_GROUP, LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_ANYCALL:
+      StartLinkedFrame(event, CALL_ANYCALL, LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      break;
+    case EV_INITIATE_LINKED_REPORT:
+      if (LinkSm_IsWordSync()) break;  // a report is not worth a retry
+      g_link.dataAckExchanged = 0;
+      g_link.pendingCall = CALL_LINKED_REPORT;
+      AleFrame_SetTerminatorThisIs();
+      LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
+      break;
+    case EV_SM_POLL_TIMER:
+      if (AleFrame_HasCallSections()) {
+        StartTimer(EV_INITIATE_DATA_FRAME, DataMsg_GetRetryWait());
+      } else {
+        DataMsg_Service();
+        Timer_Start(EV_SM_POLL_TIMER, 100);
+      }
+      break;
+    case EV_TWACK_TIMER: CallReq_SendNak(); break;
+    case EV_TWACK_RESP_TIMER: Display_NoHandshake(); break;
+    case EV_AQC_INLINK: {
+      const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
+      if (!rec) break;
+      const int r = Ale_ProcessHandshakeResult(*rec);
+      if (rec->inlink == 0) {
+        if (LinkedTable_Count() == 0) LinkSm_Unlink();
+      } else if (r == 1) {
+        LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+      } else if (r == 2) {
+        NetResponseOnLink();
+      }
+      break;
+    }
+    default: break;
+  }
+}
+
+void LinkedWaitAck(int event) {
+  if (LinkSm_IsAqcProbe(event)) {
+    LinkSm_ReturnToLinkedIdle();
+    return;
+  }
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_RESET_MODEM: StartTimer(EV_TWR_TIMER, Ale_TwrPeriod()); break;
+    case EV_FRAME_FOR_ME:
+      if (!LinkedTable_Contains(Ale_GetCallerName())) {
+        LinkedTable_Add(Ale_GetCallerName());
+        Display_EventLinked(Ale_GetCallerName());
+      }
+      LinkSm_ReturnToLinkedIdle();
+      break;
+    case EV_TWR_TIMER: LinkSm_ReturnToLinkedIdle(); break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
+    default: break;
+  }
+}
+
+void LinkedWaitResponse(int event) {
+  if (LinkSm_IsAqcProbe(event)) {
+    LinkSm_ReturnToLinkedIdle();
+    return;
+  }
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_RX_FRAME_END:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_FRAME_NOT_FOR_ME_CLEAR:
+    case EV_AQC_FRAME_END:
+    case EV_RESET_MODEM:
+      Display_NoHandshake();
+      LinkSm_ReturnToLinkedIdle();
+      break;
+    case EV_TWR_TIMER:
+      Ale_ReturnFromAqcChannel();
+      Display_NoHandshake();
+      LinkSm_ReturnToLinkedIdle();
+      break;
+    case EV_FRAME_FOR_ME:
+      if (g_link.dataAckExchanged || Ale_IsDataFrameSent()) {
+        Remote_NotifyAmdSent("");
+        LinkSm_ReturnToLinkedIdle();
+      } else {
+        LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+      }
+      break;
+    case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void LinkSm_IndStates(int event) {
+  switch (g_link.linkState) {
+    case LS_IND_WAIT_ACKNOWLEDGEMENT: WaitAck(event); break;
+    case LS_IND_WAIT_RESPONSE: WaitResponse(event); break;
+    case LS_LINKED_IDLE: LinkedIdle(event); break;
+    case LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT: LinkedWaitAck(event); break;
+    case LS_IND_LINKED_WAIT_RESPONSE: LinkedWaitResponse(event); break;
+    default: SendState(event); break;
+  }
+}

@@ -1,0 +1,53 @@
+// State shared by the files of the link state machine (link lock held).
+#pragma once
+#include "ale/link/link_sm.h"
+
+struct LinkSmData {
+  int linkState = LS_NULL_STATE;
+  int returnState = LS_SCANNING_STOPPED;
+  int scanMode = 1;
+  int pendingCall = CALL_NONE;
+  int operatorCallType = CALL_NONE;
+  int receivedCallKind = CALL_NONE;
+  int shownState = LS_NULL_STATE;
+  int dwellExtensions = 0;
+  int soundChannel = 0;
+  int aqcMode = 0;
+  int dataAckExchanged = 0;
+  int dataFrameSent = 0;
+  int twanSyncSeen = 0;
+  int clearAfterMessage = 0;
+  int aqcSavedChannel = 0;
+  int aqcChannelMoveStep = 0;
+  int twrExtensions = 0;          // TWR extensions used in IND WAIT ACKNOWLEDGEMENT
+  int twanExtensions = 0;         // TWAN extensions used in NET WAIT ACKNOWLEDGEMENT
+  int twrnExtensions = 0;         // TWRN extensions used in NET WAIT RESPONSE
+  int twrnSyncSeen = 0;           // TWRN ran out during a frame: its end ends the wait
+  int netKeyed = 0;               // the slot response has been keyed
+  int twanExpired = 0;            // TWAN ran out while the response was keyed
+};
+extern LinkSmData g_link;
+
+// At most this many TWR extensions on channel activity while waiting for an
+// acknowledgement, so that noise cannot hold the station.
+constexpr int kMaxTwrExtensions = 3;
+
+// Key down into state s: the key-down delay, then the state's frame.
+void LinkSm_KeyDown(int state);
+// Begins a call of kind k from the scanning states.
+void LinkSm_BeginCall(int kind);
+// Starts `event` again as a soft timer after the retry delay.
+void LinkSm_RetryLater(int event);
+
+// True for the AQC-ALE probe and handshake events that end a linked wait.
+bool LinkSm_IsAqcProbe(int event);
+// Takes the in-link handshake result of `event` and returns to LINKED IDLE.
+void LinkSm_InlinkThenIdle(int event);
+
+// Caller named by the record of an AQC-ALE event ("" when none).
+const char *LinkSm_AqcCaller(int event);
+
+// Transition tables; each returns after handling (or ignoring) the event.
+void LinkSm_ScanStates(int event);      // 0..5, 28..33
+void LinkSm_IndStates(int event);       // 6..17
+void LinkSm_NetStates(int event);       // 18..27

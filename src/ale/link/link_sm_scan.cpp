@@ -1,0 +1,461 @@
+// Link state machine: scanning, pausing, listening before a call, and the
+// sounding and report states.
+#include <cstring>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/link/ambush.h"
+#include "ale/link/link_sm.h"
+#include "ale/link/link_sm_internal.h"
+#include "ale/link/monitor.h"
+#include "ale/link/timing.h"
+#include "ale/word/word_decoder.h"
+#include "audio/fsk8.h"
+#include "audio/signal_quality.h"
+#include "audio/vad.h"
+#include "core/db/db.h"
+#include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
+#include "datalink/remote.h"
+#include "radio/radio.h"
+
+namespace {
+
+unsigned ListenMs() {
+  const int s = Db_GetListenTime();
+  return static_cast<unsigned>(s > 0 ? s : 0) * 1000u;
+}
+
+// Hands the event to the monitor when calls between others are followed.
+void ListenOrReset(int event) {
+  if (Db_IsListenCalls() == 1)
+    MonitorSm_OnEvent(event);
+  else
+    LinkSm_Reset();
+}
+
+void StopScanning() {
+  Db_ClearScanningActive();
+  g_link.scanMode = 1;
+  g_link.linkState = LS_SCANNING_STOPPED;
+}
+
+void StartScanFromPause() {
+  Db_SetScanningActive();
+  LinkSm_Reset();
+}
+
+// The own address called and the caller become FROM and TO of the reply.
+void AddressReply() {
+  const OwnAddressRecord *own = Ale_GetCalledOwnAddress();
+  if (own) AleFrame_SetFromAddress(own->name);
+  AleFrame_SetToAddress(Ale_GetCallerName());
+  AleFrame_SetTerminatorThisIs();
+}
+
+// The probe's own address and caller become FROM and TO of the reply.
+const AqcEventRecord *AqcReply(int event) {
+  const AqcEventRecord *r = AqcRx_GetEventRecord(event);
+  if (!r) return nullptr;
+  AleFrame_SetFromAddress(r->called);
+  AleFrame_SetToAddress(r->caller);
+  AleFrame_SetTerminatorThisIs();
+  return r;
+}
+
+void NullState(int event) {
+  switch (event) {
+    case EV_STOP_SCAN:
+      Db_ClearScanningActive();
+      g_link.scanMode = 1;
+      g_link.returnState = LS_SCANNING_STOPPED;
+      g_link.linkState = LS_SCANNING_STOPPED;
+      break;
+    case EV_START_SCAN:
+      g_link.returnState = LS_SCANNING;
+      Db_SetScanningActive();
+      LinkSm_Reset();
+      g_link.linkState = g_link.returnState;
+      break;
+    default: break;
+  }
+}
+
+void AmbushCall() {
+  Timer_StopScanCountdown();
+  g_link.pendingCall = CALL_AMBUSH;
+  LinkedTable_Clear();
+  VoiceDet_Reset();
+  g_link.returnState = g_link.linkState;
+  LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_CALL);
+}
+
+void ScanningStopped(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN:
+      g_link.returnState = LS_SCANNING_STOPPED;
+      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Radio_TuneAntenna();
+      Ale_ResetSlotWidths();
+      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      break;
+    case EV_INITIATE_FRAME:
+    case EV_INITIATE_DATA_FRAME:
+    case EV_INITIATE_INDIVIDUAL_CALL: LinkSm_BeginCall(CALL_INDIVIDUAL); break;
+    case EV_INITIATE_NET_CALL: LinkSm_BeginCall(CALL_NET); break;
+    case EV_INITIATE_GROUP_CALL: LinkSm_BeginCall(CALL_GROUP); break;
+    case EV_INITIATE_ALLCALL: LinkSm_BeginCall(CALL_ALLCALL); break;
+    case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
+    case EV_INITIATE_AMBUSH_CALL: AmbushCall(); break;
+    case EV_STOP_SCAN:
+      Db_ClearScanningActive();
+      g_link.shownState = LS_NULL_STATE;
+      g_link.scanMode = 1;
+      break;
+    case EV_START_SCAN:
+    case EV_TOGGLE_SCANNING:
+      g_link.scanMode = 2;
+      Db_SetScanningActive();
+      g_link.returnState = LS_SCANNING;
+      LinkSm_Reset();
+      g_link.linkState = LS_SCANNING;
+      break;
+    default: break;
+  }
+}
+
+void PauseOnActivity(unsigned ms) {
+  g_link.dwellExtensions = 2;
+  g_link.returnState = LS_SCANNING;
+  Timer_StopScanCountdown();
+  Timer_Start(EV_DWELL_TIMER, ms);
+  g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
+}
+
+void StartSoundingListen(int listenState) {
+  Timer_StopScanCountdown();
+  VoiceDet_Reset();
+  Radio_TuneChannel(Db_GetChannel(g_link.soundChannel));
+  Radio_TuneAntenna();
+  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  g_link.returnState = LS_SCANNING;
+  g_link.linkState = listenState;
+}
+
+void Scanning(int event) {
+  switch (event) {
+    case EV_SCAN_TIMER: {
+      FskDemod_UpdateChannelLevel(Db_GetCurrentChannel());
+      const int activity = FskDemod_GetActivity();
+      if (activity == 0) {
+        Radio_ScanStep();
+        Timer_StartScanCountdown();
+        AleRx_Reset();
+        AleModem_ResetDecoders();
+        FskDemod_ClearState();
+        g_link.scanMode = 2;
+        g_link.shownState = LS_NULL_STATE;
+      } else if (activity == 1) {
+        PauseOnActivity(500);
+      } else if (activity == 2) {
+        PauseOnActivity(1000);
+      } else {
+        Timer_Start(EV_DWELL_TIMER, 2000);
+        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      }
+      break;
+    }
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN:
+      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_ResetSlotWidths();
+      g_link.returnState = LS_SCANNING;
+      Timer_StopScanCountdown();
+      Timer_Start(EV_DWELL_TIMER, ListenMs());
+      Radio_TuneAntenna();
+      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      break;
+    case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END:
+    case EV_RESET_MODEM: LinkSm_Reset(); break;
+    case EV_INITIATE_FRAME:
+    case EV_INITIATE_DATA_FRAME:
+    case EV_INITIATE_INDIVIDUAL_CALL: LinkSm_BeginCall(CALL_INDIVIDUAL); break;
+    case EV_INITIATE_NET_CALL: LinkSm_BeginCall(CALL_NET); break;
+    case EV_INITIATE_GROUP_CALL: LinkSm_BeginCall(CALL_GROUP); break;
+    case EV_INITIATE_ALLCALL: LinkSm_BeginCall(CALL_ALLCALL); break;
+    case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
+    case EV_INITIATE_POLL:
+      Timer_StopScanCountdown();
+      VoiceDet_Reset();
+      Radio_TuneChannel(Db_GetChannel(Db_GetCurrentChannel()));
+      Radio_TuneAntenna();
+      LinkSm_BeginCall(CALL_POLL);
+      break;
+    case EV_INITIATE_THIS_WAS_SOUND: StartSoundingListen(LS_LISTEN_BEFORE_THIS_WAS_SOUND); break;
+    case EV_INITIATE_THIS_IS_SOUND: StartSoundingListen(LS_LISTEN_BEFORE_THIS_IS_SOUND); break;
+    case EV_INITIATE_REPORT: StartSoundingListen(LS_LISTEN_BEFORE_REPORT); break;
+    case EV_INITIATE_AMBUSH_CALL: AmbushCall(); break;
+    case EV_STOP_SCAN:
+    case EV_TOGGLE_SCANNING:
+      Timer_StopScanCountdown();
+      Db_ClearScanningActive();
+      g_link.scanMode = 1;
+      g_link.returnState = LS_SCANNING_STOPPED;
+      g_link.linkState = LS_SCANNING_STOPPED;
+      break;
+    case EV_START_SCAN:
+      Db_SetScanningActive();
+      LinkSm_Reset();
+      g_link.returnState = g_link.linkState;
+      break;
+    default: break;
+  }
+}
+
+void PauseScan(int event) {
+  switch (event) {
+    case EV_DWELL_TIMER: {
+      const int activity = FskDemod_GetActivity();
+      if (activity <= 1) {
+        LinkSm_Reset();
+      } else if (activity == 2) {
+        if (--g_link.dwellExtensions < 1)
+          LinkSm_Reset();
+        else
+          Timer_Start(EV_DWELL_TIMER, 1000);
+      } else {
+        Radio_TuneAntenna();
+        Timer_Start(EV_DWELL_TIMER, ListenMs());
+        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      }
+      break;
+    }
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN:
+      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Timer_Start(EV_DWELL_TIMER, ListenMs());
+      Radio_TuneAntenna();
+      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      break;
+    case EV_RX_THIS_WAS:
+    case EV_RX_FRAME_END:
+    case EV_RADIO_SCAN_COMMAND_SENT:
+    case EV_AQC_FRAME_END:
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_INLINK:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_AQC_TIS_SOUND_PROBE:
+    case EV_AQC_TWS_SOUND_PROBE:
+    case EV_RESET_MODEM: LinkSm_Reset(); break;
+    case EV_INITIATE_FRAME:
+    case EV_INITIATE_DATA_FRAME:
+    case EV_INITIATE_INDIVIDUAL_CALL: LinkSm_BeginCall(CALL_INDIVIDUAL); break;
+    case EV_INITIATE_NET_CALL: LinkSm_BeginCall(CALL_NET); break;
+    case EV_INITIATE_GROUP_CALL: LinkSm_BeginCall(CALL_GROUP); break;
+    case EV_INITIATE_ALLCALL: LinkSm_BeginCall(CALL_ALLCALL); break;
+    case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
+    case EV_INITIATE_POLL: LinkSm_BeginCall(CALL_POLL); break;
+    case EV_INITIATE_THIS_WAS_SOUND:
+      Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+      g_link.linkState = LS_LISTEN_BEFORE_THIS_WAS_SOUND;
+      break;
+    case EV_INITIATE_THIS_IS_SOUND:
+      Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+      g_link.linkState = LS_LISTEN_BEFORE_THIS_IS_SOUND;
+      break;
+    case EV_STOP_SCAN:
+    case EV_TOGGLE_SCANNING: StopScanning(); break;
+    case EV_START_SCAN: StartScanFromPause(); break;
+    default: break;
+  }
+}
+
+void NetResponseWait(bool beginTwan) {
+  Timer_Start(EV_SWT_TIMER, static_cast<unsigned>(AleTiming_GetSwtPeriod()));
+  const int twan = beginTwan ? LinkSm_BeginTwan() : AleTiming_GetTwanPeriod();
+  Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(twan));
+  g_link.twanExpired = 0;
+  g_link.netKeyed = 0;
+  g_link.linkState = LS_NET_WAIT_COMPLETION_OF_RESPONSE;
+}
+
+void LinkAllcall(const char *caller) {
+  LinkedTable_Add(caller);
+  Display_EventLinked(caller);
+  Radio_ReleaseMute();
+  LinkSm_LinkUp();
+}
+
+void AfterWordSync(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN:
+      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_ResetSlotWidths();
+      Timer_Start(EV_DWELL_TIMER, 180000);
+      Radio_TuneAntenna();
+      break;
+    case EV_RX_FRAME_END:
+    case EV_AQC_FRAME_END: Timer_Start(EV_DWELL_TIMER, 2000); break;
+    case EV_FRAME_FOR_ME:
+      AddressReply();
+      LinkSm_StopTimers();
+      switch (Ale_GetReceivedCallKind()) {
+        case CALL_INDIVIDUAL:
+          Ale_AttachMotd();
+          LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_RESPONSE);
+          break;
+        case CALL_NET:
+        case CALL_GROUP: NetResponseWait(true); break;
+        case CALL_ANYCALL: NetResponseWait(false); break;
+        case CALL_ALLCALL: LinkAllcall(Ale_GetCallerName()); break;
+        case CALL_INLINK: LinkSm_Reset(); break;
+        default: break;
+      }
+      break;
+    case EV_FRAME_FOR_ME_CLEAR:
+    case EV_FRAME_NOT_FOR_ME_CLEAR: LinkSm_Reset(); break;
+    case EV_RX_THIS_WAS:
+    case EV_RX_THIS_WAS_SOUND:
+    case EV_FRAME_NOT_FOR_ME:
+    case EV_DWELL_TIMER:
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_INLINK:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_AQC_TIS_SOUND_PROBE:
+    case EV_AQC_TWS_SOUND_PROBE:
+    case EV_RESET_MODEM: ListenOrReset(event); break;
+    case EV_RX_THIS_IS_SOUND:
+      if (Ambush_IsEnabled(Ale_GetCallerName())) {
+        Radio_TuneAntenna();
+        Ambush_StartCall(Ale_GetCallerName());
+        Timer_Stop(EV_DWELL_TIMER);
+        g_link.linkState = LS_SCANNING;
+      } else {
+        ListenOrReset(event);
+      }
+      break;
+    case EV_VOICE_DETECTED: MonitorSm_OnEvent(event); break;
+    case EV_RADIO_SCAN_COMMAND_SENT: LinkSm_Reset(); break;
+    case EV_AQC_CALL_PROBE: {
+      const AqcEventRecord *r = AqcReply(event);
+      if (r && r->isNet) {
+        Ale_SetReceivedCallKind(CALL_NET);
+        NetResponseWait(true);
+      } else {
+        Ale_SetReceivedCallKind(CALL_INDIVIDUAL);
+        Ale_AttachMotd();
+        LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_RESPONSE);
+      }
+      break;
+    }
+    case EV_AQC_ALLCALL_PROBE:
+      Ale_SetReceivedCallKind(CALL_ALLCALL);
+      AqcReply(event);
+      LinkedTable_Add(LinkSm_AqcCaller(event));
+      Display_EventAqcLinked(LinkSm_AqcCaller(event));
+      Radio_ReleaseMute();
+      LinkSm_LinkUp();
+      break;
+    case EV_AQC_ANYCALL_PROBE:
+      Ale_SetReceivedCallKind(CALL_ANYCALL);
+      AqcReply(event);
+      NetResponseWait(false);
+      break;
+    case EV_STOP_SCAN:
+    case EV_TOGGLE_SCANNING: StopScanning(); break;
+    case EV_START_SCAN: StartScanFromPause(); break;
+    default: break;
+  }
+}
+
+void ListenBeforeCall(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_VOICE_DETECTED:
+      Timer_Stop(EV_TWT_TIMER);
+      if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+        Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+        g_link.shownState = LS_NULL_STATE;
+        VoiceDet_Reset();
+      } else {
+        Display_EventFailed(AleFrame_ToAddressText());
+        LinkSm_Reset();
+        Remote_NotifyCallAbandoned("");
+      }
+      break;
+    case EV_TWT_TIMER:
+      switch (g_link.pendingCall) {
+        case CALL_INDIVIDUAL:
+        case CALL_POLL: LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_CALL); break;
+        case CALL_NET:
+        case CALL_GROUP:
+        case CALL_ANYCALL:
+        case CALL_ALLCALL: LinkSm_KeyDown(LS_NET_WAIT_COMPLETION_OF_CALL); break;
+        default:
+          Timer_Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Db_GetPttDelay()));
+          break;
+      }
+      break;
+    default: break;
+  }
+}
+
+void ListenBeforeSounding(int event, int sendState) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN: LinkSm_Reset(); break;
+    case EV_TWT_TIMER:
+    case EV_VOICE_DETECTED: LinkSm_KeyDown(sendState); break;
+    default: break;
+  }
+}
+
+void Sounding(int event) {
+  const int s = g_link.linkState;
+  switch (event) {
+    case EV_KEYDOWN_TIMER:
+      LinkSm_PlayVoiceId();
+      if (s == LS_THIS_WAS_SOUND_IN_PROGRESS)
+        AleFrame_SendSoundThisWas();
+      else if (s == LS_THIS_IS_SOUND_IN_PROGRESS)
+        AleFrame_SendSoundThisIs();
+      else
+        AleFrame_SendReport();
+      break;
+    case EV_TRANSMISSION_COMPLETE: Timer_Start(EV_KEYUP_TIMER, 1); break;
+    case EV_KEYUP_TIMER:
+      if (s == LS_THIS_IS_SOUND_IN_PROGRESS) {
+        Timer_Start(EV_DWELL_TIMER, 5000);
+        Db_RestartSoundingCountdown();
+        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
+      } else {
+        Db_RestartSoundingCountdown();
+        LinkSm_Reset();
+      }
+      break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void LinkSm_ScanStates(int event) {
+  switch (g_link.linkState) {
+    case LS_NULL_STATE: NullState(event); break;
+    case LS_SCANNING_STOPPED: ScanningStopped(event); break;
+    case LS_SCANNING: Scanning(event); break;
+    case LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL: PauseScan(event); break;
+    case LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC: AfterWordSync(event); break;
+    case LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL: ListenBeforeCall(event); break;
+    case LS_LISTEN_BEFORE_THIS_WAS_SOUND: ListenBeforeSounding(event, LS_THIS_WAS_SOUND_IN_PROGRESS); break;
+    case LS_LISTEN_BEFORE_THIS_IS_SOUND: ListenBeforeSounding(event, LS_THIS_IS_SOUND_IN_PROGRESS); break;
+    case LS_LISTEN_BEFORE_REPORT: ListenBeforeSounding(event, LS_REPORT_IN_PROGRESS); break;
+    default: Sounding(event); break;
+  }
+}

@@ -1,0 +1,102 @@
+// Monitor of calls between other stations. It runs only while the link state
+// machine waits after a word sync, with the link lock held.
+#include "ale/link/monitor.h"
+
+#include "ale/frame/ale_trace.h"
+#include "ale/link/link_sm.h"
+#include "audio/recorder.h"
+#include "audio/vad.h"
+#include "core/db/db.h"
+#include "core/soft_timer.h"
+
+namespace {
+
+int g_state = 0;
+// A frame for other stations steps the monitor once, however many of its
+// words say so (the TO word mid-frame and the conclusion).
+int g_frameStepped = 0;
+
+void Dwell(int seconds) { Timer_Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
+
+void Back() {
+  g_state = 0;
+  LinkSm_Reset();
+}
+
+void Transition(int event) {
+  const bool notForMe = event == EV_FRAME_NOT_FOR_ME || event == EV_AQC_NOT_FOR_ME;
+  if (notForMe) {
+    if (g_frameStepped) return;
+    g_frameStepped = 1;
+  }
+  switch (g_state) {
+    case 0:
+      if (notForMe) {
+        Timer_Start(EV_DWELL_TIMER, 10000);
+        g_state = 1;
+      } else if (event == EV_RX_THIS_WAS || event == EV_RX_THIS_IS_SOUND ||
+                 event == EV_RX_THIS_WAS_SOUND || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER ||
+                 event == EV_AQC_CALL_HANDSHAKE || event == EV_AQC_INLINK ||
+                 event == EV_AQC_TIS_SOUND_PROBE || event == EV_AQC_TWS_SOUND_PROBE) {
+        Back();
+      }
+      break;
+    case 1:
+    case 2:
+      if (notForMe) {
+        if (g_state == 1) {
+          Timer_Start(EV_DWELL_TIMER, 15000);
+        } else if (Db_IsRecorderEnabled()) {
+          Dwell(Db_GetRecordLimit());
+          MonitorRecording_Start();
+        } else {
+          Dwell(Db_GetListenTime());
+        }
+        ++g_state;
+      } else if (event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER) {
+        Back();
+      }
+      break;
+    case 3:
+      if (event == EV_VOICE_DETECTED || event == EV_FRAME_NOT_FOR_ME) {
+        Timer_Extend(EV_DWELL_TIMER, 5000);
+        VoiceDet_Reset();
+      } else if (event == EV_FRAME_NOT_FOR_ME_CLEAR || event == EV_INITIATE_KILL ||
+                 event == EV_DWELL_TIMER) {
+        if (Db_IsRecorderEnabled()) MonitorRecording_Stop();
+        Back();
+      }
+      break;
+    default: g_state = 0; break;
+  }
+}
+
+}  // namespace
+
+int MonitorSm_OnEvent(int event) {
+  LinkSm_Lock();
+  // A kill ends a listening period whatever the link state; otherwise the
+  // monitor follows only the wait after a word sync.
+  const bool active = Db_IsListenCalls() == 1 &&
+                      (LinkSm_GetState() == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC ||
+                       (event == EV_INITIATE_KILL && g_state == 3));
+  if (active) {
+    Trace_MonitorEvent(event);
+    Transition(event);
+  }
+  LinkSm_Unlock();
+  return 0;
+}
+
+void MonitorSm_OnFrameBegin() { g_frameStepped = 0; }
+
+void MonitorSm_OnLinkStateLeft() {
+  if (g_state == 3 && Db_IsRecorderEnabled()) MonitorRecording_Stop();
+}
+
+int MonitorSm_GetState() { return g_state; }
+void MonitorSm_SetState(int state) { g_state = state; }
+void MonitorSm_ResetForTest() {
+  g_state = 0;
+  g_frameStepped = 0;
+}

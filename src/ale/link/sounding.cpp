@@ -1,0 +1,14 @@
+#include "ale/link/sounding.h"
+
+#include "ale/link/calls.h"
+#include "core/db/db.h"
+
+void Sounding_Tick() {
+  const DbSoundingDue due = Db_SoundingTick();
+  switch (due.mode) {
+    case 1: Ale_StartThisWasSound(due.channel); break;
+    case 2: Ale_StartThisIsSound(due.channel); break;
+    case 3: Ale_StartReport(due.channel); break;
+    default: break;
+  }
+}

@@ -1,0 +1,268 @@
+#include "ale/link/timing.h"
+
+#include <climits>
+#include <cstring>
+#include <random>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/orderwire_cmd.h"
+#include "ale/frame/rx_call.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "core/ale_chars.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
+
+namespace {
+
+double g_swt = 0, g_twan = 0, g_twrn = 0;
+int g_slotMode = 0, g_slotValue = 0, g_slotTime = 0;
+
+int LqaReq() {
+  int w = CmdWord_GetLastLqaWord();
+  return (w != 0 && (w & 0x2000)) ? 1 : 0;
+}
+
+int Report(const char *fmt, int value) {
+  if (Db_IsTraceTimers()) Display_Print(fmt, value);
+  return value;
+}
+
+const char *OtherName(int slot) {
+  const OtherAddressRecord *r = Db_GetOtherAddress(slot);
+  return (r && r->inUse) ? r->name : nullptr;
+}
+
+const char *OwnName(int slot) {
+  const OwnAddressRecord *r = Db_GetOwnAddress(slot);
+  return (r && r->inUse) ? r->name : nullptr;
+}
+
+int SelfPosition(const NetAddressRecord *net) {
+  int p = net->selfPosition;
+  return (p < 0 || p > 20) ? 0 : p;
+}
+
+int MemberCount(const NetAddressRecord *net) {
+  return net->memberCount > 21 ? 21 : net->memberCount;
+}
+
+std::minstd_rand &Rng() {
+  static std::minstd_rand rng(12345);
+  return rng;
+}
+
+int RandomSlot() { return int(Rng()() % 15) + 1; }
+
+}  // namespace
+
+// Frame length in word periods of a call from `caller` to `called`; a missing
+// name (no own address for a net) counts as no words.
+static int CallLength(const char *called, const char *caller, int lqa) {
+  return AleUtil_CallLength(called ? called : "", caller ? caller : "", lqa);
+}
+
+int AleTiming_GetTwtPeriod() {
+  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
+  int use = ch ? ch->use : 0;
+  int ms = (use == 0 || use == 1) ? 2352 : (use == 2 ? 784 : 0);
+  return Report("TWT period %d ms\n", ms);
+}
+
+int Ale_TwrPeriod() {
+  const OtherAddressRecord *r = Ale_GetStationRecord();
+  return Report("TWR period %d ms\n", r ? r->twrMs : 2048);
+}
+
+int Ale_TwrtPeriod() {
+  const OtherAddressRecord *r = Ale_GetStationRecord();
+  return Report("TWRT period %d ms\n", r ? r->twrMs + r->twrtMs : 3093);
+}
+
+int AleTiming_GetTwaPeriod() {
+  long long ms = (long long)Db_GetTwa() * 1000;
+  int v = (ms <= 0 || ms > INT_MAX) ? INT_MAX : int(ms);
+  return Report("TWA period %d ms\n", v);
+}
+
+int AleTiming_GetSwtPeriod() {
+  int v = int(g_swt);
+  Report("SWT period %d ms\n", v);
+  return v - Db_GetPttDelay();
+}
+
+int AleTiming_GetTwanPeriod() { return Report("TWAN period %d ms\n", int(g_twan)); }
+int AleTiming_GetTwrnPeriod() { return Report("TWRN period %d ms\n", int(g_twrn)); }
+
+void AleTiming_StartTwaTimer() { Timer_Start(EV_TWA_TIMER, AleTiming_GetTwaPeriod()); }
+
+void AleTiming_SetNetSwt(const char *netName, const char *caller) {
+  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  if (!net) return;
+  int self = SelfPosition(net);
+  if (Ale_IsAqcMode()) {
+    g_swt = Ale_GetSlotStart(self) * kWordPeriodMs;
+  } else if (g_slotMode) {
+    g_swt = double(g_slotValue) * self * kWordPeriodMs;
+  } else {
+    int lqa = LqaReq();
+    int b = CallLength(caller, caller, lqa);
+    // Members listed before this station answer first.
+    for (int i = 0; i < self; ++i) {
+      const char *name = OtherName(net->members[i]);
+      if (name) b += CallLength(caller, name, lqa);
+    }
+    g_swt = (b - 3) * kWordPeriodMs;
+  }
+}
+
+void AleTiming_SetGroupSwt(const char *const *toList, int count, const char *caller) {
+  int lqa = LqaReq();
+  int b = CallLength(caller, caller, lqa);
+  // Stations listed after this one answer first.
+  for (int i = count - 1; i >= 0 && toList; --i) {
+    if (Db_FindOwnAddress(toList[i])) break;
+    b += CallLength(caller, toList[i], lqa);
+  }
+  g_swt = (b - 3) * kWordPeriodMs;
+}
+
+void AleTiming_SetAnycallSwt() {
+  int r = RandomSlot();
+  if (Ale_IsAqcMode())
+    g_swt = Ale_GetSlotStart(r) * kWordPeriodMs;
+  else
+    g_swt = r * 20 * kWordPeriodMs;
+}
+
+void AleTiming_SetSlotSwt(int slot) { g_swt = Ale_GetSlotStart(slot) * kWordPeriodMs; }
+
+void AleTiming_SetNetTwan(const char *netName, const char *caller) {
+  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  if (!net) return;
+  int mc = MemberCount(net);
+  if (Ale_IsAqcMode()) {
+    g_twan = (Ale_GetSlotStart(mc) + Ale_GetSlotWidth(mc)) * kWordPeriodMs;
+  } else if (g_slotMode) {
+    g_twan = double(mc + 1) * g_slotValue * kWordPeriodMs;
+  } else {
+    int lqa = LqaReq();
+    int self = SelfPosition(net);
+    int b = CallLength(caller, caller, lqa);
+    for (int i = 0; i < mc; ++i) {
+      const char *name = (i == self) ? OwnName(net->members[i]) : OtherName(net->members[i]);
+      if (name) b += CallLength(caller, name, lqa);
+    }
+    g_twan = (b + 6) * kWordPeriodMs;
+  }
+}
+
+void AleTiming_SetGroupTwan(const char *const *toList, int count, const char *caller) {
+  int lqa = LqaReq();
+  int b = CallLength(caller, caller, lqa);
+  for (int i = 0; i < count && toList; ++i) b += CallLength(caller, toList[i], lqa);
+  g_twan = (b + 6) * kWordPeriodMs;
+}
+
+void AleTiming_SetAnycallTwan() {
+  if (Ale_IsAqcMode())
+    g_twan = (Ale_GetSlotStart(31) + Ale_GetSlotWidth(31)) * kWordPeriodMs;
+  else
+    g_twan = (LqaReq() ? 52266.6664 : 45602.666434) + 783.999996;
+}
+
+void AleTiming_SetSlotTwan(int slot) {
+  g_twan = (Ale_GetSlotStart(slot) + Ale_GetSlotWidth(slot)) * kWordPeriodMs;
+}
+
+void AleTiming_SetAnycallTwrn() { g_twrn = Ale_IsAqcMode() ? 25218.666538 : 44426.66644; }
+
+void AleTiming_SetNetTwrn(const char *netName, int lqa) {
+  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  if (!net) return;
+  int mc = MemberCount(net);
+  if (Ale_IsAqcMode()) {
+    g_twrn = mc * 11 * kWordPeriodMs + 2221.333322;
+    return;
+  }
+  const char *own = OwnName(net->selfSlot);
+  int self = SelfPosition(net);
+  int c = CallLength(own, own, lqa);
+  for (int i = 0; i < mc; ++i) {
+    if (i == self) {
+      c += CallLength(own, own, lqa);
+    } else {
+      const char *name = OtherName(net->members[i]);
+      if (name) c += CallLength(own, name, lqa);
+    }
+  }
+  g_twrn = c * kWordPeriodMs;
+}
+
+void AleTiming_SetGroupTwrn(const char *const *list, int count, const char *own, int lqa) {
+  if (g_slotMode) {
+    g_twrn = double(count + 1) * g_slotValue * kWordPeriodMs;
+    return;
+  }
+  int c = CallLength(own, own, lqa);
+  for (int i = 0; i < count && list; ++i) c += CallLength(own, list[i], lqa);
+  g_twrn = c * kWordPeriodMs;
+}
+
+void AleTiming_SetGroupSlot(int fromWords, int maxToWords) {
+  if (fromWords > 1 || maxToWords > 1) {
+    g_slotValue = 6 * fromWords + 3 * maxToWords + 5;
+    g_slotTime = int(g_slotValue * kWordPeriodMs);
+    g_slotMode = 1;
+  } else {
+    g_slotMode = 0;
+  }
+}
+
+void AleTiming_ClearSlotMode() {
+  g_slotValue = 0;
+  g_slotTime = 0;
+  g_slotMode = 0;
+}
+
+void AleTiming_SetSlotMode(int on) { g_slotMode = on ? 1 : 0; }
+int AleTiming_IsSlotMode() { return g_slotMode; }
+int AleTiming_GetSlotValue() { return g_slotValue; }
+int AleTiming_GetSlotTime() { return g_slotTime; }
+
+int AleTiming_EncodeSlotValue(int n) {
+  if (n < 0) n = 0;
+  if (n > 1239840) n = 1239840;  // no caller goes this far; keep the largest code
+  int code;
+  if (n <= 15)
+    code = n;
+  else if (n <= 135)
+    code = 32 + (n + 8) / 9;
+  else if (n <= 20655)
+    code = 64 + (n + 1376) / 1377;
+  else
+    code = 96 + (n + 82655) / 82656;
+  AleTiming_DecodeSlotCode(code);
+  return code;
+}
+
+int AleTiming_DecodeSlotCode(int code) {
+  static const int kStep[4] = {1, 9, 1377, 82656};
+  int value = kStep[(code >> 5) & 3] * (code & 31);
+  g_slotValue = value;
+  g_slotTime = int(value * kWordPeriodMs);
+  return g_slotTime;
+}
+
+int AleTiming_SlotCmdWord(int n) { return 0xDD3B80 + AleTiming_EncodeSlotValue(n); }
+
+double AleTiming_GetSwtValue() { return g_swt; }
+double AleTiming_GetTwanValue() { return g_twan; }
+double AleTiming_GetTwrnValue() { return g_twrn; }
+
+void AleTiming_ResetForTest() {
+  g_swt = g_twan = g_twrn = 0;
+  AleTiming_ClearSlotMode();
+}

@@ -1,0 +1,321 @@
+#include "ale/msg/data_msg.h"
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/link/link_sm.h"
+#include "core/db/db.h"
+#include "core/db/db_image.h"
+#include "core/display/display.h"
+#include "core/display/event_lines.h"
+#include "core/events.h"
+#include "core/safe_queue.h"
+#include "core/soft_timer.h"
+#include "datalink/payload.h"
+
+namespace {
+
+enum { Q_DTM_TEXT, Q_DTM_BINARY, Q_DBM_TEXT, Q_DBM_BINARY, Q_COUNT };
+
+struct QueueState {
+  SafeQueue *queue = nullptr;
+  int segmentToggle = 0;
+  int messageToggle = 0;
+};
+
+struct Kind {
+  DataMessage *inFlight = nullptr;
+  int attempts = 0;
+  // Mirror of inFlight != null for the queueing threads, which only ask
+  // whether anything is in flight.
+  std::atomic<int> busy{0};
+  void Set(DataMessage *m) {
+    inFlight = m;
+    busy.store(m ? 1 : 0);
+  }
+};
+
+QueueState g_q[Q_COUNT];
+Kind g_dtm, g_dbm;
+int g_retryWaitMs = 100;
+// Serialises the queue functions (several caller threads) over the toggles
+// and the room check.
+std::mutex g_queueLock;
+
+constexpr int kDtmTextBasic = 93, kDtmTextMaxP = 1050, kDtmTextMaxQ = 1053;
+constexpr int kDtmBinaryBasic = 81;
+constexpr int kDbmTextBasic = 81, kDbmTextStep = 84;
+constexpr int kDbmBinaryBasic = 71;
+// The receiver's 445 blocks, and what the transmit queue can take at once.
+constexpr int kDbmBlocksLimit = 445 < kDbmMaxSegmentBlocks ? 445 : kDbmMaxSegmentBlocks;
+// Largest text grid value of kDbmBlocksLimit blocks (81 + 84k takes k + 1).
+constexpr int kDbmTextGridMax = kDbmTextBasic + kDbmTextStep * (kDbmBlocksLimit - 1);
+constexpr int kDbmTextMaxP = 37376 - 84 < kDbmTextGridMax ? 37376 - 84 : kDbmTextGridMax;
+constexpr int kDbmTextMaxQ = 37376 < kDbmTextGridMax ? 37376 : kDbmTextGridMax;
+
+SafeQueue *Q(int i) {
+  if (!g_q[i].queue) g_q[i].queue = Queue_Create(kDataMsgQueueSize);
+  return g_q[i].queue;
+}
+
+void DtmBudget(int seconds, int *bits, int *chars) {
+  int words = seconds * 1000 / 392;
+  *bits = words * 21;
+  *chars = *bits / 7;
+}
+
+void DbmBudget(int seconds, int *bits, int *chars) {
+  int blocks = seconds * 1000 / 3136;
+  *bits = blocks * 588;
+  *chars = *bits / 7;
+}
+
+int LengthFor(int queue, int n) {
+  switch (queue) {
+    case Q_DTM_TEXT: return DataMsg_DtmTextLength(n, Db_GetDtmMaxFrameTime());
+    case Q_DTM_BINARY: return DataMsg_DtmBinaryLength(n, Db_GetDtmMaxFrameTime());
+    case Q_DBM_TEXT: return DataMsg_DbmTextLength(n, Db_GetDbmMaxFrameTime());
+    default: return DataMsg_DbmBinaryLength(n, Db_GetDbmMaxFrameTime());
+  }
+}
+
+void FreeSegment(DataMessage *m) {
+  if (!m) return;
+  // A section still waiting in a frame queue must not outlive its segment.
+  AleFrame_RemoveSection(&m->section);
+  delete m;
+}
+
+void Drain(int i) {
+  while (auto *m = static_cast<DataMessage *>(Queue_Pop(Q(i)))) FreeSegment(m);
+}
+
+void SendInFlight(DataMessage *m) {
+  // Text typed at the MMI comes without a data address: it is meant for
+  // the station of the link, not for an empty TO field nobody answers.
+  if (!m->address[0]) {
+    if (const OtherAddressRecord *station = Ale_GetStationRecord())
+      std::snprintf(m->address, sizeof m->address, "%s", station->name);
+  }
+  m->section.type = m->sectionType;
+  m->section.message = m;
+  AleFrame_RemoveSection(&m->section);  // never twice in the frame queues
+  AleFrame_QueueCallSection(&m->section);
+  AleFrame_SetToAddress(m->address);
+}
+
+void Release(Kind *k, bool sent) {
+  DataMessage *m = k->inFlight;
+  k->Set(nullptr);
+  k->attempts = 0;
+  if (!m) return;
+  if (sent && !m->moreFollows) Ale_AfterMessageSent(m->address);
+  FreeSegment(m);
+}
+
+// One half of the service step; true when a new segment went out (the
+// step ends there).
+bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fail)()) {
+  if (!k->inFlight) {
+    auto *m = static_cast<DataMessage *>(Queue_Pop(Q(textQueue)));
+    if (!m) m = static_cast<DataMessage *>(Queue_Pop(Q(binaryQueue)));
+    if (!m) return false;
+    k->Set(m);
+    k->attempts = 0;
+    SendInFlight(m);
+    g_retryWaitMs = 0 * 1000 + 100;
+    return true;
+  }
+  if (k->inFlight->header & int(kDataKd4)) {
+    k->attempts += 1;
+    if (k->attempts < retries) {
+      SendInFlight(k->inFlight);
+      g_retryWaitMs = k->attempts * 1000 + 100;
+    } else {
+      fail();
+      DataMsg_ClearQueues();
+    }
+    return false;
+  }
+  Release(k, true);
+  return false;
+}
+
+void Ack(Kind *k, int header) {
+  if (!k->inFlight) return;
+  // A negative acknowledgement keeps the segment for its next transmission.
+  if (header & int(kDataKd4)) return;
+  const int mask = int(kDataKd1 | kDataKd2);
+  if ((header & mask) != (k->inFlight->header & mask)) return;
+  Release(k, true);
+}
+
+}  // namespace
+
+int DataMsg_DtmTextLength(int n, int seconds) {
+  if (n <= kDtmTextBasic) return n;
+  int bits = 0, c = 0;
+  DtmBudget(seconds, &bits, &c);
+  int p = (n - kDtmTextBasic + 2) / 3 * 3;
+  int q = (c + 2) / 3 * 3;
+  bool pOk = p <= kDtmTextMaxP;
+  bool qOk = q > 0 && q <= kDtmTextMaxQ;
+  if (pOk && qOk) return p < q ? p : q;
+  if (pOk) return p;
+  if (qOk) return q;
+  // Neither rule gives a length: the largest extended form.
+  return kDtmTextMaxQ;
+}
+
+int DataMsg_DtmBinaryLength(int n, int seconds) {
+  if (8 * n <= 651) return n;
+  int budget = 0, c = 0;
+  DtmBudget(seconds, &budget, &c);
+  for (int k = 351; k >= 1; --k) {
+    int bits = 21 * k;
+    if (bits <= 8 * n && bits % 8 == 0 && bits <= budget) return bits / 8;
+  }
+  return kDtmBinaryBasic;
+}
+
+int DataMsg_DbmTextLength(int n, int seconds) {
+  if (n <= kDbmTextBasic) return n;
+  int bits = 0, c = 0;
+  DbmBudget(seconds, &bits, &c);
+  // P: the smallest grid value leaving at most a basic segment; never more
+  // than the characters there are.
+  int k = n - 2 * kDbmTextBasic <= 0 ? 0 : (n - 2 * kDbmTextBasic + kDbmTextStep - 1) / kDbmTextStep;
+  int p = kDbmTextBasic + kDbmTextStep * k;
+  if (p > n) p = kDbmTextBasic + kDbmTextStep * ((n - kDbmTextBasic) / kDbmTextStep);
+  // Q: the largest grid value within the frame budget, so that a receiver
+  // with the same settings takes the segment.
+  int q = c < kDbmTextBasic ? 0 : kDbmTextBasic + kDbmTextStep * ((c - kDbmTextBasic) / kDbmTextStep);
+  bool pOk = p <= kDbmTextMaxP;
+  bool qOk = q > 0 && q <= kDbmTextMaxQ;
+  if (pOk && qOk) return p < q ? p : q;
+  if (pOk) return p;
+  if (qOk) return q;
+  // Neither rule gives a length: the largest extended form allowed.
+  return kDbmTextMaxQ;
+}
+
+int DataMsg_DbmBinaryLength(int n, int seconds) {
+  if (8 * n <= 572) return n;
+  int budget = 0, c = 0;
+  DbmBudget(seconds, &budget, &c);
+  for (int k = kDbmBlocksLimit; k >= 1; --k) {
+    int bits = 588 * k - 16;
+    if (bits <= 8 * n && bits <= budget && bits % 8 == 0) return bits / 8;
+  }
+  return kDbmBinaryBasic;
+}
+
+void DataMsg_InitQueues() {
+  for (int i = 0; i < Q_COUNT; ++i) {
+    Q(i);
+    g_q[i].segmentToggle = g_q[i].messageToggle = 0;
+  }
+  g_dtm.Set(nullptr);
+  g_dtm.attempts = 0;
+  g_dbm.Set(nullptr);
+  g_dbm.attempts = 0;
+  g_retryWaitMs = 100;
+}
+
+int DataMsg_Queue(const PayloadRequest *request) {
+  if (!request) return -1;
+  int queue;
+  switch (request->transport) {
+    case TRANSPORT_DTM_BINARY: queue = Q_DTM_BINARY; break;
+    case TRANSPORT_DTM_TEXT: queue = Q_DTM_TEXT; break;
+    case TRANSPORT_DBM_BINARY: queue = Q_DBM_BINARY; break;
+    case TRANSPORT_DBM_TEXT: queue = Q_DBM_TEXT; break;
+    default: return -1;
+  }
+  const int total = request->length < 0 ? 0 : request->length;
+  if (total > 0 && !request->data) return -1;
+  const bool dtm = queue == Q_DTM_TEXT || queue == Q_DTM_BINARY;
+  const bool text = queue == Q_DTM_TEXT || queue == Q_DBM_TEXT;
+
+  std::lock_guard<std::mutex> guard(g_queueLock);
+  // Cut the whole payload first: it goes on the queue only if every
+  // segment fits, so the peer never gets a payload with a hole in it.
+  std::vector<int> lengths;
+  for (int n = total;;) {
+    int l = LengthFor(queue, n);
+    if (l <= 0 && n > 0) return -1;
+    lengths.push_back(l);
+    if (l >= n) break;
+    n -= l;
+  }
+  SafeQueue *q = Q(queue);
+  if (!q || kDataMsgQueueSize - Queue_Count(q) < int(lengths.size())) {
+    Display_Print("ERROR %s queue full: message of %d segments not queued\n", dtm ? "DTM" : "DBM",
+                  int(lengths.size()));
+    return -1;
+  }
+  QueueState &st = g_q[queue];
+  int offset = 0;
+  for (size_t i = 0; i < lengths.size(); ++i) {
+    auto *m = new DataMessage;
+    const int l = lengths[i];
+    m->sectionType = dtm ? SECTION_DTM : SECTION_DBM;
+    m->header = int(dtm ? kDtmHeaderBase : 0xD88000u);
+    if (st.segmentToggle) m->header |= int(kDataKd1);
+    if (st.messageToggle) m->header |= int(kDataKd2);
+    if (text) m->header |= int(kDataKd3);
+    if (request->arq == 1) m->header |= int(kDataKd4);
+    std::snprintf(m->address, sizeof m->address, "%s", AleFrame_GetDataAddress());
+    m->length = l;
+    if (l > 0) m->data.assign(request->data + offset, request->data + offset + l);
+    m->moreFollows = i + 1 < lengths.size() ? 1 : 0;
+    m->section.type = m->sectionType;
+    m->section.message = m;
+    CallReq_SetTransactionCode(1);
+    if (!Queue_Push(q, m)) delete m;  // not reached: room was checked under the lock
+    st.segmentToggle ^= 1;
+    offset += l;
+  }
+  st.messageToggle ^= 1;
+  if (!g_dtm.busy.load() && !g_dbm.busy.load()) Timer_Start(EV_SM_POLL_TIMER, 100);
+  return kDataMsgQueueSize - Queue_Count(q) < kDataMsgNearlyFull ? 1 : 0;
+}
+
+void DataMsg_Service() {
+  if (ServiceKind(&g_dtm, Q_DTM_TEXT, Q_DTM_BINARY, Db_GetDtmRetries(), Display_EventDtmFail)) return;
+  ServiceKind(&g_dbm, Q_DBM_TEXT, Q_DBM_BINARY, Db_GetDbmRetries(), Display_EventDbmFail);
+}
+
+int DataMsg_GetRetryWait() { return g_retryWaitMs; }
+
+void DataMsg_AckDtm(int header) { Ack(&g_dtm, header); }
+void DataMsg_AckDbm(int header) { Ack(&g_dbm, header); }
+
+void DataMsg_ClearQueues() {
+  Release(&g_dtm, false);
+  Release(&g_dbm, false);
+  for (int i = 0; i < Q_COUNT; ++i) Drain(i);
+}
+
+void DataMsg_ReleaseInFlight() {
+  // The modem was reset under the segments: they did not get through.
+  if (g_dtm.inFlight) Display_EventDtmFail();
+  if (g_dbm.inFlight) Display_EventDbmFail();
+  Release(&g_dtm, false);
+  Release(&g_dbm, false);
+}
+
+int DataMsg_QueuedCount(int queue) {
+  if (queue < 0 || queue >= Q_COUNT) return 0;
+  return Queue_Count(Q(queue));
+}
+const DataMessage *DataMsg_InFlightDtm() { return g_dtm.inFlight; }
+const DataMessage *DataMsg_InFlightDbm() { return g_dbm.inFlight; }
+
+void DataMsg_ResetForTest() {
+  DataMsg_ClearQueues();
+  DataMsg_InitQueues();
+}

@@ -1,0 +1,369 @@
+#include "ale/msg/dtm.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_message.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/frame/word_builder.h"
+#include "ale/link/link_sm.h"
+#include "ale/lp/lp.h"
+#include "ale/msg/data_msg.h"
+#include "ale/word/ale_word.h"
+#include "core/crc16.h"
+#include "core/display/display.h"
+
+namespace {
+
+constexpr uint32_t kKd1 = 0x400, kKd2 = 0x800, kKd3 = 0x1000, kKd4 = 0x2000;
+constexpr uint32_t kKdMask = kKd1 | kKd2 | kKd4;
+
+// ---- transmit ----
+
+struct Out {
+  uint32_t *out;
+  int n = 0;
+  void Message(uint32_t w) {
+    AleTx_CrcUpdate(w);
+    out[n++] = AleTx_WithKind(w, TXKIND_MESSAGE);
+  }
+  void Data(uint32_t bits21) {
+    // DATA first, then REP, DATA, ... (word n - 1 is the first data word).
+    const uint32_t pre = (n % 2 == 1) ? PREAMBLE_DATA : PREAMBLE_REP;
+    const uint32_t w = (pre << 21) | (bits21 & 0x1FFFFF);
+    AleTx_CrcUpdate(w);
+    out[n++] = AleTx_WithKind(w, TXKIND_PLAIN);
+  }
+  void Crc() { n += AleTx_BuildCrcWord(out + n); }
+};
+
+uint32_t Chars3(const uint8_t *c) {
+  return (uint32_t(c[0] & 0x7F) << 14) | (uint32_t(c[1] & 0x7F) << 7) | uint32_t(c[2] & 0x7F);
+}
+
+int BuildEmpty(uint32_t header, int text, uint32_t *out) {
+  const bool kd4 = (header & kKd4) != 0;
+  AleFrame_SetNoReplyExpected(kd4 ? 0 : 1);
+  CallReq_SetAckRequestFlag(kd4 ? 1 : 0);
+  Out o{out};
+  o.Message(kDtmHeaderBase | (text ? kKd3 : 0) | (header & kKdMask));
+  if (Ale_IsAqcMode() == 1) o.Crc();
+  return o.n;
+}
+
+int BuildText(uint32_t header, const uint8_t *c, int n, uint32_t *out) {
+  Out o{out};
+  header = kDtmHeaderBase | kKd3 | (header & kKdMask);
+  if (n <= kDtmBasicTextChars) {
+    const int r = n % 3;
+    const int w = n / 3 + (r ? 1 : 0);
+    static const int kCode[3] = {31, 17, 24};
+    o.Message(header | uint32_t(w) | (uint32_t(kCode[r]) << 5));
+    for (int i = 0; i + 3 <= n; i += 3) o.Data(Chars3(c + i));
+    if (r == 1) o.Data((uint32_t(c[n - 1] & 0x7F) << 14) | 0x3FFF);
+    if (r == 2) o.Data((uint32_t(c[n - 2] & 0x7F) << 14) | (uint32_t(c[n - 1] & 0x7F) << 7) | 0x7F);
+  } else {
+    if (n % 3 != 0 || n / 3 > kDtmMaxDataWords) {
+      Display_Print("ERROR DTM text segment of %d characters has no form\n", n);
+      return -1;
+    }
+    o.Message(header | uint32_t(n / 3));
+    for (int i = 0; i < n; i += 3) o.Data(Chars3(c + i));
+  }
+  o.Crc();
+  return o.n;
+}
+
+int BuildBinary(uint32_t header, const uint8_t *b, int n, uint32_t *out) {
+  const int bits = 8 * n;
+  const int w = (bits + 20) / 21;
+  header = kDtmHeaderBase | (header & kKdMask);
+  if (n > kDtmBasicBinaryBytes && (bits % 21 != 0 || w > kDtmMaxDataWords)) {
+    Display_Print("ERROR DTM binary segment of %d bytes has no form\n", n);
+    return -1;
+  }
+  std::vector<uint32_t> words(static_cast<size_t>(w));
+  Dtm_PackBits21(b, n, words.data(), w);
+  Out o{out};
+  if (n <= kDtmBasicBinaryBytes) {
+    const int valid = bits - 21 * (w - 1);
+    o.Message(header | uint32_t(w) | (uint32_t(valid + 10) << 5));
+  } else {
+    o.Message(header | uint32_t(w));
+  }
+  for (uint32_t v : words) o.Data(v);
+  o.Crc();
+  return o.n;
+}
+
+// ---- receive ----
+
+struct DtmRx {
+  std::vector<uint32_t> words;
+  std::vector<uint32_t> best;
+  int stored = 0;
+  int dataWords = 0;
+  int basic = 0;
+  uint32_t crcStart = 0xFFFF;
+  uint32_t header = 0;
+  bool haveHeader = false;
+  int kd1 = 0, kd2 = 0, kd3 = 0, kd4 = 0;
+  int textKd1 = 2, textKd2 = 2, binKd1 = 2, binKd2 = 2;
+  int lastResult = DTM_RX_NONE;
+};
+
+DtmRx g_rx;
+void (*g_responseTap)(int) = nullptr;
+
+void Ensure() {
+  if (g_rx.words.size() != size_t(kDtmRxEntries)) g_rx.words.assign(kDtmRxEntries, 0);
+  if (g_rx.best.size() != size_t(kDtmRxEntries)) g_rx.best.assign(kDtmRxEntries, 0xFFFFFFFFu);
+}
+
+void ResetBest() { std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu); }
+
+void SendResponse(bool negative) {
+  CallReq_SetInlinkFlag(1);
+  CallReq_SetTransactionCode(1);
+  int count = int(g_rx.header & (kKd1 | kKd2));
+  if (negative) count |= int(kKd4);
+  if (g_responseTap) g_responseTap(count);
+  auto *s = new FrameSection;
+  s->type = SECTION_DTM_ARQ;
+  s->value = count;
+  if (!AleFrame_QueueResponseSection(s)) AleFrame_FreeSection(s);
+}
+
+void Store(uint32_t word, int vote, int golay) {
+  if (g_rx.stored >= kDtmRxEntries) return;
+  if (vote > 30) vote = 30;
+  if (vote < 0) vote = 0;
+  if (golay < 0) golay = 0;
+  const uint32_t quality = uint32_t(vote * 8 + golay) & 0xFF;
+  g_rx.words[size_t(g_rx.stored++)] = (quality << 24) | (word & 0xFFFFFF);
+}
+
+uint16_t Crc(const uint32_t *entries, int count, uint32_t start) {
+  uint32_t reg = start & 0xFFFF;
+  for (int i = 0; i < count; ++i) Crc16_Word24(entries[i] & 0xFFFFFF, &reg);
+  return uint16_t(reg & 0xFFFF);
+}
+
+// Expected-toggle rule; false for a segment received before. A new binary
+// payload hands on the bytes of the previous one.
+bool FollowToggles(int *e1, int *e2, bool binary) {
+  if (*e1 == 2) {
+    *e1 = g_rx.kd1;
+    *e2 = g_rx.kd2 ^ 1;
+  }
+  if (g_rx.kd1 != *e1) return false;
+  if (g_rx.kd2 == *e2) {
+    if (binary) DtmRx_FlushBytes();
+    *e2 ^= 1;
+  }
+  return true;
+}
+
+void Unpack(const uint32_t *e) {
+  const int n = g_rx.dataWords;
+  const int v = int((g_rx.header >> 5) & 0x1F) - 10;
+  if (g_rx.kd3) {
+    if (!FollowToggles(&g_rx.textKd1, &g_rx.textKd2, false)) {
+      g_rx.lastResult = DTM_RX_DUPLICATE;
+      return;
+    }
+    for (int i = 1; i <= n; ++i) {
+      const uint32_t w = e[i];
+      const bool last = g_rx.basic && i == n;
+      if (!last || v > 6) DtmRx_AddTextChar(int((w >> 14) & 0x7F));
+      if (!last || v > 13) DtmRx_AddTextChar(int((w >> 7) & 0x7F));
+      if (!last || v > 20) DtmRx_AddTextChar(int(w & 0x7F));
+    }
+    DtmRx_FlushText();
+    g_rx.textKd1 ^= 1;
+  } else {
+    if (!FollowToggles(&g_rx.binKd1, &g_rx.binKd2, true)) {
+      g_rx.lastResult = DTM_RX_DUPLICATE;
+      return;
+    }
+    for (int i = 1; i <= n; ++i) {
+      const bool last = g_rx.basic && i == n;
+      DtmRx_PutBits(int(e[i] & 0x1FFFFF), last ? std::max(0, std::min(21, v)) : 21);
+    }
+    g_rx.binKd1 ^= 1;
+  }
+}
+
+void Deliver(const uint32_t *e, int result) {
+  g_rx.lastResult = result;
+  if (g_rx.kd4) SendResponse(false);
+  Unpack(e);
+  ResetBest();
+}
+
+void OnEmpty() {
+  if (g_rx.kd4) SendResponse(false);
+  int *e1 = g_rx.kd3 ? &g_rx.textKd1 : &g_rx.binKd1;
+  int *e2 = g_rx.kd3 ? &g_rx.textKd2 : &g_rx.binKd2;
+  // A repeated empty segment (its acknowledgement was lost) must not flip
+  // the toggles a second time.
+  if (*e1 != 2 && g_rx.kd1 != *e1) {
+    g_rx.lastResult = DTM_RX_DUPLICATE;
+    return;
+  }
+  if (g_rx.kd3) DtmRx_FlushText();
+  else DtmRx_FlushBytes();
+  if (*e1 != 2) *e1 ^= 1;
+  if (*e2 != 2) *e2 ^= 1;
+  g_rx.lastResult = DTM_RX_ACCEPTED;
+}
+
+void CheckMessage() {
+  const int n = g_rx.stored;
+  if (n < 2) return;
+  const uint32_t *w = g_rx.words.data();
+  const uint32_t start = Ale_IsAqcMode() == 1 ? 0xFFFFu : g_rx.crcStart;
+  const uint16_t wanted = uint16_t(~w[n - 1] & 0xFFFF);
+  // Only a copy with every word in place may be delivered or merged; a
+  // short or long one would mix words of another copy.
+  const bool complete = n == g_rx.dataWords + 2;
+  if (complete && Crc(w, n - 1, start) == wanted) {
+    Deliver(w, DTM_RX_ACCEPTED);
+    return;
+  }
+  uint32_t *best = g_rx.best.data();
+  if (complete) {
+    for (int i = 0; i <= g_rx.dataWords; ++i)
+      if ((w[i] >> 27) < (best[i] >> 27)) best[i] = w[i];
+  }
+  const int covered = g_rx.dataWords + 1;
+  bool whole = true;
+  for (int i = 0; i < covered; ++i)
+    if (best[i] == 0xFFFFFFFFu) whole = false;
+  if (whole && Crc(best, covered, start) == wanted) {
+    Deliver(best, DTM_RX_MERGED);
+    return;
+  }
+  g_rx.lastResult = DTM_RX_FAILED;
+  if (g_rx.kd4) SendResponse(true);
+}
+
+}  // namespace
+
+void Dtm_PackBits21(const uint8_t *bytes, int length, uint32_t *words, int count) {
+  for (int i = 0; i < count; ++i) words[i] = 0x1FFFFF;
+  const int bits = std::min(8 * length, 21 * count);
+  for (int b = 0; b < bits; ++b)
+    if (!((bytes[b / 8] >> (7 - b % 8)) & 1)) words[b / 21] &= ~(1u << (20 - b % 21));
+}
+
+int Dtm_BuildSegment(uint32_t header, const uint8_t *data, int length, uint32_t *out) {
+  if (!out || length < 0 || (length > 0 && !data)) return -1;
+  CallReq_SetInlinkFlag(1);
+  CallReq_SetTransactionCode(1);
+  AleFrame_SetNoReplyExpected((header & kKd4) ? 0 : 1);
+  const int text = (header & kKd3) ? 1 : 0;
+  if (length == 0) return BuildEmpty(header, text, out);
+  return text ? BuildText(header, data, length, out) : BuildBinary(header, data, length, out);
+}
+
+int AleTx_BuildDataMessage(const DataMessage *m, uint32_t *out) {
+  if (!m) return 0;
+  return Dtm_BuildSegment(uint32_t(m->header), m->data.data(), m->length, out);
+}
+
+int Dtm_BuildArqResponse(int value, uint32_t *out) {
+  if (!out) return 0;
+  Out o{out};
+  o.Message(kDtmArqWord | (uint32_t(value) & kKdMask));
+  if (Ale_IsAqcMode() == 1) {
+    o.Crc();
+    Ale_SetDataAckExchanged();
+    AleFrame_SetNoReplyExpected(1);
+  }
+  return o.n;
+}
+
+void AleRx_InitDataMessage() {
+  Ensure();
+  DtmRx_ResetMessage();
+}
+
+void DtmRx_ResetMessage() {
+  Ensure();
+  g_rx.stored = 0;
+  g_rx.textKd1 = g_rx.textKd2 = g_rx.binKd1 = g_rx.binKd2 = 2;
+  g_rx.haveHeader = false;
+  g_rx.lastResult = DTM_RX_NONE;
+  ResetBest();
+  DtmRx_FlushText();
+  // A payload cut short by the reset is not handed on.
+  DtmRx_DiscardBytes();
+}
+
+void DtmRx_ResetWordCount() { g_rx.stored = 0; }
+
+void AleRx_OnDataMessageWord(const AleWordRecord &rec) {
+  if (!AleRx_IsCallForMe()) return;
+  DtmRx_TakeHeader(rec.word, rec.voteErrors, rec.golayErrors, AleRx_GetCrc());
+}
+
+void DtmRx_OnDataWord(const AleWordRecord &rec) {
+  if (!AleRx_IsCallForMe()) return;
+  DtmRx_TakeWord(rec.word, rec.voteErrors, rec.golayErrors);
+}
+
+void DtmRx_OnCrcWord(const AleWordRecord &rec) {
+  if (!AleRx_IsCallForMe()) return;
+  DtmRx_TakeCrcWord(rec.word, rec.voteErrors, rec.golayErrors);
+}
+
+void DtmRx_TakeHeader(uint32_t header, int vote, int golay, uint32_t crcStart) {
+  Ensure();
+  header &= 0xFFFFFF;
+  const int dc = int(header & 0x3FF);
+  const int kd1 = (header >> 10) & 1, kd2 = (header >> 11) & 1;
+  const int kd3 = (header >> 12) & 1, kd4 = (header >> 13) & 1;
+  g_rx.stored = 0;
+  if (dc == kDtmDcArq) {
+    DataMsg_AckDtm(int(header));
+    Ale_SetDataAckExchanged();
+    return;
+  }
+  // Another segment (toggles, text flag or DC) starts a new best copy.
+  if (!g_rx.haveHeader || (g_rx.header & 0x1FFF) != (header & 0x1FFF)) ResetBest();
+  g_rx.haveHeader = true;
+  g_rx.header = header;
+  g_rx.kd1 = kd1;
+  g_rx.kd2 = kd2;
+  g_rx.kd3 = kd3;
+  g_rx.kd4 = kd4;
+  if (dc == 0) {
+    g_rx.dataWords = 0;
+    OnEmpty();
+    return;
+  }
+  g_rx.basic = dc > kDtmDcArq ? 1 : 0;
+  g_rx.dataWords = g_rx.basic ? (dc & 0x1F) : dc;
+  Lp_SetRxPlainWords(g_rx.dataWords);
+  Store(header, vote, golay);
+  g_rx.crcStart = crcStart & 0xFFFF;
+}
+
+void DtmRx_TakeWord(uint32_t word, int vote, int golay) {
+  if (g_rx.stored == 0) return;  // no header of a data segment
+  Store(word, vote, golay);
+}
+
+void DtmRx_TakeCrcWord(uint32_t word, int vote, int golay) {
+  if (g_rx.stored == 0) return;
+  Store(word, vote, golay);
+  CheckMessage();
+  g_rx.stored = 0;
+}
+
+int DtmRx_LastResult() { return g_rx.lastResult; }
+void DtmRx_SetResponseTapForTest(void (*tap)(int)) { g_responseTap = tap; }

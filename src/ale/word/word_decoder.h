@@ -1,0 +1,82 @@
+// Word synchronisation and the four receive word decoders. The 8-FSK
+// demodulator calls AleModem_OnSymbol once per 8 ms symbol on the audio
+// thread; each word read goes to the engine worker by value through a
+// 20-entry event queue.
+#pragma once
+#include <cstdint>
+#include "ale/lp/lp.h"
+#include "ale/word/ale_word.h"
+
+// One decoder, reading the symbol grid at its own phase.
+struct WordDecoder {
+  uint8_t reg[kAleWordBits];  // bits, oldest at 0, newest at 146
+  int voteErrors;             // positions (of 48) where the copies disagree
+  int golayErrors;            // larger Golay count of the two halves (4 = uncorrectable)
+  int word;                   // corrected A << 12 | corrected B
+  int wordB;                  // voted B codeword (working field)
+  float level;                // tone level that came with the last tribit
+  int syncMark;               // 1 when the last shift completed the redundancy pattern
+};
+
+// One received word.
+struct AleWordRecord {
+  uint32_t word;        // after the linking-protection step
+  int32_t voteErrors;   // the receiver's "BER"
+  int32_t golayErrors;
+  double sinad;
+  uint32_t bad;         // outside the frame limits
+  uint8_t bits[kAleWordBits];
+};
+
+struct AleEventRecord {
+  int id;               // EV_ALE_WORD or EV_ALE_TX_UNDERUN
+  AleWordRecord word;   // meaningful for EV_ALE_WORD only
+};
+
+// What the word layer needs from the demodulator and its neighbours. The
+// default routes to the real services; tests install a double.
+struct AleRxPort {
+  void (*getSymbolAtPhase)(int position, int *tribit, float *level);
+  int (*hasWordSync)();
+  void (*setWordSync)();
+  void (*clearWordSync)();
+  void (*setSymbolPhase)(int position);
+  double (*getSinadRatio)();
+  int (*isAcceptableWord)(uint32_t word);
+  void (*lpOnRxWord)(uint32_t *word);
+  void (*lpResetRx)();
+  void (*onCallEvent)(int event);
+  int (*isAqcWord)();
+  int (*isDbmReceive)();
+  // The receive step of linking protection while searching for word sync
+  // (each phase's try starts from the same saved state). When lpSaveRx is
+  // null, lpOnRxWord serves the search too.
+  void (*lpTryRxWord)(uint32_t *word);
+  void (*lpSaveRx)(LpRxSnapshot *out);
+  void (*lpRestoreRx)(const LpRxSnapshot *in);
+};
+// Null restores the default port.
+void AleModem_SetRxPort(const AleRxPort *port);
+const AleRxPort *AleModem_DefaultRxPort();
+
+// Decoder steps (usable on any decoder object).
+void WordSync_Shift(WordDecoder *d, int tribit, float level);
+int WordSync_Decode(WordDecoder *d);
+
+// The symbol handler.
+void AleModem_OnSymbol();
+
+WordDecoder *AleModem_GetDecoder(int index);  // 0..3, else null
+int AleModem_GetDecoderPhase(int index);
+int AleModem_GetSelectedDecoder();
+bool AleModem_AnySyncSeen();
+void AleModem_ResetDecoders();
+// Clears decoders, phases (0, 16, 32, 48), sync bookkeeping and the event queue.
+void AleModem_ResetWordLayer(int eventQueueSize);
+
+// Event queue to the worker.
+void AleEvent_PostTxUnderrun();
+// Copies the oldest event into *out and removes it; false when empty.
+bool AleEvent_Pop(AleEventRecord *out);
+int AleEvent_Count();
+unsigned AleEvent_DroppedCount();

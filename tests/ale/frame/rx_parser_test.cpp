@@ -1,0 +1,488 @@
+// Receive parser and call interpreter: word scripts in, the events the
+// parser reports, what is posted to the link state machine, stored LQA/AMD.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../../core/ui_capture.h"
+#include "ale/frame/orderwire_cmd.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/frame/word_builder.h"
+#include "ale/link/link_sm.h"
+#include "ale/lp/lp.h"
+#include "ale/lp/lp_time.h"
+#include "ale/word/ale_word.h"
+#include "audio/fsk8.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/events.h"
+
+namespace {
+
+std::vector<int> g_parsed;         // parser -> interpreter
+std::vector<std::string> g_texts;  // field text with each parser event
+std::vector<int> g_posted;         // interpreter -> link state machine
+std::vector<int> g_monitor;
+int g_linkState = 0;
+OtherAddressRecord *g_station = nullptr;
+
+void Observe(int ev, const char *text) {
+  g_parsed.push_back(ev);
+  g_texts.emplace_back(text ? text : "");
+}
+void PostLink(int ev) { g_posted.push_back(ev); }
+void PostMonitor(int ev) { g_monitor.push_back(ev); }
+int LinkState() { return g_linkState; }
+OtherAddressRecord *Station() { return g_station; }
+
+// A word from a preamble and three characters (blank-padded with '@' for
+// addresses by the caller's choice of text).
+uint32_t W(int pre, const char *c) {
+  return (uint32_t(pre & 7) << 21) | (uint32_t(c[0] & 0x7F) << 14) | (uint32_t(c[1] & 0x7F) << 7) |
+         uint32_t(c[2] & 0x7F);
+}
+
+constexpr uint32_t kBad = 0xFFFFFFFFu;  // marks a bad word in a script
+// A word read with too many errors that still decoded to w.
+constexpr uint32_t BadOf(uint32_t w) { return 0x80000000u | w; }
+
+struct Parse : ::testing::Test {
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    Display_ResetForTest();
+    AleRx_ResetForTest();
+    AleRx_ResetCallForTest();
+    CmdWord_ResetForTest();
+    AleTx_BuilderResetForTest();
+    g_parsed.clear();
+    g_texts.clear();
+    g_posted.clear();
+    g_monitor.clear();
+    g_linkState = 0;
+    g_station = nullptr;
+    AleRx_SetEventObserverForTest(Observe);
+    AleRx_SetPostHooksForTest(PostLink, PostMonitor);
+    AleRx_SetLinkViewForTest(LinkState, Station);
+    Db_SetOwnAddress("ABC", 0);
+    ChannelRecord *ch = Db_GetChannel(1);
+    ch->inUse = 1;
+    ch->selfAddress = 0;
+    Db_SetCurrentChannel(1);
+  }
+  void TearDown() override {
+    AleRx_SetEventObserverForTest(nullptr);
+    AleRx_SetPostHooksForTest(nullptr, nullptr);
+    AleRx_SetLinkViewForTest(nullptr, nullptr);
+    Db_ResetForTest();
+  }
+  static void Feed(uint32_t w, double sinad = 100.0, int votes = 2) {
+    AleWordRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.bad = (w & 0x80000000u) ? 1 : 0;
+    r.word = (w == kBad) ? 0x123456 : (w & 0xFFFFFF);
+    r.sinad = sinad;
+    r.voteErrors = votes;
+    AleRx_OnWord2G(r);
+  }
+  static void Frame(const std::vector<uint32_t> &words) {
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    for (uint32_t w : words) Feed(w);
+  }
+  // Posted events without the frame begin.
+  static std::vector<int> Posted() {
+    std::vector<int> out;
+    for (int e : g_posted)
+      if (e != EV_RX_FRAME_BEGIN) out.push_back(e);
+    return out;
+  }
+};
+
+using V = std::vector<int>;
+
+TEST_F(Parse, FieldsCloseInOrderAndBadWordEndsTerminator) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS,
+                         EV_RX_FRAME_END}));
+  EXPECT_EQ(g_texts[0], "ABC");
+  EXPECT_EQ(g_texts[3], "XYZ");
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+  EXPECT_STREQ(AleRx_GetLastCaller(), "XYZ");
+  EXPECT_EQ(AleRx_GetReceivedCallKind(), 1);
+  OtherAddressRecord *xyz = Db_FindOtherAddress("XYZ");
+  ASSERT_NE(xyz, nullptr);
+  EXPECT_EQ(xyz->lqa[1].measuredAge, 0);
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+}
+
+// The word after the terminator is noise that passed the quality limits (seen on a
+// real channel after a net member's response): a THRU, TO or FROM word cannot follow
+// a THIS IS field. It ends the frame like a bad word, so the call is concluded;
+// taken as a parser error it left the frame open and the response was lost.
+TEST_F(Parse, UnfittingGoodWordAfterTheTerminatorEndsTheFrame) {
+  for (int pre : {PREAMBLE_THRU, PREAMBLE_TO, PREAMBLE_FROM, PREAMBLE_REP}) {
+    SCOPED_TRACE(pre);
+    g_parsed.clear();
+    g_posted.clear();
+    Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(pre, "Q1R")});
+    EXPECT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END}));
+    EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+  }
+  // The terminator's own continuation still goes on: TIS XYZ, DATA 123 is "XYZ123".
+  g_parsed.clear();
+  g_texts.clear();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(PREAMBLE_DATA, "123"), kBad});
+  ASSERT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END}));
+  EXPECT_EQ(g_texts[2], "XYZ123");
+}
+
+struct Script {
+  const char *name;
+  std::vector<uint32_t> words;
+  void (*setup)();
+  V posted;
+  V monitor;
+  int kind;
+};
+
+void NoSetup() {}
+void AllcallOn() { Db_EnableAllcall(); }
+void AllcallOff() { Db_DisableAllcall(); }
+void AnycallOn() { Db_EnableAnycall(); }
+void AnycallOff() { Db_DisableAnycall(); }
+void WildOn() { Db_EnableWildcard(); }
+void WildOff() { Db_DisableWildcard(); }
+void Net() {
+  const char *names[] = {"NET", "ABC", "DEF"};
+  Db_DefineNet(names, 3);
+}
+
+TEST_F(Parse, ScriptTable) {
+  const uint32_t toA = W(PREAMBLE_TO, "ABC"), toD = W(PREAMBLE_TO, "DEF");
+  const uint32_t tis = W(PREAMBLE_TIS, "XYZ"), tws = W(PREAMBLE_TWAS, "XYZ");
+  const Script cases[] = {
+      {"individual", {toA, toA, tis, kBad}, NoSetup, {EV_FRAME_FOR_ME}, {}, 1},
+      {"individual clear", {toA, toA, tws, kBad}, NoSetup, {EV_FRAME_FOR_ME_CLEAR}, {}, 1},
+      {"other station",
+       {toD, toD, tis, kBad},
+       NoSetup,
+       {EV_FRAME_NOT_FOR_ME, EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       1},
+      {"other station clear",
+       {toD, tws, kBad},
+       NoSetup,
+       {EV_FRAME_NOT_FOR_ME_CLEAR},
+       {EV_FRAME_NOT_FOR_ME_CLEAR},
+       1},
+      {"group", {toA, toD, toA, toD, tis, kBad}, NoSetup, {EV_FRAME_FOR_ME}, {}, 3},
+      {"net", {W(PREAMBLE_TO, "NET"), W(PREAMBLE_TO, "NET"), tis, kBad}, Net,
+       {EV_FRAME_FOR_ME}, {}, 2},
+      {"allcall on", {W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TO, "@?@"), tis, kBad}, AllcallOn,
+       {EV_FRAME_FOR_ME}, {}, 5},
+      {"allcall clear", {W(PREAMBLE_TO, "@?@"), tws, kBad}, AllcallOn,
+       {EV_FRAME_GLOBAL_CLEAR}, {}, 5},
+      {"allcall off",
+       {W(PREAMBLE_TO, "@?@"), tis, kBad},
+       AllcallOff,
+       {EV_FRAME_NOT_FOR_ME, EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
+      {"anycall on", {W(PREAMBLE_TO, "@@?"), tis, kBad}, AnycallOn, {EV_FRAME_FOR_ME}, {}, 4},
+      {"anycall off",
+       {W(PREAMBLE_TO, "@@?"), tis, kBad},
+       AnycallOff,
+       {EV_FRAME_NOT_FOR_ME, EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
+      {"selective allcall on", {W(PREAMBLE_TO, "@C@"), tis, kBad}, AllcallOn,
+       {EV_FRAME_FOR_ME}, {}, 5},
+      {"selective allcall to another suffix", {W(PREAMBLE_TO, "@Q@"), tis, kBad}, AllcallOn,
+       {EV_RX_FRAME_END}, {}, 0},
+      {"selective allcall off",
+       {W(PREAMBLE_TO, "@C@"), tis, kBad},
+       AllcallOff,
+       {EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
+      {"selective anycall on", {W(PREAMBLE_TO, "@BC"), tis, kBad}, AnycallOn,
+       {EV_FRAME_FOR_ME}, {}, 4},
+      {"selective anycall by the last character", {W(PREAMBLE_TO, "@@C"), tis, kBad}, AnycallOn,
+       {EV_FRAME_FOR_ME}, {}, 4},
+      {"selective anycall off",
+       {W(PREAMBLE_TO, "@BC"), tis, kBad},
+       AnycallOff,
+       {EV_FRAME_NOT_FOR_ME},
+       {EV_FRAME_NOT_FOR_ME},
+       0},
+      {"wildcard on", {W(PREAMBLE_TO, "AB?"), tis, kBad}, WildOn, {EV_FRAME_FOR_ME}, {}, 4},
+      {"wildcard off is ignored", {W(PREAMBLE_TO, "AB?"), tis, kBad}, WildOff,
+       {EV_RX_FRAME_END}, {}, 0},
+      {"sounding tis", {tis, tis, kBad}, NoSetup, {EV_RX_THIS_IS_SOUND}, {}, 0},
+      {"sounding tws", {tws, tws, kBad}, NoSetup, {EV_RX_THIS_WAS_SOUND}, {}, 0},
+      {"five bad words inside a TO field are parsed",
+       {toA, BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA), toA, tis, kBad},
+       NoSetup,
+       {EV_FRAME_FOR_ME},
+       {},
+       1},
+      {"sixth bad word ends the frame",
+       {toA, BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA)},
+       NoSetup,
+       {EV_RX_FRAME_END},
+       {},
+       1},
+      {"parser error mid-frame", {toA, W(PREAMBLE_DATA, "@@@"), W(PREAMBLE_DATA, "@@@"), tis, kBad},
+       NoSetup, {EV_FRAME_FOR_ME}, {}, 1},
+  };
+  for (const Script &c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    c.setup();
+    Frame(c.words);
+    EXPECT_EQ(Posted(), c.posted);
+    EXPECT_EQ(g_monitor, c.monitor);
+    EXPECT_EQ(AleRx_GetReceivedCallKind(), c.kind);
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+  }
+}
+
+TEST_F(Parse, StateTwoDataIsErrorRepContinues) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_DATA, "DEF"), W(PREAMBLE_DATA, "GHI")});
+  EXPECT_EQ(g_parsed, (V{EV_PARSER_ERROR}));
+  Feed(W(PREAMBLE_REP, "GHI"));
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  ASSERT_GE(g_texts.size(), 2u);
+  EXPECT_EQ(g_parsed[1], EV_RX_TO);
+  EXPECT_EQ(g_texts[1], "ABCDEFGHI");
+}
+
+TEST_F(Parse, ThruClosesRepFieldAsThruAndFirstWordAsTo) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_DATA, "DEF"), W(PREAMBLE_REP, "GHI"),
+         W(PREAMBLE_THRU, "JKL")});
+  EXPECT_EQ(g_parsed, (V{EV_RX_THRU}));
+  AleRx_ResetForTest();
+  g_parsed.clear();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_THRU, "JKL")});
+  EXPECT_EQ(g_parsed, (V{EV_RX_TO}));
+}
+
+TEST_F(Parse, SecondFrameEndAfterConclusionPostsFrameEnd) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  AleRx_ParseWord(kRxEndOfFrame);
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME, EV_RX_FRAME_END}));
+}
+
+TEST_F(Parse, FrameBeginEndsAFrameLeftOpen) {
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "ABC"));
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(g_posted, (V{EV_RX_FRAME_BEGIN, EV_FRAME_FOR_ME, EV_RX_FRAME_BEGIN}));
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+}
+
+// The frame left open ends, but the word sync and the protection receiver,
+// which already follow the new frame, are left as they are.
+TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "ABC"));  // then sync is lost without a conclusion
+  ASSERT_NE(AleRx_GetParserState(), 0);
+  Lp_ResetForTest();
+  FskDemod_SetWordSync();  // the decoders have found the next frame
+  Lp_SetRxAmdText();       // and the protection receiver has moved on
+  g_posted.clear();
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(g_posted, (V{EV_RX_FRAME_END, EV_RX_FRAME_BEGIN}));
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+  EXPECT_EQ(FskDemod_HasWordSync(), 1);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_AMD_TEXT);
+  // A frame that ends by itself still resets them.
+  Feed(W(PREAMBLE_TO, "ABC"));
+  AleRx_ParseWord(kRxEndOfFrame);
+  EXPECT_EQ(FskDemod_HasWordSync(), 0);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
+  Lp_ResetForTest();
+}
+
+TEST_F(Parse, ResponseOnlyFromTheCalledStation) {
+  OtherAddressRecord called{};
+  std::strcpy(called.name, "KLM");
+  g_station = &called;
+  g_linkState = 10;  // waiting for the response to an individual call
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_NOT_FOR_ME}));
+  g_posted.clear();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "KLM"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+  // Outside the wait, a call from anyone is a call.
+  g_posted.clear();
+  g_linkState = 2;
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+}
+
+TEST_F(Parse, AmdStoredForMe) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_CMD, "HEL"), W(PREAMBLE_DATA, "LO "),
+         W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+  const AmdStoreEntry *store = Db_GetAmdStore();
+  bool found = false;
+  for (int i = 0; i < 50 && !found; ++i)
+    found = store[i].valid && std::strcmp(store[i].text, "HELLO ") == 0 &&
+            std::strcmp(store[i].sender, "XYZ") == 0;
+  EXPECT_TRUE(found);
+  EXPECT_STREQ(AleRx_GetLastAmd(), "HELLO ");
+}
+
+TEST_F(Parse, AmdOver90CharactersRaisesNoEvent) {
+  std::vector<uint32_t> words = {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_CMD, "AAA")};
+  for (int i = 1; i < 31; ++i) words.push_back(W(i % 2 ? PREAMBLE_DATA : PREAMBLE_REP, "BBB"));
+  words.push_back(W(PREAMBLE_TIS, "XYZ"));
+  Frame(words);
+  for (int e : g_parsed) EXPECT_NE(e, EV_RX_AMD);
+  EXPECT_EQ(AleRx_GetLastAmd(), nullptr);
+}
+
+TEST_F(Parse, FieldTextStaysBounded) {
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "ABC"));
+  for (int i = 0; i < 60; ++i) {
+    Feed(W(i % 2 ? PREAMBLE_REP : PREAMBLE_DATA, "DEF"));
+    EXPECT_LE(AleRx_GetTextLength(), kRxTextMax);
+  }
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  for (int e : g_parsed) EXPECT_NE(e, EV_RX_TO);  // not a valid address
+  Feed(kBad);
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+}
+
+// Words as the transmitter builds them, through the receiver: both CRC
+// sections of one frame check good; a changed character checks bad.
+TEST_F(Parse, CrcFromTheWordBuildersVerifiesTwice) {
+  std::vector<uint32_t> words = {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC")};
+  AleTx_CrcInit();  // the transmitter restarts after its TO addresses
+  uint32_t buf[40];
+  int n = AleTx_BuildAmdWords("HELLO THERE", buf);
+  n += AleTx_BuildCrcWord(buf + n);
+  const int first = n;
+  n += AleTx_BuildAmdWords("SECOND ONE", buf + n);
+  n += AleTx_BuildCrcWord(buf + n);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  for (uint32_t w : words) Feed(w);
+  for (int i = 0; i < n; ++i) {
+    Feed(buf[i] & 0xFFFFFF);
+    if (i == first - 1) {
+      EXPECT_EQ(AleRx_GetAmdCrcState(), 2) << "first section";
+    }
+  }
+  EXPECT_EQ(AleRx_GetAmdCrcState(), 2) << "second section";
+
+  // One character changed in the second AMD.
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  Feed(kBad);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  for (uint32_t w : words) Feed(w);
+  for (int i = 0; i < n; ++i) {
+    uint32_t w = buf[i] & 0xFFFFFF;
+    if (i == first + 1) w ^= 1;
+    Feed(w);
+  }
+  EXPECT_EQ(AleRx_GetAmdCrcState(), 3);
+}
+
+TEST_F(Parse, TimeExchangeIsReceivedForMe) {
+  uint32_t tx[3];
+  ASSERT_EQ(TimeEx_BuildWords(0, tx), 3);
+  Frame({W(PREAMBLE_TO, "ABC"), tx[0] & 0xFFFFFF, tx[1] & 0xFFFFFF, tx[2] & 0xFFFFFF});
+  EXPECT_EQ(CmdWord_GetState(), 39);
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  EXPECT_EQ(TimeEx_LastReceivedThirdWord(), 0xE00000u);
+}
+
+TEST_F(Parse, ReportedLqaStoredOnceAtThisIs) {
+  // LQA word: request bit, SINAD 20, BER field 5 (25 errors-worth).
+  const uint32_t lqa = 0xD84000u | 0x2000u | (20u << 5) | 5u;
+  OtherAddressRecord known{};
+  std::strcpy(known.name, "XYZ");
+  ASSERT_NE(Db_AddOtherAddress(&known), nullptr);
+  Frame({W(PREAMBLE_TO, "ABC"), lqa});
+  EXPECT_EQ(AleRx_LqaRequested(), 1);
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  Feed(kBad);
+  EXPECT_EQ(AleRx_LqaRequested(), 0);
+  OtherAddressRecord *xyz = Db_FindOtherAddress("XYZ");
+  ASSERT_NE(xyz, nullptr);
+  EXPECT_EQ(xyz->lqa[1].reportedAge, 0);
+}
+
+TEST_F(Parse, CallAndSoundingLinesPrinted) {
+  CapturePort ui;
+  Db_EnableDisplayQrz();
+  Frame({W(PREAMBLE_TIS, "XYZ"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  bool seen = false;
+  for (const std::string &e : ui.Events()) seen |= e.find("XYZ") != std::string::npos;
+  EXPECT_TRUE(seen);
+}
+
+// The special TO fields reach the interpreter with their own texts: "@@@"
+// as it is, the global allcall as the channel's self address.
+TEST_F(Parse, SpecialToFieldTexts) {
+  Frame({W(PREAMBLE_TO, "@@@"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  ASSERT_FALSE(g_parsed.empty());
+  EXPECT_EQ(g_parsed[0], EV_RX_TO);
+  EXPECT_EQ(g_texts[0], "@@@");
+  g_parsed.clear();
+  g_texts.clear();
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  ASSERT_FALSE(g_parsed.empty());
+  EXPECT_EQ(g_parsed[0], EV_RX_ALLCALL);
+  EXPECT_EQ(g_texts[0], "ABC");
+}
+
+// Every word of these frames has 2 vote errors and a SINAD ratio of 100:
+// BER 30 - 2 = 28, SINAD 20 log10(100) = 40 dB, shown as the highest value 30.
+TEST_F(Parse, CallAndSoundingLinesExactly) {
+  CapturePort ui;
+  const auto printed = [&](const std::string &tail) {
+    for (const std::string &e : ui.Events())
+      if (e.size() >= tail.size() && e.compare(e.size() - tail.size(), tail.size(), tail) == 0)
+        return true;
+    return false;
+  };
+  Frame({W(PREAMBLE_TO, "DEF"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_TRUE(printed("][TO ][DEF            ][TIS][XYZ            ][AL0] BER 28 SN 30 \n"));
+  Frame({W(PREAMBLE_TO, "DEF"), W(PREAMBLE_TWAS, "XYZ"), kBad});
+  EXPECT_TRUE(printed("][TO ][DEF            ][TWS][XYZ            ][AL0] BER 28 SN 30 \n"));
+  // For this station the line needs the QRZ display, and shows the AMD.
+  Db_EnableDisplayQrz();
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_CMD, "HEL"), W(PREAMBLE_DATA, "LO "),
+         W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_TRUE(
+      printed("][TO ][ABC            ][TIS][XYZ            ][AL0] BER 28 SN 30 [AMD]HELLO \n"));
+  Db_EnableDisplaySoundings();
+  Frame({W(PREAMBLE_TIS, "KLM"), W(PREAMBLE_TIS, "KLM"), kBad});
+  EXPECT_TRUE(printed("][SND][               ][TIS][KLM            ][AL0] BER 28 SN 30\n"));
+}
+
+}  // namespace
+
+namespace {
+constexpr uint32_t AcceptWord(int pre, int a, int b, int c) {
+  return (uint32_t(pre) << 21) | (uint32_t(a) << 14) | (uint32_t(b) << 7) | uint32_t(c);
+}
+
+TEST(AleChars, AcceptableWordOutsideScanningIsABasicWord) {
+  // Before the link state machine starts it is in no scanning state, and not
+  // in AQC-ALE mode: only words of three basic characters pass.
+  LinkSm_ResetForTest();
+  EXPECT_TRUE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', '1', '@')));
+  EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', ' ', '@')));
+  EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(0, 'k', '1', '@')));
+}
+}  // namespace

@@ -1,0 +1,122 @@
+// Shared helpers of the data-message tests: a hand-written CRC, a user
+// interface port that keeps the data text and event lines, and the reset of
+// every module the senders and receivers touch.
+#pragma once
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_message.h"
+#include "ale/frame/word_builder.h"
+#include "ale/link/link_sm.h"
+#include "ale/msg/data_msg.h"
+#include "ale/msg/dbm.h"
+#include "ale/msg/dtm.h"
+#include "ale/word/ale_word.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/notify.h"
+#include "core/soft_timer.h"
+#include "datalink/payload.h"
+
+namespace dmtest {
+
+// CRC-16-CCITT bit by bit, MSB first, over 24-bit words.
+inline uint16_t WordCrc(const std::vector<uint32_t> &words, uint16_t start = 0xFFFF) {
+  uint16_t reg = start;
+  for (uint32_t w : words)
+    for (int b = 23; b >= 0; --b) {
+      int top = (reg >> 15) & 1;
+      reg = uint16_t(reg << 1);
+      if (top ^ int((w >> b) & 1)) reg ^= 0x1021;
+    }
+  return reg;
+}
+
+class Port final : public NotifyPort {
+ public:
+  Port() { Notify_SetPort(this); }
+  ~Port() override { Notify_SetPort(nullptr); }
+  void TextChanged(NotifyText which, const char *added, bool) override {
+    std::lock_guard<std::mutex> hold(lock);
+    if (which == NOTIFY_DATA_TEXT) data += added;
+    if (which == NOTIFY_EVENT_TEXT) events += added;
+  }
+  void StatusChanged(StatusPane, int) override {}
+  void WarningBox(const char *) override {}
+  void PromptOwnAddress() override {}
+  void Beep(int, int) override {}
+  int ShellOpen(const char *) override { return -1; }
+  int CountEvents(const std::string &what) {
+    std::lock_guard<std::mutex> hold(lock);
+    int n = 0;
+    for (size_t p = events.find(what); p != std::string::npos; p = events.find(what, p + 1)) ++n;
+    return n;
+  }
+  std::mutex lock;
+  std::string data;
+  std::string events;
+};
+
+struct Payload {
+  std::vector<uint8_t> bytes;
+  int dbm;
+};
+inline std::vector<Payload> &Payloads() {
+  static std::vector<Payload> p;
+  return p;
+}
+inline void PayloadTap(const uint8_t *b, int n, int dbm) { Payloads().push_back({{b, b + n}, dbm}); }
+
+inline std::vector<int> &Responses() {
+  static std::vector<int> r;
+  return r;
+}
+inline void ResponseTap(int count) { Responses().push_back(count); }
+
+inline void ResetAll() {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Display_ResetForTest();
+  Timer_ResetForTest();
+  CallReq_ResetForTest();
+  AleFrame_ResetForTest();
+  AleModem_ResetForTest();
+  AleModem_Init(nullptr);
+  DataMsg_ResetForTest();
+  DtmRx_Reset();
+  AleRx_InitDataMessage();
+  Dbm_Init();
+  Payloads().clear();
+  Responses().clear();
+  DtmRx_SetPayloadTapForTest(PayloadTap);
+  DtmRx_SetResponseTapForTest(ResponseTap);
+  Dbm_SetResponseTapForTest(ResponseTap);
+}
+
+inline void TearDownAll() {
+  DtmRx_SetPayloadTapForTest(nullptr);
+  DtmRx_SetResponseTapForTest(nullptr);
+  Dbm_SetResponseTapForTest(nullptr);
+  AleTx_SetWordTapForTest(nullptr);
+  DataMsg_ResetForTest();
+  AleFrame_ResetForTest();
+  AleModem_ResetForTest();
+  Db_ResetForTest();
+}
+
+inline std::vector<uint8_t> Text(int n, int seed = 0) {
+  std::vector<uint8_t> t;
+  for (int i = 0; i < n; ++i) t.push_back(uint8_t(0x20 + (i * 37 + seed) % 95));
+  return t;
+}
+inline std::vector<uint8_t> Bytes(int n, int seed = 0) {
+  std::vector<uint8_t> b;
+  for (int i = 0; i < n; ++i) b.push_back(uint8_t((i * 151 + 7 + seed) & 0xFF));
+  return b;
+}
+
+}  // namespace dmtest

@@ -1,0 +1,95 @@
+// Words through the transmit queue, as 8-FSK tones at 8000 Hz, through the
+// station's demodulator and back out of the word decoders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "audio/fsk8.h"
+#include "core/db/db.h"
+#include "core/events.h"
+
+namespace {
+
+bool Basic(int c) { return (c >= '0' && c <= '9') || (c >= '?' && c <= 'Z'); }
+int Acceptable(uint32_t w) { return Basic((w >> 14) & 0x7F) && Basic((w >> 7) & 0x7F) && Basic(w & 0x7F); }
+void LpOnRx(uint32_t *) {}
+void LpReset() {}
+std::vector<int> g_events;
+void OnCallEvent(int e) { g_events.push_back(e); }
+int No() { return 0; }
+
+const AleRxPort kPort = {FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync, FskDemod_SetWordSync,
+                         FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
+                         Acceptable,                LpOnRx,               LpReset,
+                         OnCallEvent,               No,                   No,
+                         nullptr,                   nullptr,              nullptr};
+
+// 64 samples of one symbol at 8000 Hz, amplitude one half.
+void AppendSymbol(int sym, std::vector<int16_t> *pcm) {
+  for (int n = 0; n < 64; ++n) {
+    double v = 0;
+    if (sym <= 8) v = 0.5 * std::cos(2 * M_PI * Fsk8_ToneHz(sym & 7) * n / 8000.0);
+    pcm->push_back(int16_t(std::lround(v * 32767)));
+  }
+}
+
+class ToneLoopback : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    g_events.clear();
+    AleModem_SetRxPort(&kPort);
+    // The demodulator feeds the word layer, as the station wires it.
+    const FskWordLayer words{AleModem_OnSymbol, AleModem_AnySyncSeen};
+    FskDemod_SetWordLayer(&words);
+    FskDemod_InitDft();
+    FskDemod_ResetTiming();
+    FskDemod_ClearState();
+    AleModem_Init(nullptr);
+  }
+  void TearDown() override {
+    FskDemod_SetWordLayer(nullptr);
+    AleModem_SetRxPort(nullptr);
+    AleModem_Init(nullptr);
+    FskDemod_ClearWordSync();
+    Db_ResetForTest();
+  }
+};
+
+}  // namespace
+
+TEST_P(ToneLoopback, WordsComeBackWhole) {
+  const uint32_t frame[] = {0x506143, 0x506143, 0x1122C6, 0xB62CDA};  // TO ABC x2, DATA DEF, TIS XYZ
+  for (uint32_t w : frame) ASSERT_EQ(AleTx_SendWord(w), 0);
+  std::vector<int16_t> pcm(GetParam(), 0);  // lead-in shifts the symbols against the grid
+  for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  for (;;) {
+    uint8_t s = AleModem_NextTxSymbol();
+    if (s == SYMBOL_NONE && AleModem_GetTxState() == ALE_TX_IDLE) break;
+    AppendSymbol(s, &pcm);
+  }
+  for (int i = 0; i < 60; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  for (size_t i = 0; i + kFskBlockSamples <= pcm.size(); i += kFskBlockSamples)
+    FskDemod_Demodulate(pcm.data() + i, kFskBlockSamples);
+
+  std::vector<AleWordRecord> got;
+  AleEventRecord ev;
+  while (AleEvent_Pop(&ev))
+    if (ev.id == EV_ALE_WORD) got.push_back(ev.word);
+  ASSERT_GE(got.size(), 4u);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(got[i].word, frame[i]) << i;
+    EXPECT_EQ(got[i].golayErrors, 0) << i;
+    EXPECT_EQ(got[i].bad, 0u) << i;
+  }
+  int begins = 0;
+  for (int e : g_events) begins += (e == EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(begins, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Offsets, ToneLoopback, ::testing::Values(0, 5, 16, 27, 32, 41, 48, 63));

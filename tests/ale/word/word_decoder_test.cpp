@@ -1,0 +1,357 @@
+#include "ale/word/word_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ale/aqc/aqc_rx.h"
+#include "ale/word/ale_word.h"
+#include "core/db/db.h"
+#include "core/events.h"
+#include "demod_double.h"
+
+namespace {
+
+constexpr uint32_t kToAbc = 0x506143;     // TO ABC
+constexpr uint32_t kDataDef = 0x1122C6;   // DATA DEF
+constexpr uint32_t kTisXyz = 0xB62CDA;    // THIS IS XYZ
+
+std::vector<AleWordRecord> Drain() {
+  std::vector<AleWordRecord> out;
+  AleEventRecord ev;
+  while (AleEvent_Pop(&ev))
+    if (ev.id == EV_ALE_WORD) out.push_back(ev.word);
+  return out;
+}
+
+int FrameBegins() {
+  int n = 0;
+  for (int e : demod::g.callEvents) n += (e == EV_RX_FRAME_BEGIN);
+  return n;
+}
+
+class WordDecoders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    demod::Install();
+  }
+  void TearDown() override {
+    demod::Remove();
+    AleModem_Init(nullptr);
+    Db_ResetForTest();
+  }
+};
+
+}  // namespace
+
+TEST(WordDecoderSteps, ShiftTakesThreeBitsMostSignificantFirst) {
+  WordDecoder d{};
+  WordSync_Shift(&d, 0xD, 0.7f);  // only bits 2..0 (101) count
+  EXPECT_EQ(d.reg[144], 1);
+  EXPECT_EQ(d.reg[145], 0);
+  EXPECT_EQ(d.reg[146], 1);
+  EXPECT_FLOAT_EQ(d.level, 0.7f);
+}
+
+TEST(WordDecoderSteps, CleanWordDecodes) {
+  WordDecoder d{};
+  auto bits = demod::WordBits(kToAbc);
+  for (int j = 0; j < 49; ++j) WordSync_Shift(&d, 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2], 1);
+  EXPECT_EQ(WordSync_Decode(&d), 0);
+  EXPECT_EQ(uint32_t(d.word), kToAbc);
+  EXPECT_EQ(d.voteErrors, 0);
+  EXPECT_EQ(d.syncMark, 1);
+}
+
+TEST_F(WordDecoders, LoopbackAtEachPhase) {
+  const uint32_t frame[] = {kToAbc, kToAbc, kDataDef, kTisXyz};
+  for (int phase = 0; phase < 4; ++phase) {
+    SCOPED_TRACE(phase);
+    demod::Install();
+    demod::SendNoise(37, phase);
+    int delivered = 0;
+    for (uint32_t w : frame) {
+      demod::SendWord(w, phase);
+      ++delivered;
+      EXPECT_EQ(AleEvent_Count(), delivered) << "one record per 49 symbols";
+    }
+    auto recs = Drain();
+    ASSERT_EQ(recs.size(), 4u);
+    for (size_t i = 0; i < recs.size(); ++i) {
+      EXPECT_EQ(recs[i].word, frame[i]);
+      EXPECT_EQ(recs[i].voteErrors, 0);
+      EXPECT_EQ(recs[i].golayErrors, 0);
+      EXPECT_EQ(recs[i].bad, 0u);
+      EXPECT_DOUBLE_EQ(recs[i].sinad, 12.5);
+    }
+    EXPECT_EQ(FrameBegins(), 1);
+    EXPECT_EQ(AleModem_GetSelectedDecoder(), phase);
+    EXPECT_EQ(demod::g.symbolPhase, 16 * phase);
+    // The raw bits of the record are the word as sent.
+    auto bits = demod::WordBits(kTisXyz);
+    EXPECT_EQ(std::vector<uint8_t>(recs[3].bits, recs[3].bits + 147), bits);
+  }
+}
+
+TEST_F(WordDecoders, ErrorPatternsInSync) {
+  demod::SendWord(kToAbc, 1);  // syncs
+  ASSERT_EQ(Drain().size(), 1u);
+  // Bit position i of copy c is bit c * 49 + i of the word; even positions
+  // 0..46 carry the A codeword, odd ones the B codeword, 48 is the stuff bit.
+  struct Case {
+    const char *what;
+    std::vector<int> flips;
+    int votes, golay;
+    bool exact;
+    uint32_t bad;
+  } cases[] = {
+      {"one copy flipped", {5}, 1, 0, true, 0},
+      {"stuff bit of one copy", {49 + 48}, 0, 0, true, 0},
+      {"two copies of one bit", {6, 49 + 6}, 1, 1, true, 0},
+      {"two bits of A in two copies", {0, 49, 10, 59}, 2, 2, true, 0},
+      {"three bits of B in two copies", {1, 50, 21, 70, 41, 90}, 3, 3, true, 0},
+      {"four bits of A in two copies", {0, 49, 2, 51, 4, 53, 6, 55}, 4, 4, false, 1},
+      {"one copy badly hit", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18,
+                              19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30},
+       31, 0, true, 1},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bits = demod::WordBits(kDataDef);
+    for (int f : c.flips) bits[f] ^= 1;
+    demod::SendBits(bits, 1);
+    auto recs = Drain();
+    ASSERT_EQ(recs.size(), 1u);
+    EXPECT_EQ(recs[0].voteErrors, c.votes);
+    EXPECT_EQ(recs[0].golayErrors, c.golay);
+    if (c.exact) {
+      EXPECT_EQ(recs[0].word, kDataDef);
+    }
+    EXPECT_EQ(recs[0].bad, c.bad);
+  }
+  EXPECT_EQ(FrameBegins(), 1);
+}
+
+TEST_F(WordDecoders, UncorrectableWordNeverSyncs) {
+  auto bits = demod::WordBits(kToAbc);
+  for (int f : {0, 49, 2, 51, 4, 53, 6, 55}) bits[f] ^= 1;
+  demod::SendBits(bits, 0);
+  EXPECT_EQ(AleEvent_Count(), 0);
+  EXPECT_EQ(demod::g.wordSync, 0);
+}
+
+TEST_F(WordDecoders, EqualLevelsGoToTheLowerDecoder) {
+  auto bits = demod::WordBits(kToAbc);
+  for (int j = 0; j < 49; ++j) {
+    int sym = 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2];
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = sym;
+      demod::g.level[16 * d] = (d == 0) ? 0.2f : 0.8f;
+    }
+    AleModem_OnSymbol();
+  }
+  EXPECT_EQ(AleModem_GetSelectedDecoder(), 1);
+  EXPECT_EQ(AleEvent_Count(), 1);
+}
+
+TEST_F(WordDecoders, StrongNonCandidateIsNeverChosen) {
+  auto bits = demod::WordBits(kToAbc);
+  for (int j = 0; j < 49; ++j) {
+    int sym = 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2];
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = (d == 2) ? demod::RandomTribit() : (d == 3 ? sym : 0);
+      demod::g.level[16 * d] = (d == 2) ? 9.0f : (d == 3 ? 0.5f : 0.1f);
+    }
+    AleModem_OnSymbol();
+  }
+  EXPECT_EQ(AleModem_GetSelectedDecoder(), 3);
+}
+
+TEST_F(WordDecoders, ZeroLevelsSyncOnlyThroughDecoderZero) {
+  auto bits = demod::WordBits(kToAbc);
+  // Decoders 1..3 hold the word at level 0, decoder 0 sees noise: no sync.
+  for (int j = 0; j < 49; ++j) {
+    int sym = 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2];
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = d == 0 ? demod::RandomTribit() : sym;
+      demod::g.level[16 * d] = 0.0f;
+    }
+    AleModem_OnSymbol();
+  }
+  EXPECT_EQ(AleEvent_Count(), 0);
+  // All four at level 0 with the word: decoder 0 takes it.
+  for (int j = 0; j < 49; ++j) {
+    int sym = 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2];
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = sym;
+      demod::g.level[16 * d] = 0.0f;
+    }
+    AleModem_OnSymbol();
+  }
+  EXPECT_EQ(AleEvent_Count(), 1);
+  EXPECT_EQ(AleModem_GetSelectedDecoder(), 0);
+}
+
+TEST_F(WordDecoders, NonAddressWordDoesNotSync) {
+  demod::SendWord(0xC00000, 2);  // CMD word of three zero characters
+  EXPECT_EQ(AleEvent_Count(), 0);
+}
+
+TEST_F(WordDecoders, ResetEndsTheFrameAndTheNextWordStartsANewOne) {
+  demod::SendWord(kToAbc, 0);
+  demod::SendWord(kTisXyz, 0);
+  AleModem_ResetDecoders();
+  EXPECT_EQ(demod::g.wordSync, 0);
+  EXPECT_EQ(demod::g.lpResets, 1);
+  demod::SendNoise(11, 2);
+  demod::SendWord(kToAbc, 2);
+  EXPECT_EQ(FrameBegins(), 2);
+  EXPECT_EQ(AleModem_GetSelectedDecoder(), 2);
+  EXPECT_EQ(Drain().size(), 3u);
+}
+
+// A neighbouring phase sees the frame's first word one symbol late; sync goes to the
+// phase that completes it first. Read on a real channel: when that frame had ended,
+// the neighbour's register, left standing since the sync, still held the old word
+// less one symbol, and the next symbol of noise completed it into a new "frame".
+TEST_F(WordDecoders, FrameEndLeavesNoStaleWordInTheOtherDecoders) {
+  const std::vector<uint8_t> bits = demod::WordBits(kToAbc);
+  auto sym = [&](int j) { return 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2]; };
+  for (int j = 0; j < kAleBlockSymbols; ++j) {
+    for (int d = 0; d < 4; ++d) {
+      demod::g.tribit[16 * d] = demod::RandomTribit();
+      demod::g.level[16 * d] = 0.4f;
+    }
+    demod::g.tribit[0] = sym(j);
+    demod::g.level[0] = 1.0f;
+    demod::g.tribit[16] = j > 0 ? sym(j - 1) : demod::RandomTribit();
+    demod::g.level[16] = 0.9f;
+    AleModem_OnSymbol();
+  }
+  ASSERT_EQ(FrameBegins(), 1);
+  ASSERT_EQ(AleModem_GetSelectedDecoder(), 0);
+  demod::SendWord(kTisXyz, 0);
+  demod::SendAlternating(kAleBlockSymbols, 0);  // the bad word that ends the frame
+  ASSERT_EQ(Drain().size(), 3u);
+  AleModem_ResetDecoders();
+  demod::SendNoise(5, 0);
+  EXPECT_EQ(FrameBegins(), 1);
+  EXPECT_EQ(Drain().size(), 0u);
+}
+
+TEST_F(WordDecoders, SyncMarkReadOnce) {
+  EXPECT_FALSE(AleModem_AnySyncSeen());
+  demod::SendWord(kToAbc, 0);
+  EXPECT_TRUE(AleModem_AnySyncSeen());
+  EXPECT_FALSE(AleModem_AnySyncSeen());
+}
+
+TEST_F(WordDecoders, FullQueueDropsNewestAndKeepsOrder) {
+  demod::SendWord(kToAbc, 0);
+  for (int i = 1; i < 25; ++i) demod::SendWord(i % 2 ? kDataDef : kTisXyz, 0);
+  EXPECT_EQ(AleEvent_Count(), kAleEventQueueSize);
+  EXPECT_EQ(AleEvent_DroppedCount(), 5u);
+  auto recs = Drain();
+  ASSERT_EQ(recs.size(), 20u);
+  EXPECT_EQ(recs[0].word, kToAbc);
+  for (int i = 1; i < 20; ++i) EXPECT_EQ(recs[i].word, i % 2 ? kDataDef : kTisXyz) << i;
+}
+
+TEST_F(WordDecoders, UnderrunGoesThroughTheSameQueue) {
+  AleEvent_PostTxUnderrun();
+  AleEventRecord ev;
+  ASSERT_TRUE(AleEvent_Pop(&ev));
+  EXPECT_EQ(ev.id, EV_ALE_TX_UNDERUN);
+  EXPECT_FALSE(AleEvent_Pop(&ev));
+}
+
+TEST(WordLayerThreaded, WordsCrossToTheWorkerWhole) {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  demod::Install();
+  const uint32_t words[3] = {kToAbc, kDataDef, kTisXyz};
+  constexpr int kWords = 200;
+  std::atomic<bool> done{false};
+  std::vector<AleWordRecord> got;
+  std::thread worker([&] {
+    AleEventRecord ev;
+    while (!done.load() || AleEvent_Count() > 0) {
+      if (AleEvent_Pop(&ev)) got.push_back(ev.word);
+      else std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < kWords; ++i) {
+    demod::SendWord(words[i % 3], 1);
+    while (AleEvent_Count() >= kAleEventQueueSize) std::this_thread::yield();
+  }
+  done = true;
+  worker.join();
+  ASSERT_EQ(got.size(), size_t(kWords));
+  for (int i = 0; i < kWords; ++i) {
+    ASSERT_EQ(got[i].word, words[i % 3]) << i;
+    ASSERT_EQ(std::vector<uint8_t>(got[i].bits, got[i].bits + 147), demod::WordBits(words[i % 3]));
+  }
+  demod::Remove();
+  Db_ResetForTest();
+}
+
+TEST(WordLayerThreaded, PlayerAndSendersShareTheQueue) {
+  AleModem_Init(nullptr);
+  constexpr int kWords = 300;
+  std::atomic<bool> stop{false};
+  std::string played;
+  std::thread player([&] {
+    while (!stop.load() || AleModem_GetTxState() == ALE_TX_SENDING) {
+      uint8_t s = AleModem_NextTxSymbol();
+      if (s != SYMBOL_NONE) played += char('0' + s);
+      else std::this_thread::yield();
+    }
+  });
+  for (int i = 0; i < kWords; ++i) {
+    while (AleTx_FreeBlocks() == 0) std::this_thread::yield();
+    ASSERT_EQ(AleTx_SendWord(kToAbc), 0);
+    (void)AleModem_TxTimeLeft();
+  }
+  stop = true;
+  player.join();
+  std::string one;
+  uint8_t s[49];
+  AleWord_EncodeSymbols(kToAbc, s);
+  for (uint8_t v : s) one += char('0' + v);
+  std::string expected;
+  for (int i = 0; i < kWords; ++i) expected += one;
+  EXPECT_EQ(played, expected);
+  AleModem_Init(nullptr);
+}
+
+namespace {
+int Yes() { return 1; }
+}  // namespace
+
+TEST_F(WordDecoders, BurstAfterAqcFromWordStretchesOneWordTime) {
+  AleRxPort port = demod::kPort;
+  port.isAqcWord = Yes;
+  AleModem_SetRxPort(&port);
+  const uint32_t from = (4u << 21) | ('A' << 14) | ('B' << 7) | 'A';  // FROM ABA
+  demod::SendWord(from, 0);
+  ASSERT_EQ(AleEvent_Count(), 1);
+  demod::SendAlternating(7, 0);  // the 56 ms burst
+  demod::SendWord(kToAbc, 0);
+  auto recs = Drain();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].word, kToAbc);
+  EXPECT_EQ(recs[1].bad, 0u);
+  // After another FROM, a bad word right after the stretch is delivered bad:
+  // one stretch in a row at most.
+  demod::SendWord(from, 0);
+  ASSERT_EQ(Drain().size(), 1u);
+  demod::SendAlternating(49 + 7, 0);
+  recs = Drain();
+  ASSERT_EQ(recs.size(), 1u);
+  EXPECT_EQ(recs[0].bad, 1u);
+  EXPECT_EQ(recs[0].voteErrors, 48);
+}
