@@ -9,7 +9,6 @@
 
 #include "core/api_queue.h"
 #include "core/events.h"
-#include "station/api_dispatch.h"
 #include "ui_capture.h"
 
 namespace {
@@ -122,14 +121,6 @@ TEST_F(SoftTimerTest, StoppingAPeriodicCancelsItsQueuedExpiries) {
   EXPECT_EQ(Queued(), (std::vector<int>{-EV_LQA_AGE_TIMER, EV_TWA_TIMER, -EV_LQA_AGE_TIMER}));
   Ticks(5);
   EXPECT_EQ(Queued().size(), 3u);
-}
-
-TEST_F(SoftTimerTest, CancelledExpiriesDoNothingWhenDispatched) {
-  Timer_Start(1021, 10);  // an id without a route would print when dispatched
-  Ticks(1);
-  Timer_Cancel(1021);
-  while (void *ev = Queue_Pop(Api_GetQueue())) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
-  EXPECT_TRUE(port.Events().empty());
 }
 
 TEST_F(SoftTimerTest, ExtendBy95msAdds9Ticks) {

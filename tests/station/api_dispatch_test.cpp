@@ -134,6 +134,14 @@ TEST_F(ApiQueueTest, CancelTurnsOnlyThatTimersExpiriesIntoCancelled) {
   EXPECT_TRUE(port.Events().empty());
 }
 
+TEST_F(ApiQueueTest, CancelledExpiriesDoNothingWhenDispatched) {
+  Timer_Start(1021, 10);  // an id without a route would print when dispatched
+  Timer_OnTick();
+  Timer_Cancel(1021);
+  EXPECT_EQ(DrainQueue(), 1);
+  EXPECT_TRUE(port.Events().empty());
+}
+
 TEST_F(ApiQueueTest, StartScanBecomesA100msTimer) {
   Api_DispatchEvent(Event(API_EV_START_SCAN));
   EXPECT_TRUE(Timer_IsRunning(EV_START_SCAN));

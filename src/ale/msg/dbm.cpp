@@ -15,6 +15,7 @@
 #include "ale/lp/lp.h"
 #include "ale/msg/data_msg.h"
 #include "ale/msg/dtm.h"
+#include "ale/msg/segment_toggle.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/golay.h"
 #include "ale/word/word_decoder.h"
@@ -63,21 +64,6 @@ void SendResponse(bool negative) {
   if (!AleFrame_QueueResponseSection(section)) AleFrame_FreeSection(section);
 }
 
-// Toggle rules shared by text and binary: returns false for a segment
-// already received. For binary a new payload empties the byte collection.
-bool FollowToggles(int *e1, int *e2, bool binary) {
-  if (*e1 == 2) {
-    *e1 = g_rx.kd1;
-    *e2 = g_rx.kd2 ^ 1;
-  }
-  if (g_rx.kd1 != *e1) return false;
-  if (g_rx.kd2 == *e2) {
-    if (binary) DtmRx_FlushDbmBytes();
-    *e2 ^= 1;
-  }
-  return true;
-}
-
 // Feeds `bits` data bits of the chosen copy into a collection, from at most
 // `words` words.
 void Feed(const uint32_t *entries, int words, int bits, void (*put)(int, int)) {
@@ -95,7 +81,7 @@ int TextBits(int capacity, int dc, int form) {
 
 void Unpack(const uint32_t *entries) {
   if (g_rx.kd3) {
-    if (!FollowToggles(&g_rx.textKd1, &g_rx.textKd2, false)) {
+    if (!Segment_FollowToggles(&g_rx.textKd1, &g_rx.textKd2, g_rx.kd1, g_rx.kd2, nullptr)) {
       g_rx.lastResult = DBM_RX_DUPLICATE;
       return;
     }
@@ -103,7 +89,7 @@ void Unpack(const uint32_t *entries) {
     g_rx.textKd1 ^= 1;
     DtmRx_FlushText();
   } else {
-    if (!FollowToggles(&g_rx.binKd1, &g_rx.binKd2, true)) {
+    if (!Segment_FollowToggles(&g_rx.binKd1, &g_rx.binKd2, g_rx.kd1, g_rx.kd2, DtmRx_FlushDbmBytes)) {
       g_rx.lastResult = DBM_RX_DUPLICATE;
       return;
     }

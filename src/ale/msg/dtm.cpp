@@ -12,6 +12,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/lp/lp.h"
 #include "ale/msg/data_msg.h"
+#include "ale/msg/segment_toggle.h"
 #include "ale/word/ale_word.h"
 #include "core/crc16.h"
 #include "core/display/display.h"
@@ -152,26 +153,11 @@ uint16_t Crc(const uint32_t *entries, int count, uint32_t start) {
   return uint16_t(reg & 0xFFFF);
 }
 
-// Expected-toggle rule; false for a segment received before. A new binary
-// payload hands on the bytes of the previous one.
-bool FollowToggles(int *e1, int *e2, bool binary) {
-  if (*e1 == 2) {
-    *e1 = g_rx.kd1;
-    *e2 = g_rx.kd2 ^ 1;
-  }
-  if (g_rx.kd1 != *e1) return false;
-  if (g_rx.kd2 == *e2) {
-    if (binary) DtmRx_FlushBytes();
-    *e2 ^= 1;
-  }
-  return true;
-}
-
 void Unpack(const uint32_t *e) {
   const int n = g_rx.dataWords;
   const int v = int((g_rx.header >> 5) & 0x1F) - 10;
   if (g_rx.kd3) {
-    if (!FollowToggles(&g_rx.textKd1, &g_rx.textKd2, false)) {
+    if (!Segment_FollowToggles(&g_rx.textKd1, &g_rx.textKd2, g_rx.kd1, g_rx.kd2, nullptr)) {
       g_rx.lastResult = DTM_RX_DUPLICATE;
       return;
     }
@@ -185,7 +171,7 @@ void Unpack(const uint32_t *e) {
     DtmRx_FlushText();
     g_rx.textKd1 ^= 1;
   } else {
-    if (!FollowToggles(&g_rx.binKd1, &g_rx.binKd2, true)) {
+    if (!Segment_FollowToggles(&g_rx.binKd1, &g_rx.binKd2, g_rx.kd1, g_rx.kd2, DtmRx_FlushBytes)) {
       g_rx.lastResult = DTM_RX_DUPLICATE;
       return;
     }

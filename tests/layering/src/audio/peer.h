@@ -1,0 +1,3 @@
+// Fixture of the layering test: the sound card may not key the radio itself.
+#pragma once
+#include "radio/radio.h"
