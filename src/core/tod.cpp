@@ -14,8 +14,10 @@ namespace {
 std::atomic<int (*)()> gpsHasFix{nullptr};
 std::atomic<void (*)(int *)> gpsUtcTime{nullptr};
 // The GPS clock: set from the receiver, advanced by the one-second tick.
-// Meaningful only after the first Tod_SetFromGps.
+// Meaningful only after the first Tod_SetFromGps: the receiver reports a fix
+// a moment before the worker sets the clock from it.
 TodRecord gpsClock{};
+bool gpsClockSet = false;
 // Read by every thread that stamps a line, advanced by the worker.
 std::mutex clockLock;
 constexpr TodRecord kZero{};
@@ -51,8 +53,10 @@ void Tod_Now(TodRecord *out) {
   int (*hasFix)() = gpsHasFix.load();
   if (Db_IsGpsPortEnabled() == 1 && hasFix != nullptr && hasFix() == 1) {
     std::lock_guard<std::mutex> hold(clockLock);
-    *out = gpsClock;
-    return;
+    if (gpsClockSet) {
+      *out = gpsClock;
+      return;
+    }
   }
   std::time_t now = std::time(nullptr);
   std::tm utc{};
@@ -78,6 +82,7 @@ void Tod_SetFromGps() {
     gpsClock.minutes = t[4];
     gpsClock.seconds = t[5];
     gpsClock.milliseconds = t[6];
+    gpsClockSet = true;
   }
   // The next second counts from this fix.
   Timer_StartPeriodic(EV_STATUS_TIMER, 1000);
@@ -123,5 +128,10 @@ void Tod_GetGpsClock(TodRecord *out) {
 void Tod_SetGpsClock(const TodRecord *tod) {
   std::lock_guard<std::mutex> hold(clockLock);
   gpsClock = *tod;
+  gpsClockSet = true;
 }
-void Tod_ResetForTest() { Tod_SetGpsClock(&kZero); }
+void Tod_ResetForTest() {
+  std::lock_guard<std::mutex> hold(clockLock);
+  gpsClock = kZero;
+  gpsClockSet = false;
+}

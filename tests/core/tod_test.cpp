@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/db/db.h"
+#include "core/events.h"
+#include "core/soft_timer.h"
+
 namespace {
 struct TickCase {
   TodRecord from;
@@ -91,5 +95,31 @@ TEST(Tod, NowWithoutGpsIsThePcClock) {
   EXPECT_GE(t.month, 1);
   EXPECT_LE(t.month, 12);
   EXPECT_GE(t.day, 1);
+}
+// A receiver with a fix, at 12:35:19.50 on 1 July 2099.
+int FixNow() { return 1; }
+void UtcTime(int out[7]) {
+  const int t[7] = {99, 7, 1, 12, 35, 19, 500};
+  for (int i = 0; i < 7; ++i) out[i] = t[i];
+}
+
+TEST(Tod, GpsTimeOnlyOnceTheClockWasSetFromIt) {
+  Tod_ResetForTest();
+  Db_GetConfig()->gpsPortEnabled = 1;
+  const TodGpsSource gps{FixNow, UtcTime};
+  Tod_SetGpsSource(&gps);
+  TodRecord t{};
+  Tod_Now(&t);
+  EXPECT_NE(t.year, 2099);  // a fix, but no time taken yet: the PC clock
+  EXPECT_GE(t.month, 1);
+  Tod_SetFromGps();
+  Tod_Now(&t);
+  EXPECT_TRUE(Same(t, TodRecord{500, 19, 35, 12, 1, 7, 2099}));
+  Db_GetConfig()->gpsPortEnabled = 0;
+  Tod_Now(&t);
+  EXPECT_NE(t.year, 2099);  // the GPS port no longer in use
+  Tod_SetGpsSource(nullptr);
+  Timer_Stop(EV_STATUS_TIMER);
+  Tod_ResetForTest();
 }
 }  // namespace
