@@ -53,7 +53,11 @@ void PacedCommandQueue::PopHeadLocked() {
   --count_;
 }
 
-bool PacedCommandQueue::Send(const uint8_t* bytes, int len) {
+bool PacedCommandQueue::Send(const uint8_t* bytes, int len) { return Enqueue(bytes, len, false); }
+
+bool PacedCommandQueue::SendAhead(const uint8_t* bytes, int len) { return Enqueue(bytes, len, true); }
+
+bool PacedCommandQueue::Enqueue(const uint8_t* bytes, int len, bool ahead) {
   if (!bytes || len < 1 || len > Payload()) {
     Display_Print("ERROR %s Command Refused, length %d\n", name_, len);
     std::lock_guard<std::mutex> lk(mu_);
@@ -75,7 +79,13 @@ bool PacedCommandQueue::Send(const uint8_t* bytes, int len) {
   s[0] = static_cast<uint8_t>(len);
   busy_[slot] = true;
   bool idle = count_ == 0;
-  fifo_[(head_ + count_) % slots_] = slot;
+  if (ahead && count_ > 1) {
+    // Those waiting move back by one; the head stays in flight.
+    for (int i = count_; i > 1; --i) fifo_[(head_ + i) % slots_] = fifo_[(head_ + i - 1) % slots_];
+    fifo_[(head_ + 1) % slots_] = slot;
+  } else {
+    fifo_[(head_ + count_) % slots_] = slot;
+  }
   ++count_;
   if (idle) {
     WriteLocked(slot);
@@ -162,6 +172,13 @@ int PacedCommandQueue::Waiting() const {
   return count_;
 }
 
+bool PacedCommandQueue::InFlightIs(const uint8_t* bytes, int len) const {
+  std::lock_guard<std::mutex> lk(mu_);
+  if (count_ == 0 || !bytes) return false;
+  const uint8_t* s = ring_ + static_cast<size_t>(fifo_[head_]) * slotSize_;
+  return s[0] == len && memcmp(s + 1, bytes, static_cast<size_t>(len)) == 0;
+}
+
 long PacedCommandQueue::Written() const {
   std::lock_guard<std::mutex> lk(mu_);
   return written_;
@@ -203,6 +220,8 @@ PacedCommandQueue& Atu_Queue() {
 }
 
 void Radio_SendCommand(const uint8_t* bytes, int len) { Radio_CatQueue().Send(bytes, len); }
+void Radio_SendCommandAhead(const uint8_t* bytes, int len) { Radio_CatQueue().SendAhead(bytes, len); }
+bool Radio_CommandInFlightIs(const uint8_t* bytes, int len) { return Radio_CatQueue().InFlightIs(bytes, len); }
 void Radio_SendCommandNow(const uint8_t* bytes, int len) { Radio_CatQueue().SendNow(bytes, len); }
 uint8_t* Radio_NextCommandSlot() { return Radio_CatQueue().NextSlot(); }
 void Radio_WriteNow(const uint8_t* slot) { Radio_CatQueue().WriteNow(slot); }

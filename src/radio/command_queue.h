@@ -25,6 +25,10 @@ class PacedCommandQueue {
   // stays busy until its command is released, so nothing waiting is ever
   // overwritten).
   bool Send(const uint8_t* bytes, int len);
+  // The same, but the command goes next in line: right behind the one in
+  // flight, ahead of those waiting (a radio that wants a follow-up before
+  // anything else).
+  bool SendAhead(const uint8_t* bytes, int len);
   // Writes at once, outside the queue and its timer.
   bool SendNow(const uint8_t* bytes, int len);
   // A slot's payload to build a command in; never null.
@@ -41,6 +45,8 @@ class PacedCommandQueue {
   void Reset();
 
   int Waiting() const;        // commands queued, the one in flight included
+  // True when the command in flight is exactly these bytes.
+  bool InFlightIs(const uint8_t* bytes, int len) const;
   int Slots() const { return slots_; }
   int SlotSize() const { return slotSize_; }
   int Payload() const { return slotSize_ - 1; }
@@ -51,6 +57,7 @@ class PacedCommandQueue {
   long Written() const;       // bytes that reached the port since creation
 
  private:
+  bool Enqueue(const uint8_t* bytes, int len, bool ahead);
   int HandOutLocked();
   void PutLocked(const uint8_t* bytes, int len);
   void WriteLocked(int slot);
@@ -79,6 +86,8 @@ void Radio_SendCommand(const uint8_t* bytes, int len);
 inline void Radio_SendCommand(const char* bytes, int len) {
   Radio_SendCommand(reinterpret_cast<const uint8_t*>(bytes), len);
 }
+void Radio_SendCommandAhead(const uint8_t* bytes, int len);
+bool Radio_CommandInFlightIs(const uint8_t* bytes, int len);
 void Radio_SendCommandNow(const uint8_t* bytes, int len);
 inline void Radio_SendCommandNow(const char* bytes, int len) {
   Radio_SendCommandNow(reinterpret_cast<const uint8_t*>(bytes), len);

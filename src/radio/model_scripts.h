@@ -75,8 +75,9 @@ inline constexpr Step kTuneXk2100[] = {If(mem, Op(SelectMemory, number)), If(not
 inline constexpr Step kTuneMemorySlot[] = {If(mem, Slot(Op(SelectMemory, number))), If(notMem, Slot(Op(SetFrequency, rxF))),
                                            If(notMem, changed, Slot(Op(SetMode, rxM)))};
 inline constexpr Step kTuneRecord[] = {Op(SetChannel, rec)};
-inline constexpr Step kTuneFt817Dig[] = {Named("FT817DIG_SetChannel", SetChannel, rec)};
-inline constexpr Step kTuneVx1700J2B[] = {Named("VX1700J2B_SetChannel", SetChannel, rec)};
+// The digital-mode channel form of the FT-817DIG and the VX-1700J2B.
+inline constexpr Step kTuneFt817Dig[] = {Named("FT817DIG_SetChannel", SetDataChannel, rec)};
+inline constexpr Step kTuneVx1700J2B[] = {Named("VX1700J2B_SetChannel", SetDataChannel, rec)};
 inline constexpr Step kTuneTbus[] = {Op(SetChannel, rec), Op(SetTxChannel, rec)};
 inline constexpr Step kTuneHf90m[] = {Op(SelectMemory, rec)};
 inline constexpr Step kTuneRf3200[] = {Op(SelectMemory, number)};

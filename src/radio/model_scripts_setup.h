@@ -57,7 +57,7 @@ inline constexpr Step kSetupTk90Hs[] = {Handshake(SERIAL_HS_RTSCTS), Pause(200),
                                         If(notMem, Slot(Op(SendR, K(0))))};
 inline constexpr Step kSetupPauseRemoteOn[] = {Pause(200), Op(RemoteOn)};
 inline constexpr Step kSetupFt980[] = {Op(RemoteOn), Pause(200), Op(Init), Pause(200)};
-inline constexpr Step kSetupFt990[] = {Pause(200), Named("FT890_Init", Init), Op(Init), Pause(200)};
+inline constexpr Step kSetupFt990[] = {Pause(200), Op(Init), Pause(200)};
 inline constexpr Step kSetupRemoteOnInit[] = {Op(RemoteOn), Op(Init)};
 inline constexpr Step kSetupRf350Alk[] = {Pause(200), Op(Init), Pause(200), PrintSetup("RF350ALK supports BPF bypass for QS/S")};
 inline constexpr Step kSetupRf350AlkTnc[] = {Pause(200),

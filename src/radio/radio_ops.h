@@ -15,7 +15,7 @@ struct RadioModel;
 // of a call is the model's driver prefix, "_" and the word ("FT817_SetMode"),
 // unless the script names it otherwise.
 #define RADIO_OPERATION_LIST(X)                                                                       \
-  X(SetFrequency) X(SetMode) X(SetChannel) X(SetTxFrequency) X(SetTxMode) X(SetTxChannel)             \
+  X(SetFrequency) X(SetMode) X(SetChannel) X(SetDataChannel) X(SetTxFrequency) X(SetTxMode) X(SetTxChannel)             \
   X(SelectMemory) X(SetChannelFrequency) X(SetModeFilter) X(SetFrequencyMode) X(SetFrequencyAndMode)  \
   X(SetPaFrequency) X(SetFrequencyVfoB) X(SetModeVfoB) X(SetDataMode) X(DataModeOn)                   \
   X(SelectVfo) X(SelectMainSub) X(EqualizeVfos) X(SelectRxVfo) X(SelectTxVfo) X(SplitOn) X(SplitOff)  \
@@ -71,6 +71,9 @@ struct FamilyOps {
   // terminator at set-up instead of the row (null: the row's).
   const char* (*serialSettings)() = nullptr;
   int (*terminator)() = nullptr;
+  // Families that keep driver state (last channel sent, ...): back to how
+  // the program starts, for tests and the radio table.
+  void (*resetState)() = nullptr;
 };
 
 struct OpEntry {

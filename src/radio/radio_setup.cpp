@@ -282,4 +282,6 @@ void Radio_ResetForTest() {
   }
   RadioState_Reset();
   SerialPoll_Reset();
+  for (int t = 0; t <= RADIO_TYPE_MAX; ++t)
+    if (const FamilyOps* ops = Radio_Model(t).ops; ops && ops->resetState) ops->resetState();
 }

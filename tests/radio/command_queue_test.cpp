@@ -36,6 +36,31 @@ TEST_F(QueueTest, SecondCommandWaitsForReplyOrTimeout) {
   EXPECT_TRUE(pty.ReadFromStation(100).empty());
 }
 
+// A command sent ahead goes right behind the one in flight, before those
+// already waiting; on an idle queue it is written at once.
+TEST_F(QueueTest, AheadGoesNextInLine) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Radio_SendCommandAhead(reinterpret_cast<const uint8_t*>("A0;"), 3);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 3)), "A0;");
+  EXPECT_TRUE(Radio_CommandInFlightIs(reinterpret_cast<const uint8_t*>("A0;"), 3));
+  EXPECT_FALSE(Radio_CommandInFlightIs(reinterpret_cast<const uint8_t*>("A0"), 2));
+  Radio_SendCommand("W1;", 3);
+  Radio_SendCommand("W2;", 3);
+  Radio_SendCommandAhead(reinterpret_cast<const uint8_t*>("N1;"), 3);
+  Radio_SendCommandAhead(reinterpret_cast<const uint8_t*>("N2;"), 3);
+  EXPECT_TRUE(pty.ReadFromStation(50).empty());  // A0 is still in flight
+  std::string order;
+  for (int i = 0; i < 4; ++i) {
+    Radio_CommandAcknowledged();
+    order += Bytes(pty.ReadFromStation(300, 3));
+  }
+  EXPECT_EQ(order, "N2;N1;W1;W2;");
+  EXPECT_TRUE(Radio_CommandInFlightIs(reinterpret_cast<const uint8_t*>("W2;"), 3));
+  Radio_CommandAcknowledged();
+  EXPECT_FALSE(Radio_CommandInFlightIs(reinterpret_cast<const uint8_t*>("W2;"), 3));  // nothing in flight
+}
+
 TEST_F(QueueTest, HundredFiftyFirstCommandIsRefused) {
   for (int i = 0; i < 150; ++i) {
     char cmd[8];

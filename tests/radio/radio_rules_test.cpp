@@ -171,7 +171,7 @@ TEST_F(RulesTest, Ft920DataSendsFrequencies2125HzLow) {
   Cfg()->radioType = 75;
   Observe();
   Radio_SetFrequency(14070000);
-  EXPECT_EQ(Log(), "FT920_SetFrequency(14067875)  (not built)");
+  EXPECT_EQ(Log(), "FT920_SetFrequency(14067875)");
 }
 
 TEST_F(RulesTest, IcomMarineRtTransmitModeFollowsTheRememberedRecord) {
