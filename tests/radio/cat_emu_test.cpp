@@ -156,7 +156,7 @@ TEST_F(CatEmuTest, CivDataModePerRadioType) {
       {70, {0x06, 0x01}, "FT817_SetMode(14)"},
       {137, {0x06, 0x01}, ""},
       {137, {0x04, 0x01, 0x01}, "VX1700_SetMode(14)"},
-      {64, {0x04, 0x01}, "FT450_SetMode(slot,22)  (not built)"},
+      {64, {0x04, 0x01}, "FT450_SetMode(slot,22)"},
       {20, {0x05, 0x01}, ""},
       {99, {0x06, 0x00}, "Civ_DataModeOff()"},
       {20, {0x06, 0x00, 0x00}, "Civ_DataModeOff()"},

@@ -86,7 +86,8 @@ TEST(Models, BuiltFamiliesHaveEveryOperationTheirRowsCall) {
   for (int t = 0; t <= RADIO_TYPE_MAX; ++t) {
     const RadioModel& m = Radio_Model(t);
     const bool built =
-        m.family == FAMILY_ICOM_CIV || m.family == FAMILY_KENWOOD_TS || m.family == FAMILY_YAESU_CAT;
+        m.family == FAMILY_ICOM_CIV || m.family == FAMILY_KENWOOD_TS || m.family == FAMILY_YAESU_CAT ||
+        m.family == FAMILY_YAESU_ASCII;
     for (const Script& s : ScriptsOf(m)) {
       for (int i = 0; i < s.count; ++i) {
         const Step& step = s.steps[i];

@@ -26,6 +26,26 @@ RadioCommand Ft817Answer(const RadioCommand& f) {
   }
 }
 
+// The FT-950 answers the reads rigctl makes while it opens the radio and
+// before it sets a value; set commands get no answer.
+RadioCommand Ft950Answer(const RadioCommand& c) {
+  const std::string cmd(c.begin(), c.end() - 1);  // without the ";"
+  std::string out;
+  if (cmd == "ID") out = "ID0310;";
+  else if (cmd == "AI") out = "AI0;";
+  else if (cmd == "EX027") out = "EX0271;";
+  else if (cmd.size() == 5 && cmd.rfind("EX", 0) == 0) out = cmd + "0;";
+  else if (cmd == "VS") out = "VS0;";
+  else if (cmd == "IF") out = "IF00114205000+000000200000;";
+  else if (cmd == "FA" || cmd == "FB") out = cmd + "14205000;";
+  else if (cmd == "FT" || cmd == "FR") out = cmd + "0;";
+  else if (cmd == "MD0") out = "MD02;";
+  else if (cmd == "SH0") out = "SH016;";
+  else if (cmd == "NA0") out = "NA00;";
+  else if (cmd == "PS") out = "PS1;";
+  return RadioCommand(out.begin(), out.end());
+}
+
 class YaesuPeerTest : public DriverTest {
  protected:
   // What rigctl (model hamlibModel) writes for one command line, as the
@@ -45,12 +65,14 @@ class YaesuPeerTest : public DriverTest {
     return scripted.Commands();
   }
   // Ours for the same request, through the model row's family operation.
-  std::string Ours(int type, RadioOp op, int value) {
+  std::string Ours(int type, RadioOp op, int value, bool text = false) {
     UseType(type);
-    OpArg a;
-    a.value = value;
-    RadioSteps_Call(Radio_Model(type), op, &a);
-    return TakeFrames();
+    OpCall c;
+    c.model = &Radio_Model(type);
+    c.slot = Radio_NextCommandSlot();  // the slot-building families build in it
+    c.arg[0].value = value;
+    Radio_Model(type).ops->op[static_cast<int>(op)](c);
+    return TakeFrames(!text);
   }
 };
 
@@ -80,6 +102,37 @@ TEST_F(YaesuPeerTest, RigctlFt817FramesEqualOurs) {
     const std::string frame = LastWithOpcode(theirs, 0x07);
     ASSERT_FALSE(frame.empty()) << "no mode command from rigctl for " << m.hamlib;
     EXPECT_EQ(Ours(RADIO_FT817, RadioOp::SetMode, m.mode), frame) << m.hamlib;
+  }
+}
+
+// The set command rigctl sent: prefix, then a parameter of the given length.
+std::string LastSet(const std::vector<RadioCommand>& commands, const std::string& prefix, size_t parameter) {
+  std::string found;
+  for (const RadioCommand& c : commands) {
+    const std::string s(c.begin(), c.end());
+    if (s.size() == prefix.size() + parameter + 1 && s.rfind(prefix, 0) == 0) found = s;
+  }
+  return found;
+}
+
+TEST_F(YaesuPeerTest, RigctlFt950FramesEqualOurs) {
+  PEER_REQUIRE("rigctl");
+  for (uint32_t hz : {14205000u, 7102500u, 50313000u}) {
+    const auto theirs = Rigctl("1028", "38400", {"F", std::to_string(hz)}, true, Ft950Answer);
+    const std::string text = LastSet(theirs, "FA", 8);
+    ASSERT_FALSE(text.empty()) << "no frequency command from rigctl for " << hz;
+    EXPECT_EQ(Ours(RADIO_FT950, RadioOp::SetFrequency, static_cast<int>(hz), true), text) << hz;
+  }
+  struct Mode {
+    const char* hamlib;
+    int mode;
+  } modes[] = {{"LSB", MODE_LSB}, {"USB", MODE_USB}, {"CW", MODE_CW},       {"FM", MODE_FM},   {"AM", MODE_AM},
+               {"RTTY", MODE_FSK}, {"CWR", MODE_CWR}, {"RTTYR", MODE_FSKR}, {"PKTLSB", 16}};
+  for (const Mode& m : modes) {
+    const auto theirs = Rigctl("1028", "38400", {"M", m.hamlib, "0"}, true, Ft950Answer);
+    const std::string text = LastSet(theirs, "MD0", 1);
+    ASSERT_FALSE(text.empty()) << "no mode command from rigctl for " << m.hamlib;
+    EXPECT_EQ(Ours(RADIO_FT950, RadioOp::SetMode, m.mode, true), text) << m.hamlib;
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/api_queue.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "driver_capture.h"
 #include "radio/drivers/driver_frame.h"
@@ -84,6 +85,50 @@ TEST_F(YaesuRepliesThreaded, Ft767AndFt980OneFollowUpPerReply) {
     pty_.Close();
     Radio_ResetForTest();
   }
+}
+
+// The FTDX5000 releases the next command with any reply: with the 10 ms tick
+// stopped no time-out can, and the mode still follows the frequency once
+// the radio answers.
+TEST_F(YaesuRepliesThreaded, Ftdx5000ReleasedByItsReply) {
+  Open(RADIO_FTDX5000, ';');
+  Timer_StopTick();
+  ScriptedRadio radio(pty_.master, true, [](const RadioCommand&) { return RadioCommand{}; });
+  Radio_TuneChannel(Channel());
+  WorkUntil(radio, 1);
+  Work(200);
+  EXPECT_EQ(Joined(radio.Commands(), false), "FA07100000;");  // the mode waits for an answer
+  const std::string answer = "FA07100000;";
+  radio.Send(RadioCommand(answer.begin(), answer.end()));
+  WorkUntil(radio, 2);
+  EXPECT_EQ(Joined(radio.Commands(), false), "FA07100000;, MD02;");
+}
+
+// The FT2000 drops replies: the radio's immediate answer does not release
+// the mode; the 50 ms time-out does.
+TEST_F(YaesuRepliesThreaded, Ft2000ReleasedByTheTimeOut) {
+  Open(RADIO_FT2000, ';');
+  Timer_StopTick();
+  ScriptedRadio radio(pty_.master, true, [](const RadioCommand& c) { return c; });  // answers at once
+  Radio_TuneChannel(Channel());
+  WorkUntil(radio, 1);
+  Work(300);
+  EXPECT_EQ(Joined(radio.Commands(), false), "FA07100000;");
+  // The time-out's expiry, as the tick would deliver it, releases it.
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  WorkUntil(radio, 2);
+  EXPECT_EQ(Joined(radio.Commands(), false), "FA07100000;, MD02;");
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  // In the running station: a frequency and a mode queued together leave at
+  // least 40 ms apart (five 10 ms ticks) although the radio answers at once.
+  Timer_StartTick();
+  Radio_TuneChannel(MakeChannel(6, 14070000, MODE_LSB, 14070000, MODE_LSB));
+  WorkUntil(radio, 4);
+  const auto cmds = radio.Commands();
+  ASSERT_EQ(cmds.size(), 4u);
+  EXPECT_EQ(Bytes(cmds[2]) + Bytes(cmds[3]), "FA14070000;MD01;");
+  EXPECT_GE(radio.Times()[3] - radio.Times()[2], std::chrono::milliseconds(35));
 }
 
 }  // namespace
