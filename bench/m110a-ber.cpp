@@ -42,7 +42,7 @@ struct Row {
   Channel ch;
   double reqSnr;  // the standard's figure, 0 when it has none for this row
   double reqBer;
-  double ideal;   // ideal coded curve's SNR at 1e-5, 0 when not asked
+  double ideal;  // ideal coded curve's SNR at 1e-5, 0 when not asked
   std::vector<double> snrs;
   bool offsetColumn;
   bool driftColumn;
@@ -79,7 +79,8 @@ void RunPoint(const Row &r, Point &pt, long maxBits, long minErrors) {
     if (pt.variant == kDrift) cp.driftHz = pt.trials % 2 ? -1.0 : 1.0;
     const unsigned seed = 1000003u * static_cast<unsigned>(pt.row + 1) +
                           7919u * static_cast<unsigned>(std::lround(pt.snr * 10) + 500) +
-                          104729u * static_cast<unsigned>(pt.variant) + static_cast<unsigned>(pt.trials);
+                          104729u * static_cast<unsigned>(pt.variant) +
+                          static_cast<unsigned>(pt.trials);
     Trial t = RunTrial(r.mode, cp, bytes, seed);
     pt.bits += t.bits;
     pt.errors += t.errors;
@@ -127,12 +128,17 @@ int main(int argc, char **argv) {
   long maxBits = 1000000;
   const char *modeFilter = nullptr, *chanFilter = nullptr;
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "-j") && i + 1 < argc) threads = std::atoi(argv[++i]);
-    else if (!std::strcmp(argv[i], "-m") && i + 1 < argc) modeFilter = argv[++i];
-    else if (!std::strcmp(argv[i], "-c") && i + 1 < argc) chanFilter = argv[++i];
-    else if (!std::strcmp(argv[i], "-b") && i + 1 < argc) maxBits = std::atol(argv[++i]);
+    if (!std::strcmp(argv[i], "-j") && i + 1 < argc)
+      threads = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "-m") && i + 1 < argc)
+      modeFilter = argv[++i];
+    else if (!std::strcmp(argv[i], "-c") && i + 1 < argc)
+      chanFilter = argv[++i];
+    else if (!std::strcmp(argv[i], "-b") && i + 1 < argc)
+      maxBits = std::atol(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: %s [-j threads] [-m keyword] [-c channel] [-b max-bits]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [-j threads] [-m keyword] [-c channel] [-b max-bits]\n",
+                   argv[0]);
       return 2;
     }
   }
@@ -177,7 +183,8 @@ int main(int argc, char **argv) {
   std::vector<size_t> order(pts.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    return Modem110A_ModeInfo(rows[pts[a].row].mode)->rate < Modem110A_ModeInfo(rows[pts[b].row].mode)->rate;
+    return Modem110A_ModeInfo(rows[pts[a].row].mode)->rate <
+           Modem110A_ModeInfo(rows[pts[b].row].mode)->rate;
   });
   std::atomic<size_t> next{0};
   std::atomic<int> done{0};
@@ -189,7 +196,9 @@ int main(int argc, char **argv) {
       std::lock_guard<std::mutex> g(printLock);
       std::fprintf(stderr, "[%d/%zu] %s %s %.1f dB%s: %ld/%ld = %.2e\n", ++done, pts.size(),
                    Modem110A_ModeInfo(rows[p.row].mode)->keyword, rows[p.row].ch.name, p.snr,
-                   p.variant == kOffset ? " +-75 Hz" : p.variant == kDrift ? " 1 Hz/s" : "",
+                   p.variant == kOffset  ? " +-75 Hz"
+                   : p.variant == kDrift ? " 1 Hz/s"
+                                         : "",
                    p.errors, p.bits, Ber(p));
     }
   };
@@ -217,9 +226,9 @@ int main(int argc, char **argv) {
         if (q.variant == kOffset) std::snprintf(o, sizeof o, "%.2e", Ber(q));
         if (q.variant == kDrift) std::snprintf(d, sizeof d, "%.2e", Ber(q));
       }
-      std::printf("%-17s %-9s %6.1f %9ld %7ld %9.2e | %9s %9s | %s%s\n", Modem110A::ModeText(r.mode),
-                  r.ch.name, p->snr, p->bits, p->errors, Ber(*p), o, d, req,
-                  p->trials && p->missed ? " (missed syncs)" : "");
+      std::printf("%-17s %-9s %6.1f %9ld %7ld %9.2e | %9s %9s | %s%s\n",
+                  Modem110A::ModeText(r.mode), r.ch.name, p->snr, p->bits, p->errors, Ber(*p), o, d,
+                  req, p->trials && p->missed ? " (missed syncs)" : "");
     }
     const double at = Crossing(plain, r.reqBer);
     std::string line = "    " + std::string(r.reqBer < 1e-4 ? "1e-5" : "1e-3") + " at " + Fmt(at);
@@ -227,8 +236,8 @@ int main(int argc, char **argv) {
       const bool ok = !std::isnan(at) && at <= r.reqSnr - 1.0;
       allMet &= ok;
       char b[96];
-      std::snprintf(b, sizeof b, "; standard %.0f dB, target <= %.1f dB: %s", r.reqSnr, r.reqSnr - 1.0,
-                    ok ? "met" : "NOT MET");
+      std::snprintf(b, sizeof b, "; standard %.0f dB, target <= %.1f dB: %s", r.reqSnr,
+                    r.reqSnr - 1.0, ok ? "met" : "NOT MET");
       line += b;
     }
     if (r.ideal > 0) {

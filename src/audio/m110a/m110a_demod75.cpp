@@ -60,8 +60,10 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
   for (int c = 1; c < 4; ++c)
     if (metric[c] > metric[best]) best = c;
   // Dibits 00, 01, 10, 11 are sent as patterns 0, 1, 3, 2.
-  llr[0] = std::clamp(LogSumExp(metric[0], metric[1]) - LogSumExp(metric[3], metric[2]), -50.0f, 50.0f);
-  llr[1] = std::clamp(LogSumExp(metric[0], metric[3]) - LogSumExp(metric[1], metric[2]), -50.0f, 50.0f);
+  llr[0] =
+      std::clamp(LogSumExp(metric[0], metric[1]) - LogSumExp(metric[3], metric[2]), -50.0f, 50.0f);
+  llr[1] =
+      std::clamp(LogSumExp(metric[0], metric[3]) - LogSumExp(metric[1], metric[2]), -50.0f, 50.0f);
   // Profile and noise follow slowly: the weights want the paths' mean power.
   float wrong = 0.0f;
   for (int c = 0; c < 4; ++c)

@@ -14,6 +14,20 @@ constexpr double kSampleRate = 4800.0;
 
 cf Point(int v) { return std::polar(1.0f, static_cast<float>(M_PI / 4) * (v & 7)); }
 
+// How far a decision at this signal-to-noise ratio can be trusted, from its
+// chance of being wrong on two, four or eight points (step 4, 2, 1).
+float Trust(double snr, int step) {
+  auto Q = [](double x) { return 0.5 * std::erfc(x / std::sqrt(2.0)); };
+  double p;
+  if (step == 4)
+    p = Q(std::sqrt(2.0 * snr));
+  else if (step == 2)
+    p = 2.0 * Q(std::sqrt(snr));
+  else
+    p = 2.0 * Q(std::sqrt(2.0 * snr) * std::sin(M_PI / 8));
+  return static_cast<float>(std::clamp(1.0 - 4.0 * p, 0.0, 1.0));
+}
+
 // A = L L^H in place for the n x n Hermitian matrix A (row-major; the lower
 // triangle is read and overwritten). False when A is not positive definite.
 bool Cholesky(cd *A, int n) {
@@ -46,13 +60,17 @@ void CholeskySolve(const cd *L, int n, const cd *b, cd *x) {
     x[i] = s / L[i * n + i].real();
   }
 }
-}  // namespace
 
-namespace {
 // Memories of the normal equations, in symbols: about a frame, a few
 // frames, a sixth of a second, two thirds of a second.
 constexpr double kMemory[4] = {30.0, 100.0, 400.0, 1600.0};
 constexpr int kTrainChunk = 48;  // training rows go into the memories in frame-sized chunks
+// How far past the last probe a response is carried on from the two before
+// (in probe spacings; the tentative pass reaches about two).
+constexpr double kReach = 3.0;
+// Share of a row's channel energy on trusted symbols below which the row
+// stays out of the longer memories.
+constexpr double kTrusted = 0.6;
 }  // namespace
 
 M110AEqualiser::M110AEqualiser() {
@@ -68,6 +86,7 @@ void M110AEqualiser::Start(float offsetHz) {
   ncoPhase_ = 0.0;
   fllRate_ = 0.0;
   for (cf &s : sym_) s = cf(0, 0);
+  for (float &r : rel_) r = 0.0f;
   off_ = kPad;
   centre_ = kTaps / 2;
   layout_ = Layout();
@@ -85,10 +104,10 @@ void M110AEqualiser::Start(float offsetHz) {
     c.err = 0.0;
   }
   chosen_ = 0;
-  for (Anchored &e : est_) {
-    for (auto &ph : e.g)
+  for (Anchored *e : {&est_[0], &est_[1], &older_}) {
+    for (auto &ph : e->g)
       for (cf &t : ph) t = cf(0, 0);
-    e.at = 0.0;
+    e->at = 0.0;
   }
   for (cd &v : C_) v = cd(0, 0);
   for (auto &u : U_)
@@ -111,8 +130,8 @@ void M110AEqualiser::Derotate(long upTo) {
   const double step = -kTwoPi * ncoHz_ / kSampleRate;
   for (; derEnd_ < end; ++derEnd_) {
     const long i = derEnd_ - base_;
-    der_[i] = raw_[i] * cf(static_cast<float>(std::cos(ncoPhase_)),
-                           static_cast<float>(std::sin(ncoPhase_)));
+    der_[i] = raw_[i] *
+              cf(static_cast<float>(std::cos(ncoPhase_)), static_cast<float>(std::sin(ncoPhase_)));
     ncoPhase_ += step;
     if (ncoPhase_ > kTwoPi) ncoPhase_ -= kTwoPi;
     if (ncoPhase_ < -kTwoPi) ncoPhase_ += kTwoPi;
@@ -224,9 +243,9 @@ void M110AEqualiser::SolveFull(const Memory &m, Taps &g) const {
   }
 }
 
-void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) const {
+void M110AEqualiser::SolveSubspace(const Memory &m, Taps &g) const {
   // The coefficients of the leading directions that best fit the memory's
-  // rows after the part outside the subspace (comp) is taken out.
+  // rows.
   const int r = rank_, L = kTaps;
   cd R[kTaps * kTaps];
   for (int t = 0; t < L; ++t)
@@ -236,12 +255,9 @@ void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) c
     }
   cd A[kMaxRank * kMaxRank] = {}, b[kMaxRank] = {};
   for (int p = 0; p < 2; ++p) {
-    cd RU[kMaxRank][kTaps], Rc[kTaps];
+    cd RU[kMaxRank][kTaps];
     for (int t = 0; t < L; ++t) {
       const cd *row = &R[t * L];
-      cd sc(0, 0);
-      for (int u = 0; u < L; ++u) sc += row[u] * cd(comp[p][u]);
-      Rc[t] = sc;
       for (int k = 0; k < r; ++k) {
         const cd *uk = &U_[k][p * L];
         cd s(0, 0);
@@ -252,7 +268,7 @@ void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) c
     for (int j = 0; j < r; ++j) {
       const cd *uj = &U_[j][p * L];
       cd bj(0, 0);
-      for (int t = 0; t < L; ++t) bj += std::conj(uj[t]) * (m.c[p][t] - Rc[t]);
+      for (int t = 0; t < L; ++t) bj += std::conj(uj[t]) * m.c[p][t];
       b[j] += bj;
       for (int k = 0; k <= j; ++k) {
         cd a(0, 0);
@@ -268,7 +284,7 @@ void M110AEqualiser::SolveSubspace(const Memory &m, const Taps &comp, Taps &g) c
   if (r > 0 && Cholesky(A, r)) CholeskySolve(A, r, b, c);
   for (int p = 0; p < 2; ++p)
     for (int t = 0; t < L; ++t) {
-      cd v = comp[p][t];
+      cd v(0, 0);
       for (int k = 0; k < r; ++k) v += c[k] * U_[k][p * L + t];
       g[p][t] = cf(v);
     }
@@ -339,28 +355,10 @@ void M110AEqualiser::Resolve(bool first) {
   SolveFull(mem_[1], cand_[3].g);
   SolveFull(mem_[3], cand_[4].g);
   UpdateSubspace(cand_[3].g, first);
-  // Outside the subspace: the long memory's estimate, shrunk by how much of
-  // it its own noise would explain.
-  Taps comp;
-  cd proj[kMaxRank] = {};
-  for (int k = 0; k < rank_; ++k)
-    for (int p = 0; p < 2; ++p)
-      for (int t = 0; t < kTaps; ++t) proj[k] += std::conj(U_[k][p * kTaps + t]) * cd(cand_[4].g[p][t]);
-  double e = 0.0;
-  for (int p = 0; p < 2; ++p)
-    for (int t = 0; t < kTaps; ++t) {
-      cd v = cand_[4].g[p][t];
-      for (int k = 0; k < rank_; ++k) v -= proj[k] * U_[k][p * kTaps + t];
-      comp[p][t] = cf(v);
-      e += std::norm(v);
-    }
-  const double F = layout_.nData + layout_.nKnown;
-  const double lam = std::exp(-F / mem_[3].memory);
-  const double nu = noise_ * (1.0 - lam) / ((1.0 + lam) * F);
-  const float shrink = e > 0.0 ? static_cast<float>(std::max(0.0, 1.0 - nu * (kDim - rank_) / e)) : 0.0f;
-  for (auto &ph : comp)
-    for (cf &t : ph) t *= shrink;
-  for (int i = 0; i < 3; ++i) SolveSubspace(mem_[i], comp, cand_[i].g);
+  // Inside the subspace only: a long memory's full estimate of a turning
+  // channel leaks outside it, and a path not yet in it is the full
+  // candidates' case.
+  for (int i = 0; i < 3; ++i) SolveSubspace(mem_[i], cand_[i].g);
 }
 
 void M110AEqualiser::AddRows(long a, long b, cd *R, cd *c0, cd *c1) {
@@ -388,41 +386,103 @@ void M110AEqualiser::AddRows(long a, long b, cd *R, cd *c0, cd *c1) {
   }
 }
 
-void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) {
-  // Rows r0..r1; those between k0 and k1 mostly see known symbols. Only
-  // those feed the shortest memory and the candidates' score: after a deep
-  // fade the decided data can be rotated as a whole, and only the probes
-  // still say where the phase is.
+void M110AEqualiser::ProbeUpdate(long r0, long r1, long q0, long q1, double at) {
+  // The longer memories take rows r0..r1, each weighted by how much of the
+  // channel's energy meets trusted symbols in it. The shortest memory takes
+  // the rows q0..q1 that hold the probe, fitted to its known symbols alone
+  // once the decided data's part is taken out with the estimate in use:
+  // after a deep fade the decisions can be rotated as a whole together with
+  // the estimate, but their product still is the right signal, so what is
+  // left is the probe's own response. The candidates are scored on the
+  // known share of the rows.
   const int L = kTaps;
-  std::vector<cd> Rk(L * L, cd(0, 0)), Rd(L * L, cd(0, 0));
+  double e[kTaps], et = 0.0;
+  for (int t = 0; t < L; ++t) {
+    e[t] = std::norm(cand_[4].g[0][t]) + std::norm(cand_[4].g[1][t]);
+    et += e[t];
+  }
+  if (et <= 0.0) {
+    for (double &v : e) v = 1.0;
+    et = L;
+  }
+  std::vector<cd> Rk(L * L, cd(0, 0)), Rt(L * L, cd(0, 0));
   std::vector<cd> ck[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
-  std::vector<cd> cdv[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
-  double eCand[kCandidates] = {};
-  AddRows(k0, k1, Rk.data(), ck[0].data(), ck[1].data());
-  AddRows(r0, k0 - 1, Rd.data(), cdv[0].data(), cdv[1].data());
-  AddRows(k1 + 1, r1, Rd.data(), cdv[0].data(), cdv[1].data());
-  cf phi[kTaps];
-  for (long m = k0; m <= k1; ++m) {
-    for (int t = 0; t < L; ++t) phi[t] = Sym(m - off_ - t);
+  std::vector<cd> ct[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
+  double eCand[kCandidates] = {}, wKnown = 0.0;
+  cf phi[kTaps], psi[kTaps];
+  // The data are taken out with the estimate carried on from the last two
+  // probes' (two paths turning opposite ways change the response's shape).
+  const double span = est_[0].at - older_.at > 0.0 ? est_[0].at - older_.at : 1e9;
+  // Rows whose trusted share is under kTrusted are left out of the longer
+  // memories; the runs of rows kept go in by sliding sums.
+  long runStart = -1;
+  auto flush = [&](long end) {
+    if (runStart >= 0) AddRows(runStart, end, Rt.data(), ct[0].data(), ct[1].data());
+    runStart = -1;
+  };
+  for (long m = std::min(r0, q0); m <= std::max(r1, q1); ++m) {
+    double known = 0.0, trusted = 0.0;
+    int k0 = L, k1 = -1;  // the known taps of the row (one run: the probe)
+    for (int t = 0; t < L; ++t) {
+      const long n = m - off_ - t;
+      phi[t] = Sym(n);
+      const float r = rel_[n & kSymMask];
+      if (r >= 2.0f) {
+        psi[t] = phi[t];
+        known += e[t];
+        k0 = std::min(k0, t);
+        k1 = t;
+      } else {
+        psi[t] = cf(0, 0);
+      }
+      trusted += std::min(r, 1.0f) * e[t];
+    }
+    known /= et;
+    trusted /= et;
+    const bool inR = m >= r0 && m <= r1, inQ = m >= q0 && m <= q1;
+    if (inR && trusted >= kTrusted) {
+      if (runStart < 0) runStart = m;
+    } else {
+      flush(m - 1);
+    }
     for (int p = 0; p < 2; ++p) {
       const cf x = Sample(2 * m + p);
-      for (int i = 0; i < kCandidates; ++i) {
-        cf pr(0, 0);
-        for (int t = 0; t < L; ++t) pr += cand_[i].g[p][t] * phi[t];
-        eCand[i] += std::norm(x - pr);
+      if (inR && known > 0.0)
+        for (int i = 0; i < kCandidates; ++i) {
+          cf pr(0, 0);
+          for (int t = 0; t < L; ++t) pr += cand_[i].g[p][t] * phi[t];
+          eCand[i] += known * std::norm(x - pr);
+        }
+      if (inQ && k1 >= 0) {
+        cf y = x;
+        for (int t = 0; t < L; ++t)
+          if (t < k0 || t > k1) {
+            const long n = m - off_ - t;
+            const float w = static_cast<float>(std::clamp((n - older_.at) / span, 0.0, kReach));
+            y -= (older_.g[p][t] + w * (est_[0].g[p][t] - older_.g[p][t])) * phi[t];
+          }
+        for (int t = k0; t <= k1; ++t) ck[p][t] += cd(std::conj(psi[t]) * y);
       }
     }
+    if (inR) wKnown += known;
+    if (inQ)
+      for (int t = k0; t <= k1; ++t) {
+        const cd ak = cd(std::conj(psi[t]));
+        for (int v = k0; v <= t; ++v) Rk[t * L + v] += ak * cd(psi[v]);
+      }
   }
-  const double per = 1.0 / (2.0 * std::max<long>(1, k1 - k0 + 1));
+  flush(std::min(r1, std::max(r1, q1)));
+  const double per = 1.0 / (2.0 * std::max(wKnown, 1e-9));
   for (int i = 0; i < kCandidates; ++i) cand_[i].err = 0.8 * cand_[i].err + 0.2 * eCand[i] * per;
   const double F = layout_.nData + layout_.nKnown;
   for (int k = 0; k < kMemories; ++k) {
     Memory &mem = mem_[k];
-    const bool all = k >= 1;
+    const std::vector<cd> &R = k == 0 ? Rk : Rt;
+    const std::vector<cd> *c = k == 0 ? ck : ct;
     const double lam = std::exp(-F / mem.memory);
-    for (int i = 0; i < L * L; ++i) mem.R[i] = lam * mem.R[i] + Rk[i] + (all ? Rd[i] : cd(0, 0));
+    for (int i = 0; i < L * L; ++i) mem.R[i] = lam * mem.R[i] + R[i];
     for (int p = 0; p < 2; ++p)
-      for (int t = 0; t < L; ++t) mem.c[p][t] = lam * mem.c[p][t] + ck[p][t] + (all ? cdv[p][t] : cd(0, 0));
+      for (int t = 0; t < L; ++t) mem.c[p][t] = lam * mem.c[p][t] + c[p][t];
   }
   ++probes_;
   Resolve(false);
@@ -436,7 +496,10 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long k0, long k1, double at) 
 
 bool M110AEqualiser::Train(const cf *known, int n) {
   if (n < 2 * kWide || n > kSymMask + 1 - 256 || Pushed() < TrainSamples(n)) return false;
-  for (int k = 0; k < n; ++k) sym_[k & kSymMask] = known[k];
+  for (int k = 0; k < n; ++k) {
+    sym_[k & kSymMask] = known[k];
+    rel_[k & kSymMask] = 2.0f;
+  }
   Rederotate(ncoHz_ + RefineOffset(known, n));
   WideEstimate(known, n);
   // A fit over the whole span; the phase trend of its gain along the span
@@ -531,6 +594,8 @@ bool M110AEqualiser::Train(const cf *known, int n) {
   for (int p = 0; p < 2; ++p)
     for (int t = 0; t < kTaps; ++t) rotRef_[p][t] = cand_[2].g[p][t];
   est_[0] = est_[1];
+  older_ = est_[0];
+  older_.at = est_[0].at - kTrainChunk;
   data0_ = n;
   frame_ = 0;
   trained_ = true;
@@ -558,6 +623,7 @@ void M110AEqualiser::FillKnown(long frame) {
     const long n = first + k;
     const cf p = pat ? pat[k] : cf(1.0f, 0.0f);
     sym_[n & kSymMask] = p * l.scr[(n - data0_) % 160];
+    rel_[n & kSymMask] = 2.0f;
   }
 }
 
@@ -568,7 +634,7 @@ bool M110AEqualiser::Ready() const {
 }
 
 void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b,
-                           Symbol *out) {
+                           double wMax, Symbol *out) {
   // Minimum mean-square-error decision feedback over the block's symbols
   // n0 .. n0 + nData - 1, each symbol's response interpolated between the
   // estimates a and b at its own time; every other symbol is known or
@@ -581,7 +647,7 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
     for (int t = 0; t < L; ++t) B[p][t] = b ? b->g[p][t] - a.g[p][t] : cf(0, 0);
   auto w = [&](long n) {
     if (!b || span <= 0.0) return 0.0f;
-    return static_cast<float>(std::clamp((n - a.at) / span, 0.0, 1.0));
+    return static_cast<float>(std::clamp((n - a.at) / span, 0.0, wMax));
   };
   const long rFirst = n0 + off_;
   const int nr = static_cast<int>(rLast - rFirst + 1);
@@ -635,20 +701,18 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
         acc += cd(std::conj(a.g[p][t] + wf * B[p][t]) * y[2 * (i + t) + p]);
     bn[i] = acc;
   }
-  // Decisions run from the block's end back to its start.
+  // A = L L^H; u = L^-1 b; the decisions then run from the block's end
+  // back to its start, each with the decided later symbols taken out.
   const double s2 = noise_;
-  std::vector<cd> A(static_cast<size_t>(N) * N, cd(0, 0));
-  std::vector<cd> u(N);
-  for (int i = 0; i < N; ++i) {
-    for (int j = 0; j <= i; ++j) A[i * N + j] = Rn[i * N + j];
-    A[i * N + i] += s2;
-    u[i] = bn[i];
-  }
+  std::vector<cd> &A = Rn;
+  std::vector<cd> &u = bn;
+  for (int i = 0; i < N; ++i) A[i * N + i] += s2;
   auto scr = [&](int k) { return l.scr[(n0 + k - data0_) % 160]; };
   if (!Cholesky(A.data(), N)) {
     for (int k = 0; k < N; ++k) {
       if (out) out[k] = {cf(0, 0), 0.0f, 0};
       sym_[(n0 + k) & kSymMask] = scr(k);
+      rel_[(n0 + k) & kSymMask] = 0.0f;
     }
     return;
   }
@@ -665,12 +729,15 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
     const double ratio = s2 / (lkk * lkk);
     const cd z = (t / lkk) / std::max(1.0 - ratio, 1e-6);
     const cf zd = cf(z) * std::conj(scr(k));
-    int q = static_cast<int>(std::lround(std::arg(zd) / (static_cast<float>(M_PI / 4) * l.step))) * l.step;
+    int q = static_cast<int>(std::lround(std::arg(zd) / (static_cast<float>(M_PI / 4) * l.step))) *
+            l.step;
     q &= 7;
     const cf d = Point(q) * scr(k);
     dec[k] = cd(d);
     sym_[(n0 + k) & kSymMask] = d;
-    if (out) out[k] = {zd, static_cast<float>(std::max(1.0 / ratio - 1.0, 0.0)), q};
+    const double snr = std::max(1.0 / ratio - 1.0, 0.0);
+    rel_[(n0 + k) & kSymMask] = Trust(snr, l.step);
+    if (out) out[k] = {zd, static_cast<float>(snr), q};
   }
 }
 
@@ -682,7 +749,8 @@ double M110AEqualiser::NoiseOf(long r0, long r1, const Anchored &a, const Anchor
       cf y = Sample(2 * m + p);
       for (int t = 0; t < kTaps; ++t) {
         const long n = m - off_ - t;
-        const float w = span > 0.0 ? static_cast<float>(std::clamp((n - a.at) / span, 0.0, 1.0)) : 0.0f;
+        const float w =
+            span > 0.0 ? static_cast<float>(std::clamp((n - a.at) / span, 0.0, 1.0)) : 0.0f;
         y -= (a.g[p][t] + w * (b.g[p][t] - a.g[p][t])) * Sym(n);
       }
       e2 += std::norm(y);
@@ -735,25 +803,28 @@ void M110AEqualiser::Frame(Symbol *out) {
   FillKnown(f);
   FillKnown(f + 1);
   // Tentative decisions of this frame's data (first frame only; later ones
-  // were made a frame ahead) and of the next frame's, with the estimate at
-  // the probe before this frame.
-  if (f == 0) Block(n0, N, std::min(n0 + N - 1 + off_ + L - 1, n0 + F - 1 + off_), est_[0], nullptr, nullptr);
-  Block(n1, N, std::min(n1 + N - 1 + off_ + L - 1, n1 + F - 1 + off_), est_[0], nullptr, nullptr);
+  // were made a frame ahead), with the estimate at the probe before it, and
+  // of the next frame's, with the response carried on from the last two
+  // probes' estimates. Rows stop before the data after the next probe.
+  if (f == 0)
+    Block(n0, N, std::min(n0 + N - 1 + off_ + L - 1, n0 + F - 1 + off_), est_[0], nullptr, 0.0,
+          nullptr);
+  Block(n1, N, std::min(n1 + N - 1 + off_ + L - 1, n1 + F - 1 + off_), older_, &est_[0], kReach,
+        nullptr);
   // The estimate at the probe after this frame's data, from the rows that
   // mostly see the symbols from the middle of this data block to the middle
   // of the next.
   const long p0 = n0 + N;  // that probe's first symbol
   const long r0 = p0 - N / 2 + off_ + centre_;
   const long r1 = p0 + Np + N / 2 - 1 + off_ + centre_;
-  Taps before;
-  for (int p = 0; p < 2; ++p)
-    for (int t = 0; t < L; ++t) before[p][t] = est_[0].g[p][t];
-  ProbeUpdate(r0, r1, p0 + off_ + centre_, p0 + Np - 1 + off_ + centre_, p0 + 0.5 * (Np - 1));
+  ProbeUpdate(r0, r1, p0 + off_, p0 + Np - 1 + off_ + L - 1, p0 + 0.5 * (Np - 1));
   // Final pass between the two probes' estimates.
-  Block(n0, N, n0 + N - 1 + off_ + L - 1, est_[0], &est_[1], out);
-  JudgeProbe(p0, Np, before);
-  noise_ = std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, est_[0], est_[1]), 1e-12);
+  Block(n0, N, n0 + N - 1 + off_ + L - 1, est_[0], &est_[1], 1.0, out);
+  JudgeProbe(p0, Np, est_[0].g);
+  noise_ =
+      std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, est_[0], est_[1]), 1e-12);
   OffsetLoop(cand_[2].g, F);
+  older_ = est_[0];
   est_[0] = est_[1];
   ++frame_;
   Release(2 * (n0 + off_) - 4L * kTaps);

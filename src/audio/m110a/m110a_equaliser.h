@@ -2,15 +2,17 @@
 // up).
 //
 // Channel estimate: the response to one symbol, two samples per symbol over
-// kTaps symbols, fitted by least squares. Each probe gets its own estimate
-// from the rows around it (the known symbols and the decided data on both
-// sides), kept as exponentially weighted normal equations of several
-// memories. A fading channel's response moves inside a small subspace (one
-// direction per path) that changes far more slowly than the path gains, so
-// the long-term covariance of the estimates gives that subspace, in which a
-// few coefficients are fitted with short memories; outside it the longest
-// memory's full estimate is kept. Of the candidates (subspace on short,
-// medium and long memories, full on long ones), each probe uses the one that
+// kTaps symbols, fitted by least squares around each probe and kept as
+// exponentially weighted normal equations of several memories. The
+// shortest memory fits the probe's known symbols alone (the decided data's
+// part taken out with the estimate in use), so a deep fade that rotates the
+// decisions cannot carry the estimate with it; the longer ones take every
+// row whose channel energy meets mostly trusted symbols. A fading channel's
+// response moves inside a small subspace (one direction per path) that
+// changes far more slowly than the path gains: the long-term covariance of
+// the estimates gives it, and the short memories fit only its few
+// coefficients. Of the candidates (subspace on short, medium and long
+// memories, full on medium and long ones), each probe uses the one that
 // predicted the last probes' rows best: short memories in fast fading, long
 // ones on a steady channel.
 //
@@ -18,12 +20,13 @@
 // are solved together by a minimum mean-square-error decision-feedback
 // equaliser derived from the estimate (a Cholesky factor of the data symbols'
 // normal matrix), which gives every symbol an unbiased value and its own
-// signal-to-noise ratio for the soft decisions. A first pass one frame ahead
-// with the estimate at hand gives tentative decisions; the final pass uses
-// the estimates of the probes on both sides, interpolated across the block,
-// so a phase swing in a deep fade is seen from both ends.
+// signal-to-noise ratio for the soft decisions. A first pass one frame ahead,
+// with the response carried on from the last two probes, gives tentative
+// decisions; the final pass uses the estimates of the probes on both sides,
+// interpolated across the block, so a phase swing in a fade is seen from both
+// ends.
 //
-// Carrier: a slow loop on the long estimates' rotation removes the residual
+// Carrier: a slow loop on a long estimate's rotation removes the residual
 // offset and follows drift before the samples are used.
 #pragma once
 #include <complex>
@@ -134,14 +137,17 @@ class M110AEqualiser {
   double RefineOffset(const cf *known, int n);
   void WideEstimate(const cf *known, int n);
   void SolveFull(const Memory &m, Taps &g) const;
-  void SolveSubspace(const Memory &m, const Taps &comp, Taps &g) const;
+  void SolveSubspace(const Memory &m, Taps &g) const;
   void UpdateSubspace(const Taps &g, bool first);
   void Resolve(bool first);
   // Adds the rows r0..r1 to the memories, scoring the candidates'
   // prediction first, and re-solves; the result is anchored at 'at'.
-  void ProbeUpdate(long r0, long r1, long k0, long k1, double at);
+  void ProbeUpdate(long r0, long r1, long q0, long q1, double at);
   void AddRows(long a, long b, cd *R, cd *c0, cd *c1);
-  void Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b, Symbol *out);
+  // Symbol n's response: a + w (b - a), w = (n - a.at) / (b.at - a.at) held
+  // to 0..wMax (b null: a throughout).
+  void Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b, double wMax,
+             Symbol *out);
   void FillKnown(long frame);
   void JudgeProbe(long first, int n, const Taps &g);
   void OffsetLoop(const Taps &now, double dtSymbols);
@@ -149,28 +155,32 @@ class M110AEqualiser {
 
   static constexpr int kSymMask = 2047;
   std::vector<cf> raw_, der_;
-  long base_ = 0;     // stream index of raw_[0]
-  long derEnd_ = 0;   // der_ valid below this stream index
+  long base_ = 0;    // stream index of raw_[0]
+  long derEnd_ = 0;  // der_ valid below this stream index
   double ncoHz_ = 0.0, ncoPhase_ = 0.0;
   double fllRate_ = 0.0;  // integrator of the offset loop, Hz per frame
   cf sym_[kSymMask + 1];
-  int off_ = kPad;    // row m holds samples 2m, 2m+1 and depends on symbols m - off_ - t
+  // How far each symbol can be trusted: 2 known, 0..1 a decision (from its
+  // signal-to-noise ratio).
+  float rel_[kSymMask + 1];
+  int off_ = kPad;          // row m holds samples 2m, 2m+1 and depends on symbols m - off_ - t
   int centre_ = kTaps / 2;  // tap at the estimate's energy centre
   Layout layout_;
-  long data0_ = 0;    // first data symbol
-  long frame_ = 0;    // next frame to finish
+  long data0_ = 0;  // first data symbol
+  long frame_ = 0;  // next frame to finish
   Memory mem_[kMemories];
   Candidate cand_[kCandidates];
   int chosen_ = 0;
-  Anchored est_[2];   // estimates at the probes before and after the next frame
-  std::vector<cd> C_;                // long-term covariance of the medium full estimate
-  cd U_[kMaxRank][kDim];             // its leading eigenvectors
+  Anchored est_[2];       // estimates at the probes before and after the next frame
+  Anchored older_;        // the one before est_[0]
+  std::vector<cd> C_;     // long-term covariance of the medium full estimate
+  cd U_[kMaxRank][kDim];  // its leading eigenvectors
   double eig_[kMaxRank] = {};
   int rank_ = 0;
   int probes_ = 0;
   double noise_ = 1.0;
   bool trained_ = false;
-  Taps rotRef_;       // offset loop's reference: the long estimate a probe ago
+  Taps rotRef_;  // offset loop's reference: the long estimate a probe ago
   long judged_ = 0, wrong_ = 0;
 };
 

@@ -12,7 +12,7 @@
 class M110AFrontEnd {
  public:
   using cf = std::complex<float>;
-  static constexpr int kTaps = 95;       // channel filter at 9600 Hz
+  static constexpr int kTaps = 95;         // channel filter at 9600 Hz
   static constexpr int kMatchedTaps = 22;  // transmit pulse at 4800 Hz
 
   M110AFrontEnd();
@@ -29,9 +29,9 @@ class M110AFrontEnd {
  private:
   float taps_[kTaps];
   float matched_[kMatchedTaps];
-  std::vector<cf> hist_;   // mixed samples, kept twice over (see Process)
+  std::vector<cf> hist_;  // mixed samples, kept twice over (see Process)
   int pos_ = 0;
   std::vector<cf> mhist_;  // channel output for the matched filter, also doubled
   int mpos_ = 0;
-  int phase_ = 0;          // mixer phase in 16ths of a turn times 3 (1800 / 9600 = 3 / 16)
+  int phase_ = 0;  // mixer phase in 16ths of a turn times 3 (1800 / 9600 = 3 / 16)
 };

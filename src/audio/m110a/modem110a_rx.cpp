@@ -272,7 +272,8 @@ int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
     cf y[320];
     for (int n = 0; n < 320; ++n) y[n] = filt_[pos[i] + 576 + n] * std::polar(1.0f, freq * n);
     for (int f = 0; f < 5; ++f)
-      for (int v4 = 0; v4 < 4; ++v4) E[f][v4] += std::norm(Corr(y + 64 * f, &preSym_[(4 + v4) * 32], 32));
+      for (int v4 = 0; v4 < 4; ++v4)
+        E[f][v4] += std::norm(Corr(y + 64 * f, &preSym_[(4 + v4) * 32], 32));
   }
   float bm = -1.0f;
   mode = 0;

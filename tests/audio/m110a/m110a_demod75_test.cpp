@@ -1,6 +1,8 @@
 // 75 bps demodulator on a known two-path channel at two samples per symbol:
 // decided patterns, the signs of the soft bits for the dibit map, and the
 // path profile's peak against noise.
+#include "audio/m110a/m110a_demod75.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <random>
 #include <vector>
 
-#include "audio/m110a/m110a_demod75.h"
 #include "audio/m110a/m110a_tables.h"
 
 namespace {
@@ -53,7 +54,8 @@ Run75 Simulate(int count, double noise, unsigned seed, bool silent = false) {
   for (int c = 0; c < count && d.Ready(); ++c) {
     cf cand[4][32];
     for (int q = 0; q < 4; ++q)
-      for (int k = 0; k < 32; ++k) cand[q][k] = P(kM110AChannelPattern[q][k % 8]) * scr[(32 * c + k) % 160];
+      for (int k = 0; k < 32; ++k)
+        cand[q][k] = P(kM110AChannelPattern[q][k % 8]) * scr[(32 * c + k) % 160];
     float l[2];
     r.got.push_back(d.Symbol(cand, l));
     r.llr.push_back(l[0]);

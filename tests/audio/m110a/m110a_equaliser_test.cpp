@@ -1,6 +1,8 @@
 // Block equaliser on a known channel at two samples per symbol: the trained
 // estimate against the channel's taps, decisions and soft values through
 // multipath, noise and a carrier offset.
+#include "audio/m110a/m110a_equaliser.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,8 +10,6 @@
 #include <map>
 #include <random>
 #include <vector>
-
-#include "audio/m110a/m110a_equaliser.h"
 
 namespace {
 using cf = std::complex<float>;
@@ -85,8 +85,11 @@ void Simulate(EqRun &r, const Channel &ch, int frames, double noise, double hz, 
   }
 }
 
-const Channel kTwoPath = {{-2, {0.1f, 0.05f}}, {0, {0.9f, 0.0f}}, {1, {0.3f, -0.2f}},
-                          {9, {0.2f, 0.5f}},   {10, {0.3f, 0.3f}}};  // 4.5 symbols later
+const Channel kTwoPath = {{-2, {0.1f, 0.05f}},
+                          {0, {0.9f, 0.0f}},
+                          {1, {0.3f, -0.2f}},
+                          {9, {0.2f, 0.5f}},
+                          {10, {0.3f, 0.3f}}};  // 4.5 symbols later
 
 }  // namespace
 

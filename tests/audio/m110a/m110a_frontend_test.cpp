@@ -1,13 +1,14 @@
 // Receive front end: tones through the mixer, channel filter and
 // decimation, checked against their expected baseband frequency and level,
 // and the matched-filter output against a direct convolution.
+#include "audio/m110a/m110a_frontend.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <vector>
 
-#include "audio/m110a/m110a_frontend.h"
 #include "audio/m110a/m110a_tables.h"
 
 namespace {
@@ -19,7 +20,8 @@ void Tone(double hz, double *level, double *step) {
   M110AFrontEnd fe;
   const int n = 9600;
   std::vector<float> x(n);
-  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(0.5 * std::cos(2 * M_PI * hz * i / 9600.0 + 0.3));
+  for (int i = 0; i < n; ++i)
+    x[i] = static_cast<float>(0.5 * std::cos(2 * M_PI * hz * i / 9600.0 + 0.3));
   std::vector<cf> out(n / 2), srch(n / 2);
   fe.Process(x.data(), n, out.data(), srch.data());
   double p = 0.0;
@@ -57,7 +59,8 @@ TEST(M110AFrontEnd, MatchedOutputIsTheChannelOutputThroughThePulse) {
   M110AFrontEnd fe;
   const int n = 2000;
   std::vector<float> x(n);
-  for (int i = 0; i < n; ++i) x[i] = static_cast<float>(std::sin(0.37 * i) + 0.5 * std::cos(1.1 * i));
+  for (int i = 0; i < n; ++i)
+    x[i] = static_cast<float>(std::sin(0.37 * i) + 0.5 * std::cos(1.1 * i));
   std::vector<cf> out(n / 2), srch(n / 2);
   fe.Process(x.data(), n / 2, out.data(), srch.data());
   fe.Process(x.data() + n / 2, n / 2, out.data() + n / 4, srch.data() + n / 4);  // blocks join

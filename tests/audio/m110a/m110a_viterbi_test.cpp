@@ -1,5 +1,7 @@
 // Soft-decision Viterbi decoder: delay, error correction and coding gain,
 // fed from the modem's own encoder with hand-made or seeded noisy soft values.
+#include "audio/m110a/m110a_viterbi.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "audio/m110a/m110a_tables.h"
-#include "audio/m110a/m110a_viterbi.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ std::vector<int> Decode(const std::vector<float> &soft, size_t nbits) {
   M110AViterbi v;
   std::vector<int> out;
   for (size_t i = 0; i + 1 < soft.size(); i += 2) out.push_back(v.Step(soft[i], soft[i + 1]));
-  return std::vector<int>(out.begin() + M110AViterbi::kDelay, out.begin() + M110AViterbi::kDelay + nbits);
+  return std::vector<int>(out.begin() + M110AViterbi::kDelay,
+                          out.begin() + M110AViterbi::kDelay + nbits);
 }
 
 }  // namespace
@@ -69,7 +71,8 @@ TEST(M110AViterbi, ErasuresCostNothingWhenSparse) {
   const auto bits = RandomBits(2000, 3);
   const auto coded = Encode(bits);
   std::vector<float> soft;
-  for (size_t i = 0; i < coded.size(); ++i) soft.push_back(i % 4 == 3 ? 0.0f : (coded[i] ? -2.0f : 2.0f));
+  for (size_t i = 0; i < coded.size(); ++i)
+    soft.push_back(i % 4 == 3 ? 0.0f : (coded[i] ? -2.0f : 2.0f));
   EXPECT_EQ(Decode(soft, bits.size()), bits);
 }
 
@@ -103,9 +106,13 @@ TEST(M110AViterbi, ResetStartsAgainFromTheZeroState) {
   const auto a = RandomBits(500, 5), b = RandomBits(500, 6);
   const auto ca = Encode(a), cb = Encode(b);
   M110AViterbi v;
-  for (size_t i = 0; i + 1 < ca.size(); i += 2) v.Step(ca[i] ? -3.0f : 3.0f, ca[i + 1] ? -3.0f : 3.0f);
+  for (size_t i = 0; i + 1 < ca.size(); i += 2)
+    v.Step(ca[i] ? -3.0f : 3.0f, ca[i + 1] ? -3.0f : 3.0f);
   v.Reset();
   std::vector<int> out;
-  for (size_t i = 0; i + 1 < cb.size(); i += 2) out.push_back(v.Step(cb[i] ? -3.0f : 3.0f, cb[i + 1] ? -3.0f : 3.0f));
-  EXPECT_EQ(std::vector<int>(out.begin() + M110AViterbi::kDelay, out.begin() + M110AViterbi::kDelay + 500), b);
+  for (size_t i = 0; i + 1 < cb.size(); i += 2)
+    out.push_back(v.Step(cb[i] ? -3.0f : 3.0f, cb[i + 1] ? -3.0f : 3.0f));
+  EXPECT_EQ(std::vector<int>(out.begin() + M110AViterbi::kDelay,
+                             out.begin() + M110AViterbi::kDelay + 500),
+            b);
 }
