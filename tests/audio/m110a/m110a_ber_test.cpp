@@ -6,11 +6,12 @@
 // two errors allowed where the target is 1e-5, so at most a third of the
 // target rate. Seeded, so every run sees the same channel.
 //
-// Unoptimised builds (the sanitizer passes) run one transmission per point:
-// they check the same paths for memory and undefined behaviour, not the
-// statistics, which take the optimised build's full bit counts.
+// Unoptimised builds (the sanitizer passes) run one short transmission per
+// point: they check the same paths for memory and undefined behaviour, not
+// the statistics, which take the optimised build's full bit counts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "m110a_pipeline.h"
@@ -37,7 +38,8 @@ struct Point {
 // preamble; long interleave needs longer messages.
 int Bytes(int mode) {
   const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
-  return mi->rate * (mi->preambleFrames == 24 ? 60 : 30) / 8;
+  const int seconds = kFull ? (mi->preambleFrames == 24 ? 60 : 30) : 6;
+  return std::max(16, mi->rate * seconds / 8);
 }
 
 Trial Measure(const Point &p, int transmissions, unsigned seed) {
