@@ -6,6 +6,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/fsk8.h"
@@ -47,6 +48,8 @@ struct Card {
   std::unique_ptr<AudioOutput> out;
   std::unique_ptr<AudioInput> in;
   std::atomic<bool> inputOpen{false}, outputOpen{false};
+  std::mutex failureLock;
+  std::string outputFailure;  // the warning of the last failed output open
   Ring outRing, inRing;
   InputSlotState inState[kAudioRingSize] = {};
   std::mutex inputLock;
@@ -200,6 +203,14 @@ void InputLoop(void *) {
   }
 }
 
+// The warning text, then the device and the reason the layer gave.
+std::string FailureWithReason(bool input, int rc) {
+  std::string text = Audio_OpenFailureText(input, rc);
+  const std::string why = PlatformAudio_LastOpenFailure(input);
+  if (!why.empty()) text += ": " + why;
+  return text;
+}
+
 // Opens one direction on the configured device, then on the default device; the
 // configuration keeps -1 after a failure whatever the second try gives.
 template <class Stream, class OpenFn>
@@ -214,6 +225,12 @@ int OpenWithFallback(bool input, OpenFn open, AudioDoneFn cb, std::unique_ptr<St
 }
 
 }  // namespace
+
+std::string Audio_OutputFailure() {
+  Card &c = C();
+  std::lock_guard<std::mutex> hold(c.failureLock);
+  return c.outputOpen.load() ? std::string() : c.outputFailure;
+}
 
 const char *Audio_OpenFailureText(bool input, int code) {
   static thread_local char text[64];
@@ -401,7 +418,8 @@ void Audio_OpenSoundCard() {
 
   int rc = OpenWithFallback<AudioInput>(true, PlatformAudio_OpenInput, OnInputDone, &c.in);
   if (rc != AUDIO_OK) {
-    g_active.warning(Audio_OpenFailureText(true, rc));
+    const std::string text = FailureWithReason(true, rc);
+    g_active.warning(text.c_str());
   } else {
     c.inputOpen.store(true);
     c.in->Start();
@@ -409,8 +427,17 @@ void Audio_OpenSoundCard() {
   }
   rc = OpenWithFallback<AudioOutput>(false, PlatformAudio_OpenOutput, OnOutputDone, &c.out);
   if (rc != AUDIO_OK) {
-    g_active.warning(Audio_OpenFailureText(false, rc));
+    const std::string text = FailureWithReason(false, rc);
+    {
+      std::lock_guard<std::mutex> hold(c.failureLock);
+      c.outputFailure = text;
+    }
+    g_active.warning(text.c_str());
   } else {
+    std::lock_guard<std::mutex> hold(c.failureLock);
+    c.outputFailure.clear();
+  }
+  if (rc == AUDIO_OK) {
     c.outputOpen.store(true);
     Audio_FillTxBuffer();
     Audio_FillTxBuffer();

@@ -3,6 +3,7 @@
 // layer, the processing and input threads, transmit start and end by buffer tags.
 // The thread bodies are thin loops over the steps below, which tests call directly.
 #include <cstdint>
+#include <string>
 
 enum AudioBufferTag : uintptr_t {
   AUDIO_TAG_NONE = 0,
@@ -45,6 +46,10 @@ AudioBufferTag Audio_LastWrittenTag();
 AudioBufferTag Audio_LastReturnedTag();
 bool Audio_InputIsOpen();
 bool Audio_OutputIsOpen();
+// While the output is not open: the warning its open gave, with the device
+// and the reason ("Unable to Open Soundcard Output BADDEVICEID: ..."); else
+// empty.
+std::string Audio_OutputFailure();
 // Input blocks dropped because processing fell a whole ring behind.
 uint64_t Audio_DroppedInputBlocks();
 

@@ -13,6 +13,20 @@ std::mutex g_routeMutex;
 std::string g_inRoute = "alsa:default";
 std::string g_outRoute = "alsa:default";
 
+std::string g_inFailure, g_outFailure;
+thread_local std::string t_why;
+
+// Keeps why an open of one direction failed (or clears it after a good one);
+// only a backend that said why has a reason to show.
+int Note(bool input, const std::string &route, int rc) {
+  std::string text;
+  if (rc != AUDIO_OK && !t_why.empty()) text = route + ": " + t_why;
+  t_why.clear();
+  std::lock_guard<std::mutex> lock(g_routeMutex);
+  (input ? g_inFailure : g_outFailure) = text;
+  return rc;
+}
+
 std::string RouteOf(bool input) {
   std::lock_guard<std::mutex> lock(g_routeMutex);
   return input ? g_inRoute : g_outRoute;
@@ -30,29 +44,38 @@ void PlatformAudio_SetOutputRoute(const std::string &route) {
   g_outRoute = route;
 }
 
+void AudioBackend_SetWhy(const std::string &why) { t_why = why; }
+
+std::string PlatformAudio_LastOpenFailure(bool input) {
+  std::lock_guard<std::mutex> lock(g_routeMutex);
+  return input ? g_inFailure : g_outFailure;
+}
+
 std::string PlatformAudio_InputRoute() { return RouteOf(true); }
 std::string PlatformAudio_OutputRoute() { return RouteOf(false); }
 
 int PlatformAudio_OpenOutput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out) {
   if (!fn || !out) return AUDIO_ERR_INVALPARAM;
   std::string route = RouteOf(false);
-  if (route == "sim") return AudioSim_OpenOutput(fn, ctx, out);
+  t_why.clear();
+  if (route == "sim") return Note(false, route, AudioSim_OpenOutput(fn, ctx, out));
   if (route.rfind("alsa:", 0) == 0) {
     std::string name = device >= 0 ? "plughw:" + std::to_string(device) : route.substr(5);
-    return AudioAlsa_OpenOutput(name, fn, ctx, out);
+    return Note(false, "alsa:" + name, AudioAlsa_OpenOutput(name, fn, ctx, out));
   }
-  return AudioFile_OpenOutput(route, fn, ctx, out);
+  return Note(false, route, AudioFile_OpenOutput(route, fn, ctx, out));
 }
 
 int PlatformAudio_OpenInput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out) {
   if (!fn || !out) return AUDIO_ERR_INVALPARAM;
   std::string route = RouteOf(true);
-  if (route == "sim") return AudioSim_OpenInput(fn, ctx, out);
+  t_why.clear();
+  if (route == "sim") return Note(true, route, AudioSim_OpenInput(fn, ctx, out));
   if (route.rfind("alsa:", 0) == 0) {
     std::string name = device >= 0 ? "plughw:" + std::to_string(device) : route.substr(5);
-    return AudioAlsa_OpenInput(name, fn, ctx, out);
+    return Note(true, "alsa:" + name, AudioAlsa_OpenInput(name, fn, ctx, out));
   }
-  return AudioFile_OpenInput(route, fn, ctx, out);
+  return Note(true, route, AudioFile_OpenInput(route, fn, ctx, out));
 }
 
 int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error) {

@@ -68,6 +68,10 @@ class AudioInput {
 int PlatformAudio_OpenOutput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out);
 int PlatformAudio_OpenInput(int device, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out);
 
+// Why the last open of that direction failed: the route and the reason
+// ("/tmp/rx.wav: No such file or directory"); empty after a good open.
+std::string PlatformAudio_LastOpenFailure(bool input);
+
 // Where each direction goes; both start as "alsa:default".
 void PlatformAudio_SetInputRoute(const std::string &route);
 void PlatformAudio_SetOutputRoute(const std::string &route);

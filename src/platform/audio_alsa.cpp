@@ -252,8 +252,12 @@ int Open(const std::string &name, snd_pcm_stream_t dir, snd_pcm_t **pcm) {
   static const bool quiet = (snd_lib_error_set_handler(Quiet), true);
   (void)quiet;
   int err = snd_pcm_open(pcm, name.c_str(), dir, SND_PCM_NONBLOCK);
-  if (err < 0) return MapOpenError(err);
+  if (err < 0) {
+    AudioBackend_SetWhy(snd_strerror(err));
+    return MapOpenError(err);
+  }
   int rc = Configure(*pcm);
+  if (rc != AUDIO_OK) AudioBackend_SetWhy("the card does not take 48000 Hz 16-bit mono");
   if (rc == AUDIO_OK && snd_pcm_prepare(*pcm) < 0) rc = AUDIO_ERR_NODRIVER;
   if (rc != AUDIO_OK) snd_pcm_close(*pcm);
   return rc;
@@ -280,9 +284,11 @@ int AudioAlsa_OpenInput(const std::string &name, AudioDoneFn fn, void *ctx, std:
 #else  // built without ALSA: every card is missing
 
 int AudioAlsa_OpenOutput(const std::string &, AudioDoneFn, void *, std::unique_ptr<AudioOutput> *) {
+  AudioBackend_SetWhy("this build has no ALSA support");
   return AUDIO_ERR_NODRIVER;
 }
 int AudioAlsa_OpenInput(const std::string &, AudioDoneFn, void *, std::unique_ptr<AudioInput> *) {
+  AudioBackend_SetWhy("this build has no ALSA support");
   return AUDIO_ERR_NODRIVER;
 }
 

@@ -11,3 +11,7 @@ int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std
 int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out);
 int AudioAlsa_OpenOutput(const std::string &name, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> *out);
 int AudioAlsa_OpenInput(const std::string &name, AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *out);
+
+// Why the open being made failed, in words for the operator ("No such file or
+// directory"); a backend sets it before it returns an error code.
+void AudioBackend_SetWhy(const std::string &why);

@@ -93,6 +93,7 @@ ssize_t ReadSome(int fd, void *buf, size_t n, int ms) {
 }
 
 int OpenErrorCode(int err) {
+  AudioBackend_SetWhy(std::strerror(err));
   switch (err) {
     case ENOENT: case ENOTDIR: case EISDIR: return AUDIO_ERR_BADDEVICEID;
     case EACCES: case EPERM: case EROFS: case EBUSY: return AUDIO_ERR_ALLOCATED;
@@ -426,6 +427,7 @@ int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std
     WavHeader(h, fifo ? 0xFFFFFFFFu : 0);
     std::atomic<bool> no{false};
     if (!WriteAll(fd, h, sizeof h, no)) {
+      AudioBackend_SetWhy(std::string("cannot write the WAV header: ") + std::strerror(errno));
       ::close(fd);
       return AUDIO_ERR_NODRIVER;
     }
@@ -439,7 +441,10 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
   struct stat st{};
   if (::stat(path.c_str(), &st) != 0) return OpenErrorCode(errno);
   bool fifo = S_ISFIFO(st.st_mode);
-  if (!fifo && !S_ISREG(st.st_mode)) return AUDIO_ERR_BADDEVICEID;
+  if (!fifo && !S_ISREG(st.st_mode)) {
+    AudioBackend_SetWhy("not a file or FIFO");
+    return AUDIO_ERR_BADDEVICEID;
+  }
   int fd = ::open(path.c_str(), (fifo ? O_RDWR | O_NONBLOCK : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(errno);
   if (fifo) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
@@ -447,6 +452,7 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
   if (IsWav(path)) {
     int rc = ReadWavHeader(fd, fifo, &rest);
     if (rc != AUDIO_OK) {
+      AudioBackend_SetWhy("not a 48000 Hz 16-bit mono WAV file");
       ::close(fd);
       return rc;
     }

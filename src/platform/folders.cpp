@@ -1,5 +1,6 @@
 #include "platform/folders.h"
 
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,8 +28,43 @@ std::string Platform_WorkingFolder() {
 
 int Platform_SetWorkingFolder(const char *path) {
   if (path == nullptr || *path == '\0') return -1;
-  if (mkdir(path, 0777) != 0 && errno != EEXIST) return -1;
+  if (mkdir(path, 0700) != 0 && errno != EEXIST) return -1;
   return chdir(path) == 0 ? 0 : -1;
+}
+
+std::string Platform_DefaultStationFolder() {
+  const char *data = std::getenv("XDG_DATA_HOME");
+  if (data != nullptr && data[0] == '/') return Platform_JoinPath(data, "kestrel");
+  std::string home;
+  if (const char *h = std::getenv("HOME"); h != nullptr && h[0] == '/') {
+    home = h;
+  } else if (const passwd *pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr && pw->pw_dir[0] == '/') {
+    home = pw->pw_dir;
+  }
+  if (home.empty()) return std::string();
+  return Platform_JoinPath(home, ".local/share/kestrel");
+}
+
+int Platform_MakeFolders(const std::string &path, unsigned mode) {
+  if (path.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  size_t at = 1;
+  while (true) {
+    const size_t slash = path.find('/', at);
+    const std::string part = path.substr(0, slash);
+    if (!part.empty() && mkdir(part.c_str(), static_cast<mode_t>(mode)) != 0 && errno != EEXIST) return -1;
+    if (slash == std::string::npos) break;
+    at = slash + 1;
+  }
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISDIR(st.st_mode)) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  return 0;
 }
 
 std::string Platform_JoinPath(const std::string &folder, const std::string &name) {

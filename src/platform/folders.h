@@ -5,9 +5,17 @@
 
 std::string Platform_ProgramFolder();   // without a trailing slash; "." when unknown
 std::string Platform_WorkingFolder();   // the current directory; "." when unknown
-// Makes path the working folder, creating it (one level) when it is missing.
-// Returns 0 on success, -1 on failure.
+// Makes path the working folder, creating it (one level, mode 0700: it
+// holds the station's accounts and logs) when it is missing. Returns 0 on
+// success, -1 on failure (errno tells why).
 int Platform_SetWorkingFolder(const char *path);
+// The station's folder when none is given: $XDG_DATA_HOME/kestrel, or
+// ~/.local/share/kestrel when that is unset or not an absolute path. Empty
+// when there is no home folder either.
+std::string Platform_DefaultStationFolder();
+// Creates path and every missing folder above it with the mode given.
+// Returns 0 when it exists as a folder afterwards, else -1 (errno set).
+int Platform_MakeFolders(const std::string &path, unsigned mode);
 // path joined to folder with one '/'.
 std::string Platform_JoinPath(const std::string &folder, const std::string &name);
 bool Platform_FileExists(const char *path);

@@ -129,6 +129,8 @@ int Serial_ParsePortOption(const char* value) {
   return 0;
 }
 
+bool Serial_IsPortNone(int port) { return Serial_GetPortPath(port) == "none"; }
+
 SerialPort::~SerialPort() {
   std::lock_guard<std::mutex> lk(mu_);
   if (fd_ >= 0) {
@@ -240,26 +242,33 @@ int SerialPort::Open() {
   std::lock_guard<std::mutex> lk(mu_);
   if (fd_ >= 0) return SERIAL_ERR_ALREADY_OPEN;
   std::string path = Serial_GetPortPath(port_);
-  if (path.empty()) return SERIAL_ERR_OPEN;
+  auto fail = [&](int rc, const char* why) {
+    openFailure_ = (path.empty() ? "port " + std::to_string(port_) : path) + ": " + why;
+    return rc;
+  };
+  if (path.empty()) return fail(SERIAL_ERR_OPEN, "no device for this port number");
+  if (path == "none") return fail(SERIAL_ERR_OPEN, "left closed (--port N=none)");
   int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return SERIAL_ERR_OPEN;
+  if (fd < 0) return fail(SERIAL_ERR_OPEN, strerror(errno));
   if (!isatty(fd)) {
     close(fd);
-    return SERIAL_ERR_OPEN;
+    return fail(SERIAL_ERR_OPEN, "not a serial device");
   }
   // Exclusive: flock keeps out every other opener (root too); TIOCEXCL
   // also keeps out other programs that do not lock.
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
     close(fd);
-    return SERIAL_ERR_OPEN;
+    return fail(SERIAL_ERR_OPEN, err == EWOULDBLOCK ? "in use by another port or program" : strerror(err));
   }
   fd_ = fd;
   pty_ = IsPtyDevice(fd);
   // Idle lines first, before settings or traffic.
   if (ApplyLine(TIOCM_DTR, dtr_) != SERIAL_OK || ApplyLine(TIOCM_RTS, rts_) != SERIAL_OK) {
+    const int err = errno;
     close(fd_);
     fd_ = -1;
-    return SERIAL_ERR_IO;
+    return fail(SERIAL_ERR_IO, (std::string("cannot set the modem lines: ") + strerror(err)).c_str());
   }
   ioctl(fd_, TIOCEXCL);
   int rc = ApplyTermios();
@@ -267,11 +276,17 @@ int SerialPort::Open() {
     ioctl(fd_, TIOCNXCL);
     close(fd_);
     fd_ = -1;
-    return rc;
+    return fail(rc, ("settings " + settings_ + " refused").c_str());
   }
   tcflush(fd_, TCIOFLUSH);
   break_ = false;
+  openFailure_.clear();
   return SERIAL_OK;
+}
+
+std::string SerialPort::OpenFailure() const {
+  std::lock_guard<std::mutex> lk(mu_);
+  return openFailure_;
 }
 
 int SerialPort::Close() {

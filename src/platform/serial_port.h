@@ -49,8 +49,11 @@ std::string Serial_GetPortPath(int port);
 void Serial_SetPortPath(int port, const char* path);
 void Serial_ClearPortPaths();
 // Handles one "--port N=PATH" value ("N=PATH"); returns 0, or -1 when it is
-// malformed (N must be 1..255 and PATH not empty).
+// malformed (N must be 1..255 and PATH not empty). PATH "none" leaves the
+// port closed: opening it fails without a device being touched.
 int Serial_ParsePortOption(const char* value);
+// True when the port was set to "none".
+bool Serial_IsPortNone(int port);
 
 class SerialPort {
  public:
@@ -75,6 +78,9 @@ class SerialPort {
   // Closing a port that is not open is an error (which callers ignore).
   int Close();
   bool IsOpen() const;
+  // Why the last Open failed, for the operator: the device path and the
+  // reason ("/dev/ttyUSB0: Permission denied"); empty after a good open.
+  std::string OpenFailure() const;
 
   // On a pseudo-terminal the data bits and parity stay 8 and none (the
   // kernel's rule); the other settings apply.
@@ -112,4 +118,5 @@ class SerialPort {
   bool dtr_ = false;
   bool break_ = false;
   bool pty_ = false;
+  std::string openFailure_;
 };

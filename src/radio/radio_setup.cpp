@@ -100,7 +100,7 @@ void CatWarning() {
   char text[64];
   snprintf(text, sizeof text, "Serial Port %d NOT Available for CAT", Cfg()->catPort);
   RadioCalls_NoteLine(text);
-  Notify_WarningBox(text);
+  Radio_PortWarning("CAT", Cfg()->catPort, CatPort);
 }
 
 }  // namespace
@@ -201,7 +201,7 @@ void Radio_Setup() {
       char text[64];
       snprintf(text, sizeof text, "Serial Port %d NOT Available for PTT", cfg->pttPort);
       RadioCalls_NoteLine(text);
-      Notify_WarningBox(text);
+      Radio_PortWarning("PTT", cfg->pttPort, PttPort);
       return;
     }
     Line(PttPort, true, false);

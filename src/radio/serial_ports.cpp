@@ -1,6 +1,7 @@
 #include "radio/serial_ports.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/db/db.h"
 #include "core/notify.h"
@@ -14,13 +15,15 @@ SerialPort EmulationPort;
 
 namespace {
 
-void PortWarning(const char* fmt, int number) {
-  char text[96];
-  snprintf(text, sizeof text, fmt, number);
-  Notify_WarningBox(text);
-}
-
 }  // namespace
+
+void Radio_PortWarning(const char* use, int number, const SerialPort& port) {
+  if (Serial_IsPortNone(number)) return;
+  std::string text = "Serial Port " + std::to_string(number) + " NOT Available for " + use;
+  const std::string why = port.OpenFailure();
+  if (!why.empty()) text += ": " + why;
+  Notify_WarningBox(text.c_str());
+}
 
 int Radio_OpenPortSteps(SerialPort& port, int number, const char* settings) {
   port.SetPortNumber(number);
@@ -41,7 +44,7 @@ void Gps_OpenPort() {
     opened(cfg->posReportComment, cfg->posReportObject);
   GpsPort.SetHandshaking(SERIAL_HS_NONE);
   if (Radio_OpenPortSteps(GpsPort, cfg->gpsPort, "4800,N,8,1") != SERIAL_OK)
-    PortWarning("Serial Port %d NOT Available for GPS", cfg->gpsPort);
+    Radio_PortWarning("GPS", cfg->gpsPort, GpsPort);
 }
 
 void CatEmu_OpenPort() {
@@ -53,7 +56,7 @@ void CatEmu_OpenPort() {
   EmulationPort.SetDtr(false);
   EmulationPort.SetRts(false);
   if (Radio_OpenPortSteps(EmulationPort, cfg->emulationPort, "19200,N,8,1") != SERIAL_OK) {
-    PortWarning("Serial Port %d NOT Available for Radio Emulation", cfg->emulationPort);
+    Radio_PortWarning("Radio Emulation", cfg->emulationPort, EmulationPort);
     return;
   }
   CatEmu_SetTerminators(0xFD, ';');

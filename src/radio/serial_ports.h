@@ -14,6 +14,11 @@ extern SerialPort EmulationPort;  // CAT emulation for a controlling program
 // that step left it.
 int Radio_OpenPortSteps(SerialPort& port, int number, const char* settings);
 
+// The warning box of a port that did not open: "Serial Port N NOT Available
+// for <use>" followed by the device and the reason. No box for a port the
+// operator left closed with --port N=none.
+void Radio_PortWarning(const char* use, int number, const SerialPort& port);
+
 void Gps_OpenPort();
 void CatEmu_OpenPort();
 bool At200_OpenPort(int port);

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "core/display/log.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
+#include "core/version.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
 #include "platform/serial_port.h"
@@ -31,22 +33,36 @@
 
 namespace {
 const char kUsage[] =
-    "usage: kestrel [options] [-Pport] [other arguments]\n"
+    "usage: kestrel [options] [-Pport]\n"
     "\n"
     "Options:\n"
-    "  --headless   run without a window: console lines on stdout, warnings on\n"
-    "               stderr, MMI lines read from stdin (end of input quits)\n"
-    "  --dir DIR    keep the station's files in DIR (default: the current folder)\n"
+    "  -h, --help        show this text and exit\n"
+    "  -V, --version     print the version and exit\n"
+    "  --headless        run without a window: console lines on stdout, warnings on\n"
+    "                    stderr, MMI lines read from stdin (end of input quits); at a\n"
+    "                    terminal with line editing and history\n"
+    "  --no-stdin        headless, stdin not read: runs until SIGTERM (a service)\n"
+    "  --dir DIR         keep the station's files in DIR (default: $XDG_DATA_HOME/kestrel,\n"
+    "                    that is ~/.local/share/kestrel; made with mode 0700)\n"
     "  --audio-in PATH   take received audio from PATH: a WAV or raw S16LE file or a\n"
-    "               FIFO (48000 Hz mono, read in real time), alsa:NAME for a sound\n"
-    "               card by ALSA name, or sim; the default is alsa:default\n"
+    "                    FIFO (48000 Hz mono, read in real time), alsa:NAME for a sound\n"
+    "                    card by ALSA name, or sim; the default is alsa:default\n"
     "  --audio-out PATH  send transmitted audio to PATH (the same forms)\n"
-    "  --port N=PATH     serial port number N is the device PATH (default /dev/ttyS{N-1})\n"
-    "  --help       show this text\n"
+    "  --port N=PATH     serial port number N is the device PATH (default /dev/ttyS{N-1});\n"
+    "                    N=none leaves port N closed\n"
+    "  -Pport            start the TCP remote-control interface on port (also /Pport;\n"
+    "                    -P0 takes any free port)\n"
     "\n"
-    "Arguments beginning with '-' or '/' (without '--') go to the station:\n"
-    "  -Pport       start the TCP remote-control interface on port (also /Pport)\n"
-    "  any other    printed to the event text at start-up\n";
+    "Type HELP at the station's console for its commands, HELP verb for one of them.\n";
+
+// -P4000, /p4000, -P: the remote-control port switch (digits only).
+bool IsPortSwitch(const char *a) {
+  if ((a[0] != '-' && a[0] != '/') || (a[1] != 'P' && a[1] != 'p')) return false;
+  for (const char *p = a + 2; *p != '\0'; ++p)
+    if (*p < '0' || *p > '9') return false;
+  return true;
+}
+
 // Set by the console host: output goes out oldest line first.
 bool g_consoleOrder = false;
 }  // namespace
@@ -74,8 +90,8 @@ int App_StartStation(int count, const char *const *args) {
 void App_StartEngine(int count, const char *const *args) {
   Engine_SetCommandLine(count, args);
   Engine_Start();
-  Display_PrintData("[%s]>>[%s] %s\n", Display_TimeStamp(), "v1.08 Build 1.0.0.0 Beta",
-                    "*** TEST BUILD #1 - FOR EVALUATION ONLY ***\n");
+  Display_PrintData("[%s]>>[%s %s] %s\n", Display_TimeStamp(), Version_ProductName(), Version_Text(),
+                    "HF ALE station controller\n");
   // The window's event pane shows the newest line on top, so the End line is
   // printed first there; the console writes in call order, so it gets the
   // lines in reading order: Begin, the listing, End.
@@ -115,23 +131,35 @@ int App_Main(int argc, char **argv) {
   // waiting behind whatever start-up is doing.
   StopSignals_Install();
   bool headless = false;
+  bool noStdin = false;
   const char *dir = nullptr;
   std::vector<const char *> stationArgs;
   std::string audioError;
+  // Everything is read before anything is done: a mistyped argument must
+  // not start a station or touch a folder.
   for (int i = 1; i < argc; ++i) {
     const char *a = argv[i];
-    if (std::strcmp(a, "--help") == 0) {
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
+      return 0;
+    } else if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
+      std::printf("%s %s\n", "kestrel", Version_Text());
       return 0;
     } else if (std::strcmp(a, "--headless") == 0) {
       headless = true;
+    } else if (std::strcmp(a, "--no-stdin") == 0) {
+      headless = noStdin = true;
     } else if (std::strcmp(a, "--dir") == 0) {
-      if (i + 1 >= argc) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
         std::fprintf(stderr, "kestrel: --dir needs a folder\n");
         return 2;
       }
       dir = argv[++i];
     } else if (std::strncmp(a, "--dir=", 6) == 0) {
+      if (a[6] == '\0') {
+        std::fprintf(stderr, "kestrel: --dir needs a folder\n");
+        return 2;
+      }
       dir = a + 6;
     } else if (int taken = PlatformAudio_TakeOption(argc, argv, &i, &audioError); taken != 0) {
       if (taken < 0) {
@@ -141,18 +169,34 @@ int App_Main(int argc, char **argv) {
     } else if (std::strcmp(a, "--port") == 0 || std::strncmp(a, "--port=", 7) == 0) {
       const char *value = a[6] == '=' ? a + 7 : (i + 1 < argc ? argv[++i] : nullptr);
       if (value == nullptr || Serial_ParsePortOption(value) != 0) {
-        std::fprintf(stderr, "kestrel: --port needs N=PATH (N from 1 to 255)\n");
+        std::fprintf(stderr, "kestrel: --port needs N=PATH or N=none (N from 1 to 255)\n");
         return 2;
       }
-    } else if (std::strncmp(a, "--", 2) == 0) {
-      std::fprintf(stderr, "kestrel: unknown option %s (see kestrel --help)\n", a);
-      return 2;
-    } else {
+    } else if (IsPortSwitch(a)) {
       stationArgs.push_back(a);
+    } else {
+      std::fprintf(stderr, "kestrel: unknown argument '%s' (see kestrel --help)\n", a);
+      return 2;
     }
   }
-  if (dir != nullptr && Platform_SetWorkingFolder(dir) != 0) {
-    std::fprintf(stderr, "kestrel: cannot use folder %s\n", dir);
+  std::string folder;
+  if (dir != nullptr) {
+    folder = dir;
+  } else {
+    // Never the current folder: a start from a source tree or a home folder
+    // must not fill it with the station's files.
+    folder = Platform_DefaultStationFolder();
+    if (folder.empty()) {
+      std::fprintf(stderr, "kestrel: no home folder to keep the station in; give --dir DIR\n");
+      return 1;
+    }
+    if (Platform_MakeFolders(folder, 0700) != 0) {
+      std::fprintf(stderr, "kestrel: cannot make folder %s: %s\n", folder.c_str(), std::strerror(errno));
+      return 1;
+    }
+  }
+  if (Platform_SetWorkingFolder(folder.c_str()) != 0) {
+    std::fprintf(stderr, "kestrel: cannot use folder %s: %s\n", folder.c_str(), std::strerror(errno));
     return 1;
   }
   // A closed output or client socket must end a write with an error, not
@@ -180,7 +224,8 @@ int App_Main(int argc, char **argv) {
     Notify_SetPort(nullptr);
     return 1;
   }
-  const int rc = ConsoleHost_Run(STDIN_FILENO);
+  // Without stdin the host only waits for EXIT from elsewhere or a signal.
+  const int rc = ConsoleHost_Run(noStdin ? -1 : STDIN_FILENO);
   App_StopStation();
   Mmi_SetExitHandler(nullptr);
   console.Stop();

@@ -9,7 +9,10 @@
 #                                     (--port N=PATH ...), given before e2e_start
 #   e2e_start [CHANSIM OPTIONS...]    chansim --bus (each station hears all the others;
 #                                     transmissions logged in $E2E_KEYLOG), then the
-#                                     stations; waits until every station reads its input
+#                                     stations (serial port 1, the default of every
+#                                     port, left closed: --port 1=none); waits until
+#                                     every station reads its input. A simulator that
+#                                     stops ends the run with its own error.
 #   e2e_send NAME LINE                one MMI line to the station's input
 #   e2e_wait NAME ERE [SECONDS [N]]   waits until N (default 1) lines of the station's
 #                                     output match the extended regular expression
@@ -93,8 +96,9 @@ e2e_start() {
     E2E_FD[$name]=$fd
     local extra=()
     eval "extra=(${E2E_ARGS[$name]:-})"
+    # No station opens a real serial port unless the scenario maps one.
     "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
-      --audio-out "$E2E_DIR/$name.tx" "${extra[@]}" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
+      --audio-out "$E2E_DIR/$name.tx" --port 1=none "${extra[@]}" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
       2> "$E2E_DIR/$name.err" &
     E2E_PID[$name]=$!
   done
@@ -137,6 +141,19 @@ e2e_event() {
 
 e2e_since() { E2E_MARK[$1]=$(stat -c %s "$E2E_DIR/$1.log"); }
 
+# The channel simulator must run as long as the stations: when it has stopped
+# (a bad option, a broken FIFO) nothing more can be heard, and its own error
+# says why.
+e2e_check_chansim() {
+  [ -n "$E2E_CHANSIM_PID" ] || return 0
+  kill -0 "$E2E_CHANSIM_PID" 2> /dev/null && return 0
+  wait "$E2E_CHANSIM_PID" 2> /dev/null
+  local rc=$? err
+  E2E_CHANSIM_PID=
+  err=$(cat "$E2E_DIR/chansim.err" 2> /dev/null)
+  e2e_fail "the channel simulator stopped (status $rc): ${err:-no message}"
+}
+
 # e2e_wait NAME ERE [SECONDS [N]]: 0 once N matching lines are there; 1 on time-out
 # or when the station has gone.
 e2e_wait() {
@@ -144,6 +161,7 @@ e2e_wait() {
   local deadline=$((SECONDS + secs * E2E_SLOW))
   while :; do
     [ "$(e2e_count "$name" "$re")" -ge "$want" ] && return 0
+    e2e_check_chansim
     if ! kill -0 "${E2E_PID[$name]}" 2> /dev/null; then
       e2e_log "station $name has gone while waiting for /$re/"
       return 1

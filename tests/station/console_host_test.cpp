@@ -139,7 +139,7 @@ TEST(ConsoleHost, StationStartsPrintsItsStartUpLinesAndEndsAtEndOfInput) {
   const std::string dir = std::string(KESTREL_BINARY_DIR) + "/console_host_test_" + std::to_string(getpid());
   const RunResult r = RunStation(dir, false);
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(r.out.find("v1.08 Build 1.0.0.0 Beta"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::string("]>>[Kestrel ") + KESTREL_PROJECT_VERSION + "] "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("[Begin display of current OWN Address Book listing]"), std::string::npos);
   EXPECT_NE(r.out.find("ADD OWN name"), std::string::npos);  // first run in a fresh folder
   std::ifstream db(dir + "/ALE.DAT");

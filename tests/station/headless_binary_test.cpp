@@ -57,7 +57,7 @@ TEST_F(HeadlessBinary, StatusThenExitPrintsTheStatusAndSaves) {
 
   // The console reads top-down: banner, Begin line, the (empty) own address
   // book, End line.
-  const size_t banner = r.out.find("*** TEST BUILD #1 - FOR EVALUATION ONLY ***");
+  const size_t banner = r.out.find(std::string("]>>[Kestrel ") + KESTREL_PROJECT_VERSION + "] ");
   const size_t begin = r.out.find("][Begin display of current OWN Address Book listing]\n");
   const size_t grid = r.out.find("00 ............... 01 ");
   const size_t end = r.out.find("][End of current OWN Address Book listing]\n");

@@ -44,21 +44,26 @@ struct Options {
   bool asNobodyWhenRoot = false;
   // Result::seenMs is when the standard output first held this text.
   std::string timeText;
+  // The child's current folder (empty: the test's own) and environment
+  // changes: "NAME=VALUE" sets, "NAME" alone removes.
+  std::string cwd;
+  std::vector<std::string> env;
+  // Standard input from /dev/null instead of the pipe (input is not written).
+  bool inputFromDevNull = false;
 };
 
 inline constexpr uid_t kNobody = 65534;
 
-// Starts `kestrel --headless --dir <dir> args...`, writes `input`, and waits
+// Starts `kestrel args...` (o.args are not added), writes `input`, and waits
 // for the program to end by itself (or `limitMs`). The child starts with the
 // termination signals unblocked and at their default action, as a program
 // started from a terminal, whatever the test runner passes on.
-inline Result Run(const std::string &dir, const std::string &input, const Options &o) {
+inline Result RunArgs(std::vector<std::string> argv, const std::string &input, const Options &o) {
   Result r;
   const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
-  std::vector<std::string> argv = {binary, "--headless", "--dir", dir};
-  argv.insert(argv.end(), o.args.begin(), o.args.end());
+  argv.insert(argv.begin(), binary);
   std::vector<char *> cargv;
   for (std::string &a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -66,6 +71,20 @@ inline Result Run(const std::string &dir, const std::string &input, const Option
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
+    if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
+    for (const std::string &e : o.env) {
+      const size_t eq = e.find('=');
+      if (eq == std::string::npos)
+        unsetenv(e.c_str());
+      else
+        setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+    }
+    if (o.inputFromDevNull) {
+      const int null = open("/dev/null", O_RDONLY);
+      if (null < 0) _exit(126);
+      dup2(null, in[0]);
+      close(null);
+    }
     dup2(in[0], 0);
     dup2(out[1], 1);
     dup2(err[1], 2);
@@ -130,6 +149,13 @@ inline Result Run(const std::string &dir, const std::string &input, const Option
 // Starts `kestrel --headless --dir <dir>`, writes `input`, and waits for the
 // program to end by itself. With keepInputOpen the input is not closed, so
 // only the program's own EXIT can end it.
+// Starts `kestrel --headless --dir <dir> args...` (see RunArgs).
+inline Result Run(const std::string &dir, const std::string &input, const Options &o) {
+  std::vector<std::string> argv = {"--headless", "--dir", dir};
+  argv.insert(argv.end(), o.args.begin(), o.args.end());
+  return RunArgs(argv, input, o);
+}
+
 inline Result RunKestrel(const std::string &dir, const std::string &input, bool keepInputOpen,
                          int limitMs = 60000) {
   Options o;

@@ -124,7 +124,8 @@ TEST_F(Station, StartUpShowsThePromptThenBannerListingsAndConfigInOrder) {
   EXPECT_EQ(events.find('\r'), std::string::npos);
   // The data pane starts with the banner and an empty line.
   ASSERT_EQ(data.substr(0, 1), "[");
-  EXPECT_EQ(data.substr(9), "]>>[v1.08 Build 1.0.0.0 Beta] *** TEST BUILD #1 - FOR EVALUATION ONLY ***\n\n") << data;
+  EXPECT_EQ(data.substr(9), std::string("]>>[Kestrel ") + KESTREL_PROJECT_VERSION + "] HF ALE station controller\n\n")
+      << data;
 
   // A print is added in front of what is shown, once, by the refresh timer.
   Display_Print("newest line\n");
@@ -365,8 +366,9 @@ TEST_F(Station, AboutBoxShowsTheVersionText) {
   ASSERT_TRUE(frame.Commands().Run(ID_APP_ABOUT));
   EXPECT_EQ(caption, "About Kestrel");
   EXPECT_EQ(text,
-            "Kestrel Version 1.08 Beta\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial "
-            "tone modem\nFED-STD-1052 Appendix B  Data Link Controller");
+            std::string("Kestrel Version ") + KESTREL_PROJECT_VERSION +
+                "\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial "
+                "tone modem\nFED-STD-1052 Appendix B  Data Link Controller");
   EXPECT_EQ(driver.Pending(), 0u);
 }
 TEST_F(Station, AMinimizedWindowShowsTheStatusInItsTitle) {

@@ -10,6 +10,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
+#include "core/version.h"
 
 namespace {
 
@@ -144,7 +145,7 @@ void Display_PrintStatus() {
   const ConfigRecord *c = Db_GetConfig();
   if (Display_GetListMode() == 0) {
     int dwell = Db_GetScanDwellMs();
-    Display_Print("VERSION       1.07    ");
+    Display_Print("VERSION       %-8s", Version_Text());
     Display_Print("CURRENT GROUP %-2X\n", static_cast<unsigned>(c->currentScanGroup));
     Display_Print("SCAN RATE     %dc/s   ", dwell > 0 ? 1000 / dwell : 0);
     Display_Print("INACT (TWA)   %-2dm    ", c->twaSeconds / 60);

@@ -9,15 +9,16 @@
 #include <cstring>
 
 #include "core/db/db.h"
+#include "core/version.h"
 
-const char kAboutText[] =
-    "Kestrel Version 1.08 Beta\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial tone "
-    "modem\nFED-STD-1052 Appendix B  Data Link Controller";
+const std::string kAboutText = std::string("Kestrel Version ") + Version_Text() +
+                               "\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial tone "
+                               "modem\nFED-STD-1052 Appendix B  Data Link Controller";
 
 namespace {
 const fw::ControlSpec kAbout[] = {
     {IDC_ABOUT_ICON, fw::CTL_STATIC, "", 12, 12, 40, 40, 0},
-    {IDC_ABOUT_TEXT, fw::CTL_STATIC, kAboutText, 64, 12, 330, 80, 0},
+    {IDC_ABOUT_TEXT, fw::CTL_STATIC, kAboutText.c_str(), 64, 12, 330, 80, 0},
     {fw::IDOK, fw::CTL_BUTTON, "OK", 330, 100, 64, 24, fw::CTL_DEFAULT},
 };
 

@@ -14,7 +14,7 @@ enum AppDialogId {
   IDC_OWN_ADDRESS = 1169,
 };
 
-extern const char kAboutText[];
+extern const std::string kAboutText;
 
 // Registers the dialogs of this file by their ids.
 void App_RegisterDialogs();

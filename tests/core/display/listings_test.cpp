@@ -193,8 +193,10 @@ TEST_F(ListingsTest, GroupChannelsFollowTheCurrentGroup) {
 
 TEST_F(ListingsTest, StatusHumanForm) {
   Display_PrintStatus();
+  std::string version = std::string("VERSION       ") + KESTREL_PROJECT_VERSION;
+  version.resize(22, ' ');
   EXPECT_EQ(Feed(),
-            "VERSION       1.07    CURRENT GROUP 0 \n"
+            version + "CURRENT GROUP 0 \n"
             "SCAN RATE     2c/s   INACT (TWA)   6 m    PTTD PERIOD   30 ms  SCL           12\n"
             "SYNC  ERRORS  0      SYNC  VOTES   10     FRAME ERRORS  3      FRAME VOTES   30\n"
             "SOUND EVERY   60 m   RESOUND AFTER 4 m    LQA TIMEOUT   180m\n"
@@ -261,7 +263,7 @@ TEST_F(ListingsTest, OtherAddressWithNameAloneOrUnknown) {
   EXPECT_EQ(Feed(), "");
   const char *unknown[] = {"OTHER", "NOBODY", "1"};
   Display_ListOtherAddresses(unknown, 3);
-  EXPECT_EQ(Feed(), "UNKNOWN OTHER ADDRESS -NOBODY-");
+  EXPECT_EQ(Feed(), "UNKNOWN OTHER ADDRESS -NOBODY-\n");
   const char *known[] = {"OTHER", "N0CALL", "1"};
   Display_SetListMode(2);
   Display_ListOtherAddresses(known, 3);

@@ -1,0 +1,267 @@
+// The program's command line as a new operator meets it: help, version, a
+// mistyped argument, the default station folder, a station without stdin,
+// serial ports left closed, and the failure texts of devices that are not
+// there. Each case runs the real program in a folder of its own and looks at
+// what it wrote there.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kestrel_process.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class CommandLine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/kestrel_cmdline_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    cwd_ = root_ + "/cwd";
+    home_ = root_ + "/home";
+    fs::create_directory(cwd_);
+    fs::create_directory(home_);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  // The program started in cwd_ with HOME at home_ and no XDG_DATA_HOME,
+  // unless the case sets one.
+  kproc::Result Start(const std::vector<std::string> &args, const std::string &input = "",
+                      std::vector<std::string> env = {}, kproc::Options o = {}) {
+    o.cwd = cwd_;
+    o.env = {"HOME=" + home_, "XDG_DATA_HOME"};
+    o.env.insert(o.env.end(), env.begin(), env.end());
+    if (o.limitMs == 60000) o.limitMs = 30000;
+    return kproc::RunArgs(args, input, o);
+  }
+  static std::vector<std::string> Entries(const std::string &dir) {
+    std::vector<std::string> names;
+    for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  static int Mode(const std::string &path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  }
+  static std::string ReadText(const std::string &path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  std::string root_, cwd_, home_;
+};
+
+struct InfoCase {
+  const char *arg;
+  const char *starts;  // the start of the standard output
+};
+
+TEST_F(CommandLine, HelpAndVersionPrintAndTouchNothing) {
+  const std::string version = std::string("kestrel ") + KESTREL_PROJECT_VERSION + "\n";
+  const InfoCase cases[] = {
+      {"-h", "usage: kestrel "}, {"--help", "usage: kestrel "}, {"--version", version.c_str()},
+      {"-V", version.c_str()}};
+  for (const InfoCase &c : cases) {
+    const kproc::Result r = Start({c.arg});
+    EXPECT_EQ(r.status, 0) << c.arg << ": " << r.err;
+    EXPECT_EQ(r.out.rfind(c.starts, 0), 0u) << c.arg << ": " << r.out;
+    EXPECT_TRUE(r.err.empty()) << c.arg << ": " << r.err;
+    EXPECT_TRUE(Entries(cwd_).empty()) << c.arg;
+    EXPECT_TRUE(Entries(home_).empty()) << c.arg;
+  }
+  // The version is the whole line.
+  EXPECT_EQ(Start({"--version"}).out, version);
+  // Help names every option a user needs.
+  const std::string help = Start({"--help"}).out;
+  for (const char *option : {"--headless", "--no-stdin", "--dir", "--audio-in", "--audio-out", "--port",
+                             "N=none", "-Pport", "--version", "HELP"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+TEST_F(CommandLine, AnUnknownArgumentIsAnErrorAndTouchesNoFolder) {
+  const char *const bad[] = {"--bogus", "-X", "help", "abc", "-P40x", "/tmp/file", "--dir=", "--port", "--port=1"};
+  for (const char *arg : bad) {
+    const kproc::Result r = Start({arg}, "EXIT\n");
+    EXPECT_EQ(r.status, 2) << arg << ": " << r.out << r.err;
+    EXPECT_TRUE(r.out.empty()) << arg << ": " << r.out;
+    EXPECT_NE(r.err.find("kestrel: "), std::string::npos) << arg << ": " << r.err;
+    EXPECT_TRUE(Entries(cwd_).empty()) << arg;
+    EXPECT_TRUE(Entries(home_).empty()) << arg;
+  }
+  // The message names what was typed.
+  EXPECT_NE(Start({"--headless", "helpp"}).err.find("'helpp'"), std::string::npos);
+  // A bad argument after good ones still starts nothing.
+  const kproc::Result late = Start({"--headless", "--dir", root_ + "/station", "-Y"}, "EXIT\n");
+  EXPECT_EQ(late.status, 2);
+  EXPECT_FALSE(fs::exists(root_ + "/station"));
+}
+
+struct FolderCase {
+  const char *name;
+  std::vector<std::string> env;  // besides HOME and the removed XDG_DATA_HOME
+  std::string folder;            // where the station is expected, below root_
+};
+
+TEST_F(CommandLine, WithoutDirTheStationLivesInTheDataFolderNeverTheCurrentOne) {
+  const FolderCase cases[] = {
+      {"XDG_DATA_HOME set", {"XDG_DATA_HOME=" + root_ + "/xdg/data"}, "/xdg/data/kestrel"},
+      {"XDG_DATA_HOME unset", {}, "/home/.local/share/kestrel"},
+      // Not an absolute path: ignored, as the base-directory rules say.
+      {"XDG_DATA_HOME relative", {"XDG_DATA_HOME=relative/data"}, "/home/.local/share/kestrel"},
+      {"XDG_DATA_HOME empty", {"XDG_DATA_HOME="}, "/home/.local/share/kestrel"},
+  };
+  for (const FolderCase &c : cases) {
+    fs::remove_all(home_);
+    fs::create_directory(home_);
+    fs::remove_all(root_ + "/xdg");
+    const kproc::Result r = Start({"--headless", "--audio-in", "sim", "--audio-out", "sim", "--port", "1=none"},
+                                  "EXIT\n", c.env);
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    const std::string folder = root_ + c.folder;
+    EXPECT_TRUE(fs::exists(folder + "/ALE.DAT")) << c.name << ": " << r.out;
+    EXPECT_EQ(Mode(folder), 0700) << c.name;
+    // Nothing at all in the folder the program was started from.
+    EXPECT_TRUE(Entries(cwd_).empty()) << c.name;
+  }
+  // A folder given with --dir is made as well, with the same mode.
+  const std::string given = root_ + "/given";
+  const kproc::Result r = Start({"--headless", "--dir", given, "--audio-in", "sim", "--audio-out", "sim",
+                                 "--port", "1=none"},
+                                "EXIT\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(given + "/ALE.DAT"));
+  EXPECT_EQ(Mode(given), 0700);
+  EXPECT_TRUE(Entries(cwd_).empty());
+}
+
+TEST_F(CommandLine, AFolderThatCannotBeMadeIsNamedWithTheReason) {
+  // A plain file where the data folder should be.
+  std::ofstream(root_ + "/xdg") << "not a folder";
+  const kproc::Result r = Start({"--headless"}, "EXIT\n", {"XDG_DATA_HOME=" + root_ + "/xdg"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(root_ + "/xdg/kestrel: Not a directory"), std::string::npos) << r.err;
+  EXPECT_TRUE(Entries(cwd_).empty());
+}
+
+// The version comes from one place: the banner and OPTIONS show the same.
+TEST_F(CommandLine, TheBannerAndOptionsShowTheVersion) {
+  const kproc::Result r = Start({"--headless", "--dir", root_ + "/s", "--audio-in", "sim", "--audio-out", "sim",
+                                 "--port", "1=none"},
+                                "OPTIONS\nEXIT\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find(std::string("]>>[Kestrel ") + KESTREL_PROJECT_VERSION + "] "), std::string::npos) << r.out;
+  std::string field = std::string("VERSION       ") + KESTREL_PROJECT_VERSION;
+  field.resize(22, ' ');
+  EXPECT_NE(r.out.find(field + "CURRENT GROUP"), std::string::npos) << r.out;
+}
+
+// Without stdin the station runs until it is told to stop: what stands on
+// stdin is never read, and SIGTERM shuts it down in order with a save.
+TEST_F(CommandLine, NoStdinRunsUntilSigterm) {
+  kproc::Options o;
+  o.keepInputOpen = false;
+  o.signalWhen = "][End of current OWN Address Book listing]";
+  o.signal = SIGTERM;
+  o.timeText = o.signalWhen;
+  const std::string dir = root_ + "/s";
+  // EXIT on stdin would end it at once if it were read; stdin then closes.
+  const kproc::Result r = Start({"--no-stdin", "--dir", dir, "--audio-in", "sim", "--audio-out", "sim", "--port",
+                                 "1=none"},
+                                "EXIT\n", {}, o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("* SIGTERM: THE STATION SHUTS DOWN"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Goodbye"), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir + "/ALE.DAT"));
+}
+
+// A station that reads nothing must not end at the end of its input either:
+// with stdin at /dev/null (a service) it waits for the signal.
+TEST_F(CommandLine, NoStdinIsNotEndedByAClosedInput) {
+  kproc::Options o;
+  o.inputFromDevNull = true;
+  o.limitMs = 3000;
+  const kproc::Result r = Start({"--no-stdin", "--dir", root_ + "/s", "--audio-in", "sim", "--audio-out", "sim",
+                                 "--port", "1=none"},
+                                "", {}, o);
+  // Still running when the limit ended it.
+  EXPECT_TRUE(r.timedOut) << r.out << r.err;
+  EXPECT_NE(r.out.find("][End of current OWN Address Book listing]"), std::string::npos) << r.out;
+}
+
+// The service unit starts the program as its ExecStart says; run that command
+// line (the remote port on any free port, the folder a test folder) and stop
+// it as systemd does.
+TEST_F(CommandLine, TheServiceUnitsCommandRunsAndStopsOnSigterm) {
+  const std::string unit = ReadText(std::string(KESTREL_SOURCE_DIR) + "/contrib/kestrel.service");
+  std::istringstream lines(unit);
+  std::string line, exec;
+  while (std::getline(lines, line))
+    if (line.rfind("ExecStart=", 0) == 0) exec = line.substr(10);
+  ASSERT_FALSE(exec.empty()) << unit;
+  std::istringstream words(exec);
+  std::string program;
+  words >> program;
+  EXPECT_EQ(program.substr(program.size() - 8), "/kestrel");
+  std::vector<std::string> args;
+  for (std::string w; words >> w;) args.push_back(w.rfind("-P", 0) == 0 ? "-P0" : w);
+  EXPECT_NE(std::find(args.begin(), args.end(), "--no-stdin"), args.end());
+  for (const char *extra : {"--dir", "", "--audio-in", "sim", "--audio-out", "sim", "--port", "1=none"})
+    args.push_back(extra);
+  args[args.size() - 7] = root_ + "/service";
+  kproc::Options o;
+  o.inputFromDevNull = true;
+  o.signalWhen = "][End of current OWN Address Book listing]";
+  o.signal = SIGTERM;
+  const kproc::Result r = Start(args, "", {}, o);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(root_ + "/service/ALE.DAT"));
+}
+
+// Ports left closed open nothing and warn of nothing; a port mapped to a
+// device that is not there is named with the reason.
+TEST_F(CommandLine, PortsAndSoundDevicesThatFailAreNamedWithTheReason) {
+  const std::string dir = root_ + "/s";
+  const std::vector<std::string> sim = {"--headless", "--dir", dir, "--audio-in", "sim", "--audio-out", "sim"};
+  std::vector<std::string> args = sim;
+  args.insert(args.end(), {"--port", "1=none"});
+  kproc::Result r = Start(args, "EXIT\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.find("NOT Available"), std::string::npos) << r.err;
+
+  args = sim;
+  args.insert(args.end(), {"--port", "1=/dev/nonexistent"});
+  r = Start(args, "EXIT\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Serial Port 1 NOT Available for CAT: /dev/nonexistent: No such file or directory\n"),
+            std::string::npos)
+      << r.err;
+
+  args = {"--headless", "--dir", dir, "--audio-in", root_ + "/missing.wav", "--audio-out", "sim", "--port", "1=none"};
+  r = Start(args, "EXIT\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("Unable to Open Soundcard Input BADDEVICEID: " + root_ +
+                       "/missing.wav: No such file or directory\n"),
+            std::string::npos)
+      << r.err;
+
+  // A relative name is taken from where the program was started.
+  args = {"--headless", "--dir", dir, "--audio-in", "sim", "--audio-out", "nofolder/tx.raw", "--port", "1=none"};
+  r = Start(args, "EXIT\n");
+  EXPECT_NE(r.err.find("Unable to Open Soundcard Output BADDEVICEID: " + cwd_ +
+                       "/nofolder/tx.raw: No such file or directory\n"),
+            std::string::npos)
+      << r.err;
+}
+
+}  // namespace
