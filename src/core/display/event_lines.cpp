@@ -161,13 +161,18 @@ void Display_ChannelNotInUse() { Display_Print("* CHANNEL NOT IN USE\n"); }
 // so that an escape sequence cannot reach the operator's terminal.
 static std::string Word(const char *word) { return word ? Display_Escape(word, std::strlen(word), false) : std::string(); }
 
-void Display_SyntaxError(const char *token) { Display_Print("SYNTAX ERROR -%s-", Word(token).c_str()); }
+void Display_SyntaxError(const char *token, const char *why) {
+  if (why != nullptr && why[0] != '\0')
+    Display_Print("SYNTAX ERROR -%s-: %s\n", Word(token).c_str(), why);
+  else
+    Display_Print("SYNTAX ERROR -%s-\n", Word(token).c_str());
+}
 void Display_NotEnoughParameters() { Display_Print("NOT ENOUGH PARAMETERS\n"); }
 void Display_AmbiguousCommand(const char *token) {
-  Display_Print("AMBIGUOUS COMMAND -%s-", Word(token).c_str());
+  Display_Print("AMBIGUOUS COMMAND -%s-\n", Word(token).c_str());
 }
 void Display_UnknownOtherAddress(const char *name) {
-  Display_Print("UNKNOWN OTHER ADDRESS -%s-", Word(name).c_str());
+  Display_Print("UNKNOWN OTHER ADDRESS -%s-\n", Word(name).c_str());
 }
 void Display_FileNotFound(const char *path) { Display_Print(" FILE NOT FOUND %s\n", Word(path).c_str()); }
 void Display_UnknownOwnAddress(const char *name) {

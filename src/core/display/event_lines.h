@@ -58,7 +58,9 @@ void Display_AqcAmdReceived(const AmdStoreEntry *entry, const char *text, int cr
 void Display_PrintDateTime();
 void Display_NotInUse();
 void Display_ChannelNotInUse();
-void Display_SyntaxError(const char *token);
+// The MMI error lines end with their line end, so the next line starts on
+// a line of its own; a reason, when given, follows the word.
+void Display_SyntaxError(const char *token, const char *why = nullptr);
 void Display_NotEnoughParameters();
 void Display_AmbiguousCommand(const char *token);
 void Display_UnknownOtherAddress(const char *name);

@@ -130,11 +130,15 @@ void Mmi_RunMacro(char **tokens, int count) {
     Mmi_SetError(MMI_ERR_TOO_MANY_PARAMETERS, nullptr);
     return;
   }
-  std::string path;
-  if (!BuildPath("MACRO", tokens[1], ".MAC", &path)) {
+  // The name as typed first (MACRO test runs test.MAC); a macro that is only
+  // there under the upper-cased name (TEST.MAC) is still found.
+  const std::string typed = Mmi_WordAsTyped(tokens[1]);
+  std::string path, upper;
+  if (!BuildPath("MACRO", typed.c_str(), ".MAC", &path) || !BuildPath("MACRO", tokens[1], ".MAC", &upper)) {
     Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]);
     return;
   }
+  if (path != upper && !Platform_FileExists(path.c_str()) && Platform_FileExists(upper.c_str())) path = upper;
   CommandFile_Run(path.c_str());
 }
 

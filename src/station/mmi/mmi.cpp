@@ -63,6 +63,11 @@ namespace {
 struct LineError {
   int error = MMI_ERR_NONE;
   std::string token;
+  std::string why;
+  // The line as it came, to give words back as typed.
+  const char *base = nullptr;
+  size_t length = 0;
+  std::string typed;
 };
 thread_local LineError lineError;
 thread_local int lastError = MMI_ERR_NONE;
@@ -84,7 +89,7 @@ bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 
 void PrintError(const LineError &e) {
   switch (e.error) {
-    case MMI_ERR_SYNTAX: Display_SyntaxError(e.token.c_str()); break;
+    case MMI_ERR_SYNTAX: Display_SyntaxError(e.token.c_str(), e.why.c_str()); break;
     case MMI_ERR_NOT_ENOUGH_PARAMETERS: Display_NotEnoughParameters(); break;
     case MMI_ERR_AMBIGUOUS: Display_AmbiguousCommand(e.token.c_str()); break;
     case MMI_ERR_UNKNOWN_OTHER_ADDRESS: Display_UnknownOtherAddress(e.token.c_str()); break;
@@ -230,6 +235,23 @@ int Mmi_LookupKeyword(const char *token) {
 void Mmi_SetError(int error, const char *token) {
   lineError.error = error;
   lineError.token = token ? token : "";
+  lineError.why.clear();
+}
+
+void Mmi_SetErrorWhy(int error, const char *token, const char *why) {
+  Mmi_SetError(error, token);
+  lineError.why = why ? why : "";
+}
+
+const char *Mmi_WordAsTyped(const char *token) {
+  const LineError &e = lineError;
+  if (token == nullptr || e.base == nullptr || token < e.base || token >= e.base + e.length) return token;
+  // The scan only upper-cases and ends words in place: the word typed lies
+  // at the same place of the copy, with the same length.
+  const size_t at = static_cast<size_t>(token - e.base);
+  thread_local std::string word;
+  word = e.typed.substr(at, std::strlen(token));
+  return word.c_str();
 }
 
 int Mmi_GetLastError() { return lastError; }
@@ -291,6 +313,9 @@ void Mmi_ExecuteLine(char *line) {
     goto done;
   }
   if (line[0] == '#') goto done;
+  lineError.base = line;
+  lineError.length = length;
+  lineError.typed.assign(line, length);
   count = Mmi_SplitWords(line, length, tokens, MMI_MAX_TOKENS + 1);
   if (count > MMI_MAX_TOKENS) {
     // Words past the fiftieth have nowhere to go: the line is refused.

@@ -69,6 +69,13 @@ int Mmi_LookupKeyword(const char *token);
 int Mmi_SplitWords(char *line, size_t length, char **tokens, int max);
 // Sets the error of the line being executed; token is the word it names.
 void Mmi_SetError(int error, const char *token);
+// The same with the reason, printed after the error's text ("SYNTAX ERROR
+// -ABC-: <why>"), so the operator knows what the word should have been.
+void Mmi_SetErrorWhy(int error, const char *token, const char *why);
+// The word as it was typed, before the interpreter upper-cased it: file and
+// macro names keep their case. token must be a word of the line being run;
+// any other text comes back unchanged. Valid until the next call.
+const char *Mmi_WordAsTyped(const char *token);
 int Mmi_GetLastError();  // the error the last finished line of this thread ended with
 
 // ---- message entry after DTM and DBM ----
@@ -112,6 +119,18 @@ void Mmi_Disable(char **tokens, int count);
 
 // Decimal value from the start of a word (0 without leading digits).
 int Mmi_Number(const char *word);
+
+// ---- argument checks of ADD and SET ----
+// Each takes a word, and on a word that does not fit sets a syntax error
+// naming it with the reason (the range, the letters allowed, the modes
+// known) and returns false.
+constexpr int MMI_FREQUENCY_MIN = 100000;    // Hz
+constexpr int MMI_FREQUENCY_MAX = 60000000;  // Hz
+bool Mmi_TakeNumber(const char *word, int min, int max, const char *what, int *out);
+bool Mmi_TakeFrequency(const char *word, int *out);
+bool Mmi_TakeAddress(const char *word);
+// Words after the last one a form takes: the first of them is named.
+bool Mmi_NoMoreWords(char **tokens, int count, int most);
 
 // Sleeps of DELAY go here in tests; null restores the real sleep.
 void Mmi_SetSleepForTest(void (*sleepMs)(int ms));

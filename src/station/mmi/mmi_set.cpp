@@ -137,18 +137,29 @@ void SetRadio(const char *word) {
 }
 
 void SetMessageOption(char **tokens, int count, bool dbm) {
+  // SET DTM and SET DBM take RETRIES n or MODE ARQ/BROADCAST.
   if (count == 3) {
-    if (dbm) Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
+    Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
     return;
   }
+  if (!Mmi_NoMoreWords(tokens, count, 4)) return;
   const int what = Mmi_LookupKeyword(tokens[2]);
   if (what == MMI_RETRIES) {
+    int n;
+    if (!Mmi_TakeNumber(tokens[3], 0, 99, "RETRIES (0 GIVES 7)", &n)) return;
     if (dbm)
-      Db_SetDbmRetries(Mmi_Number(tokens[3]));
+      Db_SetDbmRetries(n);
     else
-      Db_SetDtmRetries(Mmi_Number(tokens[3]));
+      Db_SetDtmRetries(n);
   } else if (what == MMI_MODE) {
-    Mmi_SetMessageArq(Mmi_LookupKeyword(tokens[3]) == MMI_ARQ);
+    const int mode = Mmi_LookupKeyword(tokens[3]);
+    if (mode != MMI_ARQ && mode != MMI_BROADCAST) {
+      Mmi_SetErrorWhy(MMI_ERR_SYNTAX, tokens[3], "MODE IS ARQ OR BROADCAST");
+      return;
+    }
+    Mmi_SetMessageArq(mode == MMI_ARQ);
+  } else {
+    Mmi_SetErrorWhy(what == MMI_AMBIGUOUS ? MMI_ERR_AMBIGUOUS : MMI_ERR_SYNTAX, tokens[2], "RETRIES OR MODE");
   }
 }
 
@@ -159,11 +170,14 @@ void SetTransmit(const char *word) {
     Radio_VoicePttOn();
   } else if (code == MMI_OFF) {
     Radio_VoicePttOff();
+  } else {
+    Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, "ON OR OFF");
   }
 }
 
 void SetChannelNow(const char *word) {
-  const int n = Mmi_Number(word);
+  int n;
+  if (!Mmi_TakeNumber(word, 0, kDbChannelCount * 100, "CHANNEL NUMBER", &n)) return;
   ChannelRecord *rec = Db_GetChannel(n);
   if (rec != nullptr && Db_ChannelInUse(n) && Db_ChannelInScanGroup(n)) {
     Radio_TuneChannel(rec);
@@ -176,7 +190,8 @@ void SetChannelNow(const char *word) {
 
 void Mmi_SetSounding(const char *word) {
   if (const int minutes = Mmi_Number(word); minutes != 0) {
-    Db_SetSoundInterval(minutes);
+    int checked;
+    if (Mmi_TakeNumber(word, 1, 65535, "SOUNDING INTERVAL IN MINUTES", &checked)) Db_SetSoundInterval(checked);
     return;
   }
   switch (Mmi_LookupKeyword(word)) {
@@ -184,7 +199,7 @@ void Mmi_SetSounding(const char *word) {
     case MMI_TWS: Db_SetSoundingMode(1); break;
     case MMI_TIS: Db_SetSoundingMode(2); break;
     case MMI_RPT: Db_SetSoundingMode(3); break;
-    default: Mmi_SetError(MMI_ERR_SYNTAX, word); break;
+    default: Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, "MINUTES, OR OFF, TWS, TIS, RPT"); break;
   }
 }
 
@@ -199,10 +214,7 @@ void Mmi_SetReport(char **tokens, int count) {
     }
     Db_SetPosReportText(tokens[3]);
   } else if (what == MMI_ADR) {
-    if (n > static_cast<size_t>(MMI_MAX_ADDRESS)) {
-      Mmi_SetError(MMI_ERR_SYNTAX, tokens[3]);
-      return;
-    }
+    if (!Mmi_TakeAddress(tokens[3])) return;
     Db_SetPosReportAddress(tokens[3]);
   } else {
     Mmi_SetError(what == MMI_AMBIGUOUS ? MMI_ERR_AMBIGUOUS : MMI_ERR_SYNTAX, tokens[2]);
@@ -210,34 +222,53 @@ void Mmi_SetReport(char **tokens, int count) {
 }
 
 void Mmi_SetChannel(char **tokens, int count) {
-  if (!NeedWords(count, 5)) return;
-  const int channel = Mmi_Number(tokens[3]);
+  if (!NeedWords(count, 5) || !Mmi_NoMoreWords(tokens, count, 5)) return;
+  const int field = Mmi_LookupKeyword(tokens[2]);
+  switch (field) {
+    case MMI_GROUP: case MMI_KEYS: case MMI_SELF: case MMI_RXMODE:
+    case MMI_TXMODE: case MMI_RXFREQ: case MMI_TXFREQ: break;
+    default:
+      Mmi_SetErrorWhy(field == MMI_AMBIGUOUS ? MMI_ERR_AMBIGUOUS : MMI_ERR_SYNTAX, tokens[2],
+                      "GROUP, KEYS, SELF, RXMODE, TXMODE, RXFREQ OR TXFREQ");
+      return;
+  }
+  int channel;
+  if (!Mmi_TakeNumber(tokens[3], 0, kDbChannelCount * 100, "CHANNEL NUMBER", &channel)) return;
   if (Db_GetChannel(channel) == nullptr || !Db_ChannelInUse(channel)) {
     Display_ChannelNotInUse();
     return;
   }
   const char *value = tokens[4];
-  switch (Mmi_LookupKeyword(tokens[2])) {
-    case MMI_GROUP: Db_AddChannelGroups(channel, Mmi_Number(value)); break;
+  int n;
+  switch (field) {
+    case MMI_GROUP:
+      if (Mmi_TakeNumber(value, 0, 0xFFFF, "SCAN GROUP MASK", &n)) Db_AddChannelGroups(channel, n);
+      break;
     case MMI_KEYS:
-      if (const int key = Mmi_Number(value); key >= 0 && key <= 4) Db_SetChannelLpKey(channel, key);
+      if (Mmi_TakeNumber(value, 0, 4, "LP KEY SLOT", &n)) Db_SetChannelLpKey(channel, n);
       break;
     case MMI_SELF:
       if (OwnAddressRecord *own = Db_FindOwnAddress(value))
         Db_SetChannelSelf(channel, static_cast<int>(own - Db_GetOwnAddressTable()));
+      else
+        Mmi_SetErrorWhy(MMI_ERR_SYNTAX, value, "SELF IS AN OWN ADDRESS (ADD OWN FIRST)");
       break;
     case MMI_RXMODE:
     case MMI_TXMODE: {
       const int mode = Mmi_ParseMode(value);
       if (mode == MMI_MODE_UNKNOWN) break;
-      if (Mmi_LookupKeyword(tokens[2]) == MMI_RXMODE)
+      if (field == MMI_RXMODE)
         Db_SetChannelRxMode(channel, mode);
       else
         Db_SetChannelTxMode(channel, mode);
       break;
     }
-    case MMI_RXFREQ: Db_SetChannelRxFrequency(channel, Mmi_Number(value)); break;
-    case MMI_TXFREQ: Db_SetChannelTxFrequency(channel, Mmi_Number(value)); break;
+    case MMI_RXFREQ:
+      if (Mmi_TakeFrequency(value, &n)) Db_SetChannelRxFrequency(channel, n);
+      break;
+    case MMI_TXFREQ:
+      if (Mmi_TakeFrequency(value, &n)) Db_SetChannelTxFrequency(channel, n);
+      break;
     default: break;
   }
 }
@@ -245,17 +276,21 @@ void Mmi_SetChannel(char **tokens, int count) {
 void Mmi_Set(char **tokens, int count) {
   if (!NeedWords(count, 3)) return;
   const char *w2 = tokens[2];
-  const int n = Mmi_Number(w2);
+  int n;
+  // A setting that takes one number: in range, or an error naming the word.
+  auto number = [&](int min, int max, const char *what) {
+    return Mmi_NoMoreWords(tokens, count, 3) && Mmi_TakeNumber(w2, min, max, what, &n);
+  };
   switch (Keyword(tokens[1])) {
     case MMI_NONE: return;
     case MMI_OTHER: {
       const int addresses = count - 2;
-      if (addresses > 15) return;
+      if (addresses > 15) {
+        Mmi_SetErrorWhy(MMI_ERR_SYNTAX, tokens[17], "AT MOST 15 ADDRESSES");
+        return;
+      }
       for (int i = 2; i < count; ++i)
-        if (std::strlen(tokens[i]) > static_cast<size_t>(MMI_MAX_ADDRESS)) {
-          Mmi_SetError(MMI_ERR_SYNTAX, tokens[i]);
-          return;
-        }
+        if (!Mmi_TakeAddress(tokens[i])) return;
       AleFrame_SetToAddresses(tokens + 2, addresses);
       return;
     }
@@ -265,52 +300,90 @@ void Mmi_Set(char **tokens, int count) {
       else
         Mmi_SetChannel(tokens, count);
       return;
-    case MMI_GROUP: Db_SetScanGroup(n); return;
-    case MMI_RADIO: SetRadio(w2); return;
+    case MMI_GROUP:
+      if (number(0, 15, "SCAN GROUP")) Db_SetScanGroup(n);
+      return;
+    case MMI_RADIO:
+      if (Mmi_NoMoreWords(tokens, count, 3)) SetRadio(w2);
+      return;
     case MMI_MYADDRESS:
+      if (!Mmi_NoMoreWords(tokens, count, 3)) return;
       if (Db_SetMyAddress(w2) == nullptr) Display_UnknownOwnAddress(w2);
       return;
-    case MMI_SERRORS: Db_SetSyncErrors(n); return;
-    case MMI_SVOTES: Db_SetSyncVotes(n); return;
-    case MMI_FERRORS: Db_SetFrameErrors(n); return;
-    case MMI_FVOTES: Db_SetFrameVotes(n); return;
-    case MMI_SCANNING: Db_SetScanRate(n == 5 ? 1 : 0); return;
-    case MMI_INACTIVITY: Db_SetTwa(n); return;
+    // Values the decoders cannot use are refused, and now said so.
+    case MMI_SERRORS:
+      if (number(0, 3, "SYNC ERRORS")) Db_SetSyncErrors(n);
+      return;
+    case MMI_SVOTES:
+      if (number(0, 48, "SYNC VOTES")) Db_SetSyncVotes(n);
+      return;
+    case MMI_FERRORS:
+      if (number(0, 3, "FRAME ERRORS")) Db_SetFrameErrors(n);
+      return;
+    case MMI_FVOTES:
+      if (number(0, 48, "FRAME VOTES")) Db_SetFrameVotes(n);
+      return;
+    case MMI_SCANNING:
+      if (number(0, 99, "SCAN RATE (5 FOR TWO CHANNELS A SECOND)")) Db_SetScanRate(n == 5 ? 1 : 0);
+      return;
+    case MMI_INACTIVITY:
+      if (number(0, 86400, "INACTIVITY TIME IN SECONDS (0 NO LIMIT)")) Db_SetTwa(n);
+      return;
     case MMI_LQA:
-      if (!NeedWords(count, 4)) return;
+      if (!NeedWords(count, 4) || !Mmi_NoMoreWords(tokens, count, 4)) return;
       if (Mmi_LookupKeyword(w2) != MMI_TIMEOUT) {
-        Mmi_SetError(MMI_ERR_SYNTAX, w2);
+        Mmi_SetErrorWhy(MMI_ERR_SYNTAX, w2, "SET LQA TIMEOUT MINUTES");
         return;
       }
-      Db_SetLqaTimeout(Mmi_Number(tokens[3]));
+      if (Mmi_TakeNumber(tokens[3], 0, 65535, "LQA TIMEOUT IN MINUTES (0 GIVES 180)", &n)) Db_SetLqaTimeout(n);
       return;
-    case MMI_SOUNDING: Mmi_SetSounding(w2); return;
+    case MMI_SOUNDING:
+      if (Mmi_NoMoreWords(tokens, count, 3)) Mmi_SetSounding(w2);
+      return;
     case MMI_KEYS: NeedWords(count, 5); return;
-    case MMI_PTTD: Db_SetPttDelay(n); return;
+    case MMI_PTTD:
+      if (number(0, 10000, "PTT DELAY IN MS")) Db_SetPttDelay(n);
+      return;
     case MMI_MOTD:
+      if (!Mmi_NoMoreWords(tokens, count, 3)) return;
       if (std::strlen(w2) > static_cast<size_t>(MMI_MAX_TEXT)) {
-        Mmi_SetError(MMI_ERR_SYNTAX, w2);
+        Mmi_SetErrorWhy(MMI_ERR_SYNTAX, w2, "AT MOST 90 CHARACTERS");
         return;
       }
       Db_SetMotdText(w2);
       return;
-    case MMI_SCL: Db_SetScanCallLength(n); return;
+    case MMI_SCL:
+      // Above 100 the setter takes 100.
+      if (number(0, 65535, "SCAN CALL LENGTH")) Db_SetScanCallLength(n);
+      return;
     case MMI_DATE:
     case MMI_TIMEOUT: return;
     case MMI_DTM: SetMessageOption(tokens, count, false); return;
     case MMI_DBM: SetMessageOption(tokens, count, true); return;
-    case MMI_RESOUND: Db_SetResoundMinutes(n); return;
+    case MMI_RESOUND:
+      if (number(0, 1440, "RESOUND AFTER MINUTES (0 GIVES 4)")) Db_SetResoundMinutes(n);
+      return;
+    // Levels above 31 are stored as 31 and the mixer takes them as typed
+    // (it stops at 100 percent).
     case MMI_TXAL:
+      if (!number(0, 999, "TX AUDIO LEVEL")) return;
       Db_SetTxAudioLevel(n);
       Mixer_SetSpeakerLevel(n);
       return;
     case MMI_RXAL:
+      if (!number(0, 999, "RX AUDIO LEVEL")) return;
       Db_SetRxAudioLevel(n);
       Mixer_SetInputLevel(n);
       return;
-    case MMI_MXAL: Db_SetMxAudioLevel(n); return;
-    case MMI_REPORT: Mmi_SetReport(tokens, count); return;
-    case MMI_TRANSMIT: SetTransmit(w2); return;
+    case MMI_MXAL:
+      if (number(0, 999, "MIXER LEVEL")) Db_SetMxAudioLevel(n);
+      return;
+    case MMI_REPORT:
+      if (Mmi_NoMoreWords(tokens, count, 4)) Mmi_SetReport(tokens, count);
+      return;
+    case MMI_TRANSMIT:
+      if (Mmi_NoMoreWords(tokens, count, 3)) SetTransmit(w2);
+      return;
     default: Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]); return;
   }
 }

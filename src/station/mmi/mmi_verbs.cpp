@@ -1,7 +1,9 @@
 // MMI verbs that change the station: calls and clears, AMD, allcalls and
 // anycalls, the address books, channels, scan-group labels, save and load,
 // resets, DELAY and the voice keying test.
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "ale/aqc/aqc_rx.h"
 #include "ale/frame/rx_call.h"
@@ -15,6 +17,7 @@
 #include "core/display/event_lines.h"
 #include "datalink/payload.h"
 #include "radio/radio.h"
+#include "platform/folders.h"
 #include "station/mmi/command_file.h"
 #include "station/mmi/mmi.h"
 
@@ -103,10 +106,40 @@ int SubKeyword(char **tokens, int count) {
 
 void Refuse(char **tokens) { Mmi_SetError(MMI_ERR_SYNTAX, tokens[1]); }
 
-bool NameFits(const char *name) {
-  return std::strlen(name) <= static_cast<size_t>(MMI_MAX_ADDRESS);
-}
 }  // namespace
+
+bool Mmi_TakeNumber(const char *word, int min, int max, const char *what, int *out) {
+  long long v = 0;
+  bool ok = word != nullptr && word[0] != '\0';
+  for (const char *p = word; ok && *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || v > 1000000000LL) ok = false;
+    else v = v * 10 + (*p - '0');
+  }
+  if (ok && v >= min && v <= max) {
+    *out = static_cast<int>(v);
+    return true;
+  }
+  char why[96];
+  std::snprintf(why, sizeof why, "%s: A WHOLE NUMBER FROM %d TO %d", what, min, max);
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, why);
+  return false;
+}
+
+bool Mmi_TakeFrequency(const char *word, int *out) {
+  return Mmi_TakeNumber(word, MMI_FREQUENCY_MIN, MMI_FREQUENCY_MAX, "FREQUENCY IN HZ", out);
+}
+
+bool Mmi_TakeAddress(const char *word) {
+  if (AleUtil_AddressValid(word)) return true;
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, "AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?");
+  return false;
+}
+
+bool Mmi_NoMoreWords(char **tokens, int count, int most) {
+  if (count <= most) return true;
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, tokens[most], "MORE WORDS THAN THIS COMMAND TAKES");
+  return false;
+}
 
 void Mmi_Call(char **tokens, int count) { CallOrClear(API_EV_CALL, tokens, count); }
 void Mmi_Clear(char **tokens, int count) { CallOrClear(API_EV_CLEAR, tokens, count); }
@@ -172,7 +205,7 @@ int Mmi_ParseMode(const char *word) {
   };
   for (const auto &m : kModes)
     if (std::strcmp(word, m.name) == 0) return m.mode;
-  Mmi_SetError(MMI_ERR_SYNTAX, word);
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, "MODE IS ONE OF LSB USB LSB-D USB-D CW FM FMW AM FSK RTTY CW_R TUNE FSK_R");
   return MMI_MODE_UNKNOWN;
 }
 
@@ -182,45 +215,57 @@ void Mmi_AddChannel(char **tokens, int count) {
     Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
     return;
   }
-  if (count > 15) {
-    Mmi_SetError(MMI_ERR_TOO_MANY_PARAMETERS, nullptr);
-    return;
-  }
+  // Every field is checked before anything is posted: a channel with a
+  // field that was mistyped is not added at all.
+  if (!Mmi_NoMoreWords(tokens, count, 15)) return;
   ChannelRecord rec{};
   rec.attenuator = 0;
   rec.usage = 3;
   rec.selfAddress = 0;
   rec.scanGroups = 1;
   rec.rxMode = rec.txMode = 1;
-  rec.rxFrequency = rec.txFrequency = Mmi_Number(tokens[2]);
+  if (!Mmi_TakeFrequency(tokens[2], &rec.rxFrequency)) return;
+  rec.txFrequency = rec.rxFrequency;
   auto field = [&](int n) -> const char * { return n + 1 < count ? tokens[n + 1] : nullptr; };
   if (const char *w = field(2)) {
     rec.rxMode = Mmi_ParseMode(w);
     if (rec.rxMode == MMI_MODE_UNKNOWN) return;
   }
-  if (const char *w = field(3)) {
-    rec.txFrequency = Mmi_Number(w);
-    if (rec.txFrequency == 0) {
-      Mmi_SetError(MMI_ERR_SYNTAX, w);
-      return;
-    }
-  }
+  if (const char *w = field(3); w != nullptr && !Mmi_TakeFrequency(w, &rec.txFrequency)) return;
   if (const char *w = field(4)) {
     rec.txMode = Mmi_ParseMode(w);
     if (rec.txMode == MMI_MODE_UNKNOWN) return;
   }
-  if (const char *w = field(5)) rec.scanGroups = Mmi_Number(w);
-  if (const char *w = field(6)) rec.usage = Mmi_Number(w);
-  if (const char *w = field(7)) {
-    OwnAddressRecord *own = Db_FindOwnAddress(w);
-    rec.selfAddress = own ? own->number : 0;
+  if (const char *w = field(5); w != nullptr && !Mmi_TakeNumber(w, 0, 0xFFFF, "SCAN GROUP MASK", &rec.scanGroups))
+    return;
+  if (const char *w = field(6)) {
+    if (!Mmi_TakeNumber(w, 0, 3, "USAGE (0 RX, 1 TX, 3 BOTH)", &rec.usage)) return;
+    if (rec.usage == 2) {
+      Mmi_SetErrorWhy(MMI_ERR_SYNTAX, w, "USAGE (0 RX, 1 TX, 3 BOTH): 0, 1 OR 3");
+      return;
+    }
   }
-  if (const char *w = field(8)) rec.antenna = Mmi_Number(w);
-  if (const char *w = field(9)) rec.power = Mmi_Number(w);
-  if (const char *w = field(10)) rec.use = Mmi_Number(w);
-  if (const char *w = field(11)) rec.lpKey = Mmi_Number(w);
-  if (const char *w = field(12)) rec.flags = Mmi_Number(w);
-  if (const char *w = field(13)) rec.associatedChannel = Mmi_Number(w);
+  if (const char *w = field(7); w != nullptr && std::strcmp(w, "-") != 0) {
+    // "-" names no own address (the QRG dump writes it for a channel without one).
+    OwnAddressRecord *own = Db_FindOwnAddress(w);
+    if (own == nullptr) {
+      Mmi_SetErrorWhy(MMI_ERR_SYNTAX, w, "SELF IS AN OWN ADDRESS (ADD OWN FIRST), OR - FOR NONE");
+      return;
+    }
+    rec.selfAddress = own->number;
+  }
+  const struct {
+    int field;
+    int max;
+    const char *what;
+    int32_t *to;
+  } kNumbers[] = {
+      {8, 999, "ANTENNA", &rec.antenna},          {9, 999, "POWER", &rec.power},
+      {10, 2, "USE (0 B, 1 V, 2 D)", &rec.use},    {11, 4, "LP KEY SLOT", &rec.lpKey},
+      {12, 255, "FLAGS", &rec.flags},              {13, kDbChannelCount - 1, "ASSOCIATED CHANNEL", &rec.associatedChannel},
+  };
+  for (const auto &n : kNumbers)
+    if (const char *w = field(n.field); w != nullptr && !Mmi_TakeNumber(w, 0, n.max, n.what, n.to)) return;
   ApiEvent *ev = NewRequest(API_EV_CHANNEL, static_cast<int>(sizeof(ChannelRecord)));
   if (ev == nullptr) return;
   ev->subCode = API_SUB_ADD;
@@ -236,10 +281,11 @@ void Mmi_Add(char **tokens, int count) {
       if (count >= 2 && Mmi_LookupKeyword(tokens[1]) == MMI_NONE) Refuse(tokens);
       return;
     case MMI_OWN: {
-      if (count != 3 || !NameFits(tokens[2]) || !AleUtil_AddressValid(tokens[2])) {
+      if (count < 3) {
         Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
         return;
       }
+      if (!Mmi_NoMoreWords(tokens, count, 3) || !Mmi_TakeAddress(tokens[2])) return;
       OwnAddressRecord rec{};
       std::strcpy(rec.name, tokens[2]);
       Db_AddOwnAddress(&rec);
@@ -247,21 +293,18 @@ void Mmi_Add(char **tokens, int count) {
     }
     case MMI_OTHER: {
       if (count != 3 && count != 5) {
-        Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
+        if (count > 5) Mmi_NoMoreWords(tokens, count, 5);
+        else Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
         return;
       }
-      if (!NameFits(tokens[2])) {
-        Mmi_SetError(MMI_ERR_SYNTAX, tokens[2]);
-        return;
-      }
-      if (!AleUtil_AddressValid(tokens[2])) return;
+      // "CCC,7000000" is no address: said, not dropped without a word.
+      if (!Mmi_TakeAddress(tokens[2])) return;
       OtherAddressRecord rec{};
       std::strcpy(rec.name, tokens[2]);
       rec.learned = 0;
-      if (count == 5) {
-        rec.twrMs = Mmi_Number(tokens[3]);
-        rec.twrtMs = Mmi_Number(tokens[4]);
-      }
+      if (count == 5 && (!Mmi_TakeNumber(tokens[3], 0, 60000, "TWR IN MS", &rec.twrMs) ||
+                         !Mmi_TakeNumber(tokens[4], 0, 60000, "TT IN MS", &rec.twrtMs)))
+        return;
       Db_AddOtherAddress(&rec);
       return;
     }
@@ -271,10 +314,7 @@ void Mmi_Add(char **tokens, int count) {
         return;
       }
       for (int i = 2; i < count; ++i)
-        if (!NameFits(tokens[i])) {
-          Mmi_SetError(MMI_ERR_SYNTAX, tokens[i]);
-          return;
-        }
+        if (!Mmi_TakeAddress(tokens[i])) return;
       Db_DefineNet(tokens + 2, count - 2);
       return;
     }
@@ -364,7 +404,13 @@ void Mmi_Load(char **tokens, int count) {
       Mmi_SetError(MMI_ERR_NOT_ENOUGH_PARAMETERS, nullptr);
       return;
     }
-    CommandFile_Run(tokens[2]);
+    // A Linux path keeps its case; a file that is only there under the
+    // upper-cased name (as older command files were written) is still run.
+    const std::string typed = Mmi_WordAsTyped(tokens[2]);
+    if (typed != tokens[2] && !Platform_FileExists(typed.c_str()) && Platform_FileExists(tokens[2]))
+      CommandFile_Run(tokens[2]);
+    else
+      CommandFile_Run(typed.c_str());
   } else if (what != MMI_NONE || (count >= 2 && Mmi_LookupKeyword(tokens[1]) == MMI_NONE)) {
     Refuse(tokens);
   }

@@ -64,10 +64,12 @@ TEST_F(EventLinesTest, CatalogueTexts) {
       {"PrintDateTime", [] { Display_PrintDateTime(); }, "12-17-2026 09:05:03\n"},
       {"NotInUse", [] { Display_NotInUse(); }, "* NOT IN USE\n"},
       {"ChannelNotInUse", [] { Display_ChannelNotInUse(); }, "* CHANNEL NOT IN USE\n"},
-      {"SyntaxError", [] { Display_SyntaxError("FOO"); }, "SYNTAX ERROR -FOO-"},
+      {"SyntaxError", [] { Display_SyntaxError("FOO"); }, "SYNTAX ERROR -FOO-\n"},
+      {"SyntaxErrorWhy", [] { Display_SyntaxError("FOO", "MODE IS ONE OF USB LSB"); },
+       "SYNTAX ERROR -FOO-: MODE IS ONE OF USB LSB\n"},
       {"NotEnoughParameters", [] { Display_NotEnoughParameters(); }, "NOT ENOUGH PARAMETERS\n"},
-      {"Ambiguous", [] { Display_AmbiguousCommand("S"); }, "AMBIGUOUS COMMAND -S-"},
-      {"UnknownOther", [] { Display_UnknownOtherAddress("NOBODY"); }, "UNKNOWN OTHER ADDRESS -NOBODY-"},
+      {"Ambiguous", [] { Display_AmbiguousCommand("S"); }, "AMBIGUOUS COMMAND -S-\n"},
+      {"UnknownOther", [] { Display_UnknownOtherAddress("NOBODY"); }, "UNKNOWN OTHER ADDRESS -NOBODY-\n"},
       {"FileNotFound", [] { Display_FileNotFound("CONFIG.DAT"); }, " FILE NOT FOUND CONFIG.DAT\n"},
       {"UnknownOwn", [] { Display_UnknownOwnAddress("ME"); }, "* UNKNOWN OWN ADDRESS ME\n"},
       {"UnknownNet", [] { Display_UnknownNetAddress("NET1"); }, "* UNKNOWN NET ADDRESS NET1\n"},
@@ -83,10 +85,14 @@ TEST_F(EventLinesTest, CatalogueTexts) {
   }
 }
 
-TEST_F(EventLinesTest, ErrorTextsWithoutLineEndJoinTheTopLine) {
+// An error is a line of its own: it no longer runs into the line before it
+// (or, on the console, into the next one).
+TEST_F(EventLinesTest, ErrorTextsEndTheirLine) {
   Display_Print("X\n");
   Display_SyntaxError("FOO");
-  EXPECT_EQ(Display_GetEventText(), "SYNTAX ERROR -FOO-X\n");
+  Display_AmbiguousCommand("S");
+  Display_UnknownOtherAddress("NOBODY");
+  EXPECT_EQ(Display_GetEventText(), "UNKNOWN OTHER ADDRESS -NOBODY-\nAMBIGUOUS COMMAND -S-\nSYNTAX ERROR -FOO-\nX\n");
 }
 
 TEST_F(EventLinesTest, GoodbyeEndsWithCodeZero) {

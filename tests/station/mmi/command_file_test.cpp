@@ -27,14 +27,15 @@ TEST_F(CommandFile, RunsLinesAndComments) {
   EXPECT_EQ(Db_GetScanGroup(), 4);
   EXPECT_EQ(Db_GetConfig()->lqaEnabled, 1);
   EXPECT_EQ(Db_GetPttDelay(), 120);  // a last line without line end
-  EXPECT_EQ(Output(), "SYNTAX ERROR -XYZ-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -XYZ-\n");
 }
 
 TEST_F(CommandFile, MissingFile) {
   EXPECT_EQ(CommandFile_Run("NOPE.DAT"), 0);
   EXPECT_EQ(Output(), " FILE NOT FOUND NOPE.DAT\n");
+  // The name as it was typed.
   Run("LOAD CONFIG nope.dat");
-  EXPECT_EQ(Output(), " FILE NOT FOUND NOPE.DAT\n");
+  EXPECT_EQ(Output(), " FILE NOT FOUND nope.dat\n");
 }
 
 TEST_F(CommandFile, LongLineIsRefusedWholeAndTheNextLineRuns) {
@@ -64,26 +65,43 @@ TEST_F(CommandFile, MacroAndLoadConfig) {
   ASSERT_EQ(mkdir("MACRO", 0755), 0);
   WriteText("MACRO/TEST.MAC", "SET GROUP 11\n");
   WriteText("MACRO/test.MAC", "SET GROUP 12\n");
+  WriteText("MACRO/OLD.MAC", "SET GROUP 10\n");
+  // A name keeps its case, quoted or not.
   Run("MACRO test");
+  EXPECT_EQ(Db_GetScanGroup(), 12);
+  Run("MACRO TEST");
   EXPECT_EQ(Db_GetScanGroup(), 11);
   Run("MACRO \"test\"");
   EXPECT_EQ(Db_GetScanGroup(), 12);
-  Run("MACRO NONE");
-  EXPECT_EQ(Output(), " FILE NOT FOUND " + Cwd() + "/MACRO/NONE.MAC\n");
+  // A macro kept under the upper-cased name, as older files were, is found.
+  Run("MACRO old");
+  EXPECT_EQ(Db_GetScanGroup(), 10);
+  Run("MACRO None");
+  EXPECT_EQ(Output(), " FILE NOT FOUND " + Cwd() + "/MACRO/None.MAC\n");
   WriteText("sub.dat", "SET GROUP 13\n");
   Run("LOAD CONFIG \"sub.dat\"");
   EXPECT_EQ(Db_GetScanGroup(), 13);
+  // A Linux path works unquoted, in any case, absolute or relative.
+  ASSERT_EQ(mkdir("Cfg", 0755), 0);
+  WriteText("Cfg/Mixed.txt", "SET GROUP 7\n");
+  Run("LOAD CONFIG Cfg/Mixed.txt");
+  EXPECT_EQ(Db_GetScanGroup(), 7);
+  Run("LOAD CONFIG sub.dat");
+  EXPECT_EQ(Db_GetScanGroup(), 13);
+  Run("LOAD CONFIG " + Cwd() + "/Cfg/Mixed.txt");
+  EXPECT_EQ(Db_GetScanGroup(), 7);
+  EXPECT_EQ(Output(), "");
 }
 
 TEST_F(CommandFile, MacroAndHelpNamesCannotLeaveTheirFolder) {
   ASSERT_EQ(mkdir("MACRO", 0755), 0);
   WriteText("EVIL.MAC", "SET GROUP 14\n");
   Run("MACRO ../EVIL");
-  EXPECT_EQ(Output(), "SYNTAX ERROR -../EVIL-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -../EVIL-\n");
   Run("MACRO \"/etc/passwd\"");
-  EXPECT_EQ(Output(), "SYNTAX ERROR -/etc/passwd-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -/etc/passwd-\n");
   Run("MACRO " + std::string(300, 'M'));
-  EXPECT_EQ(Output(), "SYNTAX ERROR -" + std::string(300, 'M') + "-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -" + std::string(300, 'M') + "-\n");
   EXPECT_NE(Db_GetScanGroup(), 14);
   Run("HELP ../SECRET");
   EXPECT_EQ(Output(), "* Help on ../SECRET not found\n\r");

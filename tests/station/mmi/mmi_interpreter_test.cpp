@@ -87,12 +87,12 @@ TEST_F(MmiLine, ErrorTexts) {
     const char *printed;
     int error;
   } cases[] = {
-      {"XYZ", "SYNTAX ERROR -XYZ-", MMI_ERR_SYNTAX},
-      {"S", "AMBIGUOUS COMMAND -S-", MMI_ERR_AMBIGUOUS},
-      {"LIST", "SYNTAX ERROR -LIST-", MMI_ERR_SYNTAX},
-      {"RESOURCES", "SYNTAX ERROR -RESOURCES-", MMI_ERR_SYNTAX},
+      {"XYZ", "SYNTAX ERROR -XYZ-\n", MMI_ERR_SYNTAX},
+      {"S", "AMBIGUOUS COMMAND -S-\n", MMI_ERR_AMBIGUOUS},
+      {"LIST", "SYNTAX ERROR -LIST-\n", MMI_ERR_SYNTAX},
+      {"RESOURCES", "SYNTAX ERROR -RESOURCES-\n", MMI_ERR_SYNTAX},
       {"#STATUS", "", MMI_ERR_NONE},
-      {" #STATUS", "SYNTAX ERROR -#STATUS-", MMI_ERR_SYNTAX},
+      {" #STATUS", "SYNTAX ERROR -#STATUS-\n", MMI_ERR_SYNTAX},
       {"call", "NOT ENOUGH PARAMETERS\n", MMI_ERR_NOT_ENOUGH_PARAMETERS},
       {"DELAY 10 20", "", MMI_ERR_TOO_MANY_PARAMETERS},
       {"MACRO A B", "", MMI_ERR_TOO_MANY_PARAMETERS},
@@ -122,9 +122,10 @@ TEST_F(MmiLine, MoreThanFiftyWordsAreRefused) {
 TEST_F(MmiLine, SetGroupWithAndWithoutVerb) {
   Run("set group 3");
   EXPECT_EQ(Db_GetScanGroup(), 3);
+  // A group that is no number is refused and named (it used to set group 0).
   Run("SET GROUP \"a b\"");
-  EXPECT_EQ(Db_GetScanGroup(), 0);
-  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Db_GetScanGroup(), 3);
+  EXPECT_EQ(Output(), "SYNTAX ERROR -a b-: SCAN GROUP: A WHOLE NUMBER FROM 0 TO 15\n");
 }
 
 TEST_F(MmiLine, TimePrintsTheDateAndTime) {

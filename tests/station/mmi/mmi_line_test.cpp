@@ -60,9 +60,10 @@ TEST_P(MmiLineLength, LongestLineRunsLongerIsRefusedWhole) {
     // Either way RESET OWN never runs as a command of its own.
     EXPECT_EQ(Db_GetOwnAddress(0)->inUse, 1);
     if (c.runs) {
-      // One line: SET MOTD takes its first word; the words after it are extra.
-      EXPECT_EQ(out, "");
-      EXPECT_STREQ(Db_GetConfig()->motdText, "HELLO");
+      // One line: SET MOTD takes one word, so RESET is named as a word too
+      // many of it (and nothing is set).
+      EXPECT_EQ(out, "SYNTAX ERROR -RESET-: MORE WORDS THAN THIS COMMAND TAKES\n");
+      EXPECT_STREQ(Db_GetConfig()->motdText, "");
     } else {
       // The first 32 characters: the verb, its words and 18 blanks.
       EXPECT_EQ(out, "* LINE TOO LONG (" + std::to_string(c.length) + " CHARACTERS, AT MOST 799), NOT RUN: " +
@@ -211,14 +212,14 @@ TEST_P(MmiLineEscape, ErrorsShowControlCharactersEscaped) {
 INSTANTIATE_TEST_SUITE_P(
     Errors, MmiLineEscape,
     ::testing::Values(
-        EscapeCase{"Verb", "\x1b[2JXYZ", "SYNTAX ERROR -\\x1B[2JXYZ-"},
-        EscapeCase{"VerbEnd", "S\x1b", "SYNTAX ERROR -S\\x1B-"},
-        EscapeCase{"SubKeyword", "RESET \x1b[31m", "SYNTAX ERROR -\\x1B[31M-"},
+        EscapeCase{"Verb", "\x1b[2JXYZ", "SYNTAX ERROR -\\x1B[2JXYZ-\n"},
+        EscapeCase{"VerbEnd", "S\x1b", "SYNTAX ERROR -S\\x1B-\n"},
+        EscapeCase{"SubKeyword", "RESET \x1b[31m", "SYNTAX ERROR -\\x1B[31M-\n"},
         EscapeCase{"UnknownNet", "NET \x1b[31mX", "* UNKNOWN NET ADDRESS \\x1B[31MX\n"},
         EscapeCase{"CommandFile", "LOAD CONFIG \"\x1b]0;t\x07\"", " FILE NOT FOUND \\x1B]0;t\\x07\n"},
         EscapeCase{"Macro", "MACRO \"\x1bm\"", " FILE NOT FOUND %C/MACRO/\\x1Bm.MAC\n"},
         EscapeCase{"Help", "HELP \"\x1b\"", "* Help on \\x1B not found\n\r"},
-        EscapeCase{"LongAddress", "CALL \x1b" "ABCDEFGHIJKLMNOP", "SYNTAX ERROR -\\x1BABCDEFGHIJKLMNOP-"}),
+        EscapeCase{"LongAddress", "CALL \x1b" "ABCDEFGHIJKLMNOP", "SYNTAX ERROR -\\x1BABCDEFGHIJKLMNOP-\n"}),
     [](const ::testing::TestParamInfo<EscapeCase> &i) { return std::string(i.param.name); });
 
 // A message line that does not fit the 4096-character message is refused and
@@ -232,7 +233,7 @@ TEST_F(LineInput, MessageLineThatDoesNotFitIsNamedByItsStart) {
   }
   EXPECT_EQ(Output(), "");
   MmiLine_Run(chunk.data(), chunk.size(), MMI_FROM_OPERATOR);  // 4200 characters with the line ends
-  EXPECT_EQ(Output(), "SYNTAX ERROR -\\x1B" + std::string(31, 'a') + "...-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -\\x1B" + std::string(31, 'a') + "...-\n");
   Mmi_ResetMessageMode();
 }
 

@@ -72,22 +72,23 @@ TEST_F(MmiSet, Errors) {
   } cases[] = {
       {"SET", "NOT ENOUGH PARAMETERS\n"},
       {"SET GROUP", "NOT ENOUGH PARAMETERS\n"},
-      {"SET FOO 1", "SYNTAX ERROR -FOO-"},
-      {"SET S 1", "AMBIGUOUS COMMAND -S-"},
+      {"SET FOO 1", "SYNTAX ERROR -FOO-\n"},
+      {"SET S 1", "AMBIGUOUS COMMAND -S-\n"},
       {"SET LQA 5", "NOT ENOUGH PARAMETERS\n"},
-      {"SET LQA X 5", "SYNTAX ERROR -X-"},
-      {"SET SOUNDING 0", "SYNTAX ERROR -0-"},
-      {"SET RADIO YAESU", "SYNTAX ERROR -YAESU-"},
+      {"SET LQA X 5", "SYNTAX ERROR -X-: SET LQA TIMEOUT MINUTES\n"},
+      {"SET SOUNDING 0", "SYNTAX ERROR -0-: MINUTES, OR OFF, TWS, TIS, RPT\n"},
+      {"SET RADIO YAESU", "SYNTAX ERROR -YAESU-\n"},
       {"SET KEYS A B", "NOT ENOUGH PARAMETERS\n"},
       {"SET DBM RETRIES", "NOT ENOUGH PARAMETERS\n"},
-      {"SET DTM RETRIES", ""},
+      // The same for both (it printed nothing for DTM).
+      {"SET DTM RETRIES", "NOT ENOUGH PARAMETERS\n"},
       {"SET REPORT TEXT", "NOT ENOUGH PARAMETERS\n"},
-      {"SET REPORT FOO X", "SYNTAX ERROR -FOO-"},
+      {"SET REPORT FOO X", "SYNTAX ERROR -FOO-\n"},
       {"SET CHANNELS 250", "* CHANNEL NOT IN USE\n"},
       {"SET CHANNELS GROUP 7", "NOT ENOUGH PARAMETERS\n"},
       {"ENABLE", "NOT ENOUGH PARAMETERS\n"},
-      {"ENABLE FOO", "SYNTAX ERROR -FOO-"},
-      {"DISABLE RELEASE", "AMBIGUOUS COMMAND -RELEASE-"},
+      {"ENABLE FOO", "SYNTAX ERROR -FOO-\n"},
+      {"DISABLE RELEASE", "AMBIGUOUS COMMAND -RELEASE-\n"},
   };
   for (const Case &k : cases) {
     Run(k.line);
@@ -99,7 +100,7 @@ TEST_F(MmiSet, TextsAndArqFlag) {
   Run("SET MOTD \"hello world\"");
   EXPECT_STREQ(Db_GetMotdText(), "HELLO WORLD");
   Run("SET MOTD " + std::string(91, 'M'));
-  EXPECT_EQ(Output(), "SYNTAX ERROR -" + std::string(91, 'M') + "-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -" + std::string(91, 'M') + "-: AT MOST 90 CHARACTERS\n");
   EXPECT_STREQ(Db_GetMotdText(), "HELLO WORLD");
   Run("SET REPORT ADR K1ABC");
   EXPECT_STREQ(Db_GetPosReportAddress(), "K1ABC");
@@ -129,7 +130,7 @@ TEST_F(MmiSet, ChannelFields) {
   Run("SET CHANNELS GROUP " + num + " 4");
   EXPECT_EQ(ch->scanGroups, 5);
   Run("SET CHANNELS RXMODE " + num + " XYZ");
-  EXPECT_EQ(Output(), "SYNTAX ERROR -XYZ-");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -XYZ-: MODE IS ONE OF LSB USB LSB-D USB-D CW FM FMW AM FSK RTTY CW_R TUNE FSK_R\n");
   EXPECT_EQ(ch->rxMode, 1);
   Run("SET CHANNELS RXMODE " + num + " LSB");
   EXPECT_EQ(ch->rxMode, 0);
@@ -143,10 +144,12 @@ TEST_F(MmiSet, ChannelFields) {
   EXPECT_EQ(ch->lpKey, 3);
   Run("SET CHANNELS KEYS " + num + " 5");
   EXPECT_EQ(ch->lpKey, 3);
+  EXPECT_EQ(Output(), "SYNTAX ERROR -5-: LP KEY SLOT: A WHOLE NUMBER FROM 0 TO 4\n");
   Run("SET CHANNELS SELF " + num + " W2XYZ");
   EXPECT_EQ(ch->selfAddress, 1);
   Run("SET CHANNELS SELF " + num + " NOBODY");
   EXPECT_EQ(ch->selfAddress, 1);
+  EXPECT_EQ(Output(), "SYNTAX ERROR -NOBODY-: SELF IS AN OWN ADDRESS (ADD OWN FIRST)\n");
   Run("SET CHANNELS GROUP 99 1");
   EXPECT_EQ(Output(), "* CHANNEL NOT IN USE\n");
 }

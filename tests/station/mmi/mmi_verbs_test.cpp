@@ -70,28 +70,28 @@ TEST_F(MmiVerbs, RefusedLinesPostNothing) {
       {"CALL", "NOT ENOUGH PARAMETERS\n"},
       {"AMD A", "NOT ENOUGH PARAMETERS\n"},
       {"GLOBAL ALLCALL", "NOT ENOUGH PARAMETERS\n"},
-      {"GLOBAL ZZ 5", "SYNTAX ERROR -ZZ-"},
-      {"GLOBAL X 5", "AMBIGUOUS COMMAND -X-"},  // both XCVR keywords
-      {"GLOBAL A 5", "AMBIGUOUS COMMAND -A-"},  // ALLCALL ANYCALL ADD ...
+      {"GLOBAL ZZ 5", "SYNTAX ERROR -ZZ-\n"},
+      {"GLOBAL X 5", "AMBIGUOUS COMMAND -X-\n"},  // both XCVR keywords
+      {"GLOBAL A 5", "AMBIGUOUS COMMAND -A-\n"},  // ALLCALL ANYCALL ADD ...
       {"SELECTIVE ALLCALL ABC 5", "NOT ENOUGH PARAMETERS\n"},
       {"SELECTIVE ALLCALL A", "NOT ENOUGH PARAMETERS\n"},
       // An address is never cut into another station's address.
-      {"CALL " + addr16, "SYNTAX ERROR -" + addr16 + "-"},
-      {"CALL B " + addr16, "SYNTAX ERROR -" + addr16 + "-"},
-      {twentyOne, "SYNTAX ERROR -S20-"},
-      {"AMD A " + text91, "SYNTAX ERROR -" + text91 + "-"},
-      {"GLOBAL ALLCALL 1 " + text91, "SYNTAX ERROR -" + text91 + "-"},
-      {"ADD CHANNELS 7100000 XYZ", "SYNTAX ERROR -XYZ-"},
-      {"ADD CHANNELS 7100000 USB 0", "SYNTAX ERROR -0-"},
-      {"ADD CHANNELS 7100000 USB 7100000 FOO", "SYNTAX ERROR -FOO-"},
+      {"CALL " + addr16, "SYNTAX ERROR -" + addr16 + "-\n"},
+      {"CALL B " + addr16, "SYNTAX ERROR -" + addr16 + "-\n"},
+      {twentyOne, "SYNTAX ERROR -S20-\n"},
+      {"AMD A " + text91, "SYNTAX ERROR -" + text91 + "-\n"},
+      {"GLOBAL ALLCALL 1 " + text91, "SYNTAX ERROR -" + text91 + "-\n"},
+      {"ADD CHANNELS 7100000 XYZ", "SYNTAX ERROR -XYZ-: MODE IS ONE OF LSB USB LSB-D USB-D CW FM FMW AM FSK RTTY CW_R TUNE FSK_R\n"},
+      {"ADD CHANNELS 7100000 USB 0", "SYNTAX ERROR -0-: FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000\n"},
+      {"ADD CHANNELS 7100000 USB 7100000 FOO", "SYNTAX ERROR -FOO-: MODE IS ONE OF LSB USB LSB-D USB-D CW FM FMW AM FSK RTTY CW_R TUNE FSK_R\n"},
       {"ADD CHANNELS", "NOT ENOUGH PARAMETERS\n"},
       {"ADD", "NOT ENOUGH PARAMETERS\n"},
-      {"ADD SELF X", "SYNTAX ERROR -SELF-"},
-      {"ADD O X", "AMBIGUOUS COMMAND -O-"},  // OWN OTHER OFF ON OPTIONS
+      {"ADD SELF X", "SYNTAX ERROR -SELF-\n"},
+      {"ADD O X", "AMBIGUOUS COMMAND -O-\n"},  // OWN OTHER OFF ON OPTIONS
       {"DELETE CHANNELS", "NOT ENOUGH PARAMETERS\n"},
       {"RESET", "NOT ENOUGH PARAMETERS\n"},
-      {"RESET FOO", "SYNTAX ERROR -FOO-"},
-      {"SAVE FOO", "SYNTAX ERROR -FOO-"},
+      {"RESET FOO", "SYNTAX ERROR -FOO-\n"},
+      {"SAVE FOO", "SYNTAX ERROR -FOO-\n"},
       {"LOAD CONFIG", "NOT ENOUGH PARAMETERS\n"},
       {"DELAY", "NOT ENOUGH PARAMETERS\n"},
       {"MACRO", "NOT ENOUGH PARAMETERS\n"},
@@ -158,11 +158,12 @@ TEST_F(MmiVerbs, ParseMode) {
 TEST_F(MmiVerbs, AddressBooks) {
   Run("ADD OWN K1ABC");
   Run("ADD OWN BAD!");
-  EXPECT_EQ(Output(), "NOT ENOUGH PARAMETERS\n");
+  EXPECT_EQ(Output(), "SYNTAX ERROR -BAD!-: AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?\n");
   ASSERT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
   Run("ADD OTHER W1AW");
   Run("ADD OTHER N2B 500 600");
-  Run("ADD OTHER BAD!");  // silently ignored
+  Run("ADD OTHER BAD!");  // said, not ignored without a word
+  EXPECT_EQ(Output(), "SYNTAX ERROR -BAD!-: AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?\n");
   Run("ADD OTHER N3C 500");
   EXPECT_EQ(Output(), "NOT ENOUGH PARAMETERS\n");
   OtherAddressRecord *o = Db_FindOtherAddress("N2B");
