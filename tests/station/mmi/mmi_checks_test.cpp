@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "mmi_test_util.h"
 
 namespace {
