@@ -414,31 +414,6 @@ void Display_ListLpKeys() {
   }
 }
 
-void Display_PrintHelp() {
-  if (Display_GetListMode() == 2) return;
-  static const char *const kLines[] = {
-      "ADD     {CHANNEL},{OTHER},{SELF},{NET}\n",
-      "DELETE  {CHANNEL},{OTHER},{SELF},{NET}\n",
-      "NET     {},{Address}\n",
-      "OTHER   {},{Address},{Address,Channel}\n",
-      "SELF    {}\n",
-      "ENABLE  {Scan},{Sound},{Voice},{GPS},{ALLCALLS},{ANYCALLS}\n",
-      "        {Polling}\n",
-      "DISABLE {Scan},{Sound},{Voice},{GPS},{ALLCALLS},{ANYCALLS}\n",
-      "        {Polling}\n",
-      "CALL    {Address ... 'AMD'}\n",
-      "CLEAR   {Address ... }\n",
-      "KILL    {}\n",
-      "STATUS  {}\n",
-      "OPTIONS {}\n",
-      "SET     {Fvotes,n},{Ferrors,n},{Svotes,n},{Serrors,n}\n",
-      "        {TXLA,n},{RXAL,n},{TXAM,n},{DCD,n},{CHAN,n}\n",
-      "HELP    {}\n",
-      "EXIT    {}\n",
-  };
-  for (const char *line : kLines) Display_Print("%s", line);
-}
-
 void Display_ListAll() {
   static const char *const kOther[] = {"OTHER"};
   Display_PrintStatus();

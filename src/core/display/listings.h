@@ -28,7 +28,6 @@ void Display_ListNets();
 struct NetAddressRecord;
 void Display_PrintNet(const NetAddressRecord *net);
 void Display_ListLpKeys();
-void Display_PrintHelp();
 void Display_ListAll();
 
 // Pieces of the listings that other printers share.

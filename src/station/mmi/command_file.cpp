@@ -17,6 +17,7 @@
 #include "platform/folders.h"
 #include "station/engine.h"
 #include "station/mmi/mmi.h"
+#include "station/mmi/mmi_help.h"
 #include "station/mmi/mmi_line.h"
 #include "station/stop_signals.h"
 
@@ -142,10 +143,38 @@ void Mmi_RunMacro(char **tokens, int count) {
   CommandFile_Run(path.c_str());
 }
 
-void Display_HelpTopic(const char *topic) {
+namespace {
+// The verb a HELP word names: the word itself, or the keyword it is the
+// unique beginning of (HELP SE is HELP SET).
+std::string HelpName(const char *topic) {
+  if (MmiHelp_Find(topic) != nullptr) return topic;
+  const int code = Mmi_LookupKeyword(topic);
+  for (int i = 0; i < MMI_KEYWORD_COUNT; ++i)
+    if (MmiKeywordTable[i].code == code && code != MMI_NONE && code != MMI_AMBIGUOUS) return MmiKeywordTable[i].text;
+  return topic;
+}
+
+// The station folder's help/ first (a topic of the operator's own wins),
+// then the topics shipped beside the program: help/ next to it (the build
+// tree) or share/kestrel/help of the installation.
+FILE *OpenHelpTopic(const std::string &name) {
   std::string path;
-  FILE *f = nullptr;
-  if (BuildPath("help", topic, ".hlp", &path)) f = std::fopen(path.c_str(), "r");
+  if (BuildPath("help", name.c_str(), ".hlp", &path))
+    if (FILE *f = std::fopen(path.c_str(), "r")) return f;
+  if (name.find('/') != std::string::npos || name.find("..") != std::string::npos) return nullptr;
+  const std::string program = Platform_ProgramFolder();
+  for (const char *shipped : {"/help/", "/../share/kestrel/help/"})
+    if (FILE *f = std::fopen((program + shipped + name + ".hlp").c_str(), "r")) return f;
+  return nullptr;
+}
+}  // namespace
+
+void Display_HelpTopic(const char *topic) {
+  FILE *f = OpenHelpTopic(topic);
+  if (f == nullptr) {
+    const std::string verb = HelpName(topic);
+    if (verb != topic) f = OpenHelpTopic(verb);
+  }
   if (f == nullptr) {
     Display_Print("* Help on %s not found\n\r", Shown(topic).c_str());
     return;

@@ -22,6 +22,7 @@
 #include "datalink/payload.h"
 #include "radio/radio.h"
 #include "station/mmi/command_file.h"
+#include "station/mmi/mmi_help.h"
 #include "station/mmi/mmi_radio.h"
 
 const MmiKeyword MmiKeywordTable[MMI_KEYWORD_COUNT + 1] = {
@@ -340,7 +341,7 @@ void Mmi_ExecuteLine(char *line) {
     case MMI_CLEAR: Mmi_Clear(tokens, count); break;
     case MMI_HELP:
       if (count == 1)
-        Display_PrintHelp();
+        MmiHelp_PrintSummary();
       else
         Display_HelpTopic(tokens[1]);
       break;

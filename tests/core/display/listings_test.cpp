@@ -347,18 +347,6 @@ TEST_F(ListingsTest, KeysAreNeverShown) {
   EXPECT_EQ(out.find("123456"), std::string::npos);
 }
 
-TEST_F(ListingsTest, Help) {
-  Display_SetListMode(2);
-  Display_PrintHelp();
-  EXPECT_EQ(Feed(), "");
-  Display_SetListMode(1);
-  Display_PrintHelp();
-  std::string out = Feed();
-  EXPECT_EQ(out.substr(0, 39), "ADD     {CHANNEL},{OTHER},{SELF},{NET}\n");
-  EXPECT_EQ(out.substr(out.size() - 11), "EXIT    {}\n");
-  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 18);
-}
-
 TEST_F(ListingsTest, ListAllInCompactMode) {
   Display_SetListMode(2);
   Display_ListAll();
