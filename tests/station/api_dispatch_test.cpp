@@ -78,7 +78,8 @@ TEST_F(ApiQueueTest, UnknownTypesAndTheQuietTypes) {
 }
 
 // Timer ids and whether the dispatcher has a route for them (a routed id
-// prints nothing; an id without a route prints its number).
+// never prints the unknown-id line, though its handler may print its own,
+// such as SCANNING STARTED; an id without a route prints its number).
 struct TimerRoute {
   int id;
   bool routed;
@@ -98,7 +99,7 @@ TEST_F(ApiQueueTest, TimerRoutingTableAtItsBoundaries) {
     port.events.clear();
     Api_DispatchTimer(r.id);
     if (r.routed) {
-      EXPECT_TRUE(port.Events().empty()) << r.id;
+      for (const std::string &e : port.Events()) EXPECT_EQ(e.find("UNKNOWN TIMER EVENT ID"), std::string::npos) << r.id;
     } else {
       EXPECT_EQ(port.Events(), std::vector<std::string>{"UNKNOWN TIMER EVENT ID " + std::to_string(r.id) + "\n"})
           << r.id;

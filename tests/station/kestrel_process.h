@@ -24,6 +24,7 @@ struct Result {
   int killedBy = 0;    // the signal that ended it, 0 when none
   long long elapsedMs = 0;  // from the start to its end
   long long seenMs = -1;    // from the start to Options::timeText, -1 never
+  long long fromMs = -1;    // from the start to Options::timeFrom, -1 never
 };
 
 inline long long NowMs() {
@@ -42,8 +43,10 @@ struct Options {
   // When the test runs as root, the program runs as nobody (65534), so that
   // file permissions apply to it as to an operator.
   bool asNobodyWhenRoot = false;
-  // Result::seenMs is when the standard output first held this text.
+  // Result::seenMs is when the standard output first held this text;
+  // Result::fromMs when it first held timeFrom.
   std::string timeText;
+  std::string timeFrom;
   // The child's current folder (empty: the test's own) and environment
   // changes: "NAME=VALUE" sets, "NAME" alone removes.
   std::string cwd;
@@ -130,6 +133,8 @@ inline Result RunArgs(std::vector<std::string> argv, const std::string &input, c
     }
     if (r.seenMs < 0 && !o.timeText.empty() && r.out.find(o.timeText) != std::string::npos)
       r.seenMs = NowMs() - started;
+    if (r.fromMs < 0 && !o.timeFrom.empty() && r.out.find(o.timeFrom) != std::string::npos)
+      r.fromMs = NowMs() - started;
     if (!signalled && r.out.find(o.signalWhen) != std::string::npos) {
       kill(pid, o.signal);
       signalled = true;

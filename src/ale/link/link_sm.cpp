@@ -21,6 +21,7 @@
 #include "ale/msg/dtm.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
+#include "audio/sound_card.h"
 #include "audio/signal_quality.h"
 #include "audio/vad.h"
 #include "core/api_queue.h"
@@ -55,6 +56,8 @@ OwnAddressRecord *g_calledOwn = nullptr;
 char g_callerName[kLinkNameSize];
 
 LinkSmHooks g_hooks;
+// Whether scanning was on when it was last reported.
+int g_reportedScanning = 0;
 
 void CopyName(char *dest, const char *src) {
   std::snprintf(dest, kLinkNameSize, "%s", src ? src : "");
@@ -96,6 +99,14 @@ void HandleEvent(int event) {
     LinkSm_ShowState();
     g_link.shownState = g_link.linkState;
   }
+  // Scanning switched on or off by this event (or one it led to): one line.
+  if (const int scanning = Db_IsScanningActive() == 1 ? 1 : 0; scanning != g_reportedScanning) {
+    g_reportedScanning = scanning;
+    if (scanning)
+      Display_ScanningStarted();
+    else
+      Display_ScanningStopped();
+  }
 }
 
 // Index of the entry that may be tried now: 0 tuned, 2 list used up.
@@ -132,6 +143,7 @@ void LinkSm_Init() {
     g_link.linkState = LS_SCANNING_STOPPED;
     g_link.returnState = LS_SCANNING_STOPPED;
     g_link.scanMode = 1;
+    g_reportedScanning = Db_IsScanningActive() == 1 ? 1 : 0;
     LinkedTable_Clear();
     CalledList_Clear();
     Ale_ResetSlotWidths();
@@ -285,6 +297,16 @@ void LinkSm_KeyDown(int state) {
 }
 
 void LinkSm_BeginCall(int kind) {
+  // The sound card's output did not open: the call could never be sent and
+  // would wait for its own end of transmission for good. It fails now.
+  if (const std::string why = Audio_OutputFailure(); !why.empty()) {
+    Display_NoSoundCardForCall(why.c_str());
+    Display_EventFailed(AleFrame_ToAddressText());
+    LinkSm_Reset();
+    Remote_NotifyCallAbandoned("");
+    return;
+  }
+  Display_EventCalling(AleFrame_ToAddressText());
   const int s = g_link.linkState;
   if (s == LS_SCANNING) Timer_StopScanCountdown();
   g_link.pendingCall = kind;

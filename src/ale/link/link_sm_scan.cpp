@@ -380,6 +380,7 @@ void ListenBeforeCall(int event) {
     case EV_VOICE_DETECTED:
       Timer_Stop(EV_TWT_TIMER);
       if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+        Display_EventCalling(AleFrame_ToAddressText());  // on the next channel
         Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
         g_link.shownState = LS_NULL_STATE;
         VoiceDet_Reset();

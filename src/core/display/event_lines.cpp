@@ -69,6 +69,17 @@ void Display_SetEventLineHooks(const EventLineHooks *hooks) {
 }
 
 void Display_EventFailed(const char *addresses) { Event("[%s][%s][FAILED  ][%-15s]\n", addresses); }
+void Display_EventCalling(const char *addresses) { Event("[%s][%s][CALLING ][%-15s]\n", addresses); }
+void Display_ScanningStarted() {
+  Display_Print("[%s][%s][SCANNING STARTED]\n", Time(), Display_ChannelLabel(Db_GetCurrentChannel()));
+}
+void Display_ScanningStopped() {
+  Display_Print("[%s][%s][SCANNING STOPPED]\n", Time(), Display_ChannelLabel(Db_GetCurrentChannel()));
+}
+void Display_NoSoundCardForCall(const char *why) {
+  Display_Print("[%s][%s][CALL NOT SENT: NO SOUND CARD OUTPUT (%s)]\n", Time(),
+                Display_ChannelLabel(Db_GetCurrentChannel()), why);
+}
 
 void Display_EventUnknownAddress(const char *address) {
   Display_Print("[%s][FAILED  ] - UNKNOWN ADDRESS %s\n", Time(), Air(address).c_str());

@@ -20,6 +20,14 @@ void Display_SetEventLineHooks(const EventLineHooks *hooks);
 
 // Operation events.
 void Display_EventFailed(const char *addresses);
+// Progress of the station's own work: a call going out on the current
+// channel ("[..][..][CALLING ][ADDRESS        ]"), scanning switched on or
+// off, and a call that cannot go out because the sound card output did not
+// open (why: the open's warning, with the device and the reason).
+void Display_EventCalling(const char *addresses);
+void Display_ScanningStarted();
+void Display_ScanningStopped();
+void Display_NoSoundCardForCall(const char *why);
 void Display_EventUnknownAddress(const char *address);
 void Display_EventLinked(const char *address);
 void Display_EventAqcLinked(const char *address);
