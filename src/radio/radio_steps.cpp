@@ -91,7 +91,10 @@ bool Holds(const Cond& c, StepContext& ctx) {
   switch (c.when) {
     case When::Always: return true;
     case When::ModeChanged:
-      if (ctx.modeChanged < 0) ctx.modeChanged = RadioCalls_ModeChanged(ctx.record) ? 1 : 0;
+      if (ctx.modeChanged < 0) {
+        ctx.tunedBefore = g_radio.lastTunedChannel;
+        ctx.modeChanged = RadioCalls_ModeChanged(ctx.record) ? 1 : 0;
+      }
       v = ctx.modeChanged == 1;
       break;
     case When::ModeDue: {
@@ -101,7 +104,9 @@ bool Holds(const Cond& c, StepContext& ctx) {
     }
     case When::ForceModeUpdate: v = cfg->forceModeUpdate == 1; break;
     case When::TxModeChanged: {
-      const ChannelRecord* last = g_radio.lastTunedChannel;
+      // Against the channel tuned before this tune, also when the receive
+      // mode test has just remembered this one.
+      const ChannelRecord* last = ctx.modeChanged >= 0 ? ctx.tunedBefore : g_radio.lastTunedChannel;
       v = last == nullptr || last->txMode != ctx.record->txMode;
       if (v) g_radio.lastTunedChannel = ctx.record;
       break;

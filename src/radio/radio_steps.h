@@ -55,7 +55,7 @@ enum class When : uint8_t {
   ModeChanged,      // the mode-change test (remembers the record); asked once per run
   ModeDue,          // the same test without remembering the record
   ForceModeUpdate,
-  TxModeChanged,    // the remembered record's transmit mode differs (then this one is remembered)
+  TxModeChanged,    // the transmit mode differs from the channel tuned before this run's (then this one is remembered)
   MemoryChannels,
   MuteByLevel,
   LinkDriven,       // the mute or unmute comes from the link, not the menu
@@ -150,6 +150,7 @@ struct StepContext {
   // Filled while the script runs.
   const ChannelRecord* channel0 = nullptr;
   int8_t modeChanged = -1;
+  const ChannelRecord* tunedBefore = nullptr;  // the remembered channel as the mode-change test found it
 };
 
 void RadioSteps_Run(const Script& script, StepContext& ctx);

@@ -181,8 +181,8 @@ TEST_F(RulesTest, IcomMarineRtTransmitModeFollowsTheRememberedRecord) {
   Observe();
   Radio_TuneChannel(splitMode);
   EXPECT_EQ(Log(),
-            "IcomMarine_SetFrequency(slot,14070000)  (not built); IcomMarine_SetTxFrequency(slot,14070000)  (not built); "
-            "IcomMarine_SetMode(slot,0)  (not built)");
+            "IcomMarine_SetFrequency(slot,14070000); IcomMarine_SetTxFrequency(slot,14070000); "
+            "IcomMarine_SetMode(slot,0)");
   EXPECT_EQ(Radio_LastTunedChannel(), splitMode);
 }
 

@@ -104,7 +104,10 @@ uint8_t GenericModeByte(int mode) { return Lookup(kGenericModes, mode); }
 }  // namespace
 
 uint8_t Civ_GetAddress() {
-  const uint8_t a = ParamsOf(AddressedType()).address;
+  // Only a CI-V row's address is a bus address; other families keep their
+  // own per-model numbers in the same field.
+  const RadioModel& m = Radio_Model(AddressedType());
+  const uint8_t a = m.family == FAMILY_ICOM_CIV || m.ops == &kCivOps ? m.driver.address : 0;
   return a ? a : 0x48;
 }
 

@@ -39,3 +39,8 @@ int Radio_GetAddressType();
 // Blocking pause of the calling thread between two commands of one
 // operation; the shared radio lock is released meanwhile.
 void Radio_Pause(int ms);
+
+// With command tracing on, the console line
+// "[time][channel][<what>: not sent]" for a command a driver refuses to
+// build (a frequency or argument its field cannot carry); printf-style.
+void Driver_TraceNotSent(const char* format, ...) __attribute__((format(printf, 1, 2)));

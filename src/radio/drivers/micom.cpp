@@ -1,11 +1,35 @@
 #include "radio/drivers/micom.h"
 
+#include <initializer_list>
 #include <string>
 
+#include "core/db/db.h"
+#include "radio/command_queue.h"
+#include "radio/drivers/driver_frame.h"
 #include "radio/radio.h"
 #include "radio/radio_internal.h"
 
 namespace {
+
+constexpr uint8_t kEtx = 0x03;
+
+// "$", the count (opcode and data), 18, opcode, data, the sum of all bytes
+// before it, ETX.
+void SendFrame(uint8_t opcode, std::initializer_list<uint8_t> data) {
+  uint8_t frame[16];
+  int n = 0;
+  frame[n++] = '$';
+  frame[n++] = static_cast<uint8_t>(1 + data.size());
+  frame[n++] = 0x18;
+  frame[n++] = opcode;
+  for (uint8_t b : data) frame[n++] = b;
+  frame[n] = DriverFrame_SumChecksum(frame, static_cast<size_t>(n));
+  ++n;
+  frame[n++] = kEtx;
+  Radio_SendCommand(frame, n);
+}
+
+uint8_t Low8(int v) { return static_cast<uint8_t>(v & 0xFF); }
 
 struct MicomLine {
   const char* label;
@@ -52,5 +76,59 @@ void Micom_Identify(const uint8_t* b, int len) {
   }
 }
 
+void Micom_SetFrequency(uint32_t hz) {
+  SendFrame(0x05, {0x00, Low8(static_cast<int>(hz >> 24)), Low8(static_cast<int>(hz >> 16)),
+                   Low8(static_cast<int>(hz >> 8)), Low8(static_cast<int>(hz))});
+}
+
+void Micom_SetChannelFrequency(const ChannelRecord* record) {
+  if (record) Micom_SetFrequency(static_cast<uint32_t>(record->rxFrequency));
+}
+
+void Micom_SetMode(int mode) { SendFrame(0x03, {0x00, mode == MODE_LSB ? uint8_t{0} : uint8_t{1}}); }
+
+void Micom_SetModeFilter(int mode) {
+  switch (mode) {
+    case MODE_LSB:
+    case MODE_USB:
+      SendFrame(0x0D, {0x00, 0x00, 0x00});
+      Micom_SetMode(mode);
+      return;
+    case MODE_FM: SendFrame(0x0D, {0x00, 0x01, 0x00}); return;
+    case MODE_AM: SendFrame(0x0D, {0x00, 0x02, 0x00}); return;
+    default: return;
+  }
+}
+
+void Micom_SelectMemory(int channel) { SendFrame(0x01, {0x00, 0x00, Low8(channel)}); }
+void Micom_SetVolume(int level) { SendFrame(0x2B, {Low8(level), 0x00}); }
+void Micom_PttOn() { SendFrame(0x13, {}); }
+void Micom_PttOff() { SendFrame(0x14, {}); }
+void Micom_Init() { Micom_ReadIdentity(0x00, 0xC8); }
+void Micom_ReadIdentity(uint8_t address, uint8_t length) { SendFrame(0x24, {0x00, 0x00, address, length}); }
+void Micom_SendOp09(bool on) { SendFrame(0x09, {0x00, on ? uint8_t{1} : uint8_t{0}}); }
+void Micom_SendOpF2() { SendFrame(0xF2, {}); }
+void Micom_SendOpF1() { SendFrame(0xF1, {}); }
+
+namespace {
+
+int A0(const OpCall& c) { return c.arg[0].value; }
+
+}  // namespace
+
 constexpr FamilyOps kMicomOps = MakeFamilyOps(
-    "MICOM", {{RadioOp::Identify, [](const OpCall& c) { Micom_Identify(c.reply, c.replyLength); }}});
+    "MICOM",
+    {
+        {RadioOp::SetFrequency, [](const OpCall& c) { Micom_SetFrequency(static_cast<uint32_t>(A0(c))); }},
+        {RadioOp::SetChannelFrequency, [](const OpCall& c) { Micom_SetChannelFrequency(c.arg[0].record); }},
+        {RadioOp::SetMode, [](const OpCall& c) { Micom_SetMode(A0(c)); }},
+        {RadioOp::SetModeFilter, [](const OpCall& c) { Micom_SetModeFilter(A0(c)); }},
+        {RadioOp::SelectMemory, [](const OpCall& c) { Micom_SelectMemory(A0(c)); }},
+        {RadioOp::SetVolume, [](const OpCall& c) { Micom_SetVolume(A0(c)); }},
+        {RadioOp::PttOn, [](const OpCall&) { Micom_PttOn(); }},
+        {RadioOp::PttOff, [](const OpCall&) { Micom_PttOff(); }},
+        {RadioOp::Init, [](const OpCall&) { Micom_Init(); }},
+        // Its replies acknowledge nothing: the queue moves on by its timer.
+        {RadioOp::OnReply, [](const OpCall&) {}},
+        {RadioOp::Identify, [](const OpCall& c) { Micom_Identify(c.reply, c.replyLength); }},
+    });
