@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "radio/drivers/civ.h"
+#include "radio/drivers/flex_sdr.h"
 #include "radio/drivers/icom_marine.h"
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/micom.h"
@@ -317,10 +318,11 @@ constexpr RadioModel kRows[] = {
                .lineFirst = true},
      .setup = {.steps = kSetupMicom}, .tune = kTuneMicom, .panel = kPanelMicom, .pass = kPass, .ptt = kPttDataOnly,
      .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReplyMicom},
-    {.type = RADIO_SDR1000, .family = FAMILY_FLEX_SDR, .prefix = "SDR1000", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kCustom, ';', ';'}, .lines = {.line = "SDR1000 has been initialized"},
-     .setup = {.steps = kSetupPause}, .tune = kTuneSlot, .pass = kPassSlot, .ptt = kPttSlot, .volume = kVolumeSlot,
-     .mute = kMuteChooseAg0, .reply = kReply, .emulationData = kDataModeSlotUsbD},
+    {.type = RADIO_SDR1000, .family = FAMILY_FLEX_SDR, .ops = &kFlexSdrOps, .prefix = "SDR1000",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kCustom, ';', ';'},
+     .lines = {.line = "SDR1000 has been initialized"}, .setup = {.steps = kSetupPause}, .tune = kTuneSlot,
+     .pass = kPassSlot, .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteChooseAg0, .reply = kReply,
+     .emulationData = kDataModeSlotUsbD, .driver = {.family = &kSdr1000Model}},
     {.type = RADIO_SGC2000, .family = FAMILY_SGC2000, .prefix = "SGC2000", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .setup = {.steps = kSetupSgc2000}, .tune = kTuneSgc2000,
      .panel = kPanelSgc2000, .pass = kPassSgc2000, .ptt = kPttSgc2000, .reply = kReply},
@@ -749,16 +751,18 @@ constexpr RadioModel kRows[] = {
      .lines = {.before = "T4180/RCVR/PA5050A being initialized", .line = "T4180/RCVR/PA5050A has been initialized"},
      .setup = {.steps = kSetupT4180}, .tune = kTuneFreqMode, .panel = kPanelT4150, .pass = kPassTransmitToo,
      .split = kSplitT4150, .ptt = kPttT4150, .mute = kMuteByGain, .close = kCloseT4150, .reply = kReply},
-    {.type = RADIO_FLEX3000, .family = FAMILY_FLEX_SDR, .prefix = "FLEX3000", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,2", kCustom, ';', ';'}, .lines = {.line = "FLEX 3000 has been initialized"},
-     .setup = {.steps = kSetupFlex}, .tune = kTuneSlot, .panel = kPanelFlex, .pass = kPassSlot, .split = kSplitFlex,
-     .scan = kScanVfo, .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteByVolumeSlot, .close = kCloseFlex3000,
-     .reply = kReply, .emulationData = kDataModeSlotUsbD},
-    {.type = RADIO_FLEX5000, .family = FAMILY_FLEX_SDR, .prefix = "FLEX5000", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,2", kCustom, ';', ';'}, .lines = {.line = "FLEX 5000 has been initialized"},
-     .setup = {.steps = kSetupFlex}, .tune = kTuneSlot, .panel = kPanelFlex, .pass = kPassSlot, .split = kSplitFlex,
-     .scan = kScanVfo, .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteChooseAg0, .close = kCloseFlex5000,
-     .reply = kReply, .emulationData = kDataModeSlotUsbD},
+    {.type = RADIO_FLEX3000, .family = FAMILY_FLEX_SDR, .ops = &kFlexSdrOps, .prefix = "FLEX3000",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,2", kCustom, ';', ';'},
+     .lines = {.line = "FLEX 3000 has been initialized"}, .setup = {.steps = kSetupFlex}, .tune = kTuneSlot,
+     .panel = kPanelFlex, .pass = kPassSlot, .split = kSplitFlex, .scan = kScanVfo, .ptt = kPttSlot,
+     .volume = kVolumeSlot, .mute = kMuteByVolumeSlot, .close = kCloseFlex3000, .reply = kReply,
+     .emulationData = kDataModeSlotUsbD, .driver = {.family = &kFlex3000Model}},
+    {.type = RADIO_FLEX5000, .family = FAMILY_FLEX_SDR, .ops = &kFlexSdrOps, .prefix = "FLEX5000",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,2", kCustom, ';', ';'},
+     .lines = {.line = "FLEX 5000 has been initialized"}, .setup = {.steps = kSetupFlex}, .tune = kTuneSlot,
+     .panel = kPanelFlex, .pass = kPassSlot, .split = kSplitFlex, .scan = kScanVfo, .ptt = kPttSlot,
+     .volume = kVolumeSlot, .mute = kMuteChooseAg0, .close = kCloseFlex5000, .reply = kReply,
+     .emulationData = kDataModeSlotUsbD, .driver = {.family = &kFlex5000Model}},
     {.type = RADIO_RF3200, .family = FAMILY_SMALL_MARINE, .prefix = "RF3200", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .lines = {.line = "RF3200 Radio Memory Mode has been initialized"},
      .tune = kTuneRf3200, .reply = kReply},

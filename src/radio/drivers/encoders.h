@@ -100,3 +100,25 @@ constexpr uint8_t DriverFrame_XorChecksum(const uint8_t* bytes, size_t n) {
   for (size_t i = 0; i < n; ++i) x ^= bytes[i];
   return x;
 }
+
+// v in nbytes binary bytes, most significant first (the Ten-Tec 32-bit
+// frequencies, 16-bit tuning words).
+constexpr uint8_t* DriverFrame_PutBigEndian(uint8_t* out, uint32_t v, int nbytes) {
+  for (int i = 0; i < nbytes; ++i) out[i] = static_cast<uint8_t>(v >> (8 * (nbytes - 1 - i)));
+  return out + nbytes;
+}
+
+// One row of a sparse code table (mode code -> command character, ...).
+template <class T>
+struct DriverFrame_Code {
+  int key;
+  T value;
+};
+
+// The value listed for key, else the table's default.
+template <class T, size_t N>
+constexpr T DriverFrame_Lookup(const DriverFrame_Code<T> (&table)[N], int key, T fallback) {
+  for (const DriverFrame_Code<T>& c : table)
+    if (c.key == key) return c.value;
+  return fallback;
+}

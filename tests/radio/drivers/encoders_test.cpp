@@ -98,4 +98,27 @@ TEST(DriverFrame, OneBcdByteAndBothReadBackOrders) {
   static_assert(DriverFrame_Digit(14070000, 4) == 7);
 }
 
+TEST(DriverFrame, BigEndianBytes) {
+  uint8_t buf[4] = {0};
+  // 14,070,000 Hz = 0x00D6B0F0.
+  EXPECT_EQ(DriverFrame_PutBigEndian(buf, 14070000, 4) - buf, 4);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{0x00, 0xD6, 0xB0, 0xF0}));
+  DriverFrame_PutBigEndian(buf, 0x5C4C, 2);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 2), (std::vector<uint8_t>{0x5C, 0x4C}));
+  DriverFrame_PutBigEndian(buf, 0xFFFFFFFFu, 4);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 4), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF}));
+  // Bits above the field are dropped.
+  DriverFrame_PutBigEndian(buf, 0x12345, 2);
+  EXPECT_EQ(std::vector<uint8_t>(buf, buf + 2), (std::vector<uint8_t>{0x23, 0x45}));
+}
+
+TEST(DriverFrame, SparseCodeTable) {
+  constexpr DriverFrame_Code<char> kTable[] = {{0, 'a'}, {5, 'b'}, {22, 'c'}};
+  static_assert(DriverFrame_Lookup(kTable, 5, 'z') == 'b');
+  EXPECT_EQ(DriverFrame_Lookup(kTable, 0, 'z'), 'a');
+  EXPECT_EQ(DriverFrame_Lookup(kTable, 22, 'z'), 'c');
+  EXPECT_EQ(DriverFrame_Lookup(kTable, 1, 'z'), 'z');
+  EXPECT_EQ(DriverFrame_Lookup(kTable, -1, 'z'), 'z');
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -229,6 +230,81 @@ TEST_F(KenwoodPeerTest, RigctlcomKenwoodAnswersIdAndIsTuned) {
   std::string cmd = "rm -rf '" + dir + "'";
   (void)!std::system(cmd.c_str());
   EXPECT_EQ(reply, "FA00014070000;");
+}
+
+// The station's FLEX-5000 against rigctlcom's Kenwood: the commands of the
+// Kenwood subset the FLEX takes are answered or taken as rigctlcom's TS-2000
+// takes them, and read back from it afterwards.
+TEST_F(KenwoodPeerTest, RigctlcomTakesTheFlexKenwoodSubset) {
+  if (!HaveProgram("rigctlcom") || !HaveProgram("socat")) GTEST_SKIP() << "rigctlcom or socat is not installed";
+  char tmpl[] = "/tmp/kestrel_flex_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::string dir = tmpl, a = dir + "/radio", b = dir + "/station";
+  pid_t link = Spawn({"socat", "pty,raw,echo=0,link=" + a, "pty,raw,echo=0,link=" + b});
+  for (int i = 0; i < 200 && (access(a.c_str(), F_OK) != 0 || access(b.c_str(), F_OK) != 0); ++i) usleep(10000);
+  pid_t rig = Spawn({"rigctlcom", "-m", "1", "-R", a, "-S", "9600"});
+  usleep(800000);  // rigctlcom opens its side
+
+  UseType(164);
+  Serial_SetPortPath(3, b.c_str());
+  Cfg()->catPort = 3;
+  Cfg()->pttUseCat = 1;
+  Cfg()->muteUseCat = 1;
+  Cfg()->muteByLevel = 1;
+  Cfg()->mutedAudioLevel = 3;
+  Cfg()->resourcesHeld = 0;  // the set-up selects VFO A for both as well
+  Cfg()->traceSerial = 1;
+  auto drain = [this] {
+    for (int i = 0; i < 60 && Radio_CatQueue().Waiting() > 0; ++i) Work(50);
+    Work(200);
+  };
+  Radio_Setup();  // RTS, "ID;", "FR0;", "FT0;", "RX;"
+  drain();
+  ChannelRecord* ch = MakeChannel(4, 14070000, 1, 7100000, 0);
+  Db_SetCurrentChannel(4);
+  Db_NextScanChannel();
+  Radio_TuneChannel(ch);     // "FA00014070000;", "MD2;"
+  Radio_SetTxFrequency();    // "FR1;", "FT0;", "MD1;", "FB00014070000;", "FR0;", "FT1;"
+  Radio_VoicePttOn();        // "TX;"
+  Radio_VoicePttOff();       // "RX;"
+  Radio_MuteReceiver();      // "AG0003;"
+  drain();
+  CatPort.Close();
+  // rigctlcom answered the identity query as a TS-2000 and "RX;" with its
+  // receive state; the station took both as replies.
+  const std::string text = Display_GetEventText();
+  EXPECT_NE(text.find("SERIAL RX: 49 44 30 31 39 3B "), std::string::npos) << text;  // ID019;
+  EXPECT_NE(text.find("SERIAL RX: 52 58 30 3B "), std::string::npos) << text;        // RX0;
+
+  int fd = open(b.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  termios t{};
+  tcgetattr(fd, &t);
+  cfmakeraw(&t);
+  tcsetattr(fd, TCSANOW, &t);
+  char junk[256];
+  while (read(fd, junk, sizeof junk) > 0) {
+  }
+  auto ask = [fd](const char* q) {
+    if (write(fd, q, std::strlen(q)) != static_cast<ssize_t>(std::strlen(q))) return std::string("write failed");
+    std::string reply;
+    for (int i = 0; i < 200 && reply.find(';') == std::string::npos; ++i) {
+      char c[64];
+      ssize_t n = read(fd, c, sizeof c);
+      if (n > 0) reply.append(c, static_cast<size_t>(n));
+      else usleep(10000);
+    }
+    return reply;
+  };
+  EXPECT_EQ(ask("FA;"), "FA00014070000;");
+  EXPECT_EQ(ask("FB;"), "FB00014070000;");  // the split's transmit VFO got the receive frequency
+  EXPECT_EQ(ask("AG;"), "AG0003;");         // muted by AF gain
+  EXPECT_EQ(ask("ID;"), "ID019;");
+  close(fd);
+  Stop(rig);
+  Stop(link);
+  std::string cmd = "rm -rf '" + dir + "'";
+  (void)!std::system(cmd.c_str());
 }
 
 }  // namespace
