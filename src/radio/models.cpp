@@ -11,6 +11,7 @@
 #include "radio/drivers/flex_sdr.h"
 #include "radio/drivers/icom_marine.h"
 #include "radio/drivers/kenwood.h"
+#include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/micom.h"
 #include "radio/drivers/yaesu_ascii.h"
 #include "radio/drivers/yaesu_cat.h"
@@ -656,21 +657,23 @@ constexpr RadioModel kRows[] = {
     {.type = RADIO_XK2100, .family = FAMILY_SMALL_TEXT, .prefix = "XK2100", .setupForm = SetupForm::Port,
      .serial = {"2400,E,7,1", kCustom, CR, CR}, .lines = {.line = "XK-2100 has been initialized"},
      .tune = kTuneXk2100, .panel = kTuneRecord, .pass = kPass, .ptt = kPtt, .mute = kMuteNothing, .reply = kReply},
-    {.type = RADIO_TK80, .family = FAMILY_KENWOOD_TK, .prefix = "TK80", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kOwn, ';', ';'},
+    {.type = RADIO_TK80, .family = FAMILY_KENWOOD_TK, .ops = &kKenwoodTkOps, .prefix = "TK80",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, ';', ';'},
      .lines = {.line = "TK80 has been initialized", .lineMem = "TK80 Radio Memory Mode has been initialized"},
      .setup = {.steps = kSetupHandshake}, .tune = kTuneMemorySlot, .panel = kPanelSlot, .pass = kPassTk80,
-     .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteLineFromMenu, .reply = kReply},
-    {.type = RADIO_TK90, .family = FAMILY_KENWOOD_TK, .prefix = "TK90", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kOwn, CR, CR}, .lines = {.line = "TK90 has been initialized"},
-     .setup = {.steps = kSetupTk90}, .tune = kTuneMemorySlot, .panel = kPanelSlot, .pass = kPassSlot, .ptt = kPttTk90,
-     .volume = kVolumeSlot, .mute = kMuteByVolumeSlot, .reply = kReply, .memorySwitch = kMemorySwitchTk90},
-    {.type = RADIO_TK90_HS, .family = FAMILY_KENWOOD_TK, .prefix = "TK90", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kOwn, CR, CR},
+     .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteLineFromMenu, .reply = kReply,
+     .driver = {.family = &kTk80Model}},
+    {.type = RADIO_TK90, .family = FAMILY_KENWOOD_TK, .ops = &kKenwoodTkOps, .prefix = "TK90",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, CR, CR},
+     .lines = {.line = "TK90 has been initialized"}, .setup = {.steps = kSetupTk90}, .tune = kTuneMemorySlot,
+     .panel = kPanelSlot, .pass = kPassSlot, .ptt = kPttTk90, .volume = kVolumeSlot, .mute = kMuteByVolumeSlot,
+     .reply = kReply, .memorySwitch = kMemorySwitchTk90, .driver = {.family = &kTk90Model}},
+    {.type = RADIO_TK90_HS, .family = FAMILY_KENWOOD_TK, .ops = &kKenwoodTkOps, .prefix = "TK90",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, CR, CR},
      .lines = {.line = "TK90 has been initialized", .lineMem = "TK90 Radio Memory Mode has been initialized"},
      .setup = {.steps = kSetupTk90Hs}, .tune = kTuneMemorySlot, .panel = kPanelSlot, .pass = kPassSlot,
      .ptt = kPttTk90, .volume = kVolumeSlot, .mute = kMuteByVolumeSlot, .reply = kReply,
-     .memorySwitch = kMemorySwitchTk90},
+     .memorySwitch = kMemorySwitchTk90, .driver = {.family = &kTk90Model}},
     {.type = RADIO_WJCSMA, .family = FAMILY_ICOM_CIV, .ops = &kWjcsmaOps, .prefix = "WJCSMA",
      .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kCustom, 0xFD, 0xFD},
      .lines = {.before = "WJ CSMA being initialized", .line = "WJ CSMA has been initialized"},

@@ -165,7 +165,7 @@ TEST_F(PollTest, IdReplyForAnotherTypeIsPassedOn) {
   Cfg()->radioType = 142;  // TK80
   Observe();
   Radio_OnReply(reinterpret_cast<const uint8_t*>("ID019;"), 6);
-  EXPECT_EQ(Log(), "TK80_OnReply(6)  (not built)");
+  EXPECT_EQ(Log(), "TK80_OnReply(6)");
 }
 
 std::vector<uint8_t> MicomFrame(std::vector<uint8_t> head, size_t len, char fill) {
