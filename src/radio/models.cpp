@@ -13,6 +13,7 @@
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/micom.h"
+#include "radio/drivers/tci8174.h"
 #include "radio/drivers/yaesu_ascii.h"
 #include "radio/drivers/yaesu_cat.h"
 #include "radio/line_pulse.h"
@@ -613,10 +614,11 @@ constexpr RadioModel kRows[] = {
     {.type = RADIO_DRAKER8B, .family = FAMILY_SMALL_TEXT, .prefix = "DrakeR8", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, LF, LF}, .lines = {.line = "DRAKE RB has been initialized"}, .tune = kTuneRecord,
      .panel = kTuneRecord, .pass = kPass, .mute = kMuteNothing, .reply = kReply},
-    {.type = RADIO_TCI8174, .family = FAMILY_TCI8174, .prefix = "TCI8174", .setupForm = SetupForm::Port,
-     .serial = {"19200,N,8,1", kCustom, '}', '}'}, .lines = {.line = "TCI8174 has been initialized"},
-     .setup = {.steps = kSetupTci8174}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
-     .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReply},
+    {.type = RADIO_TCI8174, .family = FAMILY_TCI8174, .ops = &kTci8174Ops, .prefix = "TCI8174",
+     .setupForm = SetupForm::Port, .serial = {"19200,N,8,1", kCustom, '}', '}'},
+     .lines = {.line = "TCI8174 has been initialized"}, .setup = {.steps = kSetupTci8174}, .tune = kTuneFreqMode,
+     .panel = kPanelFreqMode, .pass = kPass, .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume,
+     .reply = kReply},
     {.type = RADIO_NONE, .family = FAMILY_YAESU_CAT, .ops = &kYaesuCatOps, .setupForm = SetupForm::Port,
      .serial = {"4800,N,8,2", kOwn, LF, LF}, .setup = {.steps = kSetupNone}, .mute = kMuteNothing,
      .reply = kReplyFt1000Mp, .driver = {.family = &kYaesuNone}},
