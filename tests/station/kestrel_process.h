@@ -70,18 +70,27 @@ inline Result RunArgs(std::vector<std::string> argv, const std::string &input, c
   std::vector<char *> cargv;
   for (std::string &a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
+  // The child's environment is made before the fork, so that the child only
+  // sets up descriptors and signals and execs (no allocation after fork).
+  std::vector<std::string> envStrings;
+  for (char **e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    const std::string name = entry.substr(0, entry.find('='));
+    bool overridden = false;
+    for (const std::string &o2 : o.env)
+      if (o2.substr(0, o2.find('=')) == name) overridden = true;
+    if (!overridden) envStrings.push_back(entry);
+  }
+  for (const std::string &e : o.env)
+    if (e.find('=') != std::string::npos) envStrings.push_back(e);
+  std::vector<char *> cenv;
+  for (std::string &e : envStrings) cenv.push_back(e.data());
+  cenv.push_back(nullptr);
   const long long started = NowMs();
   const pid_t pid = fork();
   if (pid < 0) return r;
   if (pid == 0) {
     if (!o.cwd.empty() && chdir(o.cwd.c_str()) != 0) _exit(126);
-    for (const std::string &e : o.env) {
-      const size_t eq = e.find('=');
-      if (eq == std::string::npos)
-        unsetenv(e.c_str());
-      else
-        setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
-    }
     if (o.inputFromDevNull) {
       const int null = open("/dev/null", O_RDONLY);
       if (null < 0) _exit(126);
@@ -99,7 +108,7 @@ inline Result RunArgs(std::vector<std::string> argv, const std::string &input, c
     if (o.asNobodyWhenRoot && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
     }
-    execv(binary.c_str(), cargv.data());
+    execve(binary.c_str(), cargv.data(), cenv.data());
     _exit(127);
   }
   close(in[0]);

@@ -38,6 +38,9 @@ class RemoteStation : public ::testing::Test {
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
     ASSERT_EQ(pipe(out), 0);
+    // Everything the child needs is made before the fork: it only sets up
+    // its descriptors and execs.
+    const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
     pid_ = fork();
     ASSERT_GE(pid_, 0);
     if (pid_ == 0) {
@@ -45,7 +48,6 @@ class RemoteStation : public ::testing::Test {
       dup2(out[1], 1);
       dup2(out[1], 2);
       for (int fd : {in[0], in[1], out[0], out[1]}) close(fd);
-      const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
       execl(binary.c_str(), binary.c_str(), "--headless", "--dir", dir_.c_str(), "-P0", static_cast<char *>(nullptr));
       _exit(127);
     }
