@@ -103,8 +103,12 @@ class Modem110A {
   int TxMode() const { return txMode_.load(); }
   int RxMode() const { return rxMode_.load(); }
 
-  // Blocking transmission (runs on the caller's transmit thread).
-  void Transmit(const uint8_t *bytes, int length);
+  // Blocking transmission (runs on the caller's transmit thread). False when
+  // refused (disabled, busy or too long); true once it has been played out.
+  bool Transmit(const uint8_t *bytes, int length);
+  // The longest transmission, in bytes, the transmitter takes in a mode
+  // (0..13); 0 for another mode.
+  static int MaxTransmitBytes(int mode);
   // The same in steps, for the wrapper above and for tests: TransmitStart
   // queues the bits (false when refused or dropped), TxRunStep makes 200 ms.
   bool TransmitStart(const uint8_t *bytes, int length);

@@ -90,13 +90,20 @@ bool Modem110A::TransmitStart(const uint8_t *bytes, int length) {
   return true;
 }
 
-void Modem110A::Transmit(const uint8_t *bytes, int length) {
-  if (!TransmitStart(bytes, length)) return;
+int Modem110A::MaxTransmitBytes(int mode) {
+  // The bit queue holds the bytes, the flush and one block of padding.
+  if (mode < 0 || mode >= kM110ADataModes) return 0;
+  return (kBitQueueSize - kFlushZeros - Modem110A_ModeInfo(mode)->blockDataBits) / 8;
+}
+
+bool Modem110A::Transmit(const uint8_t *bytes, int length) {
+  if (!TransmitStart(bytes, length)) return false;
   for (int i = 0; i < 4; ++i) TxRunStep();
   while (txState_ != M110A_TX_IDLE) {
     TxRunStep();
     std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
   }
+  return true;
 }
 
 void Modem110A::TxRunStep() {

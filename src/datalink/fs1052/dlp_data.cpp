@@ -43,9 +43,12 @@ double FS1052Dlp::RandomBackoff() {
 }
 
 // Frames in one series: the rate's maximum, but no more than the table and
-// the 8-bit sequence number hold, nor than one transmit buffer carries.
-int FS1052Dlp::SeriesLimit() const {
-  const int fit = (kDlpMaxTransmission - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11);
+// the 8-bit sequence number hold, nor than one transmission carries at the
+// rate the series goes in (our buffer, and what the modem takes).
+int FS1052Dlp::SeriesLimit(const DlpRateInfo &rate) const {
+  int bytes = kDlpMaxTransmission;
+  if (rate.mode >= 0 && rate.mode < kDlpModemModes) bytes = std::min(bytes, txLimit_[rate.mode]);
+  const int fit = std::max(1, (bytes - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11));
   return std::min({arqRate_.maxFramesPerSeries, kDlpTableFrames, fit});
 }
 
@@ -89,7 +92,7 @@ int FS1052Dlp::BuildSeries() {
   txSeries_.rateCode = rate.rateCode;
   txSeries_.longInterleave = rate.longInterleave;
   txSeries_.bytesPerFrame = size;
-  const int limit = SeriesLimit();
+  const int limit = SeriesLimit(rate);
   if (used < limit) {
     int p = m->nextBytePosition;
     int k = used;

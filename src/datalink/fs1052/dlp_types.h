@@ -121,6 +121,7 @@ enum DlpModemMode {
   DLP_MODE_2400V = 12,
   DLP_MODE_4800S = 13,
 };
+constexpr int kDlpModemModes = 14;
 
 constexpr int kDlpAddressMax = 18;         // characters of an address on air
 constexpr int kDlpTableFrames = 255;       // data-frame table, also the 8-bit sequence

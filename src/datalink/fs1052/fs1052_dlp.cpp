@@ -2,6 +2,7 @@
 // events, trace and the hand-off of everything that leaves the object.
 #include "datalink/fs1052/fs1052_dlp.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
@@ -124,6 +125,7 @@ std::string FS1052Dlp::MessageStateName(int s) { return NameOf(s, kMessageNames,
 
 FS1052Dlp::FS1052Dlp()
     : dataFrames_(new DlpDataFrame[kDlpTableFrames]), rxDataFrame_(new DlpDataFrame) {
+  for (int &limit : txLimit_) limit = kDlpMaxTransmission;
   clock_ = SteadyMs;
   auto engine = std::make_shared<std::minstd_rand>(std::random_device{}());
   random_ = [engine]() { return static_cast<uint32_t>((*engine)()); };
@@ -314,6 +316,12 @@ void FS1052Dlp::SetEventCallback(EventCallback cb) {
   std::lock_guard<std::mutex> g(mu_);
   eventCb_ = std::move(cb);
 }
+void FS1052Dlp::SetTransmitLimits(const int bytesPerMode[kDlpModemModes]) {
+  std::lock_guard<std::mutex> g(mu_);
+  for (int m = 0; m < kDlpModemModes; ++m)
+    txLimit_[m] = bytesPerMode[m] > 0 ? std::min(bytesPerMode[m], kDlpMaxTransmission) : kDlpMaxTransmission;
+}
+
 void FS1052Dlp::SetClock(Clock clock) {
   std::lock_guard<std::mutex> g(mu_);
   clock_ = clock ? std::move(clock) : Clock(SteadyMs);

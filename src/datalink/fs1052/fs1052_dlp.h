@@ -53,6 +53,10 @@ class FS1052Dlp {
   void SetEventCallback(EventCallback cb);
   void SetClock(Clock clock);
   void SetRandom(Random random);
+  // Bytes the modem takes in one transmission, per modem mode (0..13): a
+  // series is cut so that it fits at the rate it goes in. Values above the
+  // object's own transmit buffer (100,000 bytes) change nothing.
+  void SetTransmitLimits(const int bytesPerMode[kDlpModemModes]);
 
   // --- link life ---
   void SetLinkAvailable();
@@ -175,7 +179,7 @@ class FS1052Dlp {
   double DataSeriesWait() const;
   double ResponseWait() const;
   double RandomBackoff();
-  int SeriesLimit() const;
+  int SeriesLimit(const DlpRateInfo &rate) const;
 
   // --- data state machine (dlp_data.cpp) ---
   void DataStateMachine(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
@@ -293,6 +297,7 @@ class FS1052Dlp {
   bool txOnAir_ = false;
   int64_t txDeadlineMs_ = 0;
   std::deque<DlpTransmission> txQueue_;
+  int txLimit_[kDlpModemModes];
 
 };
 

@@ -63,6 +63,7 @@ class BackToBack {
     double airSeconds = 0;
     int frameSize = 100;
     int flushBytes = 0;  // decoded flush of the transmission on air
+    std::vector<std::pair<std::string, size_t>> sent;  // keyword and length of each transmission
   };
 
   BackToBack(const DlpOptions &a, const DlpOptions &b, double loss, uint32_t seed,
@@ -133,6 +134,7 @@ class BackToBack {
     if (t.bytes.size() > 3 && t.bytes[0] == 0x5C && t.bytes[2] == 0x5C && (t.bytes[3] & 2) &&
         ((t.bytes[3] >> 4) & 3) == DLP_BROADCAST)
       ++s.broadcasts;
+    s.sent.push_back({t.keyword, t.bytes.size()});
     s.tx = std::move(t);
     ++s.transmissions;
     s.airSeconds += air;

@@ -1,0 +1,443 @@
+// The data link's host glue: its set-up order, the modem status table, the
+// one FIFO transmit worker with owned buffers, and the event thread, with
+// the station's data link exchanging messages with a second data link.
+#include "datalink/dlp_host.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/db.h"
+#include "core/display/display.h"
+#include "core/notify.h"
+#include "datalink/payload.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::mutex g_lock;
+std::vector<std::string> g_calls;  // what the hooks were asked, in order
+
+void Record(const std::string &c) {
+  std::lock_guard<std::mutex> g(g_lock);
+  g_calls.push_back(c);
+}
+std::vector<std::string> Calls() {
+  std::lock_guard<std::mutex> g(g_lock);
+  return g_calls;
+}
+
+// Event-text additions with the time they were printed.
+class LinePort final : public NotifyPort {
+ public:
+  LinePort() { Notify_SetPort(this); }
+  ~LinePort() override { Notify_SetPort(nullptr); }
+  void TextChanged(NotifyText which, const char *added, bool) override {
+    if (which != NOTIFY_EVENT_TEXT) return;
+    std::lock_guard<std::mutex> g(lock_);
+    lines_.push_back({added, Clock::now()});
+  }
+  void StatusChanged(StatusPane, int) override {}
+  void WarningBox(const char *) override {}
+  void PromptOwnAddress() override {}
+  void Beep(int, int) override {}
+  int ShellOpen(const char *) override { return -1; }
+  // Lines holding `part`, in order, with their times.
+  std::vector<std::pair<std::string, Clock::time_point>> With(const std::string &part) {
+    std::lock_guard<std::mutex> g(lock_);
+    std::vector<std::pair<std::string, Clock::time_point>> out;
+    for (const auto &l : lines_)
+      if (l.first.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::pair<std::string, Clock::time_point>> lines_;
+};
+
+// ---- a recording modem ----
+void SetTxBlockSize(int n) { Record("setTxBlockSize " + std::to_string(n)); }
+void SetRxByteCallback(void (*)(int)) { Record("setRxByteCallback"); }
+void SetStatusCallback(void (*)(int, const void *)) { Record("setStatusCallback"); }
+void SetTxMode(int m) { Record("setTxMode " + std::to_string(m)); }
+void EnableTx() { Record("enableTx"); }
+void EnableRx() { Record("enableRx"); }
+void ResetRx() { Record("resetRx"); }
+void SetTxModeByName(const char *k) { Record(std::string("mode ") + k); }
+int MaxTransmitBytes(int mode) { return 1000 + mode; }
+const char *RxModeText() { return "600S"; }
+const char *TxModeText() { return "1200L"; }
+void RestartTwa() { Record("twa"); }
+void RestartTwt() { Record("twt"); }
+const char *FirstTo() { return "BRAVO"; }
+
+std::atomic<int> g_playing{0}, g_overlaps{0};
+std::atomic<bool> g_refuse{false};
+bool Transmit(const uint8_t *b, int n) {
+  if (g_playing.fetch_add(1) != 0) ++g_overlaps;
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Record("play " + std::string(reinterpret_cast<const char *>(b), static_cast<size_t>(n)));
+  g_playing.fetch_sub(1);
+  return !g_refuse.load();
+}
+
+DlpHostHooks RecordingHooks() {
+  DlpHostHooks h;
+  h.setTxBlockSize = SetTxBlockSize;
+  h.setRxByteCallback = SetRxByteCallback;
+  h.setStatusCallback = SetStatusCallback;
+  h.setTxMode = SetTxMode;
+  h.enableTx = EnableTx;
+  h.enableRx = EnableRx;
+  h.resetRx = ResetRx;
+  h.setTxModeByName = SetTxModeByName;
+  h.transmit = Transmit;
+  h.maxTransmitBytes = MaxTransmitBytes;
+  h.rxModeText = RxModeText;
+  h.txModeText = TxModeText;
+  h.restartTwa = RestartTwa;
+  h.restartTwt = RestartTwt;
+  h.firstToAddress = FirstTo;
+  return h;
+}
+
+class DlpHostThreaded : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    {
+      std::lock_guard<std::mutex> g(g_lock);
+      g_calls.clear();
+    }
+    g_overlaps = 0;
+    g_refuse = false;
+    DlpHost_SetHooks(RecordingHooks());
+    DlpHost_SetEventPeriodForTest(1000);
+    ResetDataLink();
+    std::string e, d;
+    Display_TakeTexts(&e, &d);
+  }
+  void TearDown() override {
+    DlpHost_Shutdown();
+    ResetDataLink();
+    DlpHost_SetHooks(DlpHostHooks{});
+    Db_ResetForTest();
+  }
+  // The station's one data link as a fresh one: idle, and no transmission
+  // of an earlier test taken as still playing.
+  static void ResetDataLink() {
+    g_fs1052Dlp.Stop();
+    g_fs1052Dlp.Reset();
+    if (g_fs1052Dlp.GetStatus().transmitting) g_fs1052Dlp.OnTransmissionComplete();
+    while (g_fs1052Dlp.NextEvent()) {
+    }
+  }
+  static std::string EventText() {
+    std::string e, d;
+    Display_TakeTexts(&e, &d);
+    return e;
+  }
+};
+
+TEST_F(DlpHostThreaded, InitSetsUpTheModemInOrderAndTheDataLink) {
+  // Stored options: ARQ from 1200S (mode 8) within 300..2400 bps.
+  Db_GetConfig()->dlpOptions[8] = 8;
+  Db_GetConfig()->dlpOptions[10] = 2400;
+  DlpHost_Init();
+  const std::vector<std::string> want = {"setTxBlockSize 4000", "setRxByteCallback", "setStatusCallback",
+                                         "setTxMode 6",         "enableTx",          "enableRx"};
+  EXPECT_EQ(Calls(), want);
+  EXPECT_EQ(g_fs1052Dlp.GetStatus().arqRateMode, 8);
+  // The link's receiver resets reach the modem.
+  DlpHost_OnRxReset();
+  EXPECT_EQ(Calls().back(), "resetRx");
+}
+
+TEST_F(DlpHostThreaded, InitTwiceJoinsTheOldEventThread) {
+  // Each opening of the sound card starts one event thread; under TSan or
+  // with a leaked thread this would show as a race or a hang at exit.
+  for (int i = 0; i < 5; ++i) DlpHost_Init();
+  DlpHost_StopEventThread();
+  DlpHost_StopEventThread();
+  DlpHost_Init();
+}
+
+TEST_F(DlpHostThreaded, ModemStatusTable) {
+  DlpHost_OnModemStatus(0, nullptr);  // in sync
+  EXPECT_EQ(Status_GetModemText(), "RX 600S");
+  EXPECT_EQ(Calls().back(), "twa");
+  DlpHost_OnModemStatus(2, nullptr);  // transmitting: the TX text is shown
+  EXPECT_EQ(Status_GetModemText(), "TX 1200L");
+  DlpHost_OnModemStatus(3, nullptr);
+  EXPECT_EQ(Status_GetModemText(), "RX 600S");
+  const size_t before = Calls().size();
+  float hz = 12.5f;
+  DlpHost_OnModemStatus(4, &hz);  // the offset is not shown
+  EXPECT_EQ(Status_GetModemText(), "RX 600S");
+  DlpHost_OnModemStatus(1, nullptr);  // signal lost
+  EXPECT_EQ(Status_GetModemText(), "");
+  EXPECT_EQ(Calls().size(), before);  // losing sync restarts no timer
+  EXPECT_EQ(EventText(), "");
+  DlpHost_OnModemStatus(5, "ERROR! In pointer 400001\n");
+  EXPECT_EQ(EventText(), "ERROR! In pointer 400001\n");
+  EXPECT_EQ(Status_GetModemText(), "");
+}
+
+TEST_F(DlpHostThreaded, TransmissionsPlayOneAfterTheOtherFromOwnedCopies) {
+  DlpHost_Init();
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_calls.clear();
+  }
+  Db_SetModemDataRate("2400S");
+  char buf[8];
+  std::strcpy(buf, "one");
+  DlpHost_StartTransmitThread(reinterpret_cast<uint8_t *>(buf), 3);
+  std::strcpy(buf, "two");  // the caller's buffer is reused at once
+  DlpHost_StartTransmitThread(reinterpret_cast<uint8_t *>(buf), 3);
+  DlpHost_SetModemRate();
+  std::strcpy(buf, "six");
+  DlpHost_StartTransmitThread(reinterpret_cast<uint8_t *>(buf), 3);
+  std::memset(buf, 0, sizeof buf);
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  const std::vector<std::string> want = {"play one", "play two", "mode 2400S", "play six"};
+  EXPECT_EQ(Calls(), want);
+  EXPECT_EQ(g_overlaps.load(), 0);
+}
+
+TEST_F(DlpHostThreaded, TheDataLinksTransmissionsGoInTheirOwnMode) {
+  DlpHost_Init();
+  DlpHost_SetOwnAddress("ALPHA");
+  DlpHost_SetRemoteAddress("BRAVO");
+  DlpHost_SetLinkAvailable();
+  {
+    std::lock_guard<std::mutex> g(g_lock);
+    g_calls.clear();
+  }
+  uint8_t text[] = {4, 'H', 'I'};
+  PayloadRequest r{};
+  r.arq = 1;
+  r.transport = TRANSPORT_FS1052;
+  r.length = 3;
+  r.data = text;
+  ASSERT_GE(DlpHost_SubmitMessage(&r), 0);
+  // The first poll of the link calls the remote station: one control frame
+  // at the control rate, 600S.
+  for (int i = 0; i < 1000 && Calls().size() < 3; ++i) {
+    DlpHost_Tick();
+    ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  }
+  std::vector<std::string> calls;
+  for (const auto &c : Calls())
+    if (c != "resetRx") calls.push_back(c);  // the parser starts over after each
+  ASSERT_GE(calls.size(), 2u);
+  EXPECT_EQ(calls[0], "mode 600S");
+  EXPECT_EQ(calls[1].rfind("play \x5C\x5C\x5C", 0), 0u);
+}
+
+TEST_F(DlpHostThreaded, ARefusedTransmissionIsReportedAndFreesTheDataLink) {
+  DlpHost_Init();
+  DlpHost_SetOwnAddress("ALPHA");
+  DlpHost_SetRemoteAddress("BRAVO");
+  DlpHost_SetLinkAvailable();
+  g_refuse = true;
+  uint8_t text[] = {4, 'H', 'I'};
+  PayloadRequest r{};
+  r.arq = 1;
+  r.length = 3;
+  r.data = text;
+  ASSERT_GE(DlpHost_SubmitMessage(&r), 0);
+  for (int i = 0; i < 1000 && !g_fs1052Dlp.GetStatus().transmitting; ++i) DlpHost_Tick();
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  EXPECT_NE(EventText().find("[LOCAL][ERROR] 110A modem refused a transmission of "), std::string::npos);
+  // Nothing is on air: the link does not wait for an end of playing.
+  EXPECT_FALSE(g_fs1052Dlp.GetStatus().transmitting);
+}
+
+TEST_F(DlpHostThreaded, NothingPlaysBeforeInit) {
+  uint8_t b[] = {1, 2, 3};
+  DlpHost_StartTransmitThread(b, 3);
+  EXPECT_NE(EventText().find("110A modem not running: 3 bytes not sent"), std::string::npos);
+  EXPECT_TRUE(Calls().empty());
+}
+
+TEST_F(DlpHostThreaded, SeriesBoundFromTheModem) {
+  // The modem's limit per mode reaches the data link: with 100-byte frames a
+  // 1010-byte bound at 600S (mode 6, 1000 + 6 here) holds 8 frames of 111
+  // bytes after the 68 bytes of sync and control frame.
+  DlpHost_Init();
+  DlpHost_SetOwnAddress("ALPHA");
+  DlpHost_SetRemoteAddress("BRAVO");
+  DlpHost_SetLinkAvailable();
+  std::vector<uint8_t> big(5000, 'x');
+  big[0] = 4;
+  PayloadRequest r{};
+  r.arq = 0;  // broadcast: series without a peer
+  r.length = static_cast<int>(big.size());
+  r.data = big.data();
+  int32_t o[11];
+  Db_GetDlpOptions(o);
+  o[7] = 6;  // broadcast at 600S
+  DlpHost_Configure(o);
+  ASSERT_GE(DlpHost_SubmitMessage(&r), 0);
+  size_t longest = 0;
+  for (int i = 0; i < 3000; ++i) {
+    DlpHost_Tick();
+    ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+    if (g_fs1052Dlp.GetStatus().transmitting) g_fs1052Dlp.OnTransmissionComplete();
+  }
+  for (const auto &c : Calls())
+    if (c.rfind("play ", 0) == 0) longest = std::max(longest, c.size() - 5);
+  EXPECT_GT(longest, 500u);
+  EXPECT_LE(longest, 1006u);
+}
+
+// ---- the station's data link against a second one ----
+
+struct Peer {
+  FS1052Dlp dlp;
+  std::mutex lock;
+  std::deque<std::vector<uint8_t>> toHost;
+  std::vector<std::unique_ptr<DlpEvent>> events;
+};
+Peer *g_peer = nullptr;
+
+// The station's modem "plays" straight into the peer's receiver; the end of
+// playing comes as the sound card reports it.
+bool PlayToPeer(const uint8_t *b, int n) {
+  for (int i = 0; i < n; ++i) g_peer->dlp.OnRxByte(b[i]);
+  g_peer->dlp.OnRxLost();
+  g_fs1052Dlp.OnTransmissionComplete();
+  return true;
+}
+
+class DlpHostLinkThreaded : public DlpHostThreaded {
+ protected:
+  void SetUp() override {
+    DlpHostThreaded::SetUp();
+    g_peer = &peer_;
+    DlpHostHooks h = RecordingHooks();
+    h.transmit = PlayToPeer;
+    DlpHost_SetHooks(h);
+    DlpHost_SetEventPeriodForTest(50);
+    peer_.dlp.SetTransmitCallback([this](DlpTransmission t) {
+      std::lock_guard<std::mutex> g(peer_.lock);
+      peer_.toHost.push_back(std::move(t.bytes));
+    });
+    peer_.dlp.Configure(DlpOptions{});
+    peer_.dlp.SetOwnAddress("BRAVO", 5);
+    peer_.dlp.SetRemoteAddress("ALPHA", 5);
+    peer_.dlp.SetLinkAvailable();
+    DlpHost_Init();
+    DlpHost_SetOwnAddress("ALPHA");
+    DlpHost_SetRemoteAddress("BRAVO");
+    DlpHost_SetLinkAvailable();
+  }
+  void TearDown() override {
+    DlpHost_Shutdown();
+    g_peer = nullptr;
+    DlpHostThreaded::TearDown();
+  }
+  // One 10 ms tick of both links; what either sent is heard before the next.
+  void Step() {
+    DlpHost_Tick();
+    peer_.dlp.Tick();
+    ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+    for (;;) {
+      std::vector<uint8_t> t;
+      {
+        std::lock_guard<std::mutex> g(peer_.lock);
+        if (peer_.toHost.empty()) break;
+        t = std::move(peer_.toHost.front());
+        peer_.toHost.pop_front();
+      }
+      DlpHost_OnModemStatus(0, nullptr);
+      for (uint8_t b : t) DlpHost_OnModemByte(b);
+      DlpHost_OnModemStatus(1, nullptr);
+      peer_.dlp.OnTransmissionComplete();
+    }
+    while (auto e = peer_.dlp.NextEvent()) peer_.events.push_back(std::move(e));
+  }
+  template <class Done>
+  bool RunUntil(Done done, int ticks) {
+    for (int i = 0; i < ticks; ++i) {
+      Step();
+      if (done()) return true;
+    }
+    return false;
+  }
+  // The event thread runs in real time: waits up to 10 s, ticking on.
+  template <class Done>
+  bool WaitFor(Done done) {
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < until) {
+      if (done()) return true;
+      Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+  }
+  int PeerCount(int type) {
+    int n = 0;
+    for (const auto &e : peer_.events) n += e->type == type;
+    return n;
+  }
+  Peer peer_;
+  LinePort port_;
+};
+
+TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLines) {
+  const std::string text = "\x04THE QUICK BROWN FOX\n";
+  ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()),
+                                    static_cast<int>(text.size()), 0, 21, 0),
+            0);
+  // The peer's account ends with the confirmation and the end of the link.
+  ASSERT_TRUE(RunUntil([&] { return PeerCount(DLP_EVENT_DISCONNECT_CONFIRM) == 1; }, 20000));
+  EXPECT_EQ(PeerCount(DLP_EVENT_MESSAGE_CONFIRM), 1);
+  // The station shows the message, then reports the end of the link.
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
+  EXPECT_EQ(port_.With("][FS-1052 Disconnect Indication BRAVO]\r\n").size(), 1u);
+  const std::string data = Display_GetDataText();
+  EXPECT_NE(data.find("THE QUICK BROWN FOX\n"), std::string::npos);
+  EXPECT_EQ(data.find("THE QUICK BROWN FOX\n"), data.rfind("THE QUICK BROWN FOX\n"));  // once
+  // A received message restarts the wait for traffic.
+  int twt = 0;
+  for (const auto &c : Calls()) twt += c == "twt";
+  EXPECT_EQ(twt, 1);
+}
+
+TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {
+  std::string text = "\x04";
+  for (int i = 0; i < 2048; ++i) text += static_cast<char>('A' + i % 26);
+  PayloadRequest r{};
+  r.arq = 1;
+  r.messageId = 77;
+  r.transport = TRANSPORT_FS1052;
+  r.length = static_cast<int>(text.size());
+  r.data = reinterpret_cast<uint8_t *>(text.data());
+  ASSERT_GE(Payload_Send(&r), 0);
+  ASSERT_TRUE(RunUntil([&] { return PeerCount(DLP_EVENT_DISCONNECT_INDICATION) == 1; }, 30000));
+  ASSERT_EQ(PeerCount(DLP_EVENT_DATA), 1);
+  for (const auto &e : peer_.events) {
+    if (e->type == DLP_EVENT_DATA) EXPECT_EQ(std::string(e->data.begin(), e->data.end()), text);
+  }
+  // One event a period, oldest first.
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
+  const auto confirm = port_.With("][FS-1052 Message Confirm ID 77 BRAVO]\r\n");
+  const auto down = port_.With("][FS-1052 Disconnect Confirm BRAVO]\r\n");
+  ASSERT_EQ(confirm.size(), 1u);
+  ASSERT_EQ(down.size(), 1u);
+  EXPECT_GE(down[0].second - confirm[0].second, std::chrono::milliseconds(50));
+}
+
+}  // namespace
