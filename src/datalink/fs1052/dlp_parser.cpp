@@ -43,10 +43,18 @@ void FS1052Dlp::OnRxLost() {
       case P_NEXT_SYNC1:
       case P_NEXT_SYNC2:
       case P_NEXT_HEADER:
-      case P_DATA:
-        // The series ended early: acknowledge what came.
-        DataStateMachine(DLP_F_DATA_SERIES_COMPLETE, nullptr, nullptr);
+      case P_DATA: {
+        // The series ended early: acknowledge what came, but not while the
+        // peer may still be sending it (the signal faded, it did not end).
+        const int64_t wait = rxSeriesDueMs_ - clock_();
+        if (dsmState_ == DLP_DATA_RECEIVING_STATE && wait > 0) {
+          Trace("Signal lost in the series: acknowledged in %.1f s\r\n", wait / 1000.0);
+          StartTimer(wait / 1000.0, DLP_SEND_DATA_ACK_FRAME_TIMER);
+        } else {
+          DataStateMachine(DLP_F_DATA_SERIES_COMPLETE, nullptr, nullptr);
+        }
         break;
+      }
       case P_CONTROL:
         DataStateMachine(DLP_F_CONTROL_CRC_FAIL, nullptr, nullptr);
         break;
@@ -89,6 +97,8 @@ void FS1052Dlp::ParseByte(uint8_t b) {
         ParserReset();
         break;
       }
+      // A new transmission: the one the signal was lost in is over.
+      KillTimer(DLP_SEND_DATA_ACK_FRAME_TIMER);
       // The data frames of this transmission are sized and counted by the
       // series expected now (a control frame at its head may update them).
       framesRemaining_ = rxSeries_.frameCount;

@@ -132,6 +132,8 @@ constexpr int kDlpControlAloneMax = 1000;     // transmit buffer of a control fr
 constexpr int kDlpSlots = 20;              // transmit and receive slots each
 constexpr int kDlpTimers = 10;
 constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
+// Seconds a peer may take to begin a series after our control frame ended.
+constexpr double kDlpSeriesStartAllowance = 2.0;
 
 // The 11 configuration ints, in their stored order.
 struct DlpOptions {

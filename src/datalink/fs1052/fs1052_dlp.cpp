@@ -412,7 +412,7 @@ void FS1052Dlp::Disconnect(int eventType) {
   for (int e : {DLP_T_D_TIMEOUT, DLP_LINK_RESPONSE_TIMEOUT, DLP_D_TRAFFIC_REQUEST_TIMEOUT, DLP_M_IDLE_TIMEOUT,
                 DLP_M_TRAFFIC_SENT, DLP_M_TRAFFIC_RECEIVED, DLP_D_DATA_SENT, DLP_LINK_SEND_CONTROL_FRAME,
                 DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT, DLP_LINK_SEND_DATA_SERIES_TIMEOUT,
-                DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT})
+                DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT, DLP_SEND_DATA_ACK_FRAME_TIMER})
     KillTimer(e);
   PostEvent(eventType, 0, 0, nullptr);
   lsmState_ = DLP_LINK_IDLE_STATE;
@@ -501,6 +501,11 @@ void FS1052Dlp::StopAllTimers() {
 }
 
 void FS1052Dlp::DispatchTimer(int event) {
+  if (event == DLP_SEND_DATA_ACK_FRAME_TIMER) {
+    // The series the signal was lost in is over: acknowledge what came.
+    DataStateMachine(DLP_F_DATA_SERIES_COMPLETE, nullptr, nullptr);
+    return;
+  }
   LinkStateMachine(event, nullptr);
   DataStateMachine(event, nullptr, nullptr);
   MessageStateMachine(event);
@@ -567,6 +572,14 @@ void FS1052Dlp::CheckTransmitter() {
 
 void FS1052Dlp::TransmissionDone() {
   txOnAir_ = false;
+  if (dsmState_ == DLP_DATA_RECEIVING_STATE) {
+    // The peer answers with the series announced: its preamble, its frames
+    // and the time it takes to key up after hearing us.
+    const double air = DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(rxSeries_.frameCount, rxSeries_.bytesPerFrame),
+                                                rxRate_) +
+                       rxRate_.blockSeconds + kDlpSeriesStartAllowance;
+    rxSeriesDueMs_ = clock_() + static_cast<int64_t>(air * 1000.0);
+  }
   LinkStateMachine(DLP_F_TRANSMISSION_COMPLETE, nullptr);
   DataStateMachine(DLP_F_TRANSMISSION_COMPLETE, nullptr, nullptr);
   MessageStateMachine(DLP_F_TRANSMISSION_COMPLETE);

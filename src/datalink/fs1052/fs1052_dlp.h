@@ -292,6 +292,9 @@ class FS1052Dlp {
   int deliveredNext_ = 0;
   // The series that completed a received message is still acknowledged.
   bool ackOwed_ = false;
+  // When the series our last control frame invited ends at the latest: a
+  // signal lost before then is a fade, and the peer is still on air.
+  int64_t rxSeriesDueMs_ = 0;
 
   // Transmitter: one transmission on the modem at a time.
   bool txOnAir_ = false;

@@ -230,7 +230,7 @@ TEST(DlpParser, SeriesSizedWhenItsSyncArrives) {
   EXPECT_EQ(s.Count(DLP_EVENT_CONNECT_INDICATION), 1);
 }
 
-TEST(DlpParser, SignalLostMidSeriesEndsIt) {
+TEST(DlpParser, SignalLostMidSeriesEndsItOnceTheSeriesIsOver) {
   Station s("ABCDE", "XYZ", true);
   s.dlp.SetLinkAvailable();
   s.Feed(OnAir(Announcement()));
@@ -242,9 +242,15 @@ TEST(DlpParser, SignalLostMidSeriesEndsIt) {
   t.insert(t.end(), a.begin(), a.end());
   s.Feed(t);
   s.dlp.OnRxLost();
-  EXPECT_EQ(Occurrences(s.trace, "EVENT F_DATA_SERIES_COMPLETE"), 1);
   EXPECT_EQ(s.dlp.GetStatus().parserState, 0);
-  s.Seconds(1.1);  // the acknowledgement of what came goes
+  // The series the herald invited may still be on air (3 frames of 4 bytes,
+  // 360 bits and the flush in two 0.6 s blocks, its preamble block and 2 s to
+  // begin: 3.8 s after the herald): nothing goes over it.
+  s.Seconds(3.5);
+  EXPECT_EQ(Occurrences(s.trace, "EVENT F_DATA_SERIES_COMPLETE"), 0);
+  EXPECT_EQ(s.sent.size(), 1u);
+  s.Seconds(1.5);  // then the acknowledgement of what came goes
+  EXPECT_EQ(Occurrences(s.trace, "EVENT F_DATA_SERIES_COMPLETE"), 1);
   ASSERT_EQ(s.sent.size(), 2u);
   Split sp = SplitTransmission(s.sent[1].bytes, 4);
   ASSERT_TRUE(sp.ok);
@@ -254,6 +260,23 @@ TEST(DlpParser, SignalLostMidSeriesEndsIt) {
   EXPECT_EQ(ack.ackType, DLP_DATA_ACK);
   EXPECT_TRUE(DlpAck_Test(ack.bitmap, 3));
   EXPECT_FALSE(DlpAck_Test(ack.bitmap, 2));
+}
+
+TEST(DlpParser, ATransmissionHeardAfterTheLossEndsTheWait) {
+  Station s("ABCDE", "XYZ", true);
+  s.dlp.SetLinkAvailable();
+  s.Feed(OnAir(Announcement()));
+  s.Seconds(1.1);
+  s.Played();
+  std::vector<uint8_t> t = {0x5C};
+  auto a = DataFrame(3, 0, {1, 2, 3, 4}, 4);
+  t.insert(t.end(), a.begin(), a.end());
+  s.Feed(t);
+  s.dlp.OnRxLost();
+  EXPECT_GT(s.dlp.TimerSeconds(DLP_SEND_DATA_ACK_FRAME_TIMER), 3.0);
+  // The peer is heard again: its series is over, what it sends now decides.
+  s.Feed(OnAir(Announcement()));
+  EXPECT_EQ(s.dlp.TimerSeconds(DLP_SEND_DATA_ACK_FRAME_TIMER), -1.0);
 }
 
 TEST(DlpParser, ResetCallbackOnEveryStrayByte) {

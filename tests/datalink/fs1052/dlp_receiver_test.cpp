@@ -197,6 +197,7 @@ TEST(DlpReceiver, PeerOffsetsHeldToTheMessage) {
   // real bytes are kept, nothing is written outside the buffer.
   r.Feed(Series(junk, {{3, 2000}}));
   r.dlp.OnRxLost();  // a short series: the signal ends
+  r.Seconds(7.5);    // the announced series' time (7.4 s after the herald) runs out
   ASSERT_TRUE(r.Reply(f));
   EXPECT_EQ(f.ackType, DLP_DATA_ACK);
   r.Feed(OnAir(SeriesOnly(2)));
