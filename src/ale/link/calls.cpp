@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ale/aqc/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
@@ -462,17 +463,21 @@ void Calls_SelectiveAnycall(int channel, const char *characters, const char *amd
 
 int Calls_SendText(PayloadRequest *request) {
   if (!request) return 0;
-  const char *text = reinterpret_cast<const char *>(request->data);
-  std::string body = text ? std::string(text).substr(0, 10000) : std::string();
-  auto *buf = new uint8_t[body.size() + 2];
+  uint8_t *text = request->data;
+  std::string body = text ? std::string(reinterpret_cast<const char *>(text)).substr(0, 10000) : std::string();
+  // Every transport copies the payload: the buffer lives for the send only,
+  // and the request keeps pointing at the caller's text.
+  std::vector<uint8_t> buf(body.size() + 2);
   buf[0] = 4;
-  std::memcpy(buf + 1, body.data(), body.size());
+  std::memcpy(buf.data() + 1, body.data(), body.size());
   buf[body.size() + 1] = 0;
-  request->data = buf;
-  request->length = static_cast<int>(std::strlen(reinterpret_cast<char *>(buf)));
+  request->data = buf.data();
+  request->length = static_cast<int>(std::strlen(reinterpret_cast<char *>(buf.data())));
   request->messageId = g_textMessageCounter++;
   request->priority = 0;
-  return Payload_Send(request);
+  const int rc = Payload_Send(request);
+  request->data = text;
+  return rc;
 }
 
 int Ale_StartThisWasSound(int channel) { return StartSounding(channel, EV_INITIATE_THIS_WAS_SOUND); }
