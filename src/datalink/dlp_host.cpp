@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/payload.h"
 

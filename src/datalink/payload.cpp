@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "datalink/dlp_host.h"

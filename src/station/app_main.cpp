@@ -18,6 +18,7 @@
 #include "core/notify.h"
 #include "core/soft_timer.h"
 #include "core/version.h"
+#include "datalink/dlp_host.h"
 #include "platform/audio.h"
 #include "platform/folders.h"
 #include "platform/serial_port.h"
@@ -121,6 +122,8 @@ void App_StopStation() {
   Step("Audio_CloseSoundCard", [] { Audio_CloseSoundCard(); });
   Step("Mixer_Close", [] { Mixer_Close(); });
   Step("Timer_StopTick", [] { Timer_StopTick(); });
+  // No tick hands the data link's transmissions on any more.
+  Step("DlpHost_Shutdown", [] { DlpHost_Shutdown(); });
   Step("Db_Save", [] { Resources_SaveAtExit(); });
   // As the closing document does: what the console still holds goes to the logs.
   Step("Logs", [] { Display_WriteLogsAtExit(); });

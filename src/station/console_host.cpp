@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/display/display.h"
+#include "station/console_data.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
 
@@ -40,6 +41,8 @@ bool IsStatusLine(const std::string &line) {
 void ConsoleHost_SubmitLine(const char *text, size_t length) {
   std::string line(text, length);
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  // The data-transfer commands that stand in for the desktop's dialogs.
+  if (Mmi_GetMessageMode() == 0 && ConsoleData_TakeLine(line)) return;
   const bool status = IsStatusLine(line);
   // The console has no status bar: STATUS shows the bar's texts as a line.
   if (MmiLine_Run(line.data(), line.size(), MMI_FROM_OPERATOR) && status) PrintStatusBar();

@@ -7,6 +7,7 @@
 #include "audio/sound_card.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "datalink/dlp_host.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
 
@@ -47,7 +48,11 @@ void Resources_Toggle(const ResourcesTexts &texts) {
     } else {
       PrintOption(texts.noneChosen);
     }
-    if (cfg->releaseSoundDevice == 1) Audio_CloseSoundCard();
+    if (cfg->releaseSoundDevice == 1) {
+      Audio_CloseSoundCard();
+      // Its event thread goes with the sound card; the next opening starts one.
+      DlpHost_StopEventThread();
+    }
     if (cfg->releaseRadio1 == 1) CatPort.Close();
     if (cfg->releaseAltPtt == 1 && PttPort.IsOpen()) PttPort.Close();
     return;

@@ -7,17 +7,23 @@
 #include "ale/link/link_sm.h"
 #include "ale/link/timing.h"
 #include "ale/lp/lp.h"
+#include "ale/msg/data_msg.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
+#include "audio/m110a/async_frame.h"
+#include "audio/m110a/modem110a.h"
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
 #include "core/db/db.h"
 #include "core/display/event_lines.h"
+#include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
+#include "datalink/async_broadcast.h"
 #include "datalink/dlp_host.h"
 #include "datalink/gps.h"
+#include "datalink/payload.h"
 #include "datalink/remote.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
@@ -37,6 +43,20 @@ void GpsBytes(const uint8_t *bytes, int count) {
 }
 int GpsTakeFix() { return g_gpsReceiver.TakeNewFix(); }
 void DataLinkTransmissionComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
+// The serial-tone modem under the data link.
+void ModemSetTxBlockSize(int n) { g_modem110A.SetTxBlockSize(n); }
+void ModemSetRxByteCallback(void (*cb)(int)) { g_modem110A.SetRxByteCallback(cb); }
+void ModemSetStatusCallback(void (*cb)(int, const void *)) { g_modem110A.SetStatusCallback(cb); }
+void ModemSetTxMode(int mode) { g_modem110A.SetTxMode(mode); }
+void ModemEnableTx() { g_modem110A.EnableTx(); }
+void ModemEnableRx() { g_modem110A.EnableRx(); }
+void ModemResetRx() { g_modem110A.ResetRx(); }
+void ModemSetTxModeByName(const char *keyword) { g_modem110A.SetTxModeByName(keyword); }
+bool ModemTransmit(const uint8_t *bytes, int length) { return g_modem110A.Transmit(bytes, length); }
+const char *ModemRxModeText() { return g_modem110A.RxModeText(); }
+const char *ModemTxModeText() { return g_modem110A.TxModeText(); }
+// A received data-link message is traffic on the ALE link.
+void RestartTwt() { Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod())); }
 }  // namespace
 
 void Wiring_Install() {
@@ -106,4 +126,27 @@ void Wiring_Install() {
   lines.lpLevel = Lp_GetLevel;
   lines.positionReport = PosRep_Parse;
   Display_SetEventLineHooks(&lines);
+  // The data link over the serial-tone modem, and the transports of payloads.
+  DlpHostHooks dlp;
+  dlp.setTxBlockSize = ModemSetTxBlockSize;
+  dlp.setRxByteCallback = ModemSetRxByteCallback;
+  dlp.setStatusCallback = ModemSetStatusCallback;
+  dlp.setTxMode = ModemSetTxMode;
+  dlp.enableTx = ModemEnableTx;
+  dlp.enableRx = ModemEnableRx;
+  dlp.resetRx = ModemResetRx;
+  dlp.setTxModeByName = ModemSetTxModeByName;
+  dlp.transmit = ModemTransmit;
+  dlp.maxTransmitBytes = Modem110A::MaxTransmitBytes;
+  dlp.rxModeText = ModemRxModeText;
+  dlp.txModeText = ModemTxModeText;
+  dlp.restartTwa = AleTiming_StartTwaTimer;
+  dlp.restartTwt = RestartTwt;
+  dlp.firstToAddress = AleFrame_GetToAddress;
+  DlpHost_SetHooks(dlp);
+
+  PayloadHooks payload;
+  payload.queueDataMessage = DataMsg_Queue;
+  payload.sendAsync = AsyncFrame_Send;
+  Payload_SetHooks(payload);
 }

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/notify.h"
 #include "datalink/payload.h"
@@ -429,7 +429,9 @@ TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {
   ASSERT_TRUE(RunUntil([&] { return PeerCount(DLP_EVENT_DISCONNECT_INDICATION) == 1; }, 30000));
   ASSERT_EQ(PeerCount(DLP_EVENT_DATA), 1);
   for (const auto &e : peer_.events) {
-    if (e->type == DLP_EVENT_DATA) EXPECT_EQ(std::string(e->data.begin(), e->data.end()), text);
+    if (e->type == DLP_EVENT_DATA) {
+      EXPECT_EQ(std::string(e->data.begin(), e->data.end()), text);
+    }
   }
   // One event a period, oldest first.
   ASSERT_TRUE(WaitFor([&] { return !port_.With("FS-1052 Disconnect").empty(); }));

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/db.h"
+#include "core/db/db.h"
 #include "core/display/display.h"
 
 namespace {

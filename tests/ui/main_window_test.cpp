@@ -282,7 +282,8 @@ TEST_F(Station, ShutdownRunsInOrderAndSavesTheHeldStateAndTwa) {
     EXPECT_EQ(c->resourcesHeld, 0);  // memory is left as it was
   }
   const std::vector<std::string> expected = {"SHUTDOWN.DAT", "Radio_Close", "Wait",        "Engine_Stop",
-                                             "Audio_CloseSoundCard", "Mixer_Close", "Timer_StopTick", "Db_Save",
+                                             "Audio_CloseSoundCard", "Mixer_Close", "Timer_StopTick", "DlpHost_Shutdown",
+                                             "Db_Save",
                                              "Logs"};
   EXPECT_EQ(g_steps, expected);
   // ALE.DAT was written; the next start holds its resources with the TWA.

@@ -1,0 +1,116 @@
+// The console's FS1052 command: a typed text goes to the data link for the
+// named station, and to queued delivery when no call is up.
+#include "station/console_data.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ale/link/link_sm.h"
+#include "core/api_queue.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/safe_queue.h"
+#include "datalink/dlp_host.h"
+#include "datalink/payload.h"
+
+namespace {
+
+std::vector<std::string> g_sent;
+int Submit(const PayloadRequest *r) {
+  g_sent.push_back(std::to_string(r->transport) + " arq " + std::to_string(r->arq) + " " +
+                   std::string(reinterpret_cast<const char *>(r->data), static_cast<size_t>(r->length)));
+  return 0;
+}
+int Async(const uint8_t *b, int n) {
+  g_sent.push_back("async " + std::string(reinterpret_cast<const char *>(b), static_cast<size_t>(n)));
+  return 0;
+}
+void NoRate() {}
+
+class ConsoleDataTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    Db_SetModemMode(1);
+    LinkSm_ResetForTest();
+    LinkSm_Init();  // scanning stopped: no call
+    Api_CreateQueue();
+    while (void *ev = Queue_Pop(Api_GetQueue())) Api_FreeEvent(static_cast<ApiEvent *>(ev));
+    ConsoleData_ResetForTest();
+    PayloadHooks h;
+    h.submitFs1052 = Submit;
+    h.sendAsync = Async;
+    h.setAsyncRate = NoRate;
+    Payload_SetHooks(h);
+    g_sent.clear();
+    std::string e, d;
+    Display_TakeTexts(&e, &d);
+  }
+  void TearDown() override {
+    Payload_SetHooks(PayloadHooks{});
+    ConsoleData_ResetForTest();
+    while (void *ev = Queue_Pop(Api_GetQueue())) Api_FreeEvent(static_cast<ApiEvent *>(ev));
+    LinkSm_ResetForTest();
+    Db_ResetForTest();
+  }
+  static std::string Events() {
+    std::string e, d;
+    Display_TakeTexts(&e, &d);
+    return e;
+  }
+};
+
+TEST_F(ConsoleDataTest, ATypedTextGoesToTheStationAndToQueuedDelivery) {
+  EXPECT_TRUE(ConsoleData_TakeLine("fs1052 arq bbb"));
+  EXPECT_TRUE(ConsoleData_TakeLine("first line"));
+  EXPECT_TRUE(ConsoleData_TakeLine("KEEPS its case\r"));
+  EXPECT_TRUE(ConsoleData_TakeLine("."));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0], "5 arq 1 \x04" "first line\nKEEPS its case\n");
+  EXPECT_EQ(g_fs1052Dlp.GetStatus().remoteAddress, std::string("BBB"));
+  // Not in a call: queued delivery is to call BBB.
+  ASSERT_EQ(LinkSm_IsNotInCall(), 1);
+  auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
+  ASSERT_NE(ev, nullptr);
+  EXPECT_EQ(ev->type, API_EV_QUEUE_MESSAGE);
+  EXPECT_STREQ(ev->addresses[0], "BBB");
+  EXPECT_EQ(std::string(ev->payload, static_cast<size_t>(ev->length)), "\x04" "first line\nKEEPS its case\n");
+  Api_FreeEvent(ev);
+  // Lines after the end are commands again.
+  EXPECT_FALSE(ConsoleData_TakeLine("CALL BBB"));
+}
+
+TEST_F(ConsoleDataTest, BroadcastAndAsynchronousModes) {
+  ConsoleData_TakeLine("FS1052 BRD AAA");
+  ConsoleData_TakeLine("to all");
+  ConsoleData_TakeLine(".");
+  Db_SetModemMode(0);
+  ConsoleData_TakeLine("FS1052 ARQ AAA");
+  ConsoleData_TakeLine("async");
+  ConsoleData_TakeLine(".");
+  ASSERT_EQ(g_sent.size(), 2u);
+  EXPECT_EQ(g_sent[0], "5 arq 0 \x04to all\n");
+  EXPECT_EQ(g_sent[1], "async \x04" "async\n");
+}
+
+TEST_F(ConsoleDataTest, BadCommandsSayHowAndSendNothing) {
+  for (const char *line : {"FS1052", "FS1052 BBB", "FS1052 XYZ BBB", "FS1052 ARQ BBB CCC",
+                           "FS1052 ARQ ABCDEFGHIJKLMNOP"}) {
+    EXPECT_TRUE(ConsoleData_TakeLine(line)) << line;
+    EXPECT_EQ(Events(), "FS1052: give ARQ or BRD and the station's address (at most 15 characters)\n") << line;
+    EXPECT_FALSE(ConsoleData_TakeLine("OPTIONS")) << line;  // no text being typed
+  }
+  // An empty text sends nothing.
+  ConsoleData_TakeLine("FS1052 ARQ BBB");
+  ConsoleData_TakeLine(".");
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(Queue_Pop(Api_GetQueue()), nullptr);
+  // Other lines are left to the command language.
+  EXPECT_FALSE(ConsoleData_TakeLine(""));
+  EXPECT_FALSE(ConsoleData_TakeLine("DTM"));
+  EXPECT_FALSE(ConsoleData_TakeLine("FS10"));
+}
+
+}  // namespace
