@@ -99,16 +99,44 @@ void Record(const char* entry) {
 // kept, and with an observer set the pauses are not slept.
 void Discard(const char*) { Flush(false); }
 
-std::string Show(const std::vector<uint8_t>& f) {
-  bool text = true;
-  for (uint8_t b : f) text = text && b >= 0x20 && b < 0x7F && b != '"';
-  std::string s;
-  if (text) return "\"" + std::string(f.begin(), f.end()) + "\"";
+bool Printable(uint8_t b) { return b >= 0x20 && b < 0x7F && b != '"'; }
+
+void AppendHex(std::string& s, const uint8_t* b, size_t n) {
   char h[4];
-  for (uint8_t b : f) {
-    std::snprintf(h, sizeof h, "%s%02X", s.empty() ? "" : " ", b);
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(h, sizeof h, "%s%02X", s.empty() ? "" : " ", b[i]);
     s += h;
   }
+}
+
+// A text frame shows as its text in quotes; a text between a few framing
+// control bytes (STX ... CR, LF ... CR, SOH length ESC ... check) as those
+// bytes in hexadecimal around the quoted text; anything else in hexadecimal.
+std::string Show(const std::vector<uint8_t>& f) {
+  size_t lead = 0, tail = 0;
+  while (lead < f.size() && f[lead] < 0x20) ++lead;
+  while (tail < f.size() - lead && f[f.size() - 1 - tail] < 0x20) ++tail;
+  const size_t mid = f.size() - lead - tail;
+  bool text = true;
+  for (size_t i = lead; i < lead + mid; ++i) text = text && Printable(f[i]);
+  if (text && lead == 0 && tail == 0) return "\"" + std::string(f.begin(), f.end()) + "\"";
+  // The text must end the frame, or be followed by its CR/LF terminator
+  // or, behind SOH, length and ESC, by one check byte.
+  const uint8_t* end = f.data() + lead + mid;
+  const bool terminator = tail == 0 || (tail == 1 && (end[0] == 0x0D || end[0] == 0x0A)) ||
+                          (tail == 2 && (end[0] == 0x0D || end[0] == 0x0A) && (end[1] == 0x0D || end[1] == 0x0A)) ||
+                          (tail == 1 && lead == 3 && f[0] == 0x01 && f[2] == 0x1B);
+  std::string s;
+  if (!text || mid < 2 || lead > 3 || !terminator) {
+    AppendHex(s, f.data(), f.size());
+    return s;
+  }
+  AppendHex(s, f.data(), lead);
+  const auto first = f.begin() + static_cast<long>(lead);
+  s += (s.empty() ? "\"" : " \"") + std::string(first, first + static_cast<long>(mid)) + "\"";
+  std::string t;
+  AppendHex(t, f.data() + lead + mid, tail);
+  if (!t.empty()) s += " " + t;
   return s;
 }
 

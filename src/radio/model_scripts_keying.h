@@ -144,7 +144,6 @@ inline constexpr Step kCloseRf350Alk[] = {Op(Unmute), Pause(200), Op(SendComma0)
 inline constexpr Step kCloseRf350AlkTnc[] = {Op(Unmute),    Op(SendComma0), Pause(200), Op(RemoteOff),
                                              Pause(200),    Op(PttOffVoice), Pause(200)};
 inline constexpr Step kClosePcr[] = {If(byLevel, Op(SetVolume, level)), If(byCommand, Op(Unmute)), Op(Close)};
-inline constexpr Step kCloseR3030Stx2[] = {Named("R3030STX2_Close", Close)};
 inline constexpr Step kCloseUnmuteClose[] = {Op(Unmute), Pause(200), Op(Close)};
 inline constexpr Step kCloseDll[] = {Control("RadioDll_Call", DllCall, K(9))};
 inline constexpr Step kCloseAdat[] = {Op(ScanStop), Op(RemoteOff), Pause(200)};
