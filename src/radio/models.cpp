@@ -12,6 +12,7 @@
 #include "radio/drivers/flex_sdr.h"
 #include "radio/drivers/icom_marine.h"
 #include "radio/drivers/jrc.h"
+#include "radio/drivers/jsb196.h"
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/micom.h"
@@ -758,12 +759,13 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupRemoteOnPause}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .split = kSplitAdat, .scan = kScanPlain, .ptt = kPtt, .mute = kMuteNothing, .close = kCloseAdat,
      .reply = kReply},
-    {.type = RADIO_JSB196, .family = FAMILY_JSB196, .prefix = "JSB196", .setupForm = SetupForm::Port,
-     .serial = {"9600,E,7,1", kOwn, CR, CR},
+    {.type = RADIO_JSB196, .family = FAMILY_JSB196, .ops = &kJsb196Ops, .prefix = "JSB196",
+     .setupForm = SetupForm::Port, .serial = {"9600,E,7,1", kOwn, CR, CR},
      .lines = {.line = "JSB-196 initialization completed",
                .lineMem = "JSB-196 Radio Memory Mode initialization completed"},
      .setup = {.steps = kSetupPause}, .tune = kTuneMemoryModeFreq, .panel = kPanelJsb, .pass = kPass,
-     .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply},
+     .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply,
+     .driver = {.family = &kJsb196}},
     {.type = RADIO_TBUS, .family = FAMILY_SMALL_MARINE, .prefix = "TBus", .setupForm = SetupForm::Port,
      .serial = {"2400,O,8,1", kOwn, ';', ';'}, .lines = {.line = "T-BUS has been initialized"}, .tune = kTuneTbus,
      .panel = kTuneRecord, .pass = kPassByRecord, .mute = kMuteNothing, .reply = kReply},
@@ -838,12 +840,13 @@ constexpr RadioModel kRows[] = {
      .lines = {.line = "FTDX5000 RTS/CTS has been initialized"}, .setup = {.steps = kSetupHandshake}, .tune = kTuneSlot,
      .panel = kPanelSlot, .pass = kPassSlot, .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteByVolumeSlot,
      .close = kVolumeSlot, .reply = kReply, .driver = {.family = &kYaesuAsciiFtdx5000}},
-    {.type = RADIO_JSB196GM, .family = FAMILY_JSB196, .prefix = "JSB196GM", .setupForm = SetupForm::Port,
-     .serial = {"9600,E,7,1", kOwn, CR, CR},
+    {.type = RADIO_JSB196GM, .family = FAMILY_JSB196, .ops = &kJsb196Ops, .prefix = "JSB196GM",
+     .setupForm = SetupForm::Port, .serial = {"9600,E,7,1", kOwn, CR, CR},
      .lines = {.line = "JSB-196GM initialization completed",
                .lineMem = "JSB-196 Radio Memory Mode initialization completed"},
      .setup = {.steps = kSetupPause}, .tune = kTuneMemoryModeFreq, .panel = kPanelJsb, .pass = kPass,
-     .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply},
+     .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply,
+     .driver = {.family = &kJsb196Gm}},
     {.type = RADIO_FURUNO, .family = FAMILY_SMALL_MARINE, .prefix = "Furuno", .setupForm = SetupForm::Port,
      .serial = {"9600,E,7,2", kOwn, CR, LF}, .lines = {.line = "Furuno has been initialized"}, .tune = kTuneFuruno,
      .panel = kPanelFuruno, .pass = kPass, .split = kSplitFuruno, .ptt = kPtt, .volume = kVolume,
