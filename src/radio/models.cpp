@@ -16,6 +16,7 @@
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/micom.h"
+#include "radio/drivers/rf.h"
 #include "radio/drivers/tci8174.h"
 #include "radio/drivers/unit_address.h"
 #include "radio/drivers/yaesu_ascii.h"
@@ -483,20 +484,20 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupInit}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass, .reply = kReply},
     {.type = RADIO_HF90M, .family = FAMILY_SMALL_MARINE, .prefix = "HF90M", .tune = kTuneHf90m, .panel = kTuneHf90m,
      .close = kCloseClose, .reply = kReply},
-    {.type = RADIO_RF350, .family = FAMILY_RF, .prefix = "RF350", .setupForm = SetupForm::Port,
+    {.type = RADIO_RF350, .family = FAMILY_RF, .ops = &kRf350Ops, .prefix = "RF350", .setupForm = SetupForm::Port,
      .serial = {"9600,O,8,2", kOwn, CR, CR}, .lines = {.line = "RF350 initialization completed"},
      .setup = {.steps = kSetupPauseInitPause}, .tune = kTuneFreqTxMode, .panel = kPanelRf350, .pass = kPass,
      .ptt = kPtt, .mute = kMuteNothing, .reply = kReply, .txPoll = kTxPoll},
-    {.type = RADIO_RF350ALK, .family = FAMILY_RF, .prefix = "RF350ALK", .setupForm = SetupForm::Port,
-     .serial = {"9600,O,7,1", kCustom, LF, LF},
+    {.type = RADIO_RF350ALK, .family = FAMILY_RF, .ops = &kRf350AlkOps, .prefix = "RF350ALK",
+     .setupForm = SetupForm::Port, .serial = {"9600,O,7,1", kCustom, LF, LF},
      .lines = {.before = "RF350ALK being initialized",
                .line = "RF350ALK has been initialized",
                .lineMem = "RF350ALK Radio Memory Mode has been initialized"},
      .setup = {.steps = kSetupRf350Alk}, .tune = kTuneRf350Alk, .panel = kPanelRf350Alk, .pass = kPass,
      .split = kSplitRf350Alk, .scan = kScanRf350Alk, .ptt = kPttRf350Alk, .mute = kMuteByCommand,
      .close = kCloseRf350Alk, .reply = kReply, .timer = kTimer, .txPoll = kTxPollRf350Alk},
-    {.type = RADIO_RF350ALK_TNC, .family = FAMILY_RF, .prefix = "RF350ALK", .setupForm = SetupForm::Port,
-     .serial = {"9600,O,7,1", kCustom, LF, LF},
+    {.type = RADIO_RF350ALK_TNC, .family = FAMILY_RF, .ops = &kRf350AlkOps, .prefix = "RF350ALK",
+     .setupForm = SetupForm::Port, .serial = {"9600,O,7,1", kCustom, LF, LF},
      .lines = {.before = "RF350ALK TNC audio being initialized",
                .line = "RF350ALK_TNC has been initialized",
                .lineMem = "RF350ALK_TNC Radio Memory Mode has been initialized"},
@@ -509,7 +510,7 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupPauseInitPause}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .ptt = kPtt, .close = kCloseRemoteOff, .reply = kReply, .timer = kTimer,
      .driver = {.family = &kDollarRf350Kwt}},
-    {.type = RADIO_RF5022, .family = FAMILY_RF, .prefix = "RF5022", .setupForm = SetupForm::Port,
+    {.type = RADIO_RF5022, .family = FAMILY_RF, .ops = &kRf5022Ops, .prefix = "RF5022", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kCustom, CR, CR},
      .lines = {.before = "RF5022 being initialized", .line = "RF5022 initialization completed"},
      .setup = {.steps = kSetupRf5022}, .tune = kTuneRf5022, .panel = kPanelRf5022, .pass = kPassRf5022,
@@ -609,7 +610,7 @@ constexpr RadioModel kRows[] = {
      .serial = {"57600,N,8,1", kOwn, CR, CR}, .lines = {.line = "RX350 has been initialized"},
      .setup = {.steps = kSetupRx350}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .volume = kVolume, .mute = kMuteTt538, .close = kVolumeTt538, .reply = kReply},
-    {.type = RADIO_RF590, .family = FAMILY_RF, .prefix = "RF590", .setupForm = SetupForm::Port,
+    {.type = RADIO_RF590, .family = FAMILY_RF, .ops = &kRfUnitOps, .prefix = "RF590", .setupForm = SetupForm::Port,
      .serial = {"19200,O,8,2", kCustom, CR, CR}, .lines = {.line = "RF-590 has been initialized"},
      .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass, .reply = kReply},
     {.type = RADIO_RF590A, .family = FAMILY_DOLLAR_ADDRESS, .ops = &kDollarAddressOps, .prefix = "RF590A",
@@ -808,7 +809,7 @@ constexpr RadioModel kRows[] = {
     {.type = RADIO_RF3200, .family = FAMILY_SMALL_MARINE, .prefix = "RF3200", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .lines = {.line = "RF3200 Radio Memory Mode has been initialized"},
      .tune = kTuneRf3200, .reply = kReply},
-    {.type = RADIO_RF1310, .family = FAMILY_RF, .prefix = "RF1310", .setupForm = SetupForm::Port,
+    {.type = RADIO_RF1310, .family = FAMILY_RF, .ops = &kRfUnitOps, .prefix = "RF1310", .setupForm = SetupForm::Port,
      .serial = {"19200,O,8,2", kCustom, CR, CR}, .lines = {.line = "RF-1310/RF-590 has been initialized"},
      .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPassTransmitToo, .split = kSplitRf1310, .ptt = kPtt,
      .mute = kMuteByCommand, .close = kCloseUnmute, .reply = kReply},

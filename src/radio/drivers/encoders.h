@@ -101,6 +101,20 @@ constexpr uint8_t DriverFrame_XorChecksum(const uint8_t* bytes, size_t n) {
   return x;
 }
 
+// CRC-16 with polynomial 0x1021 from 0, most significant bit first, no final
+// xor (the XMODEM check: "123456789" gives 0x31C3), in the byte-wise split
+// form the radios' own firmware documents.
+constexpr uint16_t DriverFrame_Crc16Xmodem(const uint8_t* bytes, size_t n) {
+  uint8_t hi = 0, lo = 0;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t x = static_cast<uint8_t>(hi ^ bytes[i]);
+    x = static_cast<uint8_t>(x ^ (x >> 4));
+    hi = static_cast<uint8_t>(lo ^ (x << 4) ^ (x >> 3));
+    lo = static_cast<uint8_t>((x << 5) ^ x);
+  }
+  return static_cast<uint16_t>(hi << 8 | lo);
+}
+
 // v in nbytes binary bytes, most significant first (the Ten-Tec 32-bit
 // frequencies, 16-bit tuning words).
 constexpr uint8_t* DriverFrame_PutBigEndian(uint8_t* out, uint32_t v, int nbytes) {

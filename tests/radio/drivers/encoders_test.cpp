@@ -122,3 +122,15 @@ TEST(DriverFrame, SparseCodeTable) {
 }
 
 }  // namespace
+
+// The check value of the XMODEM CRC and two radio frames' data bytes; the
+// frame values are those of Python's binascii.crc_hqx(data, 0).
+TEST(DriverFrame, Crc16Xmodem) {
+  const char* check = "123456789";
+  EXPECT_EQ(DriverFrame_Crc16Xmodem(reinterpret_cast<const uint8_t*>(check), 9), 0x31C3);
+  const uint8_t mhz[] = {0xC1, 0x07};
+  EXPECT_EQ(DriverFrame_Crc16Xmodem(mhz, 2), 0x5582);
+  const uint8_t hz[] = {0xC7, 0x50};
+  EXPECT_EQ(DriverFrame_Crc16Xmodem(hz, 2), 0xD536);
+  EXPECT_EQ(DriverFrame_Crc16Xmodem(mhz, 0), 0x0000);
+}
