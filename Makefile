@@ -5,7 +5,7 @@ CMAKE   ?= cmake
 RUNDIR  ?= station
 ARGS    ?=
 
-.PHONY: all deps build run test test-release test-asan test-tsan test-fuzz bench clean
+.PHONY: all deps build run test test-start test-release test-asan test-tsan test-fuzz bench clean
 
 all: build
 
@@ -24,26 +24,34 @@ run: build
 	  ./$(BUILD)/kestrel --headless --dir $(RUNDIR) $(ARGS); \
 	else ./$(BUILD)/kestrel --dir $(RUNDIR) $(ARGS); fi
 
-test: test-tsan test-asan test-release test-fuzz
+# Every test must pass the first time; only tests labelled "timing" are run
+# once more after a failure (scripts/ctest-pass), and the summary lists them.
+RETRY_LOG := $(CURDIR)/$(BUILD)/test-retries.txt
+export KESTREL_RETRY_LOG := $(RETRY_LOG)
+
+test: test-start test-tsan test-asan test-release test-fuzz
+	@if [ -s "$(RETRY_LOG)" ]; then echo "make test: passed with retries of timing tests:"; cat "$(RETRY_LOG)"; \
+	else echo "make test: passed, no test retried"; fi
+
+test-start:
+	@mkdir -p $(BUILD) && rm -f "$(RETRY_LOG)"
 
 test-release: build
-	@ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --repeat until-pass:3
+	@sh scripts/ctest-pass $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 # ASan+UBSan over every test.
 test-asan: deps
 	@$(CMAKE) -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=address -DKESTREL_BUILD_BENCH=OFF >/dev/null
 	@$(CMAKE) --build build-asan -j $(JOBS)
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --test-dir build-asan -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:3
+	  sh scripts/ctest-pass build-asan -j $(JOBS) --output-on-failure --timeout 600
 
 # TSan over the threaded suites (names ending in "Threaded").
-# Timing tests share the machine with the rest of the run, so a failure is
-# retried (up to three runs) before it counts.
 test-tsan: deps
 	@$(CMAKE) -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF >/dev/null
 	@$(CMAKE) --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  ctest --test-dir build-tsan -j $(JOBS) --output-on-failure --timeout 600 --repeat until-pass:3 -R 'Threaded'
+	  sh scripts/ctest-pass build-tsan -j $(JOBS) --output-on-failure --timeout 600 -R 'Threaded'
 
 # The receive path under libFuzzer (clang, ASan+UBSan) for a bounded time;
 # any crash or sanitizer report fails. Found inputs stay in build-fuzz/corpus,

@@ -1,7 +1,8 @@
 // Sound to and from files in real time: WAV (by the .wav extension) or raw S16LE,
 // regular files or FIFOs. Output is written as the clock plays it, so a buffer is
 // returned only once its last frame is out; input is read at the clock's pace from a
-// regular file (silence after its end) and as it arrives from a FIFO.
+// regular file (silence after its end) and from a FIFO as it arrives, never faster
+// than buffers are queued for it.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -317,6 +318,13 @@ class FileInput : public AudioInput {
       {
         std::lock_guard<std::mutex> lock(m_);
         if (!q_.empty()) h = q_.front();
+      }
+      if (!h && fifo_) {
+        // The FIFO's writer waits for us and the pipe holds what is not read yet, so
+        // nothing is taken without a buffer to put it in: a backlog read at once
+        // would overrun the queued buffers and be lost.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
       }
       int16_t *dst;
       size_t room;

@@ -192,19 +192,12 @@ e2e_individual_link() {
     e2e_fail "response at $resp_start s, call ended at $call_end s: not within TWRT"
 }
 
-# CALLER CALLED_ADDRESS CALLED CALLER_ADDRESS: a call that links on both sides. A
-# sanitizer build on a loaded machine now and then lags a call past its reply
-# window; a call that ends FAILED is placed once more.
+# CALLER CALLED_ADDRESS CALLED CALLER_ADDRESS: one call that links on both sides.
 e2e_call_and_link() {
-  local try
-  for try in 1 2; do
-    e2e_since "$1"
-    e2e_send "$1" "CALL $2"
-    e2e_wait "$1" "$(e2e_event LINKED "$2")|$(e2e_event FAILED "$2")" 60 || return 1
-    [ "$(e2e_count "$1" "$(e2e_event LINKED "$2")")" -ge 1 ] && break
-    [ "$try" = 2 ] && return 1
-    e2e_log "the call to $2 failed; placing it once more"
-  done
+  e2e_since "$1"
+  e2e_send "$1" "CALL $2"
+  e2e_wait "$1" "$(e2e_event LINKED "$2")|$(e2e_event FAILED "$2")" 60 || return 1
+  [ "$(e2e_count "$1" "$(e2e_event LINKED "$2")")" -ge 1 ] || return 1
   e2e_wait "$3" "$(e2e_event LINKED "$4")" 10
 }
 

@@ -1,5 +1,6 @@
 #include "platform/audio.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -257,6 +258,46 @@ TEST(PlatformAudioFileThreaded, FifoCarriesOutputToInput) {
   std::vector<int16_t> got;
   for (size_t i = 0; i < ri.hdrs.size(); ++i) got.insert(got.end(), bufs[i].begin(), bufs[i].end());
   EXPECT_GE(Find(got, tone), 0);
+  std::remove(p.c_str());
+}
+
+// A FIFO's writer can be ahead of the station (it waited for a busy machine):
+// the backlog stays in the pipe until a buffer is queued for it, nothing is lost.
+TEST(PlatformAudioFileThreaded, FifoBacklogWaitsForTheNextBuffer) {
+  RouteGuard g;
+  std::string p = TempPath("backlog.fifo");
+  ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+  const int writer = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  auto ramp = Ramp(1260 * 6, 1);
+  ASSERT_EQ(::write(writer, ramp.data(), ramp.size() * 2), static_cast<ssize_t>(ramp.size() * 2));
+  PlatformAudio_SetInputRoute(p);
+  Returned ri;
+  std::unique_ptr<AudioInput> in;
+  ASSERT_EQ(PlatformAudio_OpenInput(-1, Returned::Cb, &ri, &in), AUDIO_OK);
+  std::vector<std::vector<int16_t>> bufs(2, std::vector<int16_t>(1260));
+  std::vector<AudioHeader> hs(2);
+  for (int i = 0; i < 2; ++i) {
+    hs[i] = AudioHeader{bufs[i].data(), 1260, 0, 1, 0};
+    in->Add(&hs[i]);
+  }
+  in->Start();
+  // Two buffers at a time, each queued again a while after it came back.
+  std::vector<int16_t> got;
+  for (size_t n = 1; n <= 6; ++n) {
+    ASSERT_TRUE(ri.WaitFor(n, 3000)) << n;
+    AudioHeader *h;
+    {
+      std::lock_guard<std::mutex> lock(ri.m);
+      h = ri.hdrs[n - 1];
+    }
+    got.insert(got.end(), h->data, h->data + h->recorded);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    in->Add(h);
+  }
+  in.reset();
+  ::close(writer);
+  EXPECT_EQ(got, ramp);
   std::remove(p.c_str());
 }
 
