@@ -38,6 +38,11 @@ ApiEvent *Api_AllocEvent(int payloadLength) {
 
 void Api_FreeEvent(ApiEvent *ev) { std::free(ev); }
 
+const char *Api_PayloadText(ApiEvent *ev) {
+  ev->payload[ev->length] = '\0';
+  return ev->payload;
+}
+
 void Api_CreateQueue() {
   if (apiQueue.load() == nullptr) apiQueue.store(Queue_Create(API_QUEUE_SIZE));
 }

@@ -61,6 +61,9 @@ struct ApiEvent {
 
 ApiEvent *Api_AllocEvent(int payloadLength);  // null when out of memory or length < 0
 void Api_FreeEvent(ApiEvent *ev);
+// The payload as text: writes the terminator into the spare bytes after the
+// `length` payload bytes and returns the payload.
+const char *Api_PayloadText(ApiEvent *ev);
 void Api_CreateQueue();
 // Queues ev (the queue owns it); a full or missing queue frees it and prints
 // "ERROR API Queue Overflowed\n". Returns 1 when queued, 0 when refused.

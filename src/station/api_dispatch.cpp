@@ -67,12 +67,6 @@ void DispatchDataMessage(ApiEvent *ev) {
   DataMsg_Queue(&request);
 }
 
-// The payload as text: the record has room for a terminator after it.
-const char *PayloadText(ApiEvent *ev) {
-  ev->payload[ev->length] = '\0';
-  return ev->payload;
-}
-
 }  // namespace
 
 void Api_DispatchEvent(ApiEvent *ev) {
@@ -101,11 +95,11 @@ void Api_DispatchEvent(ApiEvent *ev) {
       break;
     }
     case API_EV_GLOBAL_ALLCALL:
-      Calls_GlobalAllcall(ev->arg, PayloadText(ev));
+      Calls_GlobalAllcall(ev->arg, Api_PayloadText(ev));
       break;
     case API_EV_SELECTIVE_ALLCALL: {
       ev->addresses[0][API_ADDRESS_SIZE - 1] = '\0';
-      Calls_SelectiveAllcall(ev->arg, ev->addresses[0], PayloadText(ev));
+      Calls_SelectiveAllcall(ev->arg, ev->addresses[0], Api_PayloadText(ev));
       break;
     }
     case API_EV_GLOBAL_ANYCALL:
@@ -120,7 +114,7 @@ void Api_DispatchEvent(ApiEvent *ev) {
       DispatchDataMessage(ev);
       break;
     case API_EV_CALL_WITH_MESSAGE: {
-      const char *text = PayloadText(ev);
+      const char *text = Api_PayloadText(ev);
       int n = Api_ExpandAddresses(ev, list);
       AleFrame_SetTerminatorThisIs();
       Ale_Call(list, n, text);

@@ -179,11 +179,19 @@ TEST_F(ApiQueueTest, ExpandAddressesListsTheUsedEntries) {
 }
 
 TEST_F(ApiQueueTest, TextPayloadTerminatorStaysInsideTheRecord) {
-  // Room for the terminator is allocated after the payload bytes.
+  // Room for the terminator is allocated after the payload bytes: a 5-byte
+  // payload has 9 bytes, and the text ends right after the fifth.
   ApiEvent *ev = Event(API_EV_GLOBAL_ALLCALL, 3, 5);
   std::memcpy(ev->payload, "HELLOxxxx", 9);
-  Api_DispatchEvent(ev);  // writes the NUL at payload[5] and frees the record
-  SUCCEED();
+  EXPECT_EQ(Api_PayloadText(ev), ev->payload);
+  EXPECT_EQ(std::string(ev->payload, 9), std::string("HELLO\0xxx", 9));
+  // An empty payload is the empty text, its spare bytes untouched after the NUL.
+  ApiEvent *empty = Event(API_EV_GLOBAL_ALLCALL, 3, 0);
+  std::memcpy(empty->payload, "abcd", 4);
+  EXPECT_STREQ(Api_PayloadText(empty), "");
+  EXPECT_EQ(std::string(empty->payload, 4), std::string("\0bcd", 4));
+  Api_FreeEvent(empty);
+  Api_DispatchEvent(ev);  // takes the text the same way and frees the record
 }
 
 TEST(ApiQueueAlloc, NegativeLengthIsRefused) { EXPECT_EQ(Api_AllocEvent(-1), nullptr); }
