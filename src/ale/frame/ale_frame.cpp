@@ -37,7 +37,13 @@ std::string g_toText;
 enum { Q_OPERATOR, Q_CALL, Q_RESPONSE, Q_ACK, Q_LINKED, Q_COUNT };
 SafeQueue *g_queues[Q_COUNT] = {};
 
-void Copy15(char *dest, const char *src) { std::snprintf(dest, 16, "%s", src ? src : ""); }
+// src may be dest itself (a call sets the FROM address to the one it holds):
+// copied through a buffer, as snprintf onto its own argument is undefined.
+void Copy15(char *dest, const char *src) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%s", src ? src : "");
+  std::memcpy(dest, text, sizeof text);
+}
 
 SafeQueue *Q(int i) {
   if (!g_queues[i]) g_queues[i] = Queue_Create(kSectionQueueSize);

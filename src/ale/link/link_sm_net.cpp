@@ -42,12 +42,7 @@ void SendState(int event) {
     switch (s) {
       case LS_NET_WAIT_COMPLETION_OF_CALL:
         LinkSm_PlayVoiceId();
-        if (AleTiming_IsSlotMode()) {
-          const uint32_t word = AleTx_WithKind(
-              static_cast<uint32_t>(AleTiming_SlotCmdWord(AleTiming_GetSlotValue())), TXKIND_MESSAGE);
-          FrameSection *sec = AleFrame_NewControlSection(&word, 1);
-          if (sec && !AleFrame_QueueOperatorSection(sec)) AleFrame_FreeSection(sec);
-        }
+        AleTiming_QueueSlotSection();
         if (g_link.scanMode == 2)
           AleFrame_SendScanningCall();
         else

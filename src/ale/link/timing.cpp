@@ -5,10 +5,12 @@
 #include <random>
 
 #include "ale/aqc/aqc_rx.h"
+#include "ale/frame/ale_frame.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
+#include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -257,6 +259,17 @@ int AleTiming_DecodeSlotCode(int code) {
 }
 
 int AleTiming_SlotCmdWord(int n) { return 0xDD3B80 + AleTiming_EncodeSlotValue(n); }
+
+FrameSection *AleTiming_NewSlotSection(int n) {
+  const uint32_t word = AleTx_WithKind(static_cast<uint32_t>(AleTiming_SlotCmdWord(n)), TXKIND_MESSAGE);
+  return AleFrame_NewControlSection(&word, 1);
+}
+
+void AleTiming_QueueSlotSection() {
+  if (!g_slotMode) return;
+  FrameSection *section = AleTiming_NewSlotSection(g_slotValue);
+  if (section && !AleFrame_QueueOperatorSection(section)) AleFrame_FreeSection(section);
+}
 
 double AleTiming_GetSwtValue() { return g_swt; }
 double AleTiming_GetTwanValue() { return g_twan; }

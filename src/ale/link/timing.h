@@ -2,6 +2,8 @@
 // response mode of group calls. Lengths are counted in word periods.
 #pragma once
 
+struct FrameSection;
+
 constexpr double kWordPeriodMs = 130.666666;  // one third of a redundant word
 
 int AleTiming_GetTwtPeriod();
@@ -40,6 +42,11 @@ int AleTiming_EncodeSlotValue(int n);
 // Stores the slot value and time of a code; returns the slot time in ms.
 int AleTiming_DecodeSlotCode(int code);
 int AleTiming_SlotCmdWord(int n);
+// A control section holding the one slot command word of slot value n.
+FrameSection *AleTiming_NewSlotSection(int n);
+// In slotted-response mode, queues the slot command of the current slot value
+// on the operator-call sections, so the next call frame announces the slots.
+void AleTiming_QueueSlotSection();
 
 // Raw values (ms) for tests and the trace.
 double AleTiming_GetSwtValue();

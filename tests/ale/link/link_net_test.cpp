@@ -5,6 +5,7 @@
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace linktest;
@@ -334,4 +335,38 @@ TEST_F(LinkTest, ResponderTwrExtensionsAreCapped) {
   Activity();
   LinkSm_PostEvent(EV_TWR_TIMER);
   EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+}
+
+// A group call whose FROM takes two words announces its response slots: one
+// slot command word (CMD, 't', 'w', code 35 for 6 x 2 + 3 x 1 + 5 = 20 word
+// periods) right before the THIS IS words of the call frame.
+TEST_F(LinkTest, GroupCallInSlottedModeCarriesTheSlotCommandWord) {
+  OwnAddressRecord kilo{};
+  std::snprintf(kilo.name, sizeof kilo.name, "KILO");
+  const OwnAddressRecord *added = Db_AddOwnAddress(&kilo);
+  ASSERT_NE(added, nullptr);
+  const int self = static_cast<int>(added - Db_GetOwnAddressTable());
+  for (int ch = 1; ch <= 3; ++ch) Db_GetChannel(ch)->selfAddress = static_cast<uint8_t>(self);
+  char bob[16] = "BOB", cat[16] = "CAT";
+  char *list[21] = {bob, cat};
+  AleFrame_SetTerminatorThisIs();
+  ASSERT_EQ(Ale_PlaceCall(list, 2, ""), 1);
+  ASSERT_STREQ(AleFrame_GetFromAddress(), "KILO");
+  ASSERT_EQ(AleTiming_IsSlotMode(), 1);
+  g_words.clear();
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_RESPONSE, 5000));
+  std::vector<uint32_t> w;
+  for (uint32_t v : g_words) w.push_back(v & 0xFFFFFF);
+  auto word = [](int preamble, char a, char b, char c) {
+    return (uint32_t(preamble) << 21) | (uint32_t(a) << 14) | (uint32_t(b) << 7) | uint32_t(c);
+  };
+  const uint32_t slotCmd = word(6, 't', 'w', 35);
+  ASSERT_EQ(slotCmd, 0xDD3BA3u);
+  ASSERT_GE(w.size(), 3u);
+  // The frame ends: slot command, TIS "KIL", DATA "O@@".
+  const std::vector<uint32_t> tail(w.end() - 3, w.end());
+  EXPECT_EQ(tail, (std::vector<uint32_t>{slotCmd, word(5, 'K', 'I', 'L'), word(0, 'O', '@', '@')}));
+  EXPECT_EQ(std::count(w.begin(), w.end(), slotCmd), 1);
+  // The code on the air is the value the station keeps: 20 rounded up to 27.
+  EXPECT_EQ(AleTiming_GetSlotValue(), 27);
 }
