@@ -15,7 +15,6 @@ struct CatEmuState {
   int frequency = 0;     // Hz
   uint8_t civMode = 0;   // the raw CI-V mode byte
   int kenwoodMode = 0;   // 1 to 9
-  char rxAnswer[8] = {}; // "RX;" or "RX0;" after a transmit frame
 };
 
 // One complete frame, terminator included: CI-V (FE FE ... FD) or Kenwood

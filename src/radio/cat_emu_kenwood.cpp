@@ -1,6 +1,9 @@
 // The Kenwood dialect of the CAT emulation: frequency and mode relayed to
-// the station's radio, most set commands echoed, most reads answered with
-// fixed texts. Every matching entry acts, in table order.
+// the station's radio, reads answered from the channel, the remembered values
+// or fixed texts. Every matching entry acts, in table order. Set commands get
+// no answer, as from a Kenwood radio with auto-information off: clients check
+// a set by the answer to the command they send after it (Hamlib sends "ID;"),
+// so an echo would be taken for that answer.
 #include <cstdio>
 #include <cstring>
 
@@ -64,10 +67,8 @@ int LastEightDigits(const Frame& f) {
 
 void SetFrequencyA(const Frame& f) {
   const int hz = LastEightDigits(f);
-  const char* tail = f.s + f.n - 14;
   if (Db_GetConfig()->rmsBlock == 1) {
     CatEmu_State().frequency = hz;
-    Answer(tail, 14);
     return;
   }
   if (CatEmu_Gated()) return;
@@ -76,7 +77,6 @@ void SetFrequencyA(const Frame& f) {
   const int relay = ClampRelay(hz);
   Radio_SetLastRxFrequency(relay);
   Radio_SetFrequency(relay);
-  Answer(tail, 14);
 }
 
 void AnswerFrequency(char which, int hz) {
@@ -104,13 +104,10 @@ int ModeCodeOf(char c) {
 
 void SetMode(const Frame& f) {
   const char c = f.s[2];
-  char echo[5] = {'M', 'D', c, ';', 0};
-  if (Db_GetConfig()->rmsBlock == 1) Answer(echo, 4);
   CatEmuState& st = CatEmu_State();
   st.kenwoodMode = (c >= '1' && c <= '7') ? c - '0' : (c == '9' ? 9 : 2);
   if (CatEmu_Gated() || Db_GetConfig()->rmsBlock == 1) return;
   Radio_SetMode(ModeCodeOf(c));
-  Answer(echo, 4);
 }
 
 void ReadMode() {
@@ -130,6 +127,8 @@ void ReportedFrequencyAndMode(int* hz, char* mode) {
   }
 }
 
+// The transmit flag (byte 28) tells the client whether the station keyed the
+// radio, so a PTT read after a PTT set gives what was set.
 void AnswerIf() {
   int hz;
   char mode;
@@ -137,7 +136,7 @@ void AnswerIf() {
   char d[12];
   Digits11(d, hz);
   char out[40];
-  snprintf(out, sizeof out, "IF%s     +0000000000%c000000 ;", d, mode);
+  snprintf(out, sizeof out, "IF%s     +000000000%c%c000000 ;", d, Radio_IsPttOn() == 1 ? '1' : '0', mode);
   Answer(out, 38);
 }
 
@@ -149,87 +148,79 @@ void AnswerAs() {
   Answer(out, 18);
 }
 
-void Transmit(const char* answer, const char* rxAnswer) {
+void Transmit() {
   if (CatEmu_Gated()) return;
   if (Radio_IsReceiverUnmuted() == 1) Radio_RestartTwaTimer();
   Radio_VoicePttOn();
-  Answer(answer);
-  snprintf(CatEmu_State().rxAnswer, sizeof CatEmu_State().rxAnswer, "%s", rxAnswer);
 }
 
 void Receive() {
   if (CatEmu_Gated()) return;
   Radio_VoicePttOff();
-  Answer(CatEmu_State().rxAnswer);
 }
 
-// Echo and fixed-answer entries: the set form (frame beginning with the two
-// letters, ";" at setPos; -1 none) is echoed, or answered setAnswer when
-// given; the read form (readForm, default the letters and ";") gets
-// readAnswer (null none, "" a computed answer).
+// Fixed-answer entries: the read form (readForm, default the letters and
+// ";") gets readAnswer ("" a computed answer).
 struct Entry {
   const char* letters;
-  int setPos;
-  const char* setAnswer;
   const char* readForm;
   const char* readAnswer;
 };
 constexpr Entry kEntries[] = {
-    {"AC", 5, nullptr, nullptr, "AC000;"},
-    {"AG", 6, nullptr, "AG0;", "AG0100;"},
-    {"GT", 5, nullptr, nullptr, "GT000;"},
-    {"AI", 5, nullptr, nullptr, "AI0;"},
-    {"AN", 3, nullptr, nullptr, "AN1;"},
-    {"AS", 17, nullptr, "AS", ""},
-    {"BC", 3, nullptr, nullptr, "BC0;"},
-    {"BY", -1, nullptr, nullptr, "BY00;"},
-    {"CA", 3, nullptr, nullptr, "CA0;"},
-    {"CN", 4, nullptr, nullptr, "CN00;"},
-    {"CT", 3, nullptr, nullptr, "CT0;"},
-    {"DL", 5, nullptr, nullptr, "DL000;"},
-    {"EX", 9, nullptr, nullptr, "EX00000000;"},
-    {"FR", 3, nullptr, nullptr, nullptr},
-    {"FS", 3, nullptr, nullptr, "FS0;"},
-    {"FT", 3, nullptr, nullptr, "FT0;"},
-    {"FW", 6, nullptr, nullptr, "FW0000;"},
-    {"ID", -1, nullptr, nullptr, KENWOOD_EMULATED_ID},
-    {"IF", -1, nullptr, nullptr, ""},
-    {"IS", 6, nullptr, nullptr, "IS 0000;"},
-    {"KS", 5, nullptr, nullptr, "KS060;"},
-    {"KY", 27, "KY1;", nullptr, "KY1;"},
-    {"LK", 4, nullptr, nullptr, "LK00;"},
-    {"MC", 5, nullptr, nullptr, "MC001;"},
-    {"MF", 4, nullptr, nullptr, "MF0;"},
-    {"MG", 5, nullptr, nullptr, "MG075;"},
-    {"ML", 5, nullptr, nullptr, "ML000;"},
-    {"MR", -1, nullptr, nullptr, "MR000100010000000200000000000000000000010AAAAAAAA;"},
-    {"NB", 3, nullptr, nullptr, "NB0;"},
-    {"NL", 5, nullptr, nullptr, "NL000;"},
-    {"NR", 3, nullptr, nullptr, "NR0;"},
-    {"OP", -1, nullptr, nullptr, "OP100;"},
-    {"PA", 3, nullptr, nullptr, "PA00;"},
-    {"PB", 3, nullptr, nullptr, "PB000;"},
-    {"PC", 5, nullptr, nullptr, "PC200;"},
-    {"PL", 8, nullptr, nullptr, "PL050050;"},
-    {"PR", 3, nullptr, nullptr, "PR0;"},
-    {"PS", 3, nullptr, nullptr, "PS1;"},
-    {"QR", 4, nullptr, nullptr, "QR00;"},
-    {"RA", 4, nullptr, nullptr, "RA0000;"},
-    {"RD", 7, nullptr, nullptr, "RD1;"},
-    {"RG", 5, nullptr, nullptr, "RG100;"},
-    {"RL", 4, nullptr, nullptr, "RL00;"},
-    {"RM", 3, nullptr, nullptr, "RM10000;"},
-    {"RS", -1, nullptr, nullptr, "RS0;"},
-    {"RT", 3, nullptr, nullptr, "RT0;"},
-    {"RC", -1, nullptr, nullptr, "RC;"},
-    {"SH", -1, nullptr, nullptr, "SH0801;"},
-    {"SD", -1, nullptr, nullptr, "SD1000;"},
-    {"SL", -1, nullptr, nullptr, "SL06;"},
-    {"SM", -1, nullptr, "SM0;", "SM0011;"},
-    {"SQ", 6, nullptr, nullptr, "SQ0000;"},
-    {"TN", -1, nullptr, nullptr, "TN00;"},
-    {"TO", -1, nullptr, nullptr, "TO0;"},
-    {"TS", -1, nullptr, nullptr, "TS0;"},
+    {"AC", nullptr, "AC000;"},
+    {"AG", "AG0;", "AG0100;"},
+    {"GT", nullptr, "GT000;"},
+    {"AI", nullptr, "AI0;"},
+    {"AN", nullptr, "AN1;"},
+    {"AS", "AS", ""},
+    {"BC", nullptr, "BC0;"},
+    {"BY", nullptr, "BY00;"},
+    {"CA", nullptr, "CA0;"},
+    {"CN", nullptr, "CN00;"},
+    {"CT", nullptr, "CT0;"},
+    {"DL", nullptr, "DL000;"},
+    {"EX", nullptr, "EX00000000;"},
+    {"FS", nullptr, "FS0;"},
+    {"FT", nullptr, "FT0;"},
+    {"FW", nullptr, "FW0000;"},
+    {"ID", nullptr, KENWOOD_EMULATED_ID},
+    {"IF", nullptr, ""},
+    {"IS", nullptr, "IS 0000;"},
+    {"KS", nullptr, "KS060;"},
+    {"KY", nullptr, "KY1;"},
+    {"LK", nullptr, "LK00;"},
+    {"MC", nullptr, "MC001;"},
+    {"MF", nullptr, "MF0;"},
+    {"MG", nullptr, "MG075;"},
+    {"ML", nullptr, "ML000;"},
+    {"MR", nullptr, "MR000100010000000200000000000000000000010AAAAAAAA;"},
+    {"NB", nullptr, "NB0;"},
+    {"NL", nullptr, "NL000;"},
+    {"NR", nullptr, "NR0;"},
+    {"OP", nullptr, "OP100;"},
+    {"PA", nullptr, "PA00;"},
+    {"PB", nullptr, "PB000;"},
+    {"PC", nullptr, "PC200;"},
+    {"PL", nullptr, "PL050050;"},
+    {"PR", nullptr, "PR0;"},
+    {"PS", nullptr, "PS1;"},
+    {"QR", nullptr, "QR00;"},
+    {"RA", nullptr, "RA0000;"},
+    {"RD", nullptr, "RD1;"},
+    {"RG", nullptr, "RG100;"},
+    {"RL", nullptr, "RL00;"},
+    {"RM", nullptr, "RM10000;"},
+    {"RS", nullptr, "RS0;"},
+    {"RT", nullptr, "RT0;"},
+    {"RC", nullptr, "RC;"},
+    {"SH", nullptr, "SH0801;"},
+    {"SD", nullptr, "SD1000;"},
+    {"SL", nullptr, "SL06;"},
+    {"SM", "SM0;", "SM0011;"},
+    {"SQ", nullptr, "SQ0000;"},
+    {"TN", nullptr, "TN00;"},
+    {"TO", nullptr, "TO0;"},
+    {"TS", nullptr, "TS0;"},
 };
 
 bool ReadFormMatches(const Entry& e, const Frame& f) {
@@ -244,14 +235,7 @@ bool ReadFormMatches(const Entry& e, const Frame& f) {
 
 void FixedEntries(const Frame& f) {
   for (const Entry& e : kEntries) {
-    if (e.setPos >= 0 && f.Is(0, e.letters[0]) && f.Is(1, e.letters[1]) && f.n == e.setPos + 1 &&
-        f.Is(e.setPos, ';')) {
-      if (e.setAnswer)
-        Answer(e.setAnswer);
-      else
-        Answer(f.s, f.n);
-    }
-    if (ReadFormMatches(e, f) && e.readAnswer) {
+    if (ReadFormMatches(e, f)) {
       if (e.readAnswer[0] != '\0')
         Answer(e.readAnswer);
       else if (e.letters[0] == 'I')
@@ -271,16 +255,12 @@ void CatEmu_OnKenwoodCommand(const uint8_t* bytes, int length) {
   if (f.Equals("FA;")) {
     AnswerFrequency('A', Remembers() ? CatEmu_State().frequency : Db_GetCurrentRxFrequency());
   }
-  if (EndsWithSet(f, 'B')) Answer(f.s + f.n - 14, 14);
   if (f.Equals("FB;")) AnswerFrequency('B', Db_GetCurrentTxFrequency());
   if (f.n == 4 && f.Is(0, 'M') && f.Is(1, 'D') && f.Is(3, ';')) SetMode(f);
   if (f.Equals("MD;")) ReadMode();
   FixedEntries(f);
-  if (f.Equals("TX;")) Transmit("TX;", "RX;");
-  if (f.Equals("RX;")) Receive();
-  if (f.Equals("RX0;")) Receive();
-  if (f.Equals("TX0;")) Transmit("TX0;", "RX0;");
-  if (f.Equals("TX1;")) Transmit("TX0;", "RX0;");
+  if (f.Equals("TX;") || f.Equals("TX0;") || f.Equals("TX1;")) Transmit();
+  if (f.Equals("RX;") || f.Equals("RX0;")) Receive();
   if (f.Equals("VD;")) Answer("VD1500;");
   if (f.Equals("VG;")) Answer("VG000;");
   if (f.Equals("VX;")) Answer("VX0;");

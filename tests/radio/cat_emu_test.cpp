@@ -206,9 +206,11 @@ TEST_F(CatEmuTest, CivFixedReadsAndUnknownFrames) {
 
 TEST_F(CatEmuTest, KenwoodIdentity) { EXPECT_EQ(Send(std::string("ID;")), "ID020;"); }
 
-TEST_F(CatEmuTest, KenwoodSetFrequencyRelaysAndEchoes) {
+// Set commands get no answer, as from a Kenwood radio: a client checks a set
+// by the answer to the command it sends next.
+TEST_F(CatEmuTest, KenwoodSetFrequencyRelaysWithoutAnswer) {
   Cfg()->radioServerMode = 1;
-  EXPECT_EQ(Send(std::string("FA00014075000;")), "FA00014075000;");
+  EXPECT_EQ(Send(std::string("FA00014075000;")), "");
   EXPECT_EQ(Log(), "Civ_SetFrequency(14075000)");
   EXPECT_EQ(Radio_LastRxFrequency(), 14075000);
   EXPECT_EQ(Send(std::string("FA;")), "FA00014075000;");
@@ -233,44 +235,51 @@ TEST_F(CatEmuTest, KenwoodReadsFromTheChannel) {
 }
 
 TEST_F(CatEmuTest, KenwoodSetMode) {
-  EXPECT_EQ(Send(std::string("MD3;")), "MD3;");
+  EXPECT_EQ(Send(std::string("MD3;")), "");
   EXPECT_EQ(Log(), "Civ_SetMode(2)");
   ClearLog();
-  EXPECT_EQ(Send(std::string("MD8;")), "MD8;");
+  EXPECT_EQ(Send(std::string("MD8;")), "");
   EXPECT_EQ(Log(), "Civ_SetMode(1)");
   EXPECT_EQ(CatEmu_State().kenwoodMode, 2);
 }
 
-TEST_F(CatEmuTest, KenwoodRmsBlockAnswersAtOnceAndRelaysNothing) {
+TEST_F(CatEmuTest, KenwoodRmsBlockRemembersAndRelaysNothing) {
   Cfg()->rmsBlock = 1;
-  EXPECT_EQ(Send(std::string("MD5;")), "MD5;");
+  EXPECT_EQ(Send(std::string("MD5;")), "");
   EXPECT_EQ(Send(std::string("MD;")), "MD5;");
-  EXPECT_EQ(Send(std::string("FA00007050000;")), "FA00007050000;");
+  EXPECT_EQ(Send(std::string("FA00007050000;")), "");
   EXPECT_EQ(Send(std::string("FA;")), "FA00007050000;");
   EXPECT_EQ(Log(), "");
 }
 
+// The transmit flag of the IF answer (byte 28) follows the keying.
 TEST_F(CatEmuTest, KenwoodTransmitAndReceive) {
   EXPECT_EQ(Send(std::string("RX;")), "");  // before any transmit frame
-  EXPECT_EQ(Send(std::string("TX0;")), "TX0;");
+  EXPECT_EQ(Send(std::string("TX0;")), "");
   EXPECT_EQ(Radio_IsPttOn(), 1);
-  EXPECT_EQ(Send(std::string("RX0;")), "RX0;");
+  EXPECT_EQ(Send(std::string("IF;")), "IF00007102000     +00000000012000000 ;");
+  EXPECT_EQ(Send(std::string("RX0;")), "");
   EXPECT_EQ(Radio_IsPttOn(), 0);
-  EXPECT_EQ(Send(std::string("TX1;")), "TX0;");
-  EXPECT_EQ(Send(std::string("RX;")), "RX0;");
+  EXPECT_EQ(Send(std::string("IF;")), "IF00007102000     +00000000002000000 ;");
+  EXPECT_EQ(Send(std::string("TX1;")), "");
+  EXPECT_EQ(Radio_IsPttOn(), 1);
+  EXPECT_EQ(Send(std::string("RX;")), "");
+  EXPECT_EQ(Radio_IsPttOn(), 0);
+  EXPECT_EQ(Send(std::string("TX;")), "");
+  EXPECT_EQ(Radio_IsPttOn(), 1);
+  EXPECT_EQ(Send(std::string("RX;")), "");
 }
 
-TEST_F(CatEmuTest, KenwoodSetFormsEchoExactlyAndReadsGetFixedAnswers) {
-  const char* echoes[] = {"AC001;", "AG0100;", "AI000;", "EX0010000;", "PL050050;", "SQ0100;",
-                          "FR0;", "FB00007000000;"};
-  for (const char* e : echoes) EXPECT_EQ(Send(std::string(e)), e);
+TEST_F(CatEmuTest, KenwoodSetFormsGetNoAnswerAndReadsGetFixedAnswers) {
+  const char* sets[] = {"AC001;", "AG0100;", "AI000;", "EX0010000;", "PL050050;", "SQ0100;",
+                        "FR0;", "FB00007000000;", "KY THIS IS A TEST MESSAGE  ;"};
+  for (const char* e : sets) EXPECT_EQ(Send(std::string(e)), "") << e;
   const std::pair<const char*, const char*> reads[] = {
       {"AG0;", "AG0100;"}, {"SQ;", "SQ0000;"}, {"SQ0;", "SQ0000;"}, {"SM0;", "SM0011;"},
       {"IS;", "IS 0000;"}, {"PS;", "PS1;"},    {"VD;", "VD1500;"},  {"VX;", "VX0;"},
       {"KY;", "KY1;"},     {"FR;", ""},        {"ZZ;", ""},
   };
   for (auto [q, a] : reads) EXPECT_EQ(Send(std::string(q)), a) << q;
-  EXPECT_EQ(Send(std::string("KY THIS IS A TEST MESSAGE  ;")), "KY1;");
   EXPECT_EQ(Send(std::string("MR;")).size(), 50u);
 }
 

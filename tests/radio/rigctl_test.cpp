@@ -18,10 +18,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "../required_tools.h"
 #include "radio/cat_emu.h"
 #include "radio_fixture.h"
 
@@ -31,21 +33,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using B = std::vector<uint8_t>;
-
-bool OnPath(const char* tool) {
-  const char* path = getenv("PATH");
-  if (!path) return false;
-  const std::string p = path;
-  size_t at = 0;
-  while (at <= p.size()) {
-    size_t end = p.find(':', at);
-    if (end == std::string::npos) end = p.size();
-    const std::string file = p.substr(at, end - at) + "/" + tool;
-    if (access(file.c_str(), X_OK) == 0) return true;
-    at = end + 1;
-  }
-  return false;
-}
 
 struct Child {
   pid_t pid = -1;
@@ -157,8 +144,7 @@ class RigctlThreaded : public RadioTest {
  protected:
   void SetUp() override {
     RadioTest::SetUp();
-    if (!OnPath("rigctl") || !OnPath("socat"))
-      GTEST_SKIP() << "rigctl (Debian libhamlib-utils) or socat is not installed: real-client tests skipped";
+    KESTREL_NEEDS_PROGRAMS("rigctl", "socat");
     char tmpl[] = "/tmp/kestrel-rigctl-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = tmpl;
@@ -267,6 +253,18 @@ class RigctlThreaded : public RadioTest {
     EXPECT_EQ(r.err.find("Timed out"), std::string::npos) << Shown(r);
     EXPECT_EQ(r.err.find("timed out"), std::string::npos) << Shown(r);
   }
+  // No time-out, and every command of the run returned 0 (the trace ends each
+  // with "rigctl_<command> returning(<code>)").
+  static void ExpectNoError(const ClientRun& r) {
+    ExpectNoTimeout(r);
+    static const std::regex kReturn("rigctl_[a-z_]+ returning\\((-?[0-9]+)\\)");
+    int commands = 0;
+    for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), kReturn); it != std::sregex_iterator(); ++it) {
+      ++commands;
+      EXPECT_EQ((*it)[1].str(), "0") << (*it)[0].str() << "\n" << Shown(r);
+    }
+    EXPECT_GT(commands, 0) << Shown(r);
+  }
 
   std::string dir, stationEnd, clientEnd;
   Child socat;
@@ -280,7 +278,7 @@ class RigctlThreaded : public RadioTest {
 TEST_F(RigctlThreaded, KenwoodTs480ReadsAndSetsTheFrequency) {
   Start();
   const ClientRun r = Rigctl({"-m", "2028", "f", "F", "14100000", "f"});
-  ExpectNoTimeout(r);
+  ExpectNoError(r);
   // Reads report the current channel (7.102 MHz) unless RADIOSERVER is on.
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"7102000", "7102000"})) << Shown(r);
   EXPECT_EQ(TuneRequests(), std::vector<int>{14100000}) << Shown(r);
@@ -290,7 +288,7 @@ TEST_F(RigctlThreaded, KenwoodTs480UnderRadioServerReadsBackWhatItSet) {
   Cfg()->radioServerMode = 1;
   Start();
   const ClientRun r = Rigctl({"-m", "2028", "F", "14100000", "f", "F", "7050000", "f"});
-  ExpectNoTimeout(r);
+  ExpectNoError(r);
   EXPECT_EQ(Lines(r.out), (std::vector<std::string>{"14100000", "7050000"})) << Shown(r);
   EXPECT_EQ(TuneRequests(2), (std::vector<int>{14100000, 7050000})) << Shown(r);
 }
@@ -335,6 +333,53 @@ TEST_F(RigctlThreaded, CivPttAndModeSetsAreAcknowledged) {
   ASSERT_GE(modes.size(), 2u) << Shown(r);
   EXPECT_EQ(modes[0][5], 0x00);
   EXPECT_EQ(modes[1][5], 0x03);
+}
+
+
+// A Kenwood client checks each set by the answer to the command it sends after
+// it (Hamlib sends "ID;"), so sets must go unanswered. Under RADIOSERVER the
+// reads give back what was set; the PTT read is a run of its own, as Hamlib
+// answers it from the IF answer it read a moment before.
+TEST_F(RigctlThreaded, KenwoodModelsSetModeAndPttWithoutError) {
+  Cfg()->radioServerMode = 1;
+  Start();
+  size_t sets = 0;
+  const struct {
+    const char *model, *hz;
+  } kModels[] = {{"2028" /* TS-480 */, "14100000"}, {"2014" /* TS-2000 */, "7050000"}};
+  for (const auto& [model, hz] : kModels) {
+    SCOPED_TRACE(model);
+    const ClientRun r = Rigctl({"-m", model, "F", hz, "f", "M", "LSB", "0", "m", "M", "CW", "0", "m"});
+    ExpectNoError(r);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << Shown(r);
+    EXPECT_EQ(lines[0], hz);
+    EXPECT_EQ(lines[1], "LSB");  // then the passband width
+    EXPECT_EQ(lines[3], "CW");
+    EXPECT_LT(r.seconds, 10.0);
+    ++sets;
+    const auto tunes = TuneRequests(sets);
+    ASSERT_EQ(tunes.size(), sets) << Shown(r);
+    EXPECT_EQ(tunes.back(), std::atoi(hz));
+    const auto modes = RadioFrames(0x06, 2 * sets);
+    ASSERT_EQ(modes.size(), 2 * sets) << Shown(r);
+    EXPECT_EQ(modes[2 * sets - 2][5], 0x00);  // LSB
+    EXPECT_EQ(modes[2 * sets - 1][5], 0x03);  // CW
+
+    ExpectNoError(Rigctl({"-m", model, "T", "1"}));
+    ClientRun t = Rigctl({"-m", model, "t"});
+    ExpectNoError(t);
+    EXPECT_EQ(Lines(t.out), std::vector<std::string>{"1"}) << Shown(t);
+    ExpectNoError(Rigctl({"-m", model, "T", "0"}));
+    t = Rigctl({"-m", model, "t"});
+    ExpectNoError(t);
+    EXPECT_EQ(Lines(t.out), std::vector<std::string>{"0"}) << Shown(t);
+    // The station keyed and unkeyed its radio for voice.
+    const auto ptt = RadioFrames(0x1C, 2 * sets);
+    ASSERT_EQ(ptt.size(), 2 * sets) << Shown(t);
+    EXPECT_EQ(ptt[2 * sets - 2], (B{0xFE, 0xFE, ptt[0][2], 0xE0, 0x1C, 0x00, 0x01, 0xFD}));
+    EXPECT_EQ(ptt[2 * sets - 1], (B{0xFE, 0xFE, ptt[0][2], 0xE0, 0x1C, 0x00, 0x00, 0xFD}));
+  }
 }
 
 }  // namespace
