@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "../required_tools.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 
@@ -137,7 +138,7 @@ TEST_F(RecorderTest, EvenLengthNameGetsPadByte) {
 }
 
 TEST_F(RecorderTest, PythonWaveModuleReadsTheFile) {
-  if (system("python3 -c 'import wave' >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 not available";
+  KESTREL_NEEDS_PROGRAMS("python3");
   ASSERT_TRUE(g_recorder.Start("c.wav", "odd name!"));
   std::vector<int16_t> s(1000, 1234);
   g_recorder.Write(s.data(), 1000);

@@ -1,4 +1,7 @@
-#ifdef KESTREL_HAVE_QT
+// The release build runs the desktop program on a virtual display; the
+// address-sanitizer build leaves it out (the X libraries it loads are not
+// instrumented).
+#if defined(KESTREL_HAVE_QT) && !defined(__SANITIZE_ADDRESS__)
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -9,6 +12,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+
+#include "../required_tools.h"
 
 namespace {
 std::string ReadFile(const std::string &path) {
@@ -26,11 +31,7 @@ long long ModifiedNs(const std::string &path) {
 // fall back to the console) and a SIGTERM closes it with the normal
 // shutdown, which saves the database.
 TEST(DesktopBinary, OpensTheWindowAndShutsDownInOrderOnSigterm) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the desktop program is run by the release build";
-#endif
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xvfb-run is not installed: the desktop program is not run";
+  KESTREL_NEEDS_PROGRAMS("xvfb-run");
   const std::string kestrel = std::string(KESTREL_BINARY_DIR) + "/kestrel";
   char pattern[] = "/tmp/kestrel_desktop_XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);

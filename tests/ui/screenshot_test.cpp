@@ -1,4 +1,7 @@
-#ifdef KESTREL_HAVE_QT
+// The release build takes the screenshot on a virtual display; the
+// address-sanitizer build leaves it out (the X libraries it loads are not
+// instrumented).
+#if defined(KESTREL_HAVE_QT) && !defined(__SANITIZE_ADDRESS__)
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <string>
 
+#include "../required_tools.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "platform/folders.h"
@@ -56,15 +60,11 @@ void TakeScreenshot(const char *path) {
 }
 
 TEST(MainWindowScreenshot, UnderAVirtualDisplay) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the screenshot is taken by the release build";
-#endif
   if (const char *child = getenv("KESTREL_SCREENSHOT_CHILD")) {
     TakeScreenshot(child);
     return;
   }
-  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "xvfb-run is not installed: no screenshot of the main window";
+  KESTREL_NEEDS_PROGRAMS("xvfb-run");
   const std::string out = std::string(KESTREL_BINARY_DIR) + "/screenshots/main.png";
   std::error_code ec;
   std::filesystem::remove(out, ec);

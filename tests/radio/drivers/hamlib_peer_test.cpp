@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../required_tools.h"
 #include "core/api_queue.h"
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
@@ -27,11 +28,6 @@
 #include "radio/drivers/civ.h"
 
 namespace {
-
-bool HaveProgram(const char* name) {
-  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 // Starts a program with its own arguments (no shell), output discarded.
 pid_t Spawn(const std::vector<std::string>& args) {
@@ -124,7 +120,7 @@ class IcomResponder {
 using HamlibPeer = DriverTest;
 
 TEST_F(HamlibPeer, RigctlFrequencyFramesEqualOurs) {
-  if (!HaveProgram("rigctl")) GTEST_SKIP() << "rigctl (libhamlib-utils) is not installed";
+  KESTREL_NEEDS_PROGRAMS("rigctl");
   struct Case {
     const char* hamlibModel;
     int type;
@@ -181,7 +177,7 @@ class KenwoodPeerTest : public DriverTest {
 };
 
 TEST_F(KenwoodPeerTest, RigctlcomKenwoodAnswersIdAndIsTuned) {
-  if (!HaveProgram("rigctlcom") || !HaveProgram("socat")) GTEST_SKIP() << "rigctlcom or socat is not installed";
+  KESTREL_NEEDS_PROGRAMS("rigctlcom", "socat");
   char tmpl[] = "/tmp/kestrel_kw_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl, a = dir + "/radio", b = dir + "/station";
