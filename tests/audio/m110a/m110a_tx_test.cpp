@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <complex>
+#include <map>
 #include <memory>
 #include <string>
+#include <random>
 #include <vector>
 
 #include "audio/m110a/m110a_tables.h"
@@ -312,34 +314,80 @@ TEST(M110ATransmit, BitAccountingEveryMode) {
   }
 }
 
-TEST(M110ATransmit, PowerAroundTheCarrier) {
-  for (int mode : {M110A_75NS, M110A_600S, M110A_2400S}) {
-    auto m = NewTx(mode);
-    std::vector<float> x;
-    RunTx(*m, std::vector<uint8_t>(60, 0x96), &x);
-    // Averaged periodogram, 960-point segments (10 Hz bins)
+// Power of x at f Hz (a whole number): averaged periodogram of Hann-windowed
+// 960-sample segments (10 Hz resolution at 9600 Hz), half overlapped; each
+// frequency is computed once.
+class Spectrum {
+ public:
+  Spectrum(const std::vector<float> &x, size_t from) : x_(x), from_(from) {}
+  double At(int f) {
+    auto it = memo_.find(f);
+    if (it != memo_.end()) return it->second;
     const int N = 960;
-    std::vector<double> psd(N / 2 + 1, 0.0);
-    for (size_t s = 0; s + N <= x.size(); s += N) {
-      for (int k = 0; k <= N / 2; ++k) {
-        std::complex<double> acc = 0;
-        for (int n = 0; n < N; ++n)
-          acc += double(x[s + n]) * std::polar(1.0, -2 * M_PI * k * n / N);
-        psd[k] += std::norm(acc);
-      }
+    std::vector<std::complex<double>> w(N);
+    for (int n = 0; n < N; ++n)
+      w[n] = (0.5 - 0.5 * std::cos(2 * M_PI * n / N)) * std::polar(1.0, -2 * M_PI * f * n / 9600.0);
+    double sum = 0;
+    for (size_t s = from_; s + N <= x_.size(); s += N / 2) {
+      std::complex<double> acc = 0;
+      for (int n = 0; n < N; ++n) acc += double(x_[s + n]) * w[n];
+      sum += std::norm(acc);
     }
-    double voice = 0, wide = 0, all = 0;
-    for (int k = 0; k <= N / 2; ++k) {
-      double f = k * 10.0;
-      all += psd[k];
-      if (f >= 300.0 && f <= 3300.0) voice += psd[k];
-      if (f >= 1800.0 - 1900.0 && f <= 1800.0 + 1900.0) wide += psd[k];
-    }
-    // The 44-tap shaping filter is flat to 1500 Hz and 20 dB down at 2000 Hz:
-    // by its own response (summed by hand over 5 Hz steps) 87.7 % of the power
-    // lies within 1800 +- 1500 Hz and 99.8 % within 1800 +- 1900 Hz.
-    EXPECT_NEAR(voice / all, 0.877, 0.02) << mode;
-    EXPECT_GE(wide / all, 0.99) << mode;
+    return memo_[f] = sum;
+  }
+  // Mean power over f - 50 ... f + 50 Hz: the known probe symbols make lines
+  // a few Hz apart, which a single 10 Hz bin shows as ripple of 2 to 3 dB.
+  double Band(int f) {
+    double sum = 0;
+    for (int d = -50; d <= 50; d += 10) sum += At(f + d);
+    return sum / 11;
+  }
+
+ private:
+  const std::vector<float> &x_;
+  size_t from_;
+  std::map<int, double> memo_;
+};
+
+// The shaping filter's own response, computed by hand from its 44
+// coefficients: flat within 0.03 dB to 1400 Hz, 3 dB down at 1710 Hz and 30 dB
+// down at 2081 Hz. That is wider than the 1200 Hz a 2400-baud Nyquist pulse
+// needs, so the 8-PSK spectrum on the 1800 Hz carrier is 3 dB down only at
+// 3510 Hz and 30 dB down at 3881 Hz, and below the carrier it runs into 0 Hz,
+// where it folds over (2.2 dB down at 100 Hz): about 87.5 % of the power lies
+// within 300 to 3300 Hz, and a radio's SSB filter trims both skirts. Measured
+// in 100 Hz bands, the same response puts the points at 3515 and 3900 Hz (the
+// band average lifts the steep -30 dB skirt by 19 Hz).
+TEST(M110ATransmit, SpectrumAroundTheCarrier) {
+  const struct {
+    int mode;
+    size_t bytes;  // about 6 s of data
+  } kModes[] = {{M110A_75NS, 56}, {M110A_600S, 450}, {M110A_2400S, 1800}};
+  for (const auto &c : kModes) {
+    SCOPED_TRACE(c.mode);
+    auto m = NewTx(c.mode);
+    // Random bytes, so the data symbols are white.
+    std::mt19937 rng(7);
+    std::vector<uint8_t> msg(c.bytes);
+    for (auto &b : msg) b = static_cast<uint8_t>(rng());
+    std::vector<float> x;
+    RunTx(*m, msg, &x);
+    ASSERT_GT(x.size(), 6u * 9600u);
+    Spectrum s(x, 9600);  // past the preamble
+    double ref = 0;
+    for (int f = 800; f <= 2800; f += 20) ref += s.At(f);
+    ref /= 101;
+    auto dB = [&](int f) { return 10 * std::log10(s.Band(f) / ref); };
+    // The first frequency above the flat part of the band below a level.
+    auto below = [&](double level) {
+      int f = 3300;
+      while (f < 4500 && dB(f) > level) f += 5;
+      return f;
+    };
+    EXPECT_NEAR(below(-3), 3515, 25);
+    EXPECT_NEAR(below(-30), 3900, 25);
+    // Below the carrier there is no -3 dB point: 100 Hz is 2.1 dB down.
+    EXPECT_GT(dB(100), -3.0);
   }
 }
 
