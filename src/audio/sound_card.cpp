@@ -189,10 +189,11 @@ void AllocRing(Ring &r, int frames) {
   r.next = 0;
 }
 
+// Sleeps only when a step found nothing to do: on a busy machine a 1 ms sleep
+// can take tens of ms, and one block per sleep would fall behind the card.
 void ProcessLoop(void *) {
   while (!C().processStop.load()) {
-    Audio_ProcessStep();
-    Platform_SleepMs(1);
+    if (Audio_ProcessStep() == 0) Platform_SleepMs(1);
   }
 }
 
@@ -409,8 +410,10 @@ void Audio_OpenSoundCard() {
   c.processStop.store(0);
   c.inputStop.store(0);
   if (c.threads) {
-    c.processThread = Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_NORMAL_LEVEL);
-    // Above normal so the card never runs out of input buffers while processing lags.
+    // Both above normal: on a busy machine a normal thread can wait a quarter of a
+    // second for the processor, which runs the transmission dry (the card plays
+    // silence mid-frame) and lets the input ring overflow.
+    c.processThread = Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL);
     c.inputThread = Platform_StartThread(InputLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL);
   }
   c.inputOpen.store(false);

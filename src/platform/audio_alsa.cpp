@@ -10,6 +10,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/thread.h"
 
 #ifdef KESTREL_HAVE_ALSA
 #include <alsa/asoundlib.h>
@@ -54,7 +55,10 @@ struct InFlight {
 class AlsaOutput : public AudioOutput {
  public:
   AlsaOutput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : pcm_(pcm), fn_(fn), ctx_(ctx) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
+      Run();
+    });
   }
   ~AlsaOutput() override {
     stop_.store(true);
@@ -159,7 +163,10 @@ class AlsaOutput : public AudioOutput {
 class AlsaInput : public AudioInput {
  public:
   AlsaInput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : pcm_(pcm), fn_(fn), ctx_(ctx) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
+      Run();
+    });
   }
   ~AlsaInput() override {
     stop_.store(true);

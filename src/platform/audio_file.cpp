@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -107,7 +108,10 @@ class FileOutput : public AudioOutput {
  public:
   FileOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx)
       : fd_(fd), wav_(wav), seekable_(seekable), fn_(fn), ctx_(ctx) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
+      Run();
+    });
   }
   ~FileOutput() override {
     {
@@ -226,7 +230,10 @@ class FileInput : public AudioInput {
  public:
   FileInput(int fd, bool fifo, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
       : fd_(fd), fifo_(fifo), pre_(std::move(pre)), fn_(fn), ctx_(ctx) {
-    thread_ = std::thread([this] { Run(); });
+    thread_ = std::thread([this] {
+      Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
+      Run();
+    });
   }
   ~FileInput() override {
     stop_.store(true);

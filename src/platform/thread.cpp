@@ -12,15 +12,13 @@ struct PlatformThread {
   std::thread thread;
 };
 
-namespace {
-void RaisePriority() {
+void Platform_RaiseCurrentThreadPriority() {
   // Best effort: a realtime class needs privileges; without them the thread
   // keeps normal priority.
   sched_param param{};
   param.sched_priority = sched_get_priority_min(SCHED_RR);
   pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 }
-}  // namespace
 
 PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg, ThreadPriority priority) {
   if (entry == nullptr) return nullptr;
@@ -28,7 +26,7 @@ PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg, ThreadPriorit
   if (t == nullptr) return nullptr;
   try {
     t->thread = std::thread([entry, arg, priority] {
-      if (priority == THREAD_PRIORITY_ABOVE_NORMAL_LEVEL) RaisePriority();
+      if (priority == THREAD_PRIORITY_ABOVE_NORMAL_LEVEL) Platform_RaiseCurrentThreadPriority();
       entry(arg);
     });
   } catch (...) {

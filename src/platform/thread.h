@@ -18,6 +18,12 @@ struct PlatformThread;
 PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg,
                                      ThreadPriority priority = THREAD_PRIORITY_NORMAL_LEVEL);
 
+// Moves the calling thread to the realtime round-robin class when the process
+// may (root, or an rtprio limit), so an audio thread is not starved on a busy
+// machine; otherwise it keeps its priority. Best effort, like the above-normal
+// level of Platform_StartThread, which uses it.
+void Platform_RaiseCurrentThreadPriority();
+
 // Waits for the thread to end and frees the handle. Null does nothing.
 // Joining from the thread itself detaches it instead of dead-locking.
 void Platform_JoinThread(PlatformThread *thread);
