@@ -41,12 +41,14 @@ void ConsolePort::Write(std::FILE *f, const char *text) {
 }
 
 void ConsolePort::Flush() {
+  // A console cannot put text in front of what it already printed: pieces
+  // are written in call order, so the output reads oldest first. The feed is
+  // taken under the write lock too, or a second flusher (a warning, Stop)
+  // could take later pieces and write them before the earlier ones.
+  std::lock_guard<std::mutex> hold(writeLock_);
   std::vector<DisplayPiece> pieces;
   Display_TakeConsoleFeed(&pieces);
   if (pieces.empty()) return;
-  std::lock_guard<std::mutex> hold(writeLock_);
-  // A console cannot put text in front of what it already printed: pieces
-  // are written in call order, so the output reads oldest first.
   for (const DisplayPiece &p : pieces) Write(out_, p.text.c_str());
   std::fflush(out_);
 }

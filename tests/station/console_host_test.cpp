@@ -53,6 +53,39 @@ TEST(ConsolePort, PrintsReachTheStreamOldestFirst) {
   Display_ResetForTest();
 }
 
+// The writer thread and a warning both flush the feed: whichever takes the
+// later lines must not print them first.
+TEST(ConsolePortThreaded, LinesStayInOrderWhileWarningsFlush) {
+  Display_ResetForTest();
+  std::FILE *out = std::tmpfile();
+  std::FILE *err = std::tmpfile();
+  {
+    ConsolePort port(out, err);
+    ASSERT_TRUE(port.Start());
+    Notify_SetPort(&port);
+    std::thread warner([] {
+      for (int i = 0; i < 300; ++i) Notify_WarningBox("warning");
+    });
+    for (int i = 0; i < 3000; ++i) Display_Print("%d\n", i);
+    warner.join();
+    port.Stop();
+    Notify_SetPort(nullptr);
+  }
+  const std::string text = ReadAll(out);
+  int expect = 0;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = text.find('\n', at);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(text.substr(at, end - at), std::to_string(expect)) << "line " << expect;
+    ++expect;
+    at = end + 1;
+  }
+  EXPECT_EQ(expect, 3000);
+  std::fclose(out);
+  std::fclose(err);
+  Display_ResetForTest();
+}
+
 TEST(ConsolePort, OwnAddressPromptNamesTheMmiLine) {
   Display_ResetForTest();
   std::FILE *out = std::tmpfile();
