@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "channel_model.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -250,6 +251,9 @@ int main(int argc, char **argv) {
   ChannelModel ch(p);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
+  // The air has no delay of its own: a channel held up by a busy machine would
+  // hand the stations their words late (and the protected words' time with it).
+  Platform_RaiseCurrentThreadPriority();
 
   if (bus) {
     if (duplex || paths.size() < 4 || paths.size() % 2 != 0) {
