@@ -155,6 +155,17 @@ void NetWaitAck(int event) {
       }
       break;
     case EV_RX_FRAME_END:
+      if (g_link.twanSyncSeen == 1 && g_link.twanExtensions < kMaxTwrExtensions) {
+        // TWAN ran out during a frame that was not the acknowledgement: a later
+        // member's response whose keying slipped by an audio block. The caller
+        // acknowledges after it, so wait one TWR more, a bounded number of times.
+        g_link.twanSyncSeen = 0;
+        ++g_link.twanExtensions;
+        Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
+      } else if (g_link.twanSyncSeen == 1) {
+        LinkSm_Reset();
+      }
+      break;
     case EV_RESET_MODEM:
       if (g_link.twanSyncSeen == 1) LinkSm_Reset();
       break;

@@ -297,6 +297,41 @@ TEST_F(LinkTest, NetResponderTwanWaitsOnActivityBoundedly) {
 
 }
 
+// TWAN runs out while another member's response is being received (its slot
+// slipped by an audio block): at the end of that frame the member waits one
+// TWR more for the caller's acknowledgement, which follows the last response.
+TEST_F(LinkTest, NetResponderTwanOverAnotherResponseWaitsForTheAcknowledgement) {
+  DefineNet();
+  AleTiming_SetNetTwan("NET1", "BOB");  // as the call interpreter does
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_ACKNOWLEDGEMENT, 3000));
+  FskDemod_SetWordSync();  // DAN's response on the air
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  ASSERT_EQ(State(), LS_NET_WAIT_ACKNOWLEDGEMENT);
+  FskDemod_ClearWordSync();
+  LinkSm_PostEvent(EV_RX_FRAME_END);
+  ASSERT_EQ(State(), LS_NET_WAIT_ACKNOWLEDGEMENT);
+  EXPECT_EQ(TimerTicks(EV_TWAN_TIMER), 204);  // one TWR: 2048 ms in whole 10 ms ticks
+  Take();
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), "[LINKED  ][BOB            ]"));
+
+  // Without an acknowledgement in that TWR the member gives up.
+  LinkSm_Reset();
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Receive("BOB", CALL_NET, EV_FRAME_FOR_ME);
+  LinkSm_PostEvent(EV_SWT_TIMER);
+  ASSERT_TRUE(StepUntil(LS_NET_WAIT_ACKNOWLEDGEMENT, 3000));
+  FskDemod_SetWordSync();
+  LinkSm_PostEvent(EV_TWAN_TIMER);
+  FskDemod_ClearWordSync();
+  LinkSm_PostEvent(EV_RX_FRAME_END);
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 2200));
+}
+
 TEST_F(LinkTest, NetResponderTwanExtensionsAreCapped) {
   DefineNet();
   AleTiming_SetNetTwan("NET1", "BOB");  // as the call interpreter does
