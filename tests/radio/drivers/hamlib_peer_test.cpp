@@ -234,7 +234,7 @@ TEST_F(KenwoodPeerTest, RigctlcomKenwoodAnswersIdAndIsTuned) {
 // Kenwood subset the FLEX takes are answered or taken as rigctlcom's TS-2000
 // takes them, and read back from it afterwards.
 TEST_F(KenwoodPeerTest, RigctlcomTakesTheFlexKenwoodSubset) {
-  if (!HaveProgram("rigctlcom") || !HaveProgram("socat")) GTEST_SKIP() << "rigctlcom or socat is not installed";
+  KESTREL_NEEDS_PROGRAMS("rigctlcom", "socat");
   char tmpl[] = "/tmp/kestrel_flex_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::string dir = tmpl, a = dir + "/radio", b = dir + "/station";
