@@ -162,6 +162,7 @@ class Modem110A {
   static constexpr int kRxRing = 16384;  // channel-filtered samples kept (3.4 s)
   int FindPreamble(int &mode, int &count, float &freq, float &peak);
   void SetRxMode(int mode);
+  void Accept(int pos, int mode, int count, float f, float peak);
   void StartData();
   void PreambleFrame(int mode, int count, cf *out) const;
 

@@ -68,25 +68,22 @@ void Modem110A::RxBlock(const float *block) {
       lastPos_ = pos;
       lastMode_ = mode;
       lastCount_ = count;
-      if (!accept) return;
-      expCount_ = count;
-      bestPeak_ = peak;
-      syncPos_ = pos;
-      freq_ = f;
-      SetRxMode(mode);
-      float hz = -freq_ * 2400.0f / static_cast<float>(M_PI);
-      freqHz_ = hz;
-      Status(M110A_STATUS_FREQ_OFFSET, &hz);
-      Status(M110A_STATUS_RX_SYNC, nullptr);
-      ++rxStats_.syncs;
-      mismatches_ = 0;
-      rxState_ = M110A_RX_COUNTDOWN;
-      if (count == 0) StartData();  // the last frame: data follows at once
+      if (accept) Accept(pos, mode, count, f, peak);
       return;
     }
     case M110A_RX_COUNTDOWN: {
       --expCount_;
       int pos = FindPreamble(mode, count, f, peak);
+      // A different preamble read alike on two frames in a row, and stronger
+      // than the one accepted, takes over: the accepted one was a false
+      // start (a partial frame read as another mode in the noise before).
+      const bool twice = pos >= 0 && mode == lastMode_ && count == lastCount_ - 1;
+      lastMode_ = pos >= 0 ? mode : -1;
+      lastCount_ = count;
+      if (twice && (mode != rxMode_ || count != expCount_) && peak > bestPeak_) {
+        Accept(pos, mode, count, f, peak);
+        return;
+      }
       if (pos < 0) {
         ++mismatches_;  // no frame where one was due
       } else {
@@ -114,6 +111,22 @@ void Modem110A::RxBlock(const float *block) {
       RunDataPath();
       return;
   }
+}
+
+void Modem110A::Accept(int pos, int mode, int count, float f, float peak) {
+  expCount_ = count;
+  bestPeak_ = peak;
+  syncPos_ = pos;
+  freq_ = f;
+  SetRxMode(mode);
+  float hz = -freq_ * 2400.0f / static_cast<float>(M_PI);
+  freqHz_ = hz;
+  Status(M110A_STATUS_FREQ_OFFSET, &hz);
+  Status(M110A_STATUS_RX_SYNC, nullptr);
+  ++rxStats_.syncs;
+  mismatches_ = 0;
+  rxState_ = M110A_RX_COUNTDOWN;
+  if (count == 0) StartData();  // the last frame: data follow at once
 }
 
 void Modem110A::PreambleFrame(int mode, int count, cf *out) const {

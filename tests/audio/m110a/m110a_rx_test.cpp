@@ -187,3 +187,43 @@ TEST(M110AModemThreaded, TransmitWhileTheSoundCardTakesBlocks) {
   EXPECT_EQ(m.TxBlocksQueued(), 0);
   EXPECT_GT(taken.load(), 3);
 }
+
+// Two frames of a 75 bps long preamble, faint, then a whole 600S
+// transmission: the receiver accepts the first, then sees the second read
+// alike on two frames in a row, stronger, lets it take over and decodes it.
+TEST(M110AReceiver, AFalseStartGivesWayToAStrongerPreamble) {
+  Modem110A a;
+  a.SetTxBlockSize(4000);
+  a.EnableTx();
+  a.SetTxMode(M110A_75NL);
+  auto faint = TransmitAll(a, Pattern(20, 1));
+  faint.resize(22 * 4 + 2 * 1920);  // the filter's start and two frames
+  for (float &v : faint) v *= 0.1f;
+  Modem110A b;
+  b.SetTxBlockSize(4000);
+  b.EnableTx();
+  b.SetTxMode(M110A_600S);
+  auto msg = Pattern(150, 2);
+  auto strong = TransmitAll(b, msg);
+  std::vector<float> sig(4800, 0.0f);
+  sig.insert(sig.end(), faint.begin(), faint.end());
+  sig.insert(sig.end(), strong.begin(), strong.end());
+  sig.insert(sig.end(), 2 * 9600, 0.0f);
+  Channel ch;
+  ch.snrDb = 25;
+  auto rxs = ApplyChannel(sig, ch, Power(strong));
+  std::vector<int16_t> pcm(rxs.size());
+  for (size_t i = 0; i < rxs.size(); ++i) pcm[i] = static_cast<int16_t>(rxs[i] * 20000);
+  Result r;
+  g_result = &r;
+  Modem110A rx;
+  rx.SetRxByteCallback(OnByte);
+  rx.SetStatusCallback(OnStatus);
+  rx.EnableRx();
+  rx.RxSamples(pcm.data(), static_cast<int>(pcm.size()));
+  g_result = nullptr;
+  EXPECT_EQ(r.syncs, 2);  // the false start, then the real one
+  EXPECT_EQ(rx.RxMode(), M110A_600S);
+  ASSERT_GE(r.bytes.size(), msg.size());
+  EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+}
