@@ -93,9 +93,33 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
     if (std::abs(rotAcc_) > 0.0)
       eq_.AdjustOffset(0.01 * std::arg(rotAcc_) / (kTwoPi * 16.0 / 2400.0));
   }
+  FollowDelay();
   next_ += 32;
   eq_.Release(at - 256);
   return best;
+}
+
+void M110ADemod75::FollowDelay() {
+  // The delays follow the profile's centre as two sound cards' clocks
+  // drift apart, a sample at a time.
+  double sum = 0.0, moment = 0.0;
+  for (int d = 0; d < kDelays; ++d) {
+    const double e = std::max(profile_[d] - noise_, 0.0f);
+    sum += e;
+    moment += d * e;
+  }
+  if (sum <= 0.0) return;
+  const double drift = moment / sum - 0.5 * (kDelays - 1);
+  const int s = drift > 2.0 ? 1 : drift < -2.0 ? -1 : 0;
+  if (s == 0) return;
+  if (s > 0) {
+    for (int d = 0; d + 1 < kDelays; ++d) profile_[d] = profile_[d + 1];
+    profile_[kDelays - 1] = noise_;
+  } else {
+    for (int d = kDelays - 1; d > 0; --d) profile_[d] = profile_[d - 1];
+    profile_[0] = noise_;
+  }
+  delay0_ += s;
 }
 
 float M110ADemod75::PeakToNoise() const {

@@ -32,6 +32,8 @@ class M110ADemod75 {
   float OffsetHz() const { return eq_.OffsetHz(); }
 
  private:
+  void FollowDelay();
+
   M110AEqualiser eq_;
   long next_ = 0;
   int delay0_ = 0;  // sample offset of the first delay from a symbol's nominal sample

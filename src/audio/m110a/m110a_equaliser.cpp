@@ -593,6 +593,7 @@ bool M110AEqualiser::Train(const cf *known, int n) {
   }
   for (int p = 0; p < 2; ++p)
     for (int t = 0; t < kTaps; ++t) rotRef_[p][t] = cand_[2].g[p][t];
+  for (int t = 0; t < kTaps; ++t) pdp_[t] = std::norm(est_[1].g[0][t]) + std::norm(est_[1].g[1][t]);
   est_[0] = est_[1];
   older_ = est_[0];
   older_.at = est_[0].at - kTrainChunk;
@@ -794,6 +795,78 @@ void M110AEqualiser::OffsetLoop(const Taps &now, double dtSymbols) {
   ncoHz_ += 0.03 * ferr + fllRate_;
 }
 
+void M110AEqualiser::FollowDelay() {
+  // Two sound cards' clocks differ by tens of parts per million: over a long
+  // message the response slides along the window. The window follows the
+  // power-delay profile's centre (fading averages out of it) a symbol at a
+  // time.
+  double sum = 0.0, moment = 0.0;
+  for (int t = 0; t < kTaps; ++t) {
+    pdp_[t] = 0.995 * pdp_[t] + 0.005 * (std::norm(est_[1].g[0][t]) + std::norm(est_[1].g[1][t]));
+    sum += pdp_[t];
+    moment += t * pdp_[t];
+  }
+  if (sum <= 0.0) return;
+  const double drift = moment / sum - 0.5 * (kTaps - 1);
+  if (drift > 1.0)
+    ShiftWindow(1);
+  else if (drift < -1.0)
+    ShiftWindow(-1);
+}
+
+void M110AEqualiser::ShiftWindow(int d) {
+  // off_ + d: new tap t is old tap t + d; the tap that comes in starts empty.
+  const int L = kTaps;
+  auto move = [&](auto *v, auto zero) {
+    if (d > 0) {
+      for (int t = 0; t + 1 < L; ++t) v[t] = v[t + 1];
+      v[L - 1] = zero;
+    } else {
+      for (int t = L - 1; t > 0; --t) v[t] = v[t - 1];
+      v[0] = zero;
+    }
+  };
+  for (Memory &m : mem_) {
+    std::vector<cd> R(L * L, cd(0, 0));
+    for (int t = 0; t < L; ++t)
+      for (int u = 0; u <= t; ++u) {
+        const int ot = t + d, ou = u + d;
+        if (ot >= 0 && ot < L && ou >= 0 && ou < L) R[t * L + u] = m.R[ot * L + ou];
+      }
+    m.R = R;
+    for (auto &c : m.c) move(c.data(), cd(0, 0));
+  }
+  for (Candidate &c : cand_)
+    for (auto &ph : c.g) move(ph, cf(0, 0));
+  for (Anchored *a : {&est_[0], &est_[1], &older_})
+    for (auto &ph : a->g) move(ph, cf(0, 0));
+  for (auto &ph : rotRef_) move(ph, cf(0, 0));
+  move(pdp_, 0.0);
+  std::vector<cd> C(kDim * kDim, cd(0, 0));
+  for (int i = 0; i < kDim; ++i)
+    for (int j = 0; j < kDim; ++j) {
+      const int ti = i % L + d, tj = j % L + d;
+      if (ti >= 0 && ti < L && tj >= 0 && tj < L) C[i * kDim + j] = C_[(i - i % L + ti) * kDim + (j - j % L + tj)];
+    }
+  C_ = C;
+  for (int k = 0; k < kMaxRank; ++k) {
+    for (int p = 0; p < 2; ++p) move(&U_[k][p * L], cd(0, 0));
+    for (int j = 0; j < k; ++j) {
+      cd dot(0, 0);
+      for (int i = 0; i < kDim; ++i) dot += std::conj(U_[j][i]) * U_[k][i];
+      for (int i = 0; i < kDim; ++i) U_[k][i] -= dot * U_[j][i];
+    }
+    double n = 0.0;
+    for (int i = 0; i < kDim; ++i) n += std::norm(U_[k][i]);
+    if (n > 1e-12)
+      for (int i = 0; i < kDim; ++i) U_[k][i] /= std::sqrt(n);
+    else
+      for (int i = 0; i < kDim; ++i) U_[k][i] = cd(0, 0);  // refilled by the next update
+  }
+  off_ += d;
+  centre_ -= d;
+}
+
 void M110AEqualiser::Frame(Symbol *out) {
   const Layout &l = layout_;
   const int N = l.nData, Np = l.nKnown, F = N + Np, L = kTaps;
@@ -824,6 +897,7 @@ void M110AEqualiser::Frame(Symbol *out) {
   noise_ =
       std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, est_[0], est_[1]), 1e-12);
   OffsetLoop(cand_[2].g, F);
+  FollowDelay();
   older_ = est_[0];
   est_[0] = est_[1];
   ++frame_;

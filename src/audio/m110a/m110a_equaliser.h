@@ -151,6 +151,8 @@ class M110AEqualiser {
   void FillKnown(long frame);
   void JudgeProbe(long first, int n, const Taps &g);
   void OffsetLoop(const Taps &now, double dtSymbols);
+  void FollowDelay();
+  void ShiftWindow(int d);
   double NoiseOf(long r0, long r1, const Anchored &a, const Anchored &b);
 
   static constexpr int kSymMask = 2047;
@@ -181,6 +183,7 @@ class M110AEqualiser {
   double noise_ = 1.0;
   bool trained_ = false;
   Taps rotRef_;  // offset loop's reference: the long estimate a probe ago
+  double pdp_[kTaps] = {};  // power-delay profile: the estimates' energy per tap, averaged over seconds
   long judged_ = 0, wrong_ = 0;
 };
 

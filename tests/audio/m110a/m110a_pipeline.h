@@ -129,6 +129,28 @@ inline std::vector<float> ApplyChannel(const std::vector<float> &in, const Chann
   return out;
 }
 
+// The signal as a sound card whose clock runs `ratio` times the sender's
+// would sample it: y[n] = x(n * ratio), by a 48-tap Blackman-windowed sinc.
+inline std::vector<float> Resample(const std::vector<float> &x, double ratio) {
+  const int H = 24;
+  const size_t n = static_cast<size_t>((x.size() - 1) / ratio);
+  std::vector<float> y(n);
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i * ratio;
+    const long c = static_cast<long>(std::floor(t));
+    double acc = 0.0;
+    for (long k = c - H + 1; k <= c + H; ++k) {
+      if (k < 0 || k >= static_cast<long>(x.size())) continue;
+      const double u = t - k;
+      const double sinc = u == 0.0 ? 1.0 : std::sin(M_PI * u) / (M_PI * u);
+      const double w = 0.42 + 0.5 * std::cos(M_PI * u / H) + 0.08 * std::cos(2 * M_PI * u / H);
+      acc += x[k] * sinc * w;
+    }
+    y[i] = static_cast<float>(acc);
+  }
+  return y;
+}
+
 // Runs the whole transmission through a modem and returns its samples.
 inline std::vector<float> TransmitAll(Modem110A &tx, const std::vector<uint8_t> &msg) {
   std::vector<float> out;

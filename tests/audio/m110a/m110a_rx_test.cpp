@@ -227,3 +227,32 @@ TEST(M110AReceiver, AFalseStartGivesWayToAStrongerPreamble) {
   ASSERT_GE(r.bytes.size(), msg.size());
   EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
 }
+
+// The two stations' sound cards run 200 parts per million apart (each
+// within 100 of its nominal rate): over a minute the symbols slide by 29
+// (12 ms), farther than the channel window's room; the receiver's window
+// follows and the message comes out whole.
+TEST(M110AReceiver, FollowsASoundCardClockOffset) {
+  const struct {
+    int mode;
+    double ppm;
+  } cases[] = {{M110A_2400S, 200.0}, {M110A_600L, -200.0}, {M110A_75NS, 200.0}};
+  for (const auto &c : cases) {
+    {
+      const int mode = c.mode;
+      const double ppm = c.ppm;
+      SCOPED_TRACE(mode);
+      SCOPED_TRACE(ppm);
+      const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+      auto msg = Pattern(mi->rate * 60 / 8, 31);
+      Channel ch;
+      ch.snrDb = 20;
+      Result r = RunPipelineWith(mode, msg, [&](const std::vector<float> &x, double p) {
+        return ApplyChannel(Resample(x, 1.0 + ppm * 1e-6), ch, p);
+      });
+      EXPECT_EQ(r.syncs, 1);
+      ASSERT_GE(r.bytes.size(), msg.size());
+      EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
+    }
+  }
+}
