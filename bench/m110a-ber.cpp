@@ -6,8 +6,9 @@
 // bytes count as errors. Beside each row: the standard's required SNR, the
 // target with 1 dB of margin, and for 2400S / 1200S / 600S on AWGN the ideal
 // coded curve plus 2 dB. Points run on a pool of threads (at most 8).
-//   bench_m110a-ber [-j threads] [-m keyword] [-c channel] [-b max-bits]
+//   bench_m110a-ber [-j threads] [-m keyword] [-c channel] [-b max-bits] [-s snr,...]
 //   channels: awgn, 2ms1Hz, 2ms0.5Hz, 2ms5Hz, 5ms1Hz, 5ms5Hz
+//   -s keeps only the listed SNR points of each selected row (a long row in pieces).
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -127,6 +128,7 @@ int main(int argc, char **argv) {
   int threads = 8;
   long maxBits = 1000000;
   const char *modeFilter = nullptr, *chanFilter = nullptr;
+  std::vector<double> snrFilter;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "-j") && i + 1 < argc)
       threads = std::atoi(argv[++i]);
@@ -136,8 +138,19 @@ int main(int argc, char **argv) {
       chanFilter = argv[++i];
     else if (!std::strcmp(argv[i], "-b") && i + 1 < argc)
       maxBits = std::atol(argv[++i]);
-    else {
-      std::fprintf(stderr, "usage: %s [-j threads] [-m keyword] [-c channel] [-b max-bits]\n",
+    else if (!std::strcmp(argv[i], "-s") && i + 1 < argc) {
+      for (const char *p = argv[++i]; *p;) {
+        char *end;
+        snrFilter.push_back(std::strtod(p, &end));
+        if (end == p) {
+          std::fprintf(stderr, "bad SNR list: %s\n", argv[i]);
+          return 2;
+        }
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else {
+      std::fprintf(stderr,
+                   "usage: %s [-j threads] [-m keyword] [-c channel] [-b max-bits] [-s snr,...]\n",
                    argv[0]);
       return 2;
     }
@@ -175,6 +188,10 @@ int main(int argc, char **argv) {
   std::vector<Point> pts;
   for (size_t ri = 0; ri < rows.size(); ++ri)
     for (double snr : rows[ri].snrs) {
+      if (!snrFilter.empty() &&
+          std::none_of(snrFilter.begin(), snrFilter.end(),
+                       [&](double s) { return std::fabs(s - snr) < 0.05; }))
+        continue;
       pts.push_back({static_cast<int>(ri), snr, kPlain});
       if (rows[ri].offsetColumn) pts.push_back({static_cast<int>(ri), snr, kOffset});
       if (rows[ri].driftColumn) pts.push_back({static_cast<int>(ri), snr, kDrift});
