@@ -7,16 +7,20 @@
 #include <array>
 #include <cstring>
 
+#include "radio/drivers/ar.h"
 #include "radio/drivers/civ.h"
 #include "radio/drivers/dollar_address.h"
 #include "radio/drivers/flex_sdr.h"
 #include "radio/drivers/icom_marine.h"
 #include "radio/drivers/jrc.h"
 #include "radio/drivers/jsb196.h"
+#include "radio/drivers/kachina.h"
 #include "radio/drivers/kenwood.h"
 #include "radio/drivers/kenwood_tk.h"
 #include "radio/drivers/micom.h"
+#include "radio/drivers/pcr.h"
 #include "radio/drivers/rf.h"
+#include "radio/drivers/sgc2000.h"
 #include "radio/drivers/tci8174.h"
 #include "radio/drivers/unit_address.h"
 #include "radio/drivers/yaesu_ascii.h"
@@ -291,8 +295,9 @@ constexpr RadioModel kRows[] = {
      .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolumeRemoteOff,
      .driver = {.family = &kJrcJst245}},
     {.type = 50},
-    {.type = RADIO_K505DSP, .family = FAMILY_KACHINA, .prefix = "K505DSP", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kOwn, ETX, ETX}, .lines = {.line = "KACHINA 505DSP initialization completed"},
+    {.type = RADIO_K505DSP, .family = FAMILY_KACHINA, .ops = &kKachinaOps, .prefix = "K505DSP",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, ETX, ETX},
+     .lines = {.line = "KACHINA 505DSP initialization completed"},
      .setup = {.steps = kSetupPauseInitPause}, .tune = kTuneFreqTxMode, .panel = kPanelK505, .pass = kPass,
      .ptt = kPtt, .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReply, .timer = kTimer,
      .txPoll = kTxPoll},
@@ -331,9 +336,9 @@ constexpr RadioModel kRows[] = {
      .lines = {.line = "SDR1000 has been initialized"}, .setup = {.steps = kSetupPause}, .tune = kTuneSlot,
      .pass = kPassSlot, .ptt = kPttSlot, .volume = kVolumeSlot, .mute = kMuteChooseAg0, .reply = kReply,
      .emulationData = kDataModeSlotUsbD, .driver = {.family = &kSdr1000Model}},
-    {.type = RADIO_SGC2000, .family = FAMILY_SGC2000, .prefix = "SGC2000", .setupForm = SetupForm::Port,
-     .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .setup = {.steps = kSetupSgc2000}, .tune = kTuneSgc2000,
-     .panel = kPanelSgc2000, .pass = kPassSgc2000, .ptt = kPttSgc2000, .reply = kReply},
+    {.type = RADIO_SGC2000, .family = FAMILY_SGC2000, .ops = &kSgc2000Ops, .prefix = "SGC2000",
+     .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .setup = {.steps = kSetupSgc2000},
+     .tune = kTuneSgc2000, .panel = kPanelSgc2000, .pass = kPassSgc2000, .ptt = kPttSgc2000, .reply = kReply},
     {.type = RADIO_FT450, .family = FAMILY_YAESU_ASCII, .ops = &kYaesuAsciiOps, .prefix = "FT450",
      .setupForm = SetupForm::Port, .serial = {"38400,N,8,2", kCustom, ';', ';'},
      .lines = {.line = "FT450 has been initialized"}, .setup = {.steps = kSetupPause}, .tune = kTuneFt450,
@@ -558,11 +563,11 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupRacal}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .close = kCloseClose, .reply = kReply,
      .driver = {.family = &kDollarRa6830}},
-    {.type = RADIO_PCR1000, .family = FAMILY_PCR, .prefix = "PCR", .setupForm = SetupForm::Port,
+    {.type = RADIO_PCR1000, .family = FAMILY_PCR, .ops = &kPcrOps, .prefix = "PCR", .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, LF, LF}, .lines = {.line = "PCR-1000 has been initialized"},
      .setup = {.steps = kSetupPcr1000}, .tune = kTunePcr, .panel = kTunePcr, .pass = kPassPcr, .volume = kVolume,
      .mute = kMuteChoose, .close = kClosePcr, .reply = kReply},
-    {.type = RADIO_PCR1500, .family = FAMILY_PCR, .prefix = "PCR", .setupForm = SetupForm::Port,
+    {.type = RADIO_PCR1500, .family = FAMILY_PCR, .ops = &kPcrOps, .prefix = "PCR", .setupForm = SetupForm::Port,
      .serial = {"38400,N,8,1", kOwn, LF, LF}, .lines = {.line = "PCR-1500 has been initialized"},
      .setup = {.steps = kSetupPcr1500}, .tune = kTunePcr, .panel = kTunePcr, .pass = kPassPcr, .volume = kVolume,
      .mute = kMuteChoose, .close = kClosePcr, .reply = kReply},
@@ -631,10 +636,10 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupSkanti}, .tune = kTuneMemoryOrRecord, .panel = kTuneRecord, .pass = kPassByRecord,
      .ptt = kPttRts, .mute = kMuteByCommand, .close = kCloseUnmuteClose, .reply = kReply, .timer = kTimer,
      .antenna = kAntenna},
-    {.type = RADIO_AR5000, .family = FAMILY_AR, .prefix = "AR5000", .setupForm = SetupForm::Port,
+    {.type = RADIO_AR5000, .family = FAMILY_AR, .ops = &kAr5000Ops, .prefix = "AR5000", .setupForm = SetupForm::Port,
      .serial = {"19200,N,8,2", kCustom, CR, CR}, .lines = {.line = "AR5000 has been initialized"},
      .setup = {.steps = kSetupAr5000}, .tune = kTuneAr5000, .panel = kPanelAr5000, .pass = kPassModeOnly},
-    {.type = RADIO_AR7030, .family = FAMILY_AR, .prefix = "AR7030", .setupForm = SetupForm::Port,
+    {.type = RADIO_AR7030, .family = FAMILY_AR, .ops = &kAr7030Ops, .prefix = "AR7030", .setupForm = SetupForm::Port,
      .serial = {"1200,N,8,1", kOwn, CR, CR}, .lines = {.line = "AR7030 has been initialized"},
      .setup = {.steps = kSetupAr7030}, .tune = kTuneRecord, .panel = kTuneRecord, .pass = kPassByRecord},
     {.type = RADIO_DRAKER8, .family = FAMILY_SMALL_TEXT, .prefix = "DrakeR8", .setupForm = SetupForm::Port,
@@ -714,11 +719,11 @@ constexpr RadioModel kRows[] = {
      .lines = {.before = "WJ CSMA being initialized", .line = "WJ CSMA has been initialized"},
      .setup = {.steps = kSetupWjcsma}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .mute = kMuteNothing, .reply = kReply, .driver = {0x10, 5, FOLLOW_NONE}},
-    {.type = RADIO_AR8600, .family = FAMILY_AR, .prefix = "AR8600", .setupForm = SetupForm::Port,
+    {.type = RADIO_AR8600, .family = FAMILY_AR, .ops = &kAr8600Ops, .prefix = "AR8600", .setupForm = SetupForm::Port,
      .serial = {"19200,N,8,2", kCustom, CR, CR}, .lines = {.line = "AR8600 has been initialized"},
      .setup = {.steps = kSetupXonXoff}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .close = kCloseClose, .reply = kReply},
-    {.type = RADIO_ARONE, .family = FAMILY_AR, .prefix = "ARONE", .setupForm = SetupForm::Port,
+    {.type = RADIO_ARONE, .family = FAMILY_AR, .ops = &kArOneOps, .prefix = "ARONE", .setupForm = SetupForm::Port,
      .serial = {"19200,N,8,2", kCustom, CR, CR}, .lines = {.line = "AR ONE has been initialized"},
      .setup = {.steps = kSetupXonXoff}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .close = kCloseClose, .reply = kReply},

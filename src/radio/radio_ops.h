@@ -74,6 +74,9 @@ struct FamilyOps {
   // Families that keep driver state (last channel sent, ...): back to how
   // the program starts, for tests and the radio table.
   void (*resetState)() = nullptr;
+  // A family that paces bytes of its own ahead of the queue: whether it
+  // still holds some (the close waits for them as for the queue).
+  bool (*holdsBytes)() = nullptr;
 };
 
 struct OpEntry {

@@ -234,11 +234,13 @@ void Radio_Close() {
   if (g_radio.pttKeyed == 1) Radio_PttOff();
   Run(model.close, model, cfg->unmutedAudioLevel);
   Radio_LineMuteOff();
-  // Give the queue up to 2 s to write the closing commands (the worker
-  // thread, still running, drains it by replies or time-outs).
+  // Give the queue (and a family's own byte pacing) up to 2 s to write the
+  // closing commands (the worker thread, still running, drains it by
+  // replies or time-outs).
   if (CatPort.IsOpen() && !RadioCalls_Observed()) {
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (Radio_CatQueue().Waiting() > 0 && std::chrono::steady_clock::now() < until) {
+    bool (*holds)() = model.ops->holdsBytes;
+    while ((Radio_CatQueue().Waiting() > 0 || (holds && holds())) && std::chrono::steady_clock::now() < until) {
       Radio_Pause(10);
     }
   }

@@ -33,11 +33,11 @@ TEST_F(LinePulseTest, KeyingSendsTheKeyCommandAfterBreakAndPause) {
   EXPECT_TRUE(Timer_IsRunning(EV_SGC2000_PTT_BREAK_OFF));
   SGC2000_PttBreakOff();
   EXPECT_FALSE(CatPort.Break());
-  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1052,10); BREAK off; pause 100; SGC2000_SendOp93()  (not built)");
+  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1052,10); BREAK off; pause 100; SGC2000_SendOp93()");
   ClearLog();
   sgcPttRequest = 2;
   SGC2000_PttBreakOff();
-  EXPECT_EQ(Log(), "BREAK off; pause 100; SGC2000_SendOp93Copy()  (not built)");
+  EXPECT_EQ(Log(), "BREAK off; pause 100; SGC2000_SendOp93Copy()");
   ClearLog();
   sgcPttRequest = 5;  // neither key nor unkey
   SGC2000_PttBreakOff();
@@ -53,11 +53,11 @@ TEST_F(LinePulseTest, TuneActsOnTheChannelAskedFor) {
   ClearLog();
   SGC2000_TuneBreakOn();
   SGC2000_TuneBreakOff();
-  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1046,10); BREAK off; pause 100; SGC2000_SetChannel(ch7)  (not built)");
+  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1046,10); BREAK off; pause 100; SGC2000_SetChannel(ch7)");
   ClearLog();
   Cfg()->radioMemoryChannels = 1;
   SGC2000_TuneBreakOff();
-  EXPECT_EQ(Log(), "BREAK off; pause 100; SGC2000_SelectMemory(7)  (not built)");
+  EXPECT_EQ(Log(), "BREAK off; pause 100; SGC2000_SelectMemory(7)");
 }
 
 TEST_F(LinePulseTest, SetUpLinePerMemoryMode) {
@@ -74,7 +74,7 @@ TEST_F(LinePulseTest, SetUpLinePerMemoryMode) {
 TEST_F(LinePulseTest, DirectTuneSendsTheScratchChannel) {
   SGC2000_DirectTuneBreakOn();
   SGC2000_DirectTuneBreakOff();
-  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1050,10); BREAK off; pause 100; SGC2000_SetChannel(ch0)  (not built)");
+  EXPECT_EQ(Log(), "BREAK on; Timer_Start(1050,10); BREAK off; pause 100; SGC2000_SetChannel(ch0)");
 }
 
 TEST_F(LinePulseTest, TxdPulseHoldsBreakForOneHundredMilliseconds) {

@@ -358,7 +358,7 @@ TEST_F(RulesTest, PcrModePassThroughTunesLastFrequency) {
   Radio_TuneChannel(ch2);
   Observe();
   Radio_SetMode(5);
-  EXPECT_EQ(Log(), "PCR_SetFrequencyMode(7100000,5)  (not built)");
+  EXPECT_EQ(Log(), "PCR_SetFrequencyMode(7100000,5)");
   const ChannelRecord* c0 = Db_GetChannel(0);
   ASSERT_NE(c0, nullptr);
   EXPECT_EQ(c0->rxFrequency, 7100000);
