@@ -92,7 +92,8 @@ TEST(Models, BuiltFamiliesHaveEveryOperationTheirRowsCall) {
         m.family == FAMILY_FLEX_SDR || m.family == FAMILY_KENWOOD_TK || m.family == FAMILY_TCI8174 ||
         m.family == FAMILY_UNIT_ADDRESS || m.family == FAMILY_DOLLAR_ADDRESS || m.family == FAMILY_JRC ||
         m.family == FAMILY_JSB196 || m.family == FAMILY_RF || m.family == FAMILY_KACHINA ||
-        m.family == FAMILY_SGC2000 || m.family == FAMILY_PCR || m.family == FAMILY_AR;
+        m.family == FAMILY_SGC2000 || m.family == FAMILY_PCR || m.family == FAMILY_AR ||
+        m.family == FAMILY_SMALL_TEXT;
     for (const Script& s : ScriptsOf(m)) {
       for (int i = 0; i < s.count; ++i) {
         const Step& step = s.steps[i];
