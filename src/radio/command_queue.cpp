@@ -13,6 +13,7 @@ PacedCommandQueue::PacedCommandQueue(const char* name, int slots, int slotSize, 
     : name_(name), slots_(slots), slotSize_(slotSize), timerId_(timerId), port_(port), trace_(trace) {
   ring_ = new uint8_t[static_cast<size_t>(slots) * slotSize]();
   busy_ = new bool[slots]();
+  hold_ = new int[slots]();
   fifo_ = new int[slots]();
   spare_ = new uint8_t[slotSize]();
 }
@@ -20,6 +21,7 @@ PacedCommandQueue::PacedCommandQueue(const char* name, int slots, int slotSize, 
 PacedCommandQueue::~PacedCommandQueue() {
   delete[] ring_;
   delete[] busy_;
+  delete[] hold_;
   delete[] fifo_;
   delete[] spare_;
 }
@@ -53,11 +55,21 @@ void PacedCommandQueue::PopHeadLocked() {
   --count_;
 }
 
-bool PacedCommandQueue::Send(const uint8_t* bytes, int len) { return Enqueue(bytes, len, false); }
+namespace {
+constexpr int kHoldMs = 50;  // a command in flight waits this long for its reply
+}  // namespace
 
-bool PacedCommandQueue::SendAhead(const uint8_t* bytes, int len) { return Enqueue(bytes, len, true); }
+bool PacedCommandQueue::Send(const uint8_t* bytes, int len) { return Enqueue(bytes, len, false, kHoldMs); }
 
-bool PacedCommandQueue::Enqueue(const uint8_t* bytes, int len, bool ahead) {
+bool PacedCommandQueue::SendAhead(const uint8_t* bytes, int len) { return Enqueue(bytes, len, true, kHoldMs); }
+
+bool PacedCommandQueue::SendHeld(const uint8_t* bytes, int len, int holdMs) {
+  return Enqueue(bytes, len, false, holdMs < kHoldMs ? kHoldMs : holdMs);
+}
+
+void PacedCommandQueue::StartTimerLocked(int slot) { Timer_Start(timerId_, static_cast<unsigned>(hold_[slot])); }
+
+bool PacedCommandQueue::Enqueue(const uint8_t* bytes, int len, bool ahead, int holdMs) {
   if (!bytes || len < 1 || len > Payload()) {
     Display_Print("ERROR %s Command Refused, length %d\n", name_, len);
     std::lock_guard<std::mutex> lk(mu_);
@@ -78,6 +90,7 @@ bool PacedCommandQueue::Enqueue(const uint8_t* bytes, int len, bool ahead) {
   memmove(s + 1, bytes, static_cast<size_t>(len));  // bytes may be this very slot
   s[0] = static_cast<uint8_t>(len);
   busy_[slot] = true;
+  hold_[slot] = holdMs;
   bool idle = count_ == 0;
   if (ahead && count_ > 1) {
     // Those waiting move back by one; the head stays in flight.
@@ -89,7 +102,7 @@ bool PacedCommandQueue::Enqueue(const uint8_t* bytes, int len, bool ahead) {
   ++count_;
   if (idle) {
     WriteLocked(slot);
-    Timer_Start(timerId_, 50);
+    StartTimerLocked(slot);
   }
   return true;
 }
@@ -136,7 +149,7 @@ void PacedCommandQueue::SendNext() {
   std::lock_guard<std::mutex> lk(mu_);
   if (count_ == 0) return;
   WriteLocked(fifo_[head_]);
-  Timer_Start(timerId_, 50);
+  StartTimerLocked(fifo_[head_]);
 }
 
 void PacedCommandQueue::Release() {
@@ -145,7 +158,7 @@ void PacedCommandQueue::Release() {
   Timer_Stop(timerId_);
   if (count_ == 0) return;
   WriteLocked(fifo_[head_]);
-  Timer_Start(timerId_, 50);
+  StartTimerLocked(fifo_[head_]);
 }
 
 void PacedCommandQueue::OnTimeout() {
@@ -153,7 +166,7 @@ void PacedCommandQueue::OnTimeout() {
   PopHeadLocked();
   if (count_ == 0) return;
   WriteLocked(fifo_[head_]);
-  Timer_Start(timerId_, 50);
+  StartTimerLocked(fifo_[head_]);
 }
 
 void PacedCommandQueue::Reset() {
@@ -221,6 +234,7 @@ PacedCommandQueue& Atu_Queue() {
 
 void Radio_SendCommand(const uint8_t* bytes, int len) { Radio_CatQueue().Send(bytes, len); }
 void Radio_SendCommandAhead(const uint8_t* bytes, int len) { Radio_CatQueue().SendAhead(bytes, len); }
+void Radio_SendCommandHeld(const uint8_t* bytes, int len, int holdMs) { Radio_CatQueue().SendHeld(bytes, len, holdMs); }
 bool Radio_CommandInFlightIs(const uint8_t* bytes, int len) { return Radio_CatQueue().InFlightIs(bytes, len); }
 void Radio_SendCommandNow(const uint8_t* bytes, int len) { Radio_CatQueue().SendNow(bytes, len); }
 uint8_t* Radio_NextCommandSlot() { return Radio_CatQueue().NextSlot(); }

@@ -29,6 +29,10 @@ class PacedCommandQueue {
   // flight, ahead of those waiting (a radio that wants a follow-up before
   // anything else).
   bool SendAhead(const uint8_t* bytes, int len);
+  // The same as Send, but the command stays in flight up to holdMs (not the
+  // usual 50 ms) when no reply releases it: the pacing of a radio that takes
+  // keystrokes at its own speed or a long record at a low baud rate.
+  bool SendHeld(const uint8_t* bytes, int len, int holdMs);
   // Writes at once, outside the queue and its timer.
   bool SendNow(const uint8_t* bytes, int len);
   // A slot's payload to build a command in; never null.
@@ -57,7 +61,8 @@ class PacedCommandQueue {
   long Written() const;       // bytes that reached the port since creation
 
  private:
-  bool Enqueue(const uint8_t* bytes, int len, bool ahead);
+  bool Enqueue(const uint8_t* bytes, int len, bool ahead, int holdMs);
+  void StartTimerLocked(int slot);
   int HandOutLocked();
   void PutLocked(const uint8_t* bytes, int len);
   void WriteLocked(int slot);
@@ -72,6 +77,7 @@ class PacedCommandQueue {
   mutable std::mutex mu_;
   uint8_t* ring_;
   bool* busy_;
+  int* hold_;  // ms a slot's command stays in flight without a reply
   int* fifo_;
   int head_ = 0;
   int count_ = 0;
@@ -87,6 +93,7 @@ inline void Radio_SendCommand(const char* bytes, int len) {
   Radio_SendCommand(reinterpret_cast<const uint8_t*>(bytes), len);
 }
 void Radio_SendCommandAhead(const uint8_t* bytes, int len);
+void Radio_SendCommandHeld(const uint8_t* bytes, int len, int holdMs);
 bool Radio_CommandInFlightIs(const uint8_t* bytes, int len);
 void Radio_SendCommandNow(const uint8_t* bytes, int len);
 inline void Radio_SendCommandNow(const char* bytes, int len) {

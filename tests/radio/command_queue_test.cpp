@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "core/events.h"
+#include "core/soft_timer.h"
 #include "radio_fixture.h"
 
 namespace {
@@ -238,6 +239,41 @@ TEST(CommandQueueThreaded, FourThreadStress) {
   reader.join();
   EXPECT_EQ(drained.load(), accepted * 4L);
   Serial_ClearPortPaths();
+}
+
+// The ticks the queue's time-out was started with (0: not running).
+int TimeoutTicks() {
+  for (int i = 0; i < SOFT_TIMER_COUNT; ++i) {
+    const SoftTimer t = Timer_GetSlot(i);
+    if (t.id == EV_RADIO_TIMEOUT && t.mode != TIMER_MODE_FREE) return t.reloadTicks;
+  }
+  return 0;
+}
+
+// A held command stays in flight up to its own time unless a reply releases
+// it; the commands around it keep the usual 50 ms.
+TEST_F(QueueTest, HeldCommandWaitsItsOwnTime) {
+  PtyPair pty;
+  OpenCatOnPty(pty);
+  Timer_ResetForTest();
+  Radio_SendCommandHeld(reinterpret_cast<const uint8_t*>("K1"), 2, 150);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 2)), "K1");
+  EXPECT_EQ(TimeoutTicks(), 15);
+  Radio_SendCommand("P;", 2);
+  Radio_SendCommandHeld(reinterpret_cast<const uint8_t*>("K2"), 2, 350);
+  Radio_SendCommandHeld(reinterpret_cast<const uint8_t*>("K3"), 2, 10);  // never shorter than 50 ms
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 2)), "P;");
+  EXPECT_EQ(TimeoutTicks(), 5);
+  Radio_CommandAcknowledged();
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 2)), "K2");
+  EXPECT_EQ(TimeoutTicks(), 35);
+  Radio_CommandAcknowledged();  // a reply releases a held command as well
+  EXPECT_EQ(Bytes(pty.ReadFromStation(300, 2)), "K3");
+  EXPECT_EQ(TimeoutTicks(), 5);
+  Radio_OnTimer(EV_RADIO_TIMEOUT);
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  Timer_ResetForTest();
 }
 
 }  // namespace
