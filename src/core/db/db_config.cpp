@@ -117,7 +117,7 @@ void Db_SetConfigDefaults() {
   c.linkedTwx = 1;
   c.displaySoundings = 1;
   c.listenCalls = 0;
-  c.reserved1 = 0;
+  c.radioMemoryUpload = 0;
   c.frequencyDisplay = 1;
   c.traceCommands = 0;
   c.traceRxWords = 0;

@@ -96,7 +96,7 @@ struct ConfigRecord {
   int32_t linkedTwx;
   int32_t displaySoundings;
   int32_t listenCalls;
-  int32_t reserved1;
+  int32_t radioMemoryUpload;  // write the channels into the TT-516's memories at set-up (0 where never set)
   int32_t frequencyDisplay;
   int32_t traceCommands;
   int32_t traceRxWords;
@@ -236,6 +236,7 @@ static_assert(sizeof(ConfigRecord) == 14444);
   SWITCH(MotdEnabled, Motd, motdEnabled)                                   \
   SWITCH(LpEnabled, Lp, lpEnabled)                                         \
   SWITCH(RadioMemoryChannels, RadioMemoryChannels, radioMemoryChannels)    \
+  SWITCH(RadioMemoryUpload, RadioMemoryUpload, radioMemoryUpload)          \
   SWITCH(LinkedTwx, LinkedTwx, linkedTwx)                                  \
   SWITCH(DisplaySoundings, DisplaySoundings, displaySoundings)             \
   SWITCH(ListenCalls, ListenCalls, listenCalls)                            \
@@ -431,6 +432,7 @@ static_assert(offsetof(ConfigRecord, radioMemoryChannels) == 14116);
 static_assert(offsetof(ConfigRecord, linkedTwx) == 14120);
 static_assert(offsetof(ConfigRecord, displaySoundings) == 14124);
 static_assert(offsetof(ConfigRecord, listenCalls) == 14128);
+static_assert(offsetof(ConfigRecord, radioMemoryUpload) == 14132);
 static_assert(offsetof(ConfigRecord, frequencyDisplay) == 14136);
 static_assert(offsetof(ConfigRecord, traceCommands) == 14140);
 static_assert(offsetof(ConfigRecord, traceSerial) == 14164);
