@@ -93,7 +93,7 @@ TEST(Models, BuiltFamiliesHaveEveryOperationTheirRowsCall) {
         m.family == FAMILY_UNIT_ADDRESS || m.family == FAMILY_DOLLAR_ADDRESS || m.family == FAMILY_JRC ||
         m.family == FAMILY_JSB196 || m.family == FAMILY_RF || m.family == FAMILY_KACHINA ||
         m.family == FAMILY_SGC2000 || m.family == FAMILY_PCR || m.family == FAMILY_AR ||
-        m.family == FAMILY_SMALL_TEXT;
+        m.family == FAMILY_SMALL_TEXT || m.family == FAMILY_TENTEC_STAR;
     for (const Script& s : ScriptsOf(m)) {
       for (int i = 0; i < s.count; ++i) {
         const Step& step = s.steps[i];
