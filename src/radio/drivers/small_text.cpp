@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/db/db.h"
 #include "core/db/db_image.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_command.h"
@@ -97,6 +98,9 @@ void DxSendFrequency(const char* lead, int hz) {
   SendCr(DriverCommand().Text("AL0B").Decimal(f, 8));
 }
 void DxSetFrequency(const OpCall& c) { DxSendFrequency("AL1A1", Hz(c)); }
+
+// The mode the library's channel tune sent last; none at start.
+int g_dxBuilderMode = -1;
 void DxSetMode(const OpCall& c) { SendCr(DriverCommand().Text("AL2G").Text(kDxModes.Of(Mode(c)))); }
 
 // ---- EK2000 ----
@@ -193,6 +197,20 @@ bool DxLibrary(const char* name, int value) {
       return true;
     }
   }
+  if (Is(name, "memory")) {
+    // "S", channel, the added-flag digit, "0", the mode digit, ten digits
+    // of the receive frequency and "000". The radio stores LSB, USB, CW,
+    // FM, FMW, AM and RTTY only: any other mode is not written.
+    static constexpr char kMemoryModes[8] = {'3', '2', '1', '5', '5', '4', 0, '0'};
+    const ChannelRecord* ch = value >= 0 && value <= 999 ? Db_GetChannel(value) : nullptr;
+    if (!ch || ch->rxMode < 0 || ch->rxMode > 7 || !kMemoryModes[ch->rxMode] || ch->rxFrequency < 0) {
+      Driver_TraceNotSent("DX77T memory write of channel %d", value);
+      return false;
+    }
+    SendCr(DriverCommand().Format("S%.3d%d0%c%.10d000", value, ch->attenuator == 1 ? 1 : 0, kMemoryModes[ch->rxMode],
+                                  static_cast<int>(ch->rxFrequency)));
+    return true;
+  }
   if (Is(name, "AL1A2")) {
     if (value < 0 || !DriverFrame_FitsDigits(static_cast<uint32_t>(value), 8)) return false;
     DxSendFrequency("AL1A2", value);
@@ -257,6 +275,19 @@ bool SmallText_Send(int radioType, const char* name, int value) {
   }
 }
 
+bool SmallText_SendDx77Channel(const ChannelRecord& r) {
+  if (r.rxFrequency < 0 || !DriverFrame_FitsDigits(static_cast<uint32_t>(r.rxFrequency), 8)) {
+    Driver_TraceNotSent("AL0A frequency %d Hz", static_cast<int>(r.rxFrequency));
+    return false;
+  }
+  DxSendFrequency("AL1A1", r.rxFrequency);
+  if (r.rxMode != g_dxBuilderMode) {
+    SendCr(DriverCommand().Text("AL2G").Text(kDxModes.Of(r.rxMode)));
+    g_dxBuilderMode = r.rxMode;
+  }
+  return true;
+}
+
 // The mode: the receive mode's name when both are equal, else "I12" when
 // the receive mode's code is the lower, "I11" otherwise; then both
 // frequencies.
@@ -286,10 +317,14 @@ constexpr FamilyOps kDrakeR8Ops = [] {
 }();
 
 // Its replies reach no driver: the queue moves on its pacing.
-constexpr FamilyOps kDx77Ops = MakeFamilyOps("DX-77T", {
-                                                           {RadioOp::SetFrequency, DxSetFrequency},
-                                                           {RadioOp::SetMode, DxSetMode},
-                                                       });
+constexpr FamilyOps kDx77Ops = [] {
+  FamilyOps f = MakeFamilyOps("DX-77T", {
+                                            {RadioOp::SetFrequency, DxSetFrequency},
+                                            {RadioOp::SetMode, DxSetMode},
+                                        });
+  f.resetState = [] { g_dxBuilderMode = -1; };
+  return f;
+}();
 
 constexpr FamilyOps kEk2000Ops = MakeFamilyOps("EK2000", {
                                                              {RadioOp::Init, Ek2000Init},

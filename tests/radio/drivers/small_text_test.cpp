@@ -160,6 +160,29 @@ TEST_F(SmallTextTest, Library) {
   EXPECT_EQ(TakeText(), "\nI5\r | \nF7100000,7100000\r");
 }
 
+// The DX-77T library's memory write and channel tune: the tune sends the
+// mode only when it differs from the one it sent last (none at start).
+TEST_F(SmallTextTest, Dx77MemoryWriteAndChannelTune) {
+  UseType(RADIO_DX77T);
+  MakeChannel(7, 7102000, MODE_USB, 7102000, MODE_USB);
+  EXPECT_TRUE(SmallText_Send(RADIO_DX77T, "memory", 7));
+  EXPECT_EQ(TakeText(), "S0070020007102000000\r");
+  ChannelRecord* ch = MakeChannel(8, 14100000, MODE_FSK, 14100000, MODE_FSK);
+  EXPECT_FALSE(SmallText_Send(RADIO_DX77T, "memory", 8));  // no memory mode for FSK
+  ch->attenuator = 1;
+  ch->rxMode = MODE_RTTY;
+  EXPECT_TRUE(SmallText_Send(RADIO_DX77T, "memory", 8));
+  EXPECT_EQ(TakeText(), "S0081000014100000000\r");
+  ChannelRecord* lsb = MakeChannel(9, 3500000, MODE_LSB, 3500000, MODE_LSB);
+  EXPECT_TRUE(SmallText_SendDx77Channel(*lsb));
+  EXPECT_EQ(TakeText(), "AL1A1\r | AL0A03500000\r | AL0B03500000\r | AL2G0\r");
+  EXPECT_TRUE(SmallText_SendDx77Channel(*lsb));
+  EXPECT_EQ(TakeText(), "AL1A1\r | AL0A03500000\r | AL0B03500000\r");
+  lsb->rxFrequency = 100000000;
+  EXPECT_FALSE(SmallText_SendDx77Channel(*lsb));
+  EXPECT_EQ(TakeText(), "");
+}
+
 // Replies release the command in flight, except the DX-77T's, which reach
 // no driver and leave the queue to its pacing.
 TEST_F(SmallTextTest, Replies) {
