@@ -25,6 +25,8 @@
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
+#include "radio/drivers/skanti.h"
+#include "radio/models.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
 
@@ -75,10 +77,23 @@ Entry* Owner() {
   return &g_entries.back();
 }
 
+// A family that paces bytes of its own (one per expiry of its timer) hands
+// them all on here, as its timeline would, so that a call's bytes read as
+// one frame.
+void DrainPaced() {
+  const FamilyOps* ops = Radio_Model(Db_GetConfig()->radioType).ops;
+  if (!ops->holdsBytes) return;
+  while (ops->holdsBytes()) {
+    if (Radio_CatQueue().Waiting() > 0) Radio_CommandAcknowledged();
+    Skanti_SendNextByte();
+  }
+}
+
 // Releases every queued command, as an answering radio would, and gives
 // each frame that reached the port to the call that built it.
 void Flush(bool keep = true) {
   for (;;) {
+    DrainPaced();
     long written = Radio_CatQueue().Written();
     if (written > g_consumed) {
       std::vector<uint8_t> frame = ReadBack(written - g_consumed);

@@ -11,6 +11,7 @@
 #include "radio/drivers/civ.h"
 #include "radio/drivers/dollar_address.h"
 #include "radio/drivers/flex_sdr.h"
+#include "radio/drivers/generic_radio.h"
 #include "radio/drivers/icom_marine.h"
 #include "radio/drivers/jrc.h"
 #include "radio/drivers/jsb196.h"
@@ -21,6 +22,8 @@
 #include "radio/drivers/pcr.h"
 #include "radio/drivers/rf.h"
 #include "radio/drivers/sgc2000.h"
+#include "radio/drivers/skanti.h"
+#include "radio/drivers/small_marine.h"
 #include "radio/drivers/small_text.h"
 #include "radio/drivers/tci8174.h"
 #include "radio/drivers/tentec_star.h"
@@ -66,7 +69,8 @@ constexpr RadioModel kRows[] = {
      .lines = {.line = "Generic ICOM has been initialized", .setupFlag = true}, .setup = {.steps = kSetupInit},
      .tune = kTuneFreqMode, .panel = kPanelFreqMode, .split = kSplitGenericIcom, .scan = kScanGenericIcom,
      .ptt = kPtt, .reply = kReply},
-    {.type = RADIO_CODAN, .family = FAMILY_SMALL_MARINE, .prefix = "Codan", .setupForm = SetupForm::Port,
+    {.type = RADIO_CODAN, .family = FAMILY_SMALL_MARINE, .ops = &kCodanOps, .prefix = "Codan",
+     .setupForm = SetupForm::Port,
      .serial = {"38400,N,8,1", kCustom, CR, LF}, .lines = {.line = "CODAN initialization completed"},
      .setup = {.steps = kSetupHandshake}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass, .ptt = kPtt,
      .mute = kMuteByCommand, .close = kCloseUnmute, .reply = kReply},
@@ -492,7 +496,8 @@ constexpr RadioModel kRows[] = {
      .setupForm = SetupForm::Port, .serial = {"9600,N,8,1", kOwn, LF, LF},
      .lines = {.line = "HF1000 has been initialized"},
      .setup = {.steps = kSetupInit}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass, .reply = kReply},
-    {.type = RADIO_HF90M, .family = FAMILY_SMALL_MARINE, .prefix = "HF90M", .tune = kTuneHf90m, .panel = kTuneHf90m,
+    {.type = RADIO_HF90M, .family = FAMILY_SMALL_MARINE, .ops = &kHf90mOps, .prefix = "HF90M",
+     .tune = kTuneHf90m, .panel = kTuneHf90m,
      .close = kCloseClose, .reply = kReply},
     {.type = RADIO_RF350, .family = FAMILY_RF, .ops = &kRf350Ops, .prefix = "RF350", .setupForm = SetupForm::Port,
      .serial = {"9600,O,8,2", kOwn, CR, CR}, .lines = {.line = "RF350 initialization completed"},
@@ -641,7 +646,8 @@ constexpr RadioModel kRows[] = {
      .setupForm = SetupForm::Port, .serial = {"19200,N,8,1", kCustom, CR, CR}, .lines = {},
      .setup = {.steps = kSetupEk890}, .tune = kTuneRecord,
      .panel = kTuneRecord, .pass = kPassByRecord, .close = kCloseRemoteOff, .reply = kReply},
-    {.type = RADIO_TRP8250, .family = FAMILY_SKANTI, .prefix = "Skanti", .setupForm = SetupForm::Port,
+    {.type = RADIO_TRP8250, .family = FAMILY_SKANTI, .ops = &kSkantiOps, .prefix = "Skanti",
+     .setupForm = SetupForm::Port,
      .serial = {"2400,O,7,1", kOwn, 0x06, 0x15},
      .lines = {.line = "TRP 8250 has been initialized", .lineMem = "TRP 8250 Radio Memory Mode has been initialized"},
      .setup = {.steps = kSetupSkanti}, .tune = kTuneMemoryOrRecord, .panel = kTuneRecord, .pass = kPassByRecord,
@@ -677,7 +683,7 @@ constexpr RadioModel kRows[] = {
     {.type = RADIO_FT897, .family = FAMILY_YAESU_CAT, .ops = &kYaesuCatOps, .prefix = "FT817",
      .setupForm = SetupForm::Port, .serial = {"4800,N,8,2", kOwn, LF, LF}, .setup = {.steps = kSetupPauseInit},
      .ptt = kPtt, .mute = kMuteNothing, .close = kCloseRemoteOff, .reply = kReply, .driver = {.family = &kYaesuFt817}},
-    {.type = RADIO_GENERIC, .family = FAMILY_GENERIC_FILE, .prefix = "GenericRadio",
+    {.type = RADIO_GENERIC, .family = FAMILY_GENERIC_FILE, .ops = &kGenericRadioOps, .prefix = "GenericRadio",
      .setupForm = SetupForm::CommandFile, .serial = {nullptr, kOwn, CR, CR},
      .setup = {.afterOpen = kSetupGenericLoad, .steps = kSetupPause}, .tune = kTuneRecord, .panel = kTuneRecord,
      .close = kCloseRemoteOff},
@@ -791,7 +797,8 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupPause}, .tune = kTuneMemoryModeFreq, .panel = kPanelJsb, .pass = kPass,
      .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply,
      .driver = {.family = &kJsb196}},
-    {.type = RADIO_TBUS, .family = FAMILY_SMALL_MARINE, .prefix = "TBus", .setupForm = SetupForm::Port,
+    {.type = RADIO_TBUS, .family = FAMILY_SMALL_MARINE, .ops = &kTbusOps, .prefix = "TBus",
+     .setupForm = SetupForm::Port,
      .serial = {"2400,O,8,1", kOwn, ';', ';'}, .lines = {.line = "T-BUS has been initialized"}, .tune = kTuneTbus,
      .panel = kTuneRecord, .pass = kPassByRecord, .mute = kMuteNothing, .reply = kReply},
     {.type = RADIO_ICOM_ICOM, .family = FAMILY_ICOM_CIV, .ops = &kCivOps, .prefix = "Civ",
@@ -830,7 +837,8 @@ constexpr RadioModel kRows[] = {
      .panel = kPanelFlex, .pass = kPassSlot, .split = kSplitFlex, .scan = kScanVfo, .ptt = kPttSlot,
      .volume = kVolumeSlot, .mute = kMuteChooseAg0, .close = kCloseFlex5000, .reply = kReply,
      .emulationData = kDataModeSlotUsbD, .driver = {.family = &kFlex5000Model}},
-    {.type = RADIO_RF3200, .family = FAMILY_SMALL_MARINE, .prefix = "RF3200", .setupForm = SetupForm::Port,
+    {.type = RADIO_RF3200, .family = FAMILY_SMALL_MARINE, .ops = &kRf3200Ops, .prefix = "RF3200",
+     .setupForm = SetupForm::Port,
      .serial = {"9600,N,8,1", kOwn, 0x00, 0x00}, .lines = {.line = "RF3200 Radio Memory Mode has been initialized"},
      .tune = kTuneRf3200, .reply = kReply},
     {.type = RADIO_RF1310, .family = FAMILY_RF, .ops = &kRfUnitOps, .prefix = "RF1310", .setupForm = SetupForm::Port,
@@ -872,7 +880,8 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupPause}, .tune = kTuneMemoryModeFreq, .panel = kPanelJsb, .pass = kPass,
      .split = kSplitTxFrequency, .ptt = kPtt, .mute = kMuteByCommand, .reply = kReply,
      .driver = {.family = &kJsb196Gm}},
-    {.type = RADIO_FURUNO, .family = FAMILY_SMALL_MARINE, .prefix = "Furuno", .setupForm = SetupForm::Port,
+    {.type = RADIO_FURUNO, .family = FAMILY_SMALL_MARINE, .ops = &kFurunoOps, .prefix = "Furuno",
+     .setupForm = SetupForm::Port,
      .serial = {"9600,E,7,2", kOwn, CR, LF}, .lines = {.line = "Furuno has been initialized"}, .tune = kTuneFuruno,
      .panel = kPanelFuruno, .pass = kPass, .split = kSplitFuruno, .ptt = kPtt, .volume = kVolume,
      .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReply},

@@ -93,7 +93,8 @@ TEST(Models, BuiltFamiliesHaveEveryOperationTheirRowsCall) {
         m.family == FAMILY_UNIT_ADDRESS || m.family == FAMILY_DOLLAR_ADDRESS || m.family == FAMILY_JRC ||
         m.family == FAMILY_JSB196 || m.family == FAMILY_RF || m.family == FAMILY_KACHINA ||
         m.family == FAMILY_SGC2000 || m.family == FAMILY_PCR || m.family == FAMILY_AR ||
-        m.family == FAMILY_SMALL_TEXT || m.family == FAMILY_TENTEC_STAR;
+        m.family == FAMILY_SMALL_TEXT || m.family == FAMILY_TENTEC_STAR || m.family == FAMILY_SKANTI ||
+        m.family == FAMILY_GENERIC_FILE || m.family == FAMILY_SMALL_MARINE;
     for (const Script& s : ScriptsOf(m)) {
       for (int i = 0; i < s.count; ++i) {
         const Step& step = s.steps[i];
@@ -135,13 +136,12 @@ class NotBuiltTest : public RadioTest {};
 TEST_F(NotBuiltTest, CallsLeaveATraceLineAndSendNothing) {
   PtyPair pty;
   OpenCatOnPty(pty);
-  Cfg()->radioType = RADIO_CODAN;
+  Cfg()->radioType = RADIO_TT550;
   Db_SetTraceSerial(1);
   ChannelRecord* ch = MakeChannel(1, 7100000, 1, 7100000, 1);
   Radio_TuneChannel(ch);
   const std::string text = Display_GetEventText();
-  EXPECT_NE(text.find("SERIAL TX: none, driver not built: Codan_SetFrequency(7100000)\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("SERIAL TX: none, driver not built: Codan_SetMode(1)\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("SERIAL TX: none, driver not built: TT550_SetChannel(ch1)\n"), std::string::npos) << text;
   EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
   EXPECT_TRUE(pty.ReadFromStation(50).empty());
   // Without tracing nothing is printed.

@@ -47,7 +47,7 @@ TEST_F(PollTest, EitherTerminatorEndsAReply) {
   Observe();
   pty.SendToStation(std::string("ok\rgo\n"));
   Poll(6);
-  EXPECT_EQ(Log(), "Codan_OnReply(3)  (not built); Codan_OnReply(3)  (not built)");
+  EXPECT_EQ(Log(), "Codan_OnReply(3); Codan_OnReply(3)");
 }
 
 TEST_F(PollTest, TwoHundredFiftySixBytesWithoutTerminatorAreDropped) {
