@@ -60,6 +60,10 @@ void Modem110A::RxBlock(const float *block) {
       freq_ = 0.0f;
       expCount_ = -1;
       int pos = FindPreamble(mode, count, f, peak);
+      // Until the search window and the frame before it hold only received
+      // samples, the start-up zeros make the noise floor read 0 and any
+      // correlation would pass the threshold (a false start on noise).
+      if (rxStats_.blocks < 4) pos = -1;
       if (pos < 0) {
         lastMode_ = -1;  // acceptance needs two frames in a row
         return;

@@ -191,6 +191,23 @@ TEST(M110AModemThreaded, TransmitWhileTheSoundCardTakesBlocks) {
 // Two frames of a 75 bps long preamble, faint, then a whole 600S
 // transmission: the receiver accepts the first, then sees the second read
 // alike on two frames in a row, stronger, lets it take over and decodes it.
+// A receiver started half a second before the signal: its first blocks hold
+// start-up zeros, whose noise floor reads 0. In this noise realisation the
+// noise there once read as a count-down ending at once, the data path began
+// 24 frames early and every byte was lost.
+TEST(M110AReceiver, StartUpZerosDoNotStartTheDataPath) {
+  ChannelParams cp;
+  cp.noise = true;
+  cp.snrDb = 10;
+  cp.fading = true;
+  cp.delayMs = 2.0;
+  cp.spreadHz = 1.0;
+  Trial t = RunTrial(M110A_1200L, cp, 600, 5751404u);
+  EXPECT_EQ(t.syncs, 1);
+  EXPECT_EQ(t.bits, 4800);
+  EXPECT_EQ(t.errors, 0);
+}
+
 TEST(M110AReceiver, AFalseStartGivesWayToAStrongerPreamble) {
   Modem110A a;
   a.SetTxBlockSize(4000);
