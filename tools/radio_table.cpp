@@ -22,12 +22,15 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/events.h"
+#include "core/soft_timer.h"
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/drivers/skanti.h"
+#include "radio/line_pulse.h"
 #include "radio/models.h"
 #include "radio/radio.h"
+#include "radio/radio_internal.h"
 #include "radio/serial_ports.h"
 
 namespace {
@@ -86,6 +89,44 @@ void DrainPaced() {
   while (ops->holdsBytes()) {
     if (Radio_CatQueue().Waiting() > 0) Radio_CommandAcknowledged();
     Skanti_SendNextByte();
+  }
+}
+
+// The BREAK steps of the SGC-2000 and the TXD-pulse radio follow on
+// soft-timer expiries: each one started is run out here at once, in turn,
+// so that the frames sent after the wake-up show too.
+void RunLinePulses() {
+  struct Step {
+    int id;
+    void (*step)();
+  };
+  static const Step kSteps[] = {
+      {EV_SGC2000_INIT_BREAK_ON, SGC2000_InitBreakOn},
+      {EV_SGC2000_INIT_BREAK_OFF, SGC2000_InitBreakOff},
+      {EV_SGC2000_TUNE_BREAK_ON, SGC2000_TuneBreakOn},
+      {EV_SGC2000_TUNE_BREAK_OFF, SGC2000_TuneBreakOff},
+      {EV_SGC2000_REINIT_BREAK_ON, SGC2000_ReinitBreakOn},
+      {EV_SGC2000_REINIT_BREAK_OFF, SGC2000_ReinitBreakOff},
+      {EV_SGC2000_DIRECT_TUNE_BREAK_ON, SGC2000_DirectTuneBreakOn},
+      {EV_SGC2000_DIRECT_TUNE_BREAK_OFF, SGC2000_DirectTuneBreakOff},
+      {EV_SGC2000_PTT_BREAK_ON, SGC2000_PttBreakOn},
+      {EV_SGC2000_PTT_BREAK_OFF, SGC2000_PttBreakOff},
+      {EV_TXD_PULSE_END, Radio_EndTxdPulse},
+  };
+  // Rounds of one expiry each: the timers running at the start of a round
+  // run out together, as at one tick; those they start wait for the next.
+  for (;;) {
+    std::vector<const Step*> due;
+    for (const Step& s : kSteps) {
+      if (!Timer_IsRunning(s.id)) continue;
+      Timer_Stop(s.id);
+      due.push_back(&s);
+    }
+    if (due.empty()) return;
+    for (const Step* s : due) {
+      RadioCalls_NoteLine(("timer " + std::to_string(s->id) + " expired").c_str());
+      s->step();
+    }
   }
 }
 
@@ -410,10 +451,12 @@ int main(int argc, char** argv) {
       if (sec.kenwoodModel >= 0) KenwoodModelId = sec.kenwoodModel;
       Radio_SetCallObserverForTest(Discard);
       sec.prep();
+      RunLinePulses();
       Flush(false);
       g_entries.clear();
       Radio_SetCallObserverForTest(Record);
       sec.op();
+      RunLinePulses();
       Flush();
       Radio_SetCallObserverForTest(nullptr);
       mine[type] = Render(type);
