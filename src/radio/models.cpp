@@ -27,6 +27,7 @@
 #include "radio/drivers/small_text.h"
 #include "radio/drivers/tci8174.h"
 #include "radio/drivers/tentec_star.h"
+#include "radio/drivers/tentec_tuning.h"
 #include "radio/drivers/unit_address.h"
 #include "radio/drivers/yaesu_ascii.h"
 #include "radio/drivers/yaesu_cat.h"
@@ -540,13 +541,13 @@ constexpr RadioModel kRows[] = {
      .lines = {.line = "TT538 has been initialized"}, .setup = {.steps = kSetupTt538}, .tune = kTuneRecord,
      .panel = kTuneRecord, .pass = kPass, .ptt = kPtt, .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume,
      .reply = kReply, .driver = {.family = &kTt538Model}},
-    {.type = RADIO_TT550, .family = FAMILY_TENTEC_TUNING, .prefix = "TT550", .setupForm = SetupForm::Port,
-     .serial = {"57600,N,8,1", kOwn, CR, CR},
+    {.type = RADIO_TT550, .family = FAMILY_TENTEC_TUNING, .ops = &kTt550Ops, .prefix = "TT550",
+     .setupForm = SetupForm::Port, .serial = {"57600,N,8,1", kOwn, CR, CR},
      .lines = {.line = "Pegasus TT550 has been initialized for MIC/AUX port"}, .setup = {.steps = kSetupTt550},
      .tune = kTuneRecord, .panel = kTuneRecord, .pass = kPass, .ptt = kPtt, .volume = kVolume, .mute = kMuteByVolume,
      .close = kCloseVolume, .reply = kReply, .timer = kTimer},
-    {.type = RADIO_TT550MA, .family = FAMILY_TENTEC_TUNING, .prefix = "TT550", .setupForm = SetupForm::Port,
-     .serial = {"57600,N,8,1", kOwn, CR, CR},
+    {.type = RADIO_TT550MA, .family = FAMILY_TENTEC_TUNING, .ops = &kTt550MaOps, .prefix = "TT550",
+     .setupForm = SetupForm::Port, .serial = {"57600,N,8,1", kOwn, CR, CR},
      .lines = {.line = "Pegasus TT550 has been initialized for MIC/AUX port"}, .setup = {.steps = kSetupTt550},
      .tune = kTuneRecord, .panel = kTuneRecord, .pass = kPass, .ptt = kPttTt550Ma, .volume = kVolume,
      .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReply, .timer = kTimer},
@@ -555,8 +556,9 @@ constexpr RadioModel kRows[] = {
      .lines = {.line = "TT565 has been initialized"}, .setup = {.steps = kSetupTt538}, .tune = kTuneRecord, .ptt = kPtt,
      .volume = kVolume, .mute = kMuteByVolume, .close = kCloseVolume, .reply = kReply,
      .driver = {.family = &kTt565Model}},
-    {.type = RADIO_TT585, .family = FAMILY_TENTEC_TUNING, .prefix = "TT585", .setupForm = SetupForm::Port,
-     .serial = {"1200,N,8,1", kOwn, CR, LF}, .lines = {.line = "Ten-Tec Paragon I TT585 has been initialized"},
+    {.type = RADIO_TT585, .family = FAMILY_TENTEC_TUNING, .ops = &kTt585Ops, .prefix = "TT585",
+     .setupForm = SetupForm::Port, .serial = {"1200,N,8,1", kOwn, CR, LF},
+     .lines = {.line = "Ten-Tec Paragon I TT585 has been initialized"},
      .setup = {.steps = kSetupPause}, .tune = kTuneRecord, .panel = kTuneRecord, .pass = kPass, .ptt = kPtt,
      .mute = kMuteNothing, .reply = kReply},
     {.type = RADIO_TT586, .family = FAMILY_ICOM_CIV, .ops = &kCivTenTecOps, .prefix = "Civ",
@@ -602,8 +604,9 @@ constexpr RadioModel kRows[] = {
      .setup = {.steps = kSetupR3030}, .tune = kTuneFreqMode, .panel = kPanelFreqMode, .pass = kPass,
      .close = kCloseClose, .reply = kReply,
      .driver = {.family = &kUnitR3030Stx3}},
-    {.type = RADIO_RX320, .family = FAMILY_TENTEC_TUNING, .prefix = "RX320", .setupForm = SetupForm::Port,
-     .serial = {"1200,N,8,1", kOwn, CR, CR}, .lines = {.line = "RX-320 has been initialized"},
+    {.type = RADIO_RX320, .family = FAMILY_TENTEC_TUNING, .ops = &kRx320Ops, .prefix = "RX320",
+     .setupForm = SetupForm::Port, .serial = {"1200,N,8,1", kOwn, CR, CR},
+     .lines = {.line = "RX-320 has been initialized"},
      .setup = {.steps = kSetupRx320}, .tune = kTuneRecord, .panel = kTuneRecord, .pass = kPassByRecord,
      .volume = kVolume, .mute = kMuteChoose, .close = kCloseUnmute, .reply = kReply, .timer = kTimer},
     {.type = RADIO_RX330, .family = FAMILY_DOLLAR_ADDRESS, .ops = &kDollarAddressOps, .prefix = "RX330",

@@ -94,7 +94,8 @@ TEST(Models, BuiltFamiliesHaveEveryOperationTheirRowsCall) {
         m.family == FAMILY_JSB196 || m.family == FAMILY_RF || m.family == FAMILY_KACHINA ||
         m.family == FAMILY_SGC2000 || m.family == FAMILY_PCR || m.family == FAMILY_AR ||
         m.family == FAMILY_SMALL_TEXT || m.family == FAMILY_TENTEC_STAR || m.family == FAMILY_SKANTI ||
-        m.family == FAMILY_GENERIC_FILE || m.family == FAMILY_SMALL_MARINE;
+        m.family == FAMILY_GENERIC_FILE || m.family == FAMILY_SMALL_MARINE ||
+        m.family == FAMILY_TENTEC_TUNING;
     for (const Script& s : ScriptsOf(m)) {
       for (int i = 0; i < s.count; ++i) {
         const Step& step = s.steps[i];
