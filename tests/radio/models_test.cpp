@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/serial_port.h"
+#include "radio/radio_steps.h"
 #include "radio_fixture.h"
 
 namespace {
@@ -133,14 +134,24 @@ TEST(Models, SetUpRowsOpenWithSettingsThePortTakes) {
 class NotBuiltTest : public RadioTest {};
 
 // A family that is not built sends nothing; with serial tracing on the
-// console says so, so a radio that does not follow is explained.
+// console says so, so a radio that does not follow is explained. Every
+// family is built now: the TT550's row without its family table stands for
+// one that is not.
 TEST_F(NotBuiltTest, CallsLeaveATraceLineAndSendNothing) {
   PtyPair pty;
   OpenCatOnPty(pty);
   Cfg()->radioType = RADIO_TT550;
+  RadioModel unbuilt = Radio_Model(RADIO_TT550);
+  unbuilt.ops = nullptr;
+  auto tune = [&unbuilt](const ChannelRecord* ch) {
+    StepContext ctx;
+    ctx.model = &unbuilt;
+    ctx.record = ch;
+    RadioSteps_Run(unbuilt.tune, ctx);
+  };
   Db_SetTraceSerial(1);
   ChannelRecord* ch = MakeChannel(1, 7100000, 1, 7100000, 1);
-  Radio_TuneChannel(ch);
+  tune(ch);
   const std::string text = Display_GetEventText();
   EXPECT_NE(text.find("SERIAL TX: none, driver not built: TT550_SetChannel(ch1)\n"), std::string::npos) << text;
   EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
@@ -148,7 +159,7 @@ TEST_F(NotBuiltTest, CallsLeaveATraceLineAndSendNothing) {
   // Without tracing nothing is printed.
   Db_SetTraceSerial(0);
   Display_ResetForTest();
-  Radio_TuneChannel(ch);
+  tune(ch);
   EXPECT_EQ(Display_GetEventText().find("not built"), std::string::npos);
 }
 
