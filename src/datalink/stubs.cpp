@@ -3,9 +3,5 @@
 // its module lands.
 #include "datalink/payload.h"
 
-void MsgSend_Init() {}
-
 void Ftp_SendFile(ApiEvent *) {}
 void Ftp_OnReceive(const uint8_t *, int) {}
-void MsgSend_QueueMessage(ApiEvent *) {}
-void MsgSend_OnEvent(int) {}

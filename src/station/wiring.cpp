@@ -23,6 +23,7 @@
 #include "datalink/async_broadcast.h"
 #include "datalink/dlp_host.h"
 #include "datalink/gps.h"
+#include "datalink/msg_send.h"
 #include "datalink/payload.h"
 #include "datalink/remote.h"
 #include "radio/radio.h"
@@ -149,4 +150,11 @@ void Wiring_Install() {
   payload.queueDataMessage = DataMsg_Queue;
   payload.sendAsync = AsyncFrame_Send;
   Payload_SetHooks(payload);
+
+  // Queued messages call their station and clear the link when done.
+  MsgSendHooks delivery;
+  delivery.setTerminatorThisIs = AleFrame_SetTerminatorThisIs;
+  delivery.callAddress = Ale_CallAddress;
+  delivery.clearAddress = Ale_ClearAddress;
+  MsgSend_SetHooks(delivery);
 }
