@@ -65,9 +65,12 @@ void SendText(const std::string &address, bool arq, std::string text) {
   }
   DlpHost_SetRemoteAddress(address.c_str());
   r.transport = TRANSPORT_FS1052;
-  Calls_SendText(&r);
-  if (LinkSm_IsNotInCall() != 1) return;
-  // No call or link yet: queued delivery calls the station.
+  if (LinkSm_IsNotInCall() != 1) {
+    Calls_SendText(&r);
+    return;
+  }
+  // No call or link yet: queued delivery calls the station and submits the
+  // text once linked. Submitting it now as well would send it twice.
   ApiEvent *ev = Api_AllocEvent(static_cast<int>(text.size()) + 1);
   if (!ev) return;
   std::memset(ev, 0, sizeof(ApiEvent));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ale/link/link_sm.h"
+#include "ale/link/link_sm_internal.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -62,16 +63,16 @@ class ConsoleDataTest : public ::testing::Test {
   }
 };
 
-TEST_F(ConsoleDataTest, ATypedTextGoesToTheStationAndToQueuedDelivery) {
+TEST_F(ConsoleDataTest, ATypedTextWithoutACallGoesToQueuedDeliveryOnly) {
   EXPECT_TRUE(ConsoleData_TakeLine("fs1052 arq bbb"));
   EXPECT_TRUE(ConsoleData_TakeLine("first line"));
   EXPECT_TRUE(ConsoleData_TakeLine("KEEPS its case\r"));
   EXPECT_TRUE(ConsoleData_TakeLine("."));
-  ASSERT_EQ(g_sent.size(), 1u);
-  EXPECT_EQ(g_sent[0], "5 arq 1 \x04" "first line\nKEEPS its case\n");
-  EXPECT_EQ(g_fs1052Dlp.GetStatus().remoteAddress, std::string("BBB"));
-  // Not in a call: queued delivery is to call BBB.
+  // Not in a call: queued delivery is to call BBB and submit the text once
+  // linked; nothing goes to the data link now (it would go twice).
   ASSERT_EQ(LinkSm_IsNotInCall(), 1);
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(g_fs1052Dlp.GetStatus().remoteAddress, std::string("BBB"));
   auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
   ASSERT_NE(ev, nullptr);
   EXPECT_EQ(ev->type, API_EV_QUEUE_MESSAGE);
@@ -82,7 +83,19 @@ TEST_F(ConsoleDataTest, ATypedTextGoesToTheStationAndToQueuedDelivery) {
   EXPECT_FALSE(ConsoleData_TakeLine("CALL BBB"));
 }
 
+TEST_F(ConsoleDataTest, ATypedTextInALinkGoesToTheDataLink) {
+  g_link.linkState = LS_LINKED_IDLE;  // a link is up
+  ASSERT_EQ(LinkSm_IsNotInCall(), 0);
+  ConsoleData_TakeLine("FS1052 ARQ BBB");
+  ConsoleData_TakeLine("in the link");
+  ConsoleData_TakeLine(".");
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0], "5 arq 1 \x04in the link\n");
+  EXPECT_EQ(Queue_Pop(Api_GetQueue()), nullptr);
+}
+
 TEST_F(ConsoleDataTest, BroadcastAndAsynchronousModes) {
+  g_link.linkState = LS_LINKED_IDLE;  // a link is up
   ConsoleData_TakeLine("FS1052 BRD AAA");
   ConsoleData_TakeLine("to all");
   ConsoleData_TakeLine(".");
