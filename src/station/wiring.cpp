@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
+#include "ale/aqc/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/timing.h"
@@ -22,6 +24,7 @@
 #include "core/tod.h"
 #include "datalink/async_broadcast.h"
 #include "datalink/dlp_host.h"
+#include "datalink/ftp.h"
 #include "datalink/gps.h"
 #include "datalink/msg_send.h"
 #include "datalink/payload.h"
@@ -57,6 +60,7 @@ bool ModemTransmit(const uint8_t *bytes, int length) { return g_modem110A.Transm
 const char *ModemRxModeText() { return g_modem110A.RxModeText(); }
 const char *ModemTxModeText() { return g_modem110A.TxModeText(); }
 // A received data-link message is traffic on the ALE link.
+bool IsKnownStation(const char *address) { return Db_FindOtherAddress(address) != nullptr; }
 void RestartTwt() { Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod())); }
 }  // namespace
 
@@ -157,4 +161,16 @@ void Wiring_Install() {
   delivery.callAddress = Ale_CallAddress;
   delivery.clearAddress = Ale_ClearAddress;
   MsgSend_SetHooks(delivery);
+
+  // File transfer calls the station unless linked, and replies to the caller.
+  FtpHooks ftp;
+  ftp.setTerminatorThisIs = AleFrame_SetTerminatorThisIs;
+  ftp.placeCall = Ale_PlaceCall;
+  ftp.isLinkedAndQuiet = LinkSm_IsLinkedAndQuiet;
+  ftp.setDataAddress = AleFrame_SetDataAddress;
+  ftp.lastCaller = AleRx_GetLastCaller;
+  ftp.setAckRequestFlag = CallReq_SetAckRequestFlag;
+  ftp.setInlinkFlag = CallReq_SetInlinkFlag;
+  ftp.isKnownStation = IsKnownStation;
+  Ftp_SetHooks(ftp);
 }
