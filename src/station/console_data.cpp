@@ -12,6 +12,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/dlp_host.h"
+#include "datalink/ftp.h"
 #include "datalink/payload.h"
 
 namespace {
@@ -98,6 +99,37 @@ bool StartText(const std::vector<std::string> &w) {
   return true;
 }
 
+// What the file transfer dialog does on OK. The path is the rest of the
+// line, so it may hold spaces.
+bool StartFile(const std::string &line, const std::vector<std::string> &w) {
+  const std::string mode = w.size() > 1 ? Upper(w[1]) : "";
+  if (w.size() < 4 || (mode != "DBM" && mode != "FS1052") || w[2].size() > 15) {
+    Display_Print("FTP: give DBM or FS1052, the station's address and the file's path\n");
+    return true;
+  }
+  // The path: what follows the address and the blanks after it.
+  size_t at = 0;
+  for (int k = 0; k < 3; ++k) {
+    at = line.find_first_not_of(" \t", at);
+    at = line.find_first_of(" \t", at);
+  }
+  at = line.find_first_not_of(" \t", at);
+  std::string path = line.substr(at);
+  while (!path.empty() && (path.back() == ' ' || path.back() == '\t')) path.pop_back();
+  if (mode == "FS1052" && Db_GetModemEnable() == 0) {
+    Display_Print("FTP: the 110A modem is off: no FS1052 transfer\n");
+    return true;
+  }
+  if (mode == "FS1052") Ftp_SelectFs1052();
+  else Ftp_SelectAleDbm();
+  const std::string address = Upper(w[2]);
+  Ftp_SetFileName(path.c_str());
+  Ftp_SetDestination(address.c_str());
+  if (Ftp_QueueTransfer() != 1)
+    Display_Print("FTP: %s is not a known station: nothing sent\n", address.c_str());
+  return true;
+}
+
 }  // namespace
 
 bool ConsoleData_TakeLine(const std::string &line) {
@@ -123,6 +155,7 @@ bool ConsoleData_TakeLine(const std::string &line) {
   const std::vector<std::string> w = Words(line);
   if (w.empty()) return false;
   if (Upper(w[0]) == "FS1052") return StartText(w);
+  if (Upper(w[0]) == "FTP") return StartFile(line, w);
   return false;
 }
 

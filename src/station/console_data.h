@@ -3,6 +3,10 @@
 //   FS1052 ARQ|BRD ADDRESS   a text for the station over the serial-tone
 //                            modem, typed on the following lines and ended
 //                            by a line holding only "."
+//   FTP DBM|FS1052 ADDRESS PATH
+//                            the file at PATH to the station, by ALE DBM or
+//                            over the FS-1052 data link, as the desktop's
+//                            file transfer dialog does
 // The words are taken in any case; the address is upper-cased.
 #pragma once
 #include <string>

@@ -13,6 +13,7 @@
 #include "core/display/display.h"
 #include "core/safe_queue.h"
 #include "datalink/dlp_host.h"
+#include "datalink/ftp.h"
 #include "datalink/payload.h"
 
 namespace {
@@ -28,6 +29,7 @@ int Async(const uint8_t *b, int n) {
   return 0;
 }
 void NoRate() {}
+bool Known(const char *a) { return Db_FindOtherAddress(a) != nullptr; }
 
 class ConsoleDataTest : public ::testing::Test {
  protected:
@@ -45,11 +47,17 @@ class ConsoleDataTest : public ::testing::Test {
     h.sendAsync = Async;
     h.setAsyncRate = NoRate;
     Payload_SetHooks(h);
+    FtpHooks f;
+    f.isKnownStation = Known;
+    Ftp_SetHooks(f);
+    Ftp_ResetForTest();
     g_sent.clear();
     std::string e, d;
     Display_TakeTexts(&e, &d);
   }
   void TearDown() override {
+    Ftp_SetHooks(FtpHooks{});
+    Ftp_ResetForTest();
     Payload_SetHooks(PayloadHooks{});
     ConsoleData_ResetForTest();
     while (void *ev = Queue_Pop(Api_GetQueue())) Api_FreeEvent(static_cast<ApiEvent *>(ev));
@@ -124,6 +132,39 @@ TEST_F(ConsoleDataTest, BadCommandsSayHowAndSendNothing) {
   EXPECT_FALSE(ConsoleData_TakeLine(""));
   EXPECT_FALSE(ConsoleData_TakeLine("DTM"));
   EXPECT_FALSE(ConsoleData_TakeLine("FS10"));
+}
+
+TEST_F(ConsoleDataTest, FtpQueuesTheFileForAKnownStationByTheTransportNamed) {
+  OtherAddressRecord bbb{};
+  std::snprintf(bbb.name, sizeof bbb.name, "BBB");
+  ASSERT_NE(Db_AddOtherAddress(&bbb), nullptr);
+  Db_GetConfig()->modemEnable = 1;
+  EXPECT_TRUE(ConsoleData_TakeLine("ftp fs1052 bbb  /tmp/my files/a b.txt  "));
+  EXPECT_EQ(Ftp_GetTransportMode(), FTP_MODE_FS1052);
+  auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
+  ASSERT_NE(ev, nullptr);
+  EXPECT_EQ(ev->type, API_EV_FILE_TRANSFER);
+  EXPECT_STREQ(ev->addresses[0], "BBB");
+  EXPECT_STREQ(ev->payload, "/tmp/my files/a b.txt");
+  Api_FreeEvent(ev);
+  EXPECT_TRUE(ConsoleData_TakeLine("FTP DBM BBB a.txt"));
+  EXPECT_EQ(Ftp_GetTransportMode(), FTP_MODE_ALE_DBM);
+  ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
+  ASSERT_NE(ev, nullptr);
+  EXPECT_STREQ(ev->payload, "a.txt");
+  Api_FreeEvent(ev);
+  Events();
+  // An unknown station, a missing path or transport, FS1052 without the modem.
+  EXPECT_TRUE(ConsoleData_TakeLine("FTP DBM ZZZ a.txt"));
+  EXPECT_EQ(Events(), "FTP: ZZZ is not a known station: nothing sent\n");
+  for (const char *line : {"FTP", "FTP DBM BBB", "FTP ARQ BBB a.txt", "FTP DBM ABCDEFGHIJKLMNOP a.txt"}) {
+    EXPECT_TRUE(ConsoleData_TakeLine(line)) << line;
+    EXPECT_EQ(Events(), "FTP: give DBM or FS1052, the station's address and the file's path\n") << line;
+  }
+  Db_GetConfig()->modemEnable = 0;
+  EXPECT_TRUE(ConsoleData_TakeLine("FTP FS1052 BBB a.txt"));
+  EXPECT_EQ(Events(), "FTP: the 110A modem is off: no FS1052 transfer\n");
+  EXPECT_EQ(Queue_Pop(Api_GetQueue()), nullptr);
 }
 
 }  // namespace
