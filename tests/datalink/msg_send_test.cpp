@@ -7,7 +7,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <atomic>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api_queue.h"
@@ -244,6 +247,59 @@ TEST_F(MsgSendTest, TheSlotKeepsItsOwnCopyOfTheText) {
   Api_FreeEvent(ev);
   MsgSend_OnEvent(MSGSEND_EV_LINKED);
   EXPECT_EQ(Log(), "call AAA; submit hello id 9 arq 0 prio 0");
+}
+
+// The engine worker queues while the data link's event thread confirms: the
+// machine stays whole, and what is submitted goes in the order queued, each
+// once.
+std::mutex g_idsLock;
+std::vector<int> g_ids;
+std::atomic<int> g_submitted{0};
+int SubmitCounted(const PayloadRequest *r) {
+  {
+    std::lock_guard<std::mutex> g(g_idsLock);
+    g_ids.push_back(r->messageId);
+  }
+  g_submitted.fetch_add(1);
+  return 0;
+}
+
+class MsgSendThreaded : public MsgSendTest {};
+
+TEST_F(MsgSendThreaded, ConfirmationsFromAnotherThreadKeepTheOrder) {
+  MsgSendHooks h;
+  h.setTerminatorThisIs = Terminator;
+  h.submit = SubmitCounted;
+  MsgSend_SetHooks(h);
+  g_ids.clear();
+  g_submitted = 0;
+  Queue("AAA", "m", 0);
+  MsgSend_OnEvent(MSGSEND_EV_LINKED);
+  std::atomic<bool> done{false};
+  std::thread confirmer([&] {
+    int confirmed = 0;
+    while (!done.load() || confirmed < g_submitted.load()) {
+      if (confirmed < g_submitted.load()) {
+        MsgSend_OnEvent(MSGSEND_EV_CONFIRMED);
+        ++confirmed;
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  });
+  for (int id = 1; id < 60; ++id) Queue("AAA", "m", id);
+  done = true;
+  confirmer.join();
+  std::vector<int> ids;
+  {
+    std::lock_guard<std::mutex> g(g_idsLock);
+    ids = g_ids;
+  }
+  ASSERT_FALSE(ids.empty());
+  EXPECT_EQ(ids[0], 0);
+  for (size_t i = 1; i < ids.size(); ++i) EXPECT_LT(ids[i - 1], ids[i]) << i;
+  // What was not submitted is still queued; nothing was lost or freed twice.
+  EXPECT_EQ(static_cast<int>(ids.size()) + MsgSend_QueuedCount(), 60);
 }
 
 }  // namespace
