@@ -129,7 +129,8 @@ class TenTecTuningTest : public DriverTest {
 
 // ---- RX-320 ----
 
-constexpr const char* kRx320Start = "4D 30 0D | 57 0C 0D | 47 33 0D | 4E 55 EF 1A A8 77 70 0D | 41 00 1F 0D | 56 00 2B 0D";
+constexpr const char* kRx320Start =
+    "4D 30 0D | 57 0C 0D | 47 33 0D | 4E 55 EF 1A A8 77 70 0D | 41 00 1F 0D | 56 00 2B 0D";
 
 TEST_F(TenTecTuningTest, Rx320StartUpAndFirstTune) {
   Restart(kRx320);
