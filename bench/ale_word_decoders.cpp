@@ -27,14 +27,14 @@ void ClearSync() { g_sync = 0; }
 void SetPhase(int) {}
 double Sinad() { return 10.0; }
 int Accept(uint32_t) { return g_acceptAll ? 1 : 0; }
-void Lp(uint32_t *) {}
-void LpReset() {}
 void OnEvent(int) {}
 int No() { return 0; }
 
-const AleRxPort kPort = {GetSymbol, HasSync, SetSync, ClearSync, SetPhase, Sinad,
-                         Accept,    Lp,      LpReset, OnEvent,   No,       No,
-                         nullptr,   nullptr, nullptr};  // no protection search step
+void RxTime(TodRecord *t) { *t = TodRecord{}; }
+uint32_t AsRead(uint32_t w) { return w; }
+
+const AleRxPort kPort = {GetSymbol, HasSync, SetSync, ClearSync, SetPhase, Sinad, Accept,
+                         OnEvent,   No,      No,      RxTime,    nullptr,  AsRead};  // no protection search step
 
 void Prepare(int words) {
   g_symbols.clear();

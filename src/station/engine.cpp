@@ -151,13 +151,19 @@ void Engine_Start() {
 
 void Engine_WorkerThread(void *) {
   onWorker = true;
+  Lp_PublishRxKey();
   while (running.load() == 1) {
     Platform_SleepMs(1);
     AleEventRecord record;
-    if (AleEvent_Pop(&record)) Engine_DispatchModemEvent(&record);
+    const bool word = AleEvent_Pop(&record);
+    if (word) Engine_DispatchModemEvent(&record);
     // A stop between the two takes leaves the remaining API events queued.
     if (running.load() != 1) break;
-    if (void *ev = Queue_Pop(Api_GetQueue())) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
+    void *ev = Queue_Pop(Api_GetQueue());
+    if (ev) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
+    // The audio thread's search for word sync reads the receive key through
+    // this copy, renewed after each event (a command or a channel step).
+    if (word || ev) Lp_PublishRxKey();
     Serial_PollPorts();
     Atu_Poll();
   }

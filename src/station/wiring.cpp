@@ -97,7 +97,7 @@ void Wiring_Install() {
   SoundCardHooks card;
   card.aleTxState = AleModem_GetTxState;
   card.aleNextSymbol = AleModem_NextTxSymbol;
-  card.aleResetDecoders = AleModem_ResetDecoders;
+  card.aleResetDecoders = AleModem_DropWordSync;  // the audio thread: sync only
   card.aleTxUnderrun = AleEvent_PostTxUnderrun;
   card.txComplete110A = DataLinkTransmissionComplete;
   card.pttOn = Radio_PttOn;

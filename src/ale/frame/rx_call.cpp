@@ -13,6 +13,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/link/monitor.h"
 #include "ale/link/timing.h"
+#include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "core/ale_chars.h"
@@ -316,6 +317,7 @@ void AleRx_OnFrameBegin(int event) {
     AleRx_ParseWord(kRxEndOfFrame);
     AleRx_SetDecoderResetHeld(0);
   }
+  Lp_ResetRx();  // the protection step reads the new frame's first word afresh
   AleRx_OnCallEvent(event);
 }
 

@@ -11,6 +11,7 @@
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/link_sm.h"
+#include "ale/lp/lp.h"
 #include "ale/msg/dbm.h"
 #include "ale/msg/dtm.h"
 #include "ale/word/ale_word.h"
@@ -38,11 +39,15 @@ struct Parser {
   int statWords = 0;
   unsigned statVoteSum = 0;
   double statSinadSum = 0.0;
-  int dbmActive = 0;
 };
 Parser g;
-// Written by the word layer on the audio thread at the acceptance test.
+// Modes of the word layer, read by it on the audio thread. The AQC-ALE mark is
+// also written there, by the acceptance test of a sync candidate.
 std::atomic<int> g_aqcWord{0};
+std::atomic<int> g_dbmReceive{0};
+// The reading of the word taken last (after the protection step), for the
+// word layer's AQC-ALE burst rule.
+std::atomic<uint32_t> g_lastReading{0};
 void (*g_observer)(int event, const char *text) = nullptr;
 
 // Every parser event goes to the interpreter; tests may watch them on the way.
@@ -198,7 +203,11 @@ void TermState(int s, int p) {
 }  // namespace
 
 void AleRx_OnWord(AleWordRecord word) {
-  if (g.dbmActive) Dbm_ReceiveBlock(word.bits);
+  // The protection step, here in word order with the parser: a count of plain
+  // words or text the parser has just found applies from the next word on.
+  Lp_OnRxWordAt(&word.word, word.rxTime);
+  g_lastReading.store(word.word & 0xFFFFFF);
+  if (g_dbmReceive.load()) Dbm_ReceiveBlock(word.bits);
   else if (AleRx_IsAqcWord()) AqcRx_OnWord(word);
   else AleRx_OnWord2G(word);
 }
@@ -335,7 +344,7 @@ void AleRx_Reset() {
   g.statSinadSum = 0.0;
   StartText();
   g.badRun = 0;
-  g.dbmActive = 0;
+  g_dbmReceive.store(0);
   AddressedList_Clear();
   g.state = 0;
 }
@@ -350,9 +359,10 @@ int g_decoderResetHeld = 0;  // worker thread only
 void AleRx_SetDecoderResetHeld(int held) { g_decoderResetHeld = held ? 1 : 0; }
 int AleRx_IsDecoderResetHeld() { return g_decoderResetHeld; }
 
-void AleRx_SetDbmReceive() { g.dbmActive = 1; }
-void AleRx_ClearDbmReceive() { g.dbmActive = 0; }
-int AleRx_IsDbmReceive() { return g.dbmActive; }
+void AleRx_SetDbmReceive() { g_dbmReceive.store(1); }
+void AleRx_ClearDbmReceive() { g_dbmReceive.store(0); }
+int AleRx_IsDbmReceive() { return g_dbmReceive.load(); }
+uint32_t AleRx_LastReading(uint32_t asRead) { return Lp_IsEnabledForSearch() ? g_lastReading.load() : asRead; }
 
 void AleRx_SetCurrentWord(const AleWordRecord &rec) { g.current = rec; }
 const AleWordRecord &AleRx_GetCurrentWord() { return g.current; }

@@ -1,5 +1,6 @@
 // The receive frame parser: every word the worker takes from the word queue
-// is routed to the AQC-ALE receiver, the DBM block receiver or the 2G parser,
+// goes through the protection step and is routed to the AQC-ALE receiver, the
+// DBM block receiver or the 2G parser,
 // which follows the frame field by field and reports completed fields to the
 // received-call interpreter (AleRx_OnCallEvent).
 #pragma once
@@ -17,8 +18,8 @@ void AleRx_ParseWord(int preamble);
 void AleRx_Reset();
 int AleRx_GetParserState();
 // Set while a frame left open is ended because the next frame has begun: the
-// word decoders and the linking-protection receiver already follow the new
-// frame, so ending the old one must not reset them.
+// word decoders already follow the new frame, so ending the old one must not
+// reset them.
 void AleRx_SetDecoderResetHeld(int held);
 int AleRx_IsDecoderResetHeld();
 
@@ -31,6 +32,8 @@ int AleRx_IsAqcWord();
 void AleRx_SetDbmReceive();
 void AleRx_ClearDbmReceive();
 int AleRx_IsDbmReceive();
+// The reading of the word taken last while protection is on, else asRead.
+uint32_t AleRx_LastReading(uint32_t asRead);
 
 // Makes a word the parser's current word (the CMD decoder reads it).
 void AleRx_SetCurrentWord(const AleWordRecord &rec);

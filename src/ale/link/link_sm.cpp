@@ -223,7 +223,7 @@ void LinkSm_Reset() {
   AleModem_ResetDecoders();
   LinkSm_StopTimers();
   Trace_ResumeScan();
-  FskDemod_InitDft();
+  FskDemod_ClearDft();  // applied by the audio thread; the twiddles never change
   if (g_link.scanMode == 2) {
     Radio_ScanStep();
     Timer_StartScanCountdown();

@@ -1,9 +1,31 @@
 // State shared by the files of the link state machine (link lock held).
 #pragma once
+#include <atomic>
+
 #include "ale/link/link_sm.h"
 
+// An int the audio thread reads (the word layer's acceptance test asks whether
+// the station scans and whether it is in AQC-ALE mode) while the worker writes it.
+class SharedInt {
+ public:
+  SharedInt(int v = 0) : v_(v) {}
+  SharedInt(const SharedInt &o) : v_(o.v_.load(std::memory_order_relaxed)) {}
+  SharedInt &operator=(const SharedInt &o) {
+    v_.store(o.v_.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    return *this;
+  }
+  SharedInt &operator=(int v) {
+    v_.store(v, std::memory_order_relaxed);
+    return *this;
+  }
+  operator int() const { return v_.load(std::memory_order_relaxed); }
+
+ private:
+  std::atomic<int> v_;
+};
+
 struct LinkSmData {
-  int linkState = LS_NULL_STATE;
+  SharedInt linkState = LS_NULL_STATE;
   int returnState = LS_SCANNING_STOPPED;
   int scanMode = 1;
   int pendingCall = CALL_NONE;
@@ -12,7 +34,7 @@ struct LinkSmData {
   int shownState = LS_NULL_STATE;
   int dwellExtensions = 0;
   int soundChannel = 0;
-  int aqcMode = 0;
+  SharedInt aqcMode = 0;
   int dataAckExchanged = 0;
   int dataFrameSent = 0;
   int twanSyncSeen = 0;

@@ -1,6 +1,7 @@
 #include "ale/lp/lp.h"
 
 #include <initializer_list>
+#include <mutex>
 
 #include "ale/aqc/aqc_rx.h"
 #include "ale/frame/rx_parser.h"
@@ -72,7 +73,6 @@ int g_rxState = LP_RX_SEARCH;
 int g_rxRemaining = 0;
 std::uint32_t g_lastRxWord = 0;
 std::uint32_t g_prevRxWord = 0;  // the word delivered before g_lastRxWord
-int g_trial = 0;                 // in Lp_TryRxWord: no frame to end
 
 int Enabled() { return g_hooks.isEnabled ? g_hooks.isEnabled() : (Db_IsLpEnabled() ? 1 : 0); }
 
@@ -95,10 +95,6 @@ void ChannelKey(int forTx, LpChannelKey *out) {
     out->levels = slot->levels;
 }
 
-void RxTime(TodRecord *out) {
-    if (g_hooks.rxTime) g_hooks.rxTime(out);
-    else Tod_Now(out);
-}
 
 int Acceptable(std::uint32_t w) {
     return g_hooks.isAcceptable ? g_hooks.isAcceptable(w) : (AleUtil_IsAcceptableWord(w) ? 1 : 0);
@@ -110,21 +106,98 @@ int TextWord(std::uint32_t w) {
 
 void EndFrame() {
     g_rxState = LP_RX_SEARCH;
-    if (g_trial) return;
     if (g_hooks.endFrame) g_hooks.endFrame();
     else AleRx_ParseWord(9);
 }
 
 int Preamble(std::uint32_t w) { return static_cast<int>((w >> 21) & 7); }
 
+int DecryptWith(LpSchedule *sch, LpTimeState *st, int word) {
+    int r = word;
+    if (st->level != AL0) {
+        for (int i = 0; i < 8; ++i) sch->seed[i] = st->seed[i];
+        r = Lp_DecryptWord(word, sch);
+    }
+    st->lastResult = r;
+    return r;
+}
+
 // Decrypts with a copy of candidate c; the copy is committed only by the
 // caller, when it chooses to.
-int Try(const LpTimeState &c, int w, std::uint32_t word, LpTimeState *out) {
+int TryWith(LpSchedule *sch, const LpTimeState &c, int w, std::uint32_t word, LpTimeState *out) {
     *out = c;
     if (w >= 0) out->wordNumber = w;
     Lp_BuildSeed(out);
-    Lp_DecryptWithState(out, static_cast<int>(word));
+    DecryptWith(sch, out, static_cast<int>(word));
     return Acceptable(static_cast<std::uint32_t>(out->lastResult));
+}
+int Try(const LpTimeState &c, int w, std::uint32_t word, LpTimeState *out) {
+    return TryWith(&g_rxSchedule, c, w, word, out);
+}
+
+// The first word of a frame: every candidate time and level built afresh from
+// the key and the time the word was received, and the readings that pass.
+struct Search {
+    LpTimeState cand[LP_RX_CANDIDATES];
+    int usable[LP_RX_CANDIDATES];
+    int list[LP_RX_CANDIDATES];
+    int count = 0;
+    int current = -1;  // -1: no candidate reads the word
+    int state = LP_RX_SEARCH;
+};
+
+void BuildCandidates(const TodRecord &at, const LpChannelKey &ck, LpSchedule *sch, LpTimeState *cand,
+                     int *usable) {
+    const int keyed = ck.haveChannel && ck.haveKey;
+    if (keyed) Lp_LoadKey(sch, ck.k0, ck.k1);
+    LpTimeState base;
+    Lp_InitTime(&base, at);
+    Lp_SetFrequency(&base, ck.rxFrequency);
+    static const int kLevel[LP_RX_CANDIDATES] = {AL0, AL2, AL2, AL2, AL2, AL2, AL2, AL1, AL1};
+    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
+        LpTimeState &t = cand[c];
+        t = base;
+        Lp_SetLevel(&t, kLevel[c]);
+        if (c == 3 || c == 4) Lp_AdvanceTime(&t);
+        if (c == 5 || c == 6) Lp_StepBackTime(&t);
+        if (c == 2 || c == 4 || c == 6 || c == 8) Lp_CountWord(&t);
+        Lp_BuildSeed(&t);
+        // Clear callers only where the key slot serves AL0 (or nothing is
+        // keyed at all); protected levels only where the slot serves them.
+        if (kLevel[c] == AL0) usable[c] = !keyed || (ck.levels & 1);
+        else usable[c] = keyed && (ck.levels & (1 << kLevel[c]));
+    }
+}
+
+void SearchWord(std::uint32_t in, const TodRecord &at, const LpChannelKey &ck, LpSchedule *sch, Search *s) {
+    BuildCandidates(at, ck, sch, s->cand, s->usable);
+    s->count = 0;
+    LpTimeState t;
+    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
+        if (!s->usable[c]) continue;
+        if (TryWith(sch, s->cand[c], -1, in, &t)) {
+            s->cand[c] = t;
+            s->list[s->count++] = c;
+        }
+    }
+    if (s->count == 0) {
+        s->current = -1;
+        return;
+    }
+    s->current = s->list[s->count - 1];
+    if (s->count > 1) {
+        int pick = -1;
+        for (int want : {PREAMBLE_TO, PREAMBLE_THRU, PREAMBLE_TWAS}) {
+            for (int i = 0; i < s->count && pick < 0; ++i)
+                if (Preamble(s->cand[s->list[i]].lastResult) == want) pick = s->list[i];
+            if (pick >= 0) break;
+        }
+        if (pick >= 0) s->current = pick;
+        s->state = LP_RX_SEVERAL;
+    } else {
+        int p = Preamble(s->cand[s->current].lastResult);
+        s->state = (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) ? LP_RX_TERMINATOR : LP_RX_PAIRS;
+    }
 }
 
 void Step(int &i, int n, int dir) { i = (i + dir + n) % n; }
@@ -225,15 +298,7 @@ int Lp_EncryptWithState(LpTimeState *st, int word) {
     return Lp_EncryptWord(word, &g_txSchedule);
 }
 
-int Lp_DecryptWithState(LpTimeState *st, int word) {
-    int r = word;
-    if (st->level != AL0) {
-        for (int i = 0; i < 8; ++i) g_rxSchedule.seed[i] = st->seed[i];
-        r = Lp_DecryptWord(word, &g_rxSchedule);
-    }
-    st->lastResult = r;
-    return r;
-}
+int Lp_DecryptWithState(LpTimeState *st, int word) { return DecryptWith(&g_rxSchedule, st, word); }
 
 void Lp_TxTime(TodRecord *out) {
     if (g_hooks.txTime) {
@@ -293,68 +358,89 @@ void Lp_ProtectTxWord(std::uint32_t *value) {
     *value = static_cast<std::uint32_t>(Lp_EncryptWithState(&g_tx, word)) & 0xFFFFFF;
 }
 
-void Lp_BuildRxCandidates() {
-    LpChannelKey ck;
-    ChannelKey(0, &ck);
-    const int keyed = ck.haveChannel && ck.haveKey;
-    if (keyed) Lp_LoadKey(&g_rxSchedule, ck.k0, ck.k1);
-    TodRecord now;
-    RxTime(&now);
-    LpTimeState base;
-    Lp_InitTime(&base, now);
-    Lp_SetFrequency(&base, ck.rxFrequency);
-    static const int kLevel[LP_RX_CANDIDATES] = {AL0, AL2, AL2, AL2, AL2, AL2, AL2, AL1, AL1};
-    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-        LpTimeState &t = g_cand[c];
-        t = base;
-        Lp_SetLevel(&t, kLevel[c]);
-        if (c == 3 || c == 4) Lp_AdvanceTime(&t);
-        if (c == 5 || c == 6) Lp_StepBackTime(&t);
-        if (c == 2 || c == 4 || c == 6 || c == 8) Lp_CountWord(&t);
-        Lp_BuildSeed(&t);
-        // Clear callers only where the key slot serves AL0 (or nothing is
-        // keyed at all); protected levels only where the slot serves them.
-        if (kLevel[c] == AL0) g_candUsable[c] = !keyed || (ck.levels & 1);
-        else g_candUsable[c] = keyed && (ck.levels & (1 << kLevel[c]));
+namespace {
+
+// The audio thread's copy of what the search for word sync needs of the
+// worker's state (the switch and the receive key of the current channel).
+struct RxKeyCopy {
+    int enabled = 0;
+    LpChannelKey key;
+};
+std::mutex g_keyCopyLock;
+RxKeyCopy g_keyCopy;
+
+// A test's hooks are read directly (they are plain functions); the station's
+// own state only through the copy.
+RxKeyCopy KeyForSearch() {
+    if (g_hooks.isEnabled || g_hooks.channelKey) {
+        RxKeyCopy c;
+        c.enabled = Enabled();
+        if (c.enabled) ChannelKey(0, &c.key);
+        return c;
     }
+    std::lock_guard<std::mutex> lock(g_keyCopyLock);
+    return g_keyCopy;
+}
+
+}  // namespace
+
+void Lp_PublishRxKey() {
+    RxKeyCopy c;
+    c.enabled = Enabled();
+    if (c.enabled) ChannelKey(0, &c.key);
+    std::lock_guard<std::mutex> lock(g_keyCopyLock);
+    g_keyCopy = c;
+}
+
+int Lp_IsEnabledForSearch() { return KeyForSearch().enabled; }
+
+void Lp_RxTimeNow(TodRecord *out) {
+    if (g_hooks.rxTime) g_hooks.rxTime(out);
+    else Tod_Now(out);
+}
+
+void Lp_SearchReading(std::uint32_t *word, const TodRecord &at) {
+    if (!word) return;
+    const RxKeyCopy k = KeyForSearch();
+    if (!k.enabled) return;
+    // Its own schedule and candidates: the receive state is the worker's.
+    LpSchedule sch;
+    Search search;
+    SearchWord(*word & 0xFFFFFF, at, k.key, &sch, &search);
+    *word = search.current < 0 ? kLpRejectWord
+                               : static_cast<std::uint32_t>(search.cand[search.current].lastResult);
 }
 
 void Lp_OnRxWord(std::uint32_t *word) {
+    TodRecord now;
+    Lp_RxTimeNow(&now);
+    Lp_OnRxWordAt(word, now);
+}
+
+void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
     if (!word || !Enabled()) return;
     const std::uint32_t in = *word & 0xFFFFFF;
     std::uint32_t out = in;
     LpTimeState t;
     switch (g_rxState) {
     case LP_RX_SEARCH: {
-        Lp_BuildRxCandidates();
-        g_rxCount = 0;
+        LpChannelKey ck;
+        ChannelKey(0, &ck);
+        Search search;
+        SearchWord(in, at, ck, &g_rxSchedule, &search);
         for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-            if (!g_candUsable[c]) continue;
-            if (Try(g_cand[c], -1, in, &t)) {
-                g_cand[c] = t;
-                g_rxList[g_rxCount++] = c;
-            }
+            g_cand[c] = search.cand[c];
+            g_candUsable[c] = search.usable[c];
+            g_rxList[c] = search.list[c];
         }
-        if (g_rxCount == 0) {
-            g_rxCurrent = -1;
+        g_rxCount = search.count;
+        g_rxCurrent = search.current;
+        if (g_rxCurrent < 0) {
             EndFrame();
             *word = kLpRejectWord;
             return;
         }
-        g_rxCurrent = g_rxList[g_rxCount - 1];
-        if (g_rxCount > 1) {
-            int pick = -1;
-            for (int want : {PREAMBLE_TO, PREAMBLE_THRU, PREAMBLE_TWAS}) {
-                for (int i = 0; i < g_rxCount && pick < 0; ++i)
-                    if (Preamble(g_cand[g_rxList[i]].lastResult) == want) pick = g_rxList[i];
-                if (pick >= 0) break;
-            }
-            if (pick >= 0) g_rxCurrent = pick;
-            g_rxState = LP_RX_SEVERAL;
-        } else {
-            int p = Preamble(g_cand[g_rxCurrent].lastResult);
-            g_rxState = (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) ? LP_RX_TERMINATOR : LP_RX_PAIRS;
-        }
+        g_rxState = search.state;
         out = static_cast<std::uint32_t>(g_cand[g_rxCurrent].lastResult);
         break;
     }
@@ -500,42 +586,6 @@ void Lp_OnRxWord(std::uint32_t *word) {
     *word = out;
 }
 
-void Lp_SaveRx(LpRxSnapshot *out) {
-    if (!out) return;
-    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-        out->cand[c] = g_cand[c];
-        out->candUsable[c] = g_candUsable[c];
-        out->list[c] = g_rxList[c];
-    }
-    out->current = g_rxCurrent;
-    out->count = g_rxCount;
-    out->state = g_rxState;
-    out->remaining = g_rxRemaining;
-    out->lastWord = g_lastRxWord;
-    out->prevWord = g_prevRxWord;
-}
-
-void Lp_RestoreRx(const LpRxSnapshot *in) {
-    if (!in) return;
-    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-        g_cand[c] = in->cand[c];
-        g_candUsable[c] = in->candUsable[c];
-        g_rxList[c] = in->list[c];
-    }
-    g_rxCurrent = in->current;
-    g_rxCount = in->count;
-    g_rxState = in->state;
-    g_rxRemaining = in->remaining;
-    g_lastRxWord = in->lastWord;
-    g_prevRxWord = in->prevWord;
-}
-
-void Lp_TryRxWord(std::uint32_t *word) {
-    g_trial = 1;
-    Lp_OnRxWord(word);
-    g_trial = 0;
-}
-
 void Lp_ResetRx() { g_rxState = LP_RX_SEARCH; }
 void Lp_SetRxAmdText() { g_rxState = LP_RX_AMD_TEXT; }
 void Lp_SetRxPlainWords(int n) {
@@ -571,5 +621,6 @@ void Lp_ResetForTest() {
     g_rxRemaining = 0;
     g_lastRxWord = 0;
     g_prevRxWord = 0;
-    g_trial = 0;
+    std::lock_guard<std::mutex> lock(g_keyCopyLock);
+    g_keyCopy = RxKeyCopy{};
 }

@@ -48,30 +48,24 @@ int Lp_DecryptWithState(LpTimeState *st, int word);
 void Lp_ProtectTxWord(std::uint32_t *value);
 void Lp_PrepareTx();
 
-// Receive step on every word the decoders read; replaced in place.
+// The receive step, on the engine worker in word order with the frame parser:
+// the word read at `at` replaced in place by its reading (a word no candidate
+// reads ends the frame). Lp_OnRxWord takes the time now.
+void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at);
 void Lp_OnRxWord(std::uint32_t *word);
-
-// The receive step's whole state. While the word decoders search for word
-// sync, up to four sampling phases read the same word; each is tried from
-// the same saved state with Lp_TryRxWord, and only the state of the phase
-// that wins is restored, so the losers' tries leave no trace.
-struct LpRxSnapshot {
-    LpTimeState cand[LP_RX_CANDIDATES];
-    int candUsable[LP_RX_CANDIDATES];
-    int current;
-    int list[LP_RX_CANDIDATES];
-    int count;
-    int state;
-    int remaining;
-    std::uint32_t lastWord;
-    std::uint32_t prevWord;
-};
-void Lp_SaveRx(LpRxSnapshot *out);
-void Lp_RestoreRx(const LpRxSnapshot *in);
-// Lp_OnRxWord for a word read before word sync: a word no candidate decodes
-// is rejected without ending a frame, as no frame is being received.
-void Lp_TryRxWord(std::uint32_t *word);
-void Lp_BuildRxCandidates();
+// The reading a fresh search would give the word read at `at`, for the word
+// decoders' search for word sync on the audio thread: the first word of a
+// frame, tried against every candidate time and level. It changes nothing of
+// the receive step; a word no candidate reads comes back rejected. It reads
+// the switch and the channel's key from the copy Lp_PublishRxKey keeps.
+void Lp_SearchReading(std::uint32_t *word, const TodRecord &at);
+// On the worker, which owns the database: copies the switch and the current
+// channel's receive key for the audio thread's search (the engine loop calls it).
+void Lp_PublishRxKey();
+// The switch as the audio thread's search sees it.
+int Lp_IsEnabledForSearch();
+// The receive side's clock (a test's when it sets one).
+void Lp_RxTimeNow(TodRecord *out);
 void Lp_ResetRx();
 void Lp_SetRxAmdText();
 void Lp_SetRxPlainWords(int n);

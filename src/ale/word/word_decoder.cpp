@@ -24,9 +24,9 @@ void QueueCallEvent(int event);
 const AleRxPort kDefaultPort = {
     FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
     FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
-    AleUtil_IsAcceptableWord,  Lp_OnRxWord,           Lp_ResetRx,
-    QueueCallEvent,            AleRx_IsAqcWord,       AleRx_IsDbmReceive,
-    Lp_TryRxWord,              Lp_SaveRx,             Lp_RestoreRx,
+    AleUtil_IsAcceptableWord,  QueueCallEvent,        AleRx_IsAqcWord,
+    AleRx_IsDbmReceive,        Lp_RxTimeNow,          Lp_SearchReading,
+    AleRx_LastReading,
 };
 
 const AleRxPort *g_port = &kDefaultPort;
@@ -70,20 +70,17 @@ void PostEvent(const AleEventRecord &rec) {
 // The frame begin travels through the word queue ahead of the frame's first
 // word, so the worker sees it in order and resets nothing behind the parser.
 void QueueCallEvent(int event) {
-  if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) {
-    AleEventRecord ev;
-    std::memset(&ev, 0, sizeof ev);
-    ev.id = event;
-    PostEvent(ev);
-  } else {
-    AleRx_OnCallEvent(event);
-  }
+  AleEventRecord ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.id = event;
+  PostEvent(ev);
 }
 
 int Majority(uint8_t a, uint8_t b, uint8_t c) { return (a & b) | (a & c) | (b & c); }
 
-void BuildRecord(const WordDecoder &d, uint32_t word, AleWordRecord *rec) {
+void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWordRecord *rec) {
   rec->word = word & 0xFFFFFF;
+  rec->rxTime = at;
   rec->voteErrors = d.voteErrors;
   rec->golayErrors = d.golayErrors;
   rec->sinad = g_port->getSinadRatio();
@@ -93,10 +90,10 @@ void BuildRecord(const WordDecoder &d, uint32_t word, AleWordRecord *rec) {
   std::memcpy(rec->bits, d.reg, kAleWordBits);
 }
 
-void Deliver(const WordDecoder &d, uint32_t word) {
+void Deliver(const WordDecoder &d, uint32_t word, const TodRecord &at) {
   AleEventRecord ev;
   ev.id = EV_ALE_WORD;
-  BuildRecord(d, word, &ev.word);
+  BuildRecord(d, word, at, &ev.word);
   PostEvent(ev);
 }
 
@@ -153,15 +150,17 @@ void AleModem_OnSymbol() {
     if (g_bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = g_dec[g_selected];
     WordSync_Decode(&d);
-    uint32_t word = uint32_t(d.word);
-    g_port->lpOnRxWord(&word);
+    TodRecord at;
+    g_port->rxTime(&at);
     AleEventRecord ev;
     ev.id = EV_ALE_WORD;
-    BuildRecord(d, word, &ev.word);
+    // The word as read: the worker takes it through the protection step.
+    BuildRecord(d, uint32_t(d.word), at, &ev.word);
     // An AQC-ALE FROM word may be followed by the 56 ms 8-PSK burst: read
     // the next word 21 bits later, once.
-    if (ev.word.bad && g_port->isAqcWord() && AleWord_Preamble(g_lastWord) == PREAMBLE_FROM &&
-        !g_burstSkipDone && !g_port->isDbmReceive()) {
+    if (ev.word.bad && g_port->isAqcWord() &&
+        AleWord_Preamble(g_port->lastReading(g_lastWord)) == PREAMBLE_FROM && !g_burstSkipDone &&
+        !g_port->isDbmReceive()) {
       g_bitsSinceWord = 126;
       g_burstSkipDone = true;
       return;
@@ -177,25 +176,19 @@ void AleModem_OnSymbol() {
   uint32_t words[4];
   const int syncVotes = Db_GetSyncVotes();
   const int syncErrors = Db_GetSyncErrors();
-  // Neighbouring phases often read the same word: each is tried from the
-  // same protection state, and only the winner's outcome is kept.
-  const bool trial = g_port->lpSaveRx && g_port->lpRestoreRx && g_port->lpTryRxWord;
-  LpRxSnapshot before, after[4];
-  if (trial) g_port->lpSaveRx(&before);
+  TodRecord at;
+  g_port->rxTime(&at);
+  // A phase syncs when its word's reading (through a fresh protection search,
+  // which changes nothing here) is acceptable; the word goes on as read.
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
     WordSync_Decode(&g_dec[d]);
     candidate[d] = false;
     words[d] = uint32_t(g_dec[d].word);
     if (g_dec[d].voteErrors <= syncVotes && g_dec[d].golayErrors <= syncErrors) {
-      if (trial) {
-        g_port->lpRestoreRx(&before);
-        g_port->lpTryRxWord(&words[d]);
-        g_port->lpSaveRx(&after[d]);
-      } else {
-        g_port->lpOnRxWord(&words[d]);
-      }
-      candidate[d] = g_port->isAcceptableWord(words[d] & 0xFFFFFF) != 0;
+      uint32_t reading = words[d];
+      if (g_port->lpSearchReading) g_port->lpSearchReading(&reading, at);
+      candidate[d] = g_port->isAcceptableWord(reading & 0xFFFFFF) != 0;
     }
   }
   int best = 0;
@@ -206,17 +199,13 @@ void AleModem_OnSymbol() {
       bestLevel = g_dec[d].level;
     }
   }
-  if (!candidate[best]) {
-    if (trial) g_port->lpRestoreRx(&before);
-    return;
-  }
-  if (trial) g_port->lpRestoreRx(&after[best]);
+  if (!candidate[best]) return;
 
   g_port->setWordSync();
   g_selected = best;
   const int aqc = g_port->isAqcWord() ? 1 : 0;
   g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
-  Deliver(g_dec[best], words[best]);
+  Deliver(g_dec[best], words[best], at);
   g_lastWord = words[best] & 0xFFFFFF;
   g_bitsSinceWord = 0;
   g_burstSkipDone = false;
@@ -235,8 +224,10 @@ bool AleModem_AnySyncSeen() { return g_syncSeen.exchange(0) != 0; }
 
 void AleModem_ResetDecoders() {
   g_port->clearWordSync();
-  g_port->lpResetRx();
+  Lp_ResetRx();
 }
+
+void AleModem_DropWordSync() { g_port->clearWordSync(); }
 
 void AleModem_ResetWordLayer(int eventQueueSize) {
   if (eventQueueSize <= 0 || eventQueueSize > kAleEventQueueSize)

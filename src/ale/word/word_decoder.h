@@ -1,11 +1,14 @@
 // Word synchronisation and the four receive word decoders. The 8-FSK
 // demodulator calls AleModem_OnSymbol once per 8 ms symbol on the audio
 // thread; each word read goes to the engine worker by value through a
-// 20-entry event queue.
+// 20-entry event queue, as read and with the time it was read. The rest of the
+// receive path (protection step, frame parser, call interpreter) runs on the
+// worker only, in word order: the audio thread hands words over and asks the
+// worker's side nothing but the word layer's modes (AQC-ALE, DBM blocks).
 #pragma once
 #include <cstdint>
-#include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
+#include "core/tod.h"
 
 // One decoder, reading the symbol grid at its own phase.
 struct WordDecoder {
@@ -20,12 +23,13 @@ struct WordDecoder {
 
 // One received word.
 struct AleWordRecord {
-  uint32_t word;        // after the linking-protection step
+  uint32_t word;        // as read; after the protection step once the worker took it
   int32_t voteErrors;   // the receiver's "BER"
   int32_t golayErrors;
   double sinad;
   uint32_t bad;         // outside the frame limits
   uint8_t bits[kAleWordBits];
+  TodRecord rxTime;     // when it was read, for the protection step
 };
 
 struct AleEventRecord {
@@ -43,17 +47,17 @@ struct AleRxPort {
   void (*setSymbolPhase)(int position);
   double (*getSinadRatio)();
   int (*isAcceptableWord)(uint32_t word);
-  void (*lpOnRxWord)(uint32_t *word);
-  void (*lpResetRx)();
-  void (*onCallEvent)(int event);
+  void (*onCallEvent)(int event);  // queued to the worker ahead of the next word
   int (*isAqcWord)();
   int (*isDbmReceive)();
-  // The receive step of linking protection while searching for word sync
-  // (each phase's try starts from the same saved state). When lpSaveRx is
-  // null, lpOnRxWord serves the search too.
-  void (*lpTryRxWord)(uint32_t *word);
-  void (*lpSaveRx)(LpRxSnapshot *out);
-  void (*lpRestoreRx)(const LpRxSnapshot *in);
+  void (*rxTime)(TodRecord *out);
+  // The reading a fresh protection search gives a word (null: the word as read),
+  // which decides whether the word can open a frame.
+  void (*lpSearchReading)(uint32_t *word, const TodRecord &at);
+  // The reading of the word read last, given as read: the worker's when it
+  // took that word through the protection step (a word period ago), else the
+  // word as read.
+  uint32_t (*lastReading)(uint32_t asRead);
 };
 // Null restores the default port.
 void AleModem_SetRxPort(const AleRxPort *port);
@@ -70,7 +74,12 @@ WordDecoder *AleModem_GetDecoder(int index);  // 0..3, else null
 int AleModem_GetDecoderPhase(int index);
 int AleModem_GetSelectedDecoder();
 bool AleModem_AnySyncSeen();
+// Ends the frame being read: word sync dropped and the protection step back to
+// its search. On the engine worker, which owns the protection step.
 void AleModem_ResetDecoders();
+// Drops word sync only, from any thread (the sound card at the start of a
+// transmission); the worker restarts the protection step at the next frame.
+void AleModem_DropWordSync();
 // Clears decoders, phases (0, 16, 32, 48), sync bookkeeping and the event queue.
 void AleModem_ResetWordLayer(int eventQueueSize);
 

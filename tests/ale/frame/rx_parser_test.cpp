@@ -287,21 +287,22 @@ TEST_F(Parse, FrameBeginEndsAFrameLeftOpen) {
   EXPECT_EQ(AleRx_GetParserState(), 0);
 }
 
-// The frame left open ends, but the word sync and the protection receiver,
-// which already follow the new frame, are left as they are.
+// The frame left open ends, but the word sync, which already follows the new
+// frame, is left as it is; the protection step reads the new frame afresh.
 TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
   Feed(W(PREAMBLE_TO, "ABC"));  // then sync is lost without a conclusion
   ASSERT_NE(AleRx_GetParserState(), 0);
   Lp_ResetForTest();
   FskDemod_SetWordSync();  // the decoders have found the next frame
-  Lp_SetRxAmdText();       // and the protection receiver has moved on
+  Lp_SetRxAmdText();       // the old frame left the protection step counting text
   g_posted.clear();
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
   EXPECT_EQ(g_posted, (V{EV_RX_FRAME_END, EV_RX_FRAME_BEGIN}));
   EXPECT_EQ(AleRx_GetParserState(), 0);
   EXPECT_EQ(FskDemod_HasWordSync(), 1);
-  EXPECT_EQ(Lp_GetRxState(), LP_RX_AMD_TEXT);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
+  Lp_SetRxAmdText();
   // A frame that ends by itself still resets them.
   Feed(W(PREAMBLE_TO, "ABC"));
   AleRx_ParseWord(kRxEndOfFrame);

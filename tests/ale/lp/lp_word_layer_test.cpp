@@ -1,11 +1,20 @@
 // A protected frame through the real word layer: the transmit step inside
-// the word coder, the symbol queue, the four receive decoders and the
-// receive step, with the two stations' clocks apart by up to 2 s.
+// the word coder, the symbol queue, the four receive decoders (which search
+// for word sync through the protection search) and the receive step, played
+// here as the worker does it, with the two stations' clocks apart by up to 2 s.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
 #include <vector>
 
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
@@ -20,7 +29,6 @@ struct Clock {
     long long txMs = 0;
     long long rxMs = 0;
     int endFrames = 0;
-    int resets = 0;
 } c;
 
 void At(long long ms, TodRecord *t) {
@@ -34,19 +42,27 @@ void At(long long ms, TodRecord *t) {
     t->hours = static_cast<int>(ms / 3600000);
 }
 
-void LpReset() {
-    c.resets += 1;
-    Lp_ResetRx();
-}
-
 AleRxPort Port() {
     AleRxPort p = demod::kPort;
-    p.lpOnRxWord = Lp_OnRxWord;
-    p.lpResetRx = LpReset;
-    p.lpTryRxWord = Lp_TryRxWord;
-    p.lpSaveRx = Lp_SaveRx;
-    p.lpRestoreRx = Lp_RestoreRx;
+    p.rxTime = Lp_RxTimeNow;
+    p.lpSearchReading = Lp_SearchReading;
     return p;
+}
+
+// The worker's side: a frame begin starts the receive step afresh, each word
+// goes through it with the time it was read. Taken after the whole frame was
+// read, as a held-up worker would.
+std::vector<std::uint32_t> Readings() {
+    std::vector<std::uint32_t> got;
+    AleEventRecord ev;
+    while (AleEvent_Pop(&ev)) {
+        if (ev.id == EV_RX_FRAME_BEGIN) Lp_ResetRx();
+        if (ev.id != EV_ALE_WORD) continue;
+        std::uint32_t w = ev.word.word;
+        Lp_OnRxWordAt(&w, ev.word.rxTime);
+        got.push_back(w & 0xFFFFFF);
+    }
+    return got;
 }
 
 LpHooks Hooks() {
@@ -140,10 +156,7 @@ void LpWordLayer::SendFrames(unsigned phases, int *whole, int *trials) {
                 clearBlocks += same;
             }
             EXPECT_EQ(clearBlocks, 0) << "every word goes on air protected";
-            std::vector<std::uint32_t> got;
-            AleEventRecord ev;
-            while (AleEvent_Pop(&ev))
-                if (ev.id == EV_ALE_WORD) got.push_back(ev.word.word & 0xFFFFFF);
+            const std::vector<std::uint32_t> got = Readings();
             bool ok = got.size() == frame.size();
             for (size_t k = 0; ok && k < frame.size(); ++k) ok = got[k] == (frame[k] & 0xFFFFFF);
             *whole += ok;
@@ -160,9 +173,9 @@ TEST_F(LpWordLayer, ProtectedCallThroughTheDecoders) {
 }
 
 // A real demodulator's neighbouring sampling phases read the same symbols,
-// so several decoders find the same first word while searching for sync.
-// Only the decoder that wins may move the receive step; the others' tries
-// must leave no trace.
+// so several decoders find the same first word while searching for sync:
+// the search must leave the receive step untouched, so only the winner's word
+// reaches it.
 TEST_F(LpWordLayer, ProtectedCallSeenAtNeighbouringPhases) {
     for (unsigned phases : {0x3u, 0x6u, 0x7u, 0xFu}) {
         int whole = 0, trials = 0;
@@ -220,10 +233,7 @@ TEST_F(LpWordLayer, CallWithItsLqaCommandWordDecodes) {
             c.rxMs = start + 392 * static_cast<long long>(i + 1);
             for (int s = 0; s < kAleBlockSymbols; ++s) demod::Tick(AleModem_NextTxSymbol(), 2);
         }
-        std::vector<std::uint32_t> got;
-        AleEventRecord ev;
-        while (AleEvent_Pop(&ev))
-            if (ev.id == EV_ALE_WORD) got.push_back(ev.word.word & 0xFFFFFF);
+        const std::vector<std::uint32_t> got = Readings();
         bool ok = got.size() == frame.size();
         for (size_t i = 0; ok && i < frame.size(); ++i) ok = got[i] == (frame[i] & 0xFFFFFF);
         whole += ok;
@@ -231,6 +241,120 @@ TEST_F(LpWordLayer, CallWithItsLqaCommandWordDecodes) {
     }
     std::printf("calls with an LQA word decoded whole: %d of %d\n", whole, trials);
     EXPECT_GE(whole, trials - 2);
+}
+
+
+// The receive path on its two threads, as in the station: this thread plays
+// the audio thread (symbols into the word layer, which only hands words over),
+// a second one the worker (frame begins and words through the protection step
+// into the parser and the call interpreter). Under ThreadSanitizer this shows
+// that the two share nothing but the word queue and the word layer's modes.
+std::atomic<int> g_sync{0};
+int HasSync() { return g_sync.load(); }
+void SetSync() { g_sync.store(1); }
+void ClearSync() { g_sync.store(0); }
+
+std::vector<int> g_parsed;
+std::vector<std::string> g_texts;
+std::vector<int> g_posted;
+void Observe(int ev, const char *text) {
+    g_parsed.push_back(ev);
+    g_texts.emplace_back(text ? text : "");
+}
+void Post(int ev) { g_posted.push_back(ev); }
+void PostMonitor(int) {}
+int LinkState() { return 0; }
+OtherAddressRecord *NoStation() { return nullptr; }
+
+TEST(ReceivePathThreaded, ProtectedFrameCrossesFromTheAudioThreadToTheWorker) {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    Db_SetOwnAddress("ABC", 0);
+    ChannelRecord *ch = Db_GetChannel(1);
+    ch->inUse = 1;
+    ch->selfAddress = 0;
+    Db_SetCurrentChannel(1);
+    AleRx_ResetForTest();
+    AleRx_ResetCallForTest();
+    g_parsed.clear();
+    g_texts.clear();
+    g_posted.clear();
+    AleRx_SetEventObserverForTest(Observe);
+    AleRx_SetPostHooksForTest(Post, PostMonitor);
+    AleRx_SetLinkViewForTest(LinkState, NoStation);
+    demod::Install();
+    AleRxPort port = demod::kPort;
+    port.hasWordSync = HasSync;
+    port.setWordSync = SetSync;
+    port.clearWordSync = ClearSync;
+    port.onCallEvent = AleModem_DefaultRxPort()->onCallEvent;  // frame begins through the queue
+    port.rxTime = Lp_RxTimeNow;
+    port.lpSearchReading = Lp_SearchReading;
+    AleModem_SetRxPort(&port);
+    AleModem_Init(nullptr);
+    Lp_ResetForTest();
+    LpHooks hooks = Hooks();
+    hooks.endFrame = nullptr;  // the parser ends the frame
+    Lp_SetHooksForTest(&hooks);
+    g_sync.store(0);
+    c = Clock{};
+
+    std::vector<std::uint32_t> frame;
+    for (int i = 0; i < 9; ++i)
+        frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "ABC"), i % 2 == 0 ? TXKIND_PAIR_SECOND : TXKIND_PAIR_FIRST));
+    frame.push_back(AleTx_WithKind(Word(PREAMBLE_TO, "ABC"), TXKIND_FRAME_FIRST));
+    frame.push_back(AleTx_WithKind(Word(PREAMBLE_TIS, "XYZ"), TXKIND_NEXT));
+    const long long start = 18000000;
+    for (size_t k = 0; k < frame.size(); ++k) {
+        c.txMs = start + 392 * static_cast<long long>(k + 1);
+        ASSERT_EQ(AleTx_SendWord(frame[k]), 0);
+    }
+
+    std::atomic<bool> stop{false};
+    std::thread worker([&stop] {
+        AleEventRecord ev;
+        for (;;) {
+            if (!AleEvent_Pop(&ev)) {
+                if (stop.load()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (ev.id == EV_RX_FRAME_BEGIN || ev.id == EV_AQC_FRAME_BEGIN) AleRx_OnFrameBegin(ev.id);
+            else if (ev.id == EV_ALE_WORD) AleRx_OnWord(ev.word);
+        }
+    });
+    demod::SendNoise(20, 1);
+    for (size_t k = 0; k < frame.size(); ++k) {
+        c.rxMs = start + 392 * static_cast<long long>(k + 1);
+        for (int s = 0; s < kAleBlockSymbols; ++s) {
+            demod::Tick(AleModem_NextTxSymbol(), 1);
+            // A worker a moment behind the audio, as on a busy machine.
+            if (s % 16 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    demod::SendNoise(3 * kAleBlockSymbols, 1);  // the frame ends on the words after it
+    stop.store(true);
+    worker.join();
+
+    auto seen = [&](int ev, const char *text) {
+        for (size_t i = 0; i < g_parsed.size(); ++i)
+            if (g_parsed[i] == ev && g_texts[i] == text) return true;
+        return false;
+    };
+    EXPECT_TRUE(seen(EV_RX_TO, "ABC"));
+    EXPECT_TRUE(seen(EV_RX_THIS_IS, "XYZ"));
+    EXPECT_NE(std::find(g_parsed.begin(), g_parsed.end(), EV_RX_FRAME_END), g_parsed.end());
+    EXPECT_EQ(g_sync.load(), 0);  // the worker ended the frame and dropped word sync
+    EXPECT_EQ(AleEvent_DroppedCount(), 0u);
+
+    AleRx_SetEventObserverForTest(nullptr);
+    AleRx_SetPostHooksForTest(nullptr, nullptr);
+    AleRx_SetLinkViewForTest(nullptr, nullptr);
+    demod::Remove();
+    AleModem_Init(nullptr);
+    AleModem_ResetForTest();
+    Lp_ResetForTest();
+    Db_ResetForTest();
 }
 
 }  // namespace

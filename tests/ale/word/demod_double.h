@@ -17,7 +17,6 @@ struct State {
   int symbolPhase = -1;
   double sinad = 12.5;
   std::vector<int> callEvents;
-  int lpResets = 0;
 };
 
 inline State g;
@@ -36,15 +35,16 @@ inline bool Basic(int c) { return (c >= '0' && c <= '9') || (c >= '?' && c <= 'Z
 inline int Acceptable(uint32_t w) {
   return Basic((w >> 14) & 0x7F) && Basic((w >> 7) & 0x7F) && Basic(w & 0x7F);
 }
-inline void LpOnRx(uint32_t *) {}
-inline void LpReset() { ++g.lpResets; }
 inline void OnCallEvent(int e) { g.callEvents.push_back(e); }
 inline int No() { return 0; }
+inline void RxTime(TodRecord *t) { *t = TodRecord{}; }
+inline uint32_t AsRead(uint32_t w) { return w; }
 
+// No protection search: every word counts as read.
 inline const AleRxPort kPort = {GetSymbolAtPhase, HasWordSync, SetWordSync, ClearWordSync,
-                                SetSymbolPhase,   GetSinad,    Acceptable,  LpOnRx,
-                                LpReset,          OnCallEvent, No,          No,
-                                nullptr,          nullptr,     nullptr};
+                                SetSymbolPhase,   GetSinad,    Acceptable,  OnCallEvent,
+                                No,               No,          RxTime,      nullptr,
+                                AsRead};
 
 inline uint32_t g_rng = 12345;
 

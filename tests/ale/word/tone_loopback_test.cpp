@@ -16,17 +16,18 @@ namespace {
 
 bool Basic(int c) { return (c >= '0' && c <= '9') || (c >= '?' && c <= 'Z'); }
 int Acceptable(uint32_t w) { return Basic((w >> 14) & 0x7F) && Basic((w >> 7) & 0x7F) && Basic(w & 0x7F); }
-void LpOnRx(uint32_t *) {}
-void LpReset() {}
 std::vector<int> g_events;
 void OnCallEvent(int e) { g_events.push_back(e); }
 int No() { return 0; }
 
+void RxTime(TodRecord *t) { *t = TodRecord{}; }
+uint32_t AsRead(uint32_t w) { return w; }
+
 const AleRxPort kPort = {FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync, FskDemod_SetWordSync,
                          FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
-                         Acceptable,                LpOnRx,               LpReset,
-                         OnCallEvent,               No,                   No,
-                         nullptr,                   nullptr,              nullptr};
+                         Acceptable,                OnCallEvent,             No,
+                         No,                        RxTime,                  nullptr,
+                         AsRead};
 
 // 64 samples of one symbol at 8000 Hz, amplitude one half.
 void AppendSymbol(int sym, std::vector<int16_t> *pcm) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ale/aqc/aqc_rx.h"
+#include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/db/db.h"
 #include "core/events.h"
@@ -204,9 +205,10 @@ TEST_F(WordDecoders, NonAddressWordDoesNotSync) {
 TEST_F(WordDecoders, ResetEndsTheFrameAndTheNextWordStartsANewOne) {
   demod::SendWord(kToAbc, 0);
   demod::SendWord(kTisXyz, 0);
+  Lp_SetRxAmdText();  // the protection step in the middle of a frame
   AleModem_ResetDecoders();
   EXPECT_EQ(demod::g.wordSync, 0);
-  EXPECT_EQ(demod::g.lpResets, 1);
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
   demod::SendNoise(11, 2);
   demod::SendWord(kToAbc, 2);
   EXPECT_EQ(FrameBegins(), 2);
