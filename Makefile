@@ -46,12 +46,14 @@ test-asan: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  sh scripts/ctest-pass build-asan -j $(JOBS) --output-on-failure --timeout 600
 
-# TSan over the threaded suites (names ending in "Threaded").
+# TSan over the threaded suites (names ending in "Threaded") and the receive
+# path from the word decoders to the call interpreter.
+TSAN_TESTS := Threaded|(^|/)(WordDecoders|WordDecoderSteps|AudioPath|ToneLoopback|Parse|LpWordLayer|LpBackToBack|AqcRxTest)\.
 test-tsan: deps
 	@$(CMAKE) -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF >/dev/null
 	@$(CMAKE) --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
-	  sh scripts/ctest-pass build-tsan -j $(JOBS) --output-on-failure --timeout 600 -R 'Threaded'
+	  sh scripts/ctest-pass build-tsan -j $(JOBS) --output-on-failure --timeout 600 -R '$(TSAN_TESTS)'
 
 # The receive path under libFuzzer (clang, ASan+UBSan) for a bounded time;
 # any crash or sanitizer report fails. Found inputs stay in build-fuzz/corpus,
