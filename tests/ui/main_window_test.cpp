@@ -6,11 +6,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
 #include <QTextCursor>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,6 +29,7 @@
 #include "station/resources.h"
 #include "ui/app/ale_app.h"
 #include "ui/app/app_dialogs.h"
+#include "ui/frame/command_table.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"
@@ -455,4 +459,144 @@ TEST_F(Station, DialogsOpenByTheirIds) {
   EXPECT_TRUE(driver.Unexpected().empty());
 }
 }  // namespace
+
+namespace {
+CommandInputs g_inputs;
+CommandInputs ScriptedInputs() { return g_inputs; }
+
+void CollectMenu(QMenu *menu, std::map<int, QAction *> *out, fw::CommandRouter &router) {
+  router.UpdateMenu(menu);
+  for (QAction *a : menu->actions()) {
+    if (a->menu() != nullptr) CollectMenu(a->menu(), out, router);
+    else if (fw::ActionId(a) != 0) (*out)[fw::ActionId(a)] = a;
+  }
+}
+}  // namespace
+
+// The menus and the toolbar read the command table; a command whose dialog
+// is not in the program yet has no handler and stays disabled.
+TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Command_SetInputSourceForTest(ScriptedInputs);
+
+  std::vector<std::string> titles;
+  for (QAction *a : frame.menuBar()->actions()) titles.push_back(a->text().toStdString());
+  const std::vector<std::string> wantTitles = {"File", "Edit",  "Configuration", "Tools", "Channels", "Addresses", "Scan",
+                                               "Call", "Data", "AQC",           "Clear", "QRG Files", "Help"};
+  EXPECT_EQ(titles, wantTitles);
+
+  // Situations: A held and scanning; C held, linked in 2G; D held, linked in
+  // AQC-ALE mode with a word arriving; E released and scanning, map file on.
+  CommandInputs a, c, d, e;
+  a.held = true, a.linkState = 2, a.scanning = true;
+  c.held = true, c.linkState = 11;
+  d.held = true, d.linkState = 11, d.aqcMode = true, d.aqcEnabled = true, d.wordSync = true;
+  e.linkState = 2, e.scanning = true, e.googleEarth = true;
+  const CommandInputs situations[] = {a, c, d, e};
+
+  const struct {
+    int id;
+    const char *enabled;  // A C D E
+  } menu[] = {{57665, "EEEE"}, {57634, "EEEE"}, {57635, "----"}, {57637, "----"}, {57643, "EEEE"},
+              {32866, "EEEE"}, {32901, "EEEE"}, {32926, "EEEE"}, {32812, "-EEE"}, {32813, "E--E"},
+              {32847, "----"}, {32849, "-EE-"}, {32815, "EEEE"}, {32814, "EEEE"}, {32819, "EEEE"},
+              {57664, "EEEE"}, {57670, "EEEE"},
+              // dialogs still to come
+              {32779, "----"}, {32786, "----"}, {32895, "----"}, {32910, "----"}},
+    tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},
+               {32849, "-EE-"}, {32812, "-EEE"}, {139, "----"},   {166, "----"},   {156, "----"},
+               {32815, "EEEE"}, {32853, "----"}, {32866, "EEEE"}, {32900, "----"}};
+
+  for (int s = 0; s < 4; ++s) {
+    SCOPED_TRACE("situation " + std::to_string(s));
+    g_inputs = situations[s];
+    std::map<int, QAction *> items;
+    for (QAction *top : frame.menuBar()->actions()) CollectMenu(top->menu(), &items, frame.Commands());
+    EXPECT_EQ(items.size(), 78u);  // the items of the thirteen menus
+    for (const auto &m : menu) {
+      ASSERT_TRUE(items.count(m.id)) << m.id;
+      EXPECT_EQ(items[m.id]->isEnabled(), m.enabled[s] == 'E') << "menu " << m.id;
+    }
+    EXPECT_TRUE(items[32926]->isCheckable());
+    EXPECT_EQ(items[32926]->isChecked(), s == 3);
+    EXPECT_FALSE(items[32812]->isCheckable());
+
+    frame.UpdateCommandUi();
+    QToolBar *bar = frame.findChild<QToolBar *>(QString::number(ID_TOOL_BAR));
+    ASSERT_NE(bar, nullptr);
+    std::vector<QAction *> buttons;
+    for (QAction *b : bar->actions())
+      if (!b->isSeparator()) buttons.push_back(b);
+    ASSERT_EQ(buttons.size(), sizeof tools / sizeof tools[0]);
+    for (size_t i = 0; i < buttons.size(); ++i) {
+      EXPECT_EQ(fw::ActionId(buttons[i]), tools[i].id) << i;
+      EXPECT_EQ(buttons[i]->isEnabled(), tools[i].enabled[s] == 'E') << "button " << tools[i].id;
+    }
+    EXPECT_EQ(buttons[4]->toolTip().toStdString(), "Pause Scan");
+    EXPECT_EQ(buttons[6]->toolTip().toStdString(), "Resume Scan");
+  }
+  Command_SetInputSourceForTest(nullptr);
+}
+
+// Released: Start Scan shows enabled but does nothing; Google Earth, which
+// needs nothing held, still toggles.
+TEST_F(Station, HeldCommandsDoNothingWhileTheResourcesAreReleased) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  ConfigRecord *cfg = Db_GetConfig();
+  cfg->resourcesHeld = 0;
+  cfg->scanningActive = 0;
+  cfg->forceModeUpdate = 0;
+  cfg->googleEarthEnabled = 0;
+  std::string drop;
+  Display_TakeTexts(&drop, nullptr);
+  EXPECT_TRUE(frame.Commands().IsEnabled(32812));
+  EXPECT_TRUE(frame.Commands().Run(32812));
+  EXPECT_EQ(cfg->forceModeUpdate, 0);
+  EXPECT_EQ(Display_GetEventText(), "");
+  EXPECT_TRUE(frame.Commands().Run(32926));
+  EXPECT_EQ(cfg->googleEarthEnabled, 1);
+  EXPECT_EQ(frame.Commands().IsChecked(32926), 1);
+  EXPECT_TRUE(frame.Commands().Run(32926));
+  EXPECT_EQ(cfg->googleEarthEnabled, 0);
+  // Stop Scan is disabled while not scanning.
+  EXPECT_FALSE(frame.Commands().Run(32813));
+}
+
+// Cancelling the Load QRG dialog runs nothing; OK runs the chosen file.
+TEST_F(Station, LoadQrgRunsTheChosenFileOnlyOnOk) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  const std::string file = dir_ + "/ui_test.qrg";
+  FILE *f = fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("NOSUCHWORD\n", f);
+  fclose(f);
+  std::string shown;
+  fw::SetFileHook([&](bool open, const std::string &title, std::string *path) {
+    EXPECT_TRUE(open);
+    shown = *path;
+    (void)title;
+    return false;
+  });
+  ASSERT_TRUE(frame.Commands().Run(32814));
+  EXPECT_EQ(shown, "*.qrg");
+  std::string drop;
+  Display_TakeTexts(&drop, nullptr);
+  EXPECT_EQ(Display_GetEventText(), "");
+  fw::SetFileHook([&](bool, const std::string &, std::string *path) {
+    *path = file;
+    return true;
+  });
+  ASSERT_TRUE(frame.Commands().Run(32814));
+  fw::SetFileHook(nullptr);
+  EXPECT_NE(Display_GetEventText().find("NOSUCHWORD"), std::string::npos) << Display_GetEventText();
+}
 #endif

@@ -5,7 +5,12 @@
 #include <QMenu>
 #include <QMenuBar>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "ui/docview/ale_views.h"
+#include "ui/frame/command_table.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/commands.h"
 
@@ -41,42 +46,27 @@ const fw::PaneSpec kStatusPanes[] = {
     {50, true, nullptr},  {30, false, "CAP"},    {30, false, "NUM"},   {30, false, "SCRL"},
 };
 
-const int kToolButtons[] = {32835, 32833, 32828, 0, 32850, 32813, 32849, 32812, 0,
-                            139,   166,   156,   32815, 0, 32853, 0, 32866, 0, 32900};
-const char *const kToolTexts[] = {"Clear", "Mute", "PTT", "", "<<", "Pause", ">>", "Resume", "",
-                                  "Call", "AMD", "Clear", "Kill", "", "Radio", "", "Voice ID", "", "?"};
-const char *const kToolTips[] = {"Clear Screen",
-                                 "Toggle Receiver Muting",
-                                 "Push to Talk",
-                                 "",
-                                 "Step Back a Channel",
-                                 "Stop Scanning",
-                                 "Step Forward a Channel",
-                                 "Start Scanning",
-                                 "",
-                                 "Individual Call",
-                                 "Send AMD",
-                                 "Individual Clear",
-                                 "Kill current Link or Outgoing Call",
-                                 "",
-                                 "Manually Control Radio  Assets",
-                                 "",
-                                 "Manual Voice ID",
-                                 "",
-                                 ""};
-const int kToolButtonCount = sizeof kToolButtons / sizeof kToolButtons[0];
-
 void BuildMenus(QMainWindow *frame, fw::CommandRouter *router) {
   QMenuBar *bar = frame->menuBar();
-  QMenu *file = bar->addMenu("&File");
-  file->addAction(router->MakeAction(ID_APP_EXIT, "E&xit", file));
-  QMenu *edit = bar->addMenu("&Edit");
-  QAction *copy = router->MakeAction(ID_EDIT_COPY, "&Copy\tCtrl+C", edit);
-  edit->addAction(copy);
-  QMenu *help = bar->addMenu("&Help");
-  help->addAction(router->MakeAction(ID_HELP_HELP, "&Help", help));
-  help->addAction(router->MakeAction(ID_APP_ABOUT, "&About ALE...", help));
-  for (QMenu *m : {file, edit, help})
+  std::map<std::string, QMenu *> menus;  // "menu" and "menu/submenu"
+  std::vector<QMenu *> tops;
+  for (int i = 0; i < kCommandRowCount; ++i) {
+    const CommandRow &row = kCommandRows[i];
+    if (row.menu == nullptr) continue;
+    QMenu *&top = menus[row.menu];
+    if (top == nullptr) {
+      top = bar->addMenu(QString::fromLatin1(row.menu));
+      tops.push_back(top);
+    }
+    QMenu *into = top;
+    if (row.submenu != nullptr) {
+      QMenu *&sub = menus[std::string(row.menu) + "/" + row.submenu];
+      if (sub == nullptr) sub = top->addMenu(QString::fromLatin1(row.submenu));
+      into = sub;
+    }
+    into->addAction(router->MakeAction(row.id, QString::fromLatin1(row.item), into));
+  }
+  for (QMenu *m : tops)
     QObject::connect(m, &QMenu::aboutToShow, m, [router, m] { router->UpdateMenu(m); });
 }
 #endif

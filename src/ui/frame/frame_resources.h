@@ -1,5 +1,5 @@
 // The main window's tables: the tuning bar's and data bar's controls, the
-// status panes, the toolbar buttons and the menu bar.
+// status panes and the menu bar (built from the command table).
 #pragma once
 #ifdef KESTREL_HAVE_QT
 #include "ui/fw/controls.h"
@@ -17,11 +17,6 @@ extern const int kTuneBarCount, kTuneBarWidth, kTuneBarHeight;
 extern const fw::ControlSpec kDataBar[];
 extern const int kDataBarCount, kDataBarWidth, kDataBarHeight;
 extern const fw::PaneSpec kStatusPanes[];
-extern const int kToolButtons[];
-extern const char *const kToolTexts[];
-extern const char *const kToolTips[];
-extern const int kToolButtonCount;
-
-// File, Edit and Help menus with their routed commands.
+// The main menu, read from the command table, with its routed commands.
 void BuildMenus(QMainWindow *frame, fw::CommandRouter *router);
 #endif

@@ -19,21 +19,35 @@
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "audio/sound_card.h"
+#include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/display/listings.h"
 #include "core/display/log.h"
 #include "datalink/gps.h"
 #include "platform/folders.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
+#include "station/mmi/command_file.h"
 #include "station/resources.h"
+#include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
+#include "ui/frame/command_table.h"
 #include "ui/frame/frame_resources.h"
 
 const char kMainWindowTitle[] = "MIL-STD 188-141B & MIL-STD 188-110B Controller";
 CMainFrame *g_pMainFrame = nullptr;
 
 namespace {
+void PostScanEvent(int type) {
+  ApiEvent *ev = Api_AllocEvent(0);
+  if (ev == nullptr) return;
+  ev->type = type;
+  ev->addressCount = 0;
+  ev->length = 0;
+  Api_PostEvent(ev);  // a full queue drops it with its own error line
+}
+
 bool CreatePortControl(int) { return true; }
 bool (*g_createPortControl)(int) = CreatePortControl;
 
@@ -70,11 +84,18 @@ bool CMainFrame::OnCreate() {
   // 4. The command and data bar, fixed at the bottom.
   AddDialogBar(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, false);
   // 5. The toolbar.
-  QToolBar *tools = AddToolBar(ID_TOOL_BAR, kToolButtons, kToolTexts, kToolButtonCount);
+  std::vector<int> toolIds;
+  std::vector<const char *> toolTexts;
+  for (int i = 0; i < kToolButtonRowCount; ++i) {
+    toolIds.push_back(kToolButtonRows[i].id);
+    toolTexts.push_back(kToolButtonRows[i].text);
+  }
+  QToolBar *tools = AddToolBar(ID_TOOL_BAR, toolIds.data(), toolTexts.data(), kToolButtonRowCount);
   tools->setIconSize(QSize(30, 30));
-  for (int i = 0; i < kToolButtonCount; ++i)
-    for (QAction *a : tools->actions())
-      if (fw::ActionId(a) == kToolButtons[i]) a->setToolTip(QString::fromLatin1(kToolTips[i]));
+  // A command may sit on the bar twice over; each button gets its own tip.
+  const QList<QAction *> buttons = tools->actions();
+  for (int i = 0, b = 0; i < kToolButtonRowCount && b < buttons.size(); ++i, ++b)
+    if (kToolButtonRows[i].id != 0) buttons[b]->setToolTip(QString::fromLatin1(kToolButtonRows[i].tip));
   // 6. The five serial-port controls; a failure is shown and start-up goes on.
   for (int i = 0; i < 5; ++i)
     if (!g_createPortControl(i)) fw::MessageBox(kPortControlFailures[i], std::string(), fw::BOX_WARNING);
@@ -99,30 +120,7 @@ bool CMainFrame::OnCreate() {
   dataView_->resize(100, 100);
   eventView_->resize(100, 100);
 
-  // The frame's commands.
-  c.On(IDC_RESOURCES, [this] { OnResources(); });
-  c.On(IDC_MAN_SOUND, [this] { OnManualSound(); });
-  c.On(ID_POPUP_MANUAL_SOUND, [this] { OnManualSound(); });
-  c.On(ID_POPUP_RAPID_CALL, [] { Ale_RapidCall(); });
-  c.On(ID_EDIT_COPY, [this] {
-    // The event view copies for itself when it is the active one.
-    if (eventView_->hasFocus()) eventView_->CopySelection();
-    else OnEditCopy();
-  });
-  c.On(ID_HELP_HELP, [this] { OnHelp(); });
-  c.On(ID_APP_ABOUT, [this] { OnAbout(); });
-  c.On(ID_APP_EXIT, [this] { close(); });
-  c.On(ID_CLEAR_SCREEN, [] { Display_FlushAllLogs(); });
-  // The document never counts as modified: a new one keeps the texts.
-  c.On(ID_FILE_NEW, [] {});
-  c.On(ID_FILE_OPEN, [this] { OnFileOpen(); });
-  c.On(ID_FILE_SAVE, [this] { OnFileSave(); });
-  const std::pair<const char *, int> keys[] = {{"Ctrl+N", ID_FILE_NEW}, {"Ctrl+O", ID_FILE_OPEN}, {"Ctrl+S", ID_FILE_SAVE}};
-  for (const auto &[key, id] : keys) {
-    auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(key)), this);
-    const int command = id;
-    QObject::connect(shortcut, &QShortcut::activated, this, [this, command] { Commands().Run(command); });
-  }
+  BindCommands();
   BuildMenus(this, &c);
 
   OnMessage(WM_REFRESH_STATUS, [this](long, long) { OnRefreshStatus(); });
@@ -135,10 +133,107 @@ bool CMainFrame::OnCreate() {
   refresh_->setInterval(kEventRefreshMs);
   QObject::connect(refresh_, &QTimer::timeout, this, [this] {
     if (changed_.exchange(false)) TakeNewText();
+    UpdateCommandUi();
   });
   refresh_->start();
   resize(980, 700);
   return true;
+}
+
+void CMainFrame::Bind(int id, std::function<void()> run) {
+  const CommandRow *row = Command_Find(id);
+  if (row == nullptr) {
+    Commands().On(id, std::move(run));
+    return;
+  }
+  const bool held = row->held;
+  const CommandRule rule = row->rule;
+  const CommandCheck check = row->check;
+  // The held check is made when the command runs: a released station shows
+  // Start Scan enabled, but choosing it does nothing.
+  auto guarded = [held, run = std::move(run)] {
+    if (held && Db_GetConfig()->resourcesHeld != 1) return;
+    run();
+  };
+  std::function<int()> checked;
+  if (check != CHECK_NONE) checked = [check] { return Command_IsChecked(check, Command_ReadStation()); };
+  Commands().On(id, std::move(guarded), [rule] { return Command_IsEnabled(rule, Command_ReadStation()); },
+                std::move(checked));
+}
+
+void CMainFrame::BindCommands() {
+  Bind(IDC_RESOURCES, [this] { OnResources(); });
+  Bind(IDC_MAN_SOUND, [this] { OnManualSound(); });
+  Bind(ID_POPUP_MANUAL_SOUND, [this] { OnManualSound(); });
+  Bind(ID_POPUP_RAPID_CALL, [] { Ale_RapidCall(); });
+  Bind(ID_EDIT_COPY, [this] {
+    // The event view copies for itself when it is the active one.
+    if (eventView_->hasFocus()) eventView_->CopySelection();
+    else OnEditCopy();
+  });
+  Bind(ID_EDIT_UNDO, [] {});
+  Bind(ID_HELP_HELP, [this] { OnHelp(); });
+  Bind(ID_HELP, [this] { OnHelp(); });
+  Bind(ID_APP_ABOUT, [this] { OnAbout(); });
+  Bind(ID_APP_EXIT, [this] { close(); });
+  Bind(ID_CLEAR_SCREEN, [] { Display_FlushAllLogs(); });
+  // The document never counts as modified: a new one keeps the texts.
+  Bind(ID_FILE_NEW, [] {});
+  Bind(ID_FILE_OPEN, [this] { OnFileOpen(); });
+  Bind(ID_FILE_SAVE, [this] { OnFileSave(); });
+  Bind(ID_NEXT_PANE, [this] { NextPane(); });
+  Bind(ID_PREV_PANE, [this] { NextPane(); });  // two panes: either way is the other one
+
+  Bind(ID_VOICE_ID, [] { VoiceId_PlayNow(); });
+  Bind(ID_RESET_MODEM, [] { Ale_ResetModem(); });
+  Bind(ID_GOOGLE_EARTH, [] { Db_SetGoogleEarthEnabled(Db_IsGoogleEarthEnabled() ? 0 : 1); });
+  Bind(ID_START_SCAN, [] {
+    Db_SetForceModeUpdate();
+    Radio_ScanStart();
+    PostScanEvent(API_EV_START_SCAN);
+  });
+  Bind(ID_STOP_SCAN, [] {
+    PostScanEvent(API_EV_STOP_SCAN);
+    Radio_ScanStop();
+  });
+  Bind(ID_STEP_FORWARD, [] {
+    Db_SetForceModeUpdate();
+    Radio_StepForward();
+    Display_ShowState(LinkSm_GetState());
+  });
+  Bind(ID_TOOL_STEP_BACK, [] {
+    Db_SetForceModeUpdate();
+    Radio_StepBackward();
+    Display_ShowState(LinkSm_GetState());
+  });
+  Bind(ID_KILL, [] { Ale_Kill(); });
+  Bind(ID_TOOL_MUTING, [] { Radio_ToggleMuting(); });
+  Bind(ID_TOOL_PTT, [] { Radio_TogglePtt(); });
+  Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
+  Bind(ID_DUMP_QRG, [this] { OnDumpQrg(); });
+
+  for (int i = 0; i < kAcceleratorRowCount; ++i) {
+    auto *shortcut = new QShortcut(QKeySequence(QString::fromLatin1(kAcceleratorRows[i].key)), this);
+    const int command = kAcceleratorRows[i].id;
+    QObject::connect(shortcut, &QShortcut::activated, this, [this, command] { Commands().Run(command); });
+  }
+}
+
+void CMainFrame::NextPane() {
+  if (eventView_->hasFocus()) dataView_->setFocus();
+  else eventView_->setFocus();
+}
+
+void CMainFrame::OnLoadQrg() {
+  std::string path = "*.qrg";
+  if (!fw::FileDialog(true, "Open", "Frequency Files (*.qrg)", &path)) return;
+  CommandFile_Run(path.c_str());
+}
+
+void CMainFrame::OnDumpQrg() {
+  std::string path = "*.qrg";
+  if (!fw::FileDialog(false, "Save As", "Frequency Files (*.qrg)", &path)) return;
+  if (QrgDump_Write(path.c_str()) != 1) fw::MessageBox("Failed to write the QRG file.", std::string(), fw::BOX_WARNING);
 }
 
 void CMainFrame::MarkTextChanged(bool emptied) {

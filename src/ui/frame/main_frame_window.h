@@ -5,6 +5,7 @@
 #pragma once
 #ifdef KESTREL_HAVE_QT
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +43,7 @@ enum FrameControlId {
   ID_APP_ABOUT = 57664,
   ID_APP_EXIT = 57665,
   ID_HELP_HELP = 57667,
+  ID_HELP = 57670,
 };
 
 // The private messages posted to the main window (QtPort::StatusChanged).
@@ -79,6 +81,11 @@ class CMainFrame final : public fw::FrameWindow {
   void OnFileOpen();
   void OnFileSave();
   void EnableDataBar(int flag);
+  // QRG Files: a command file run through the interpreter, or the database
+  // written as one.
+  void OnLoadQrg();
+  void OnDumpQrg();
+  void NextPane();
 
   // Adds what the console printed since the last look (the refresh timer
   // calls it when a print raised the flag).
@@ -94,6 +101,10 @@ class CMainFrame final : public fw::FrameWindow {
   static void SetPortControlCreateForTest(bool (*create)(int index));
 
  private:
+  // Routes id to run under the command table's held check and rules.
+  void Bind(int id, std::function<void()> run);
+  void BindCommands();
+
   bool m_titleReplaced = false;
   std::string m_programDir;
   bool m_radioPanelOpen = false;
