@@ -186,6 +186,29 @@ double M110AEqualiser::RefineOffset(const cf *known, int n) {
   if (segs > 8) {
     const cd z8 = lagSum(8) * std::polar(1.0, -kTwoPi * f * 8 * seg);
     if (std::abs(z8) > 0.0) f += std::arg(z8) / (kTwoPi * 8 * seg);
+    // The fine step is ambiguous by one turn in eight segments (9.4 Hz): a
+    // noisy coarse value in a fade lands a turn off and the whole message is
+    // lost. The turn whose segments add up best across the span wins.
+    auto coherent = [&](double hz) {
+      double e = 0.0;
+      for (int d = 0; d < span; ++d) {
+        cd z(0, 0);
+        for (int i = 0; i < segs; ++i)
+          z += cd(C[static_cast<size_t>(i) * span + d]) * std::polar(1.0, -kTwoPi * hz * i * seg);
+        e += std::norm(z);
+      }
+      return e;
+    };
+    const double turn = 1.0 / (8 * seg);
+    double best = f, bestE = coherent(f);
+    for (double cand : {f - turn, f + turn}) {
+      const double e = coherent(cand);
+      if (e > bestE) {
+        bestE = e;
+        best = cand;
+      }
+    }
+    f = best;
   }
   return f;
 }

@@ -208,6 +208,24 @@ TEST(M110AReceiver, StartUpZerosDoNotStartTheDataPath) {
   EXPECT_EQ(t.errors, 0);
 }
 
+// 2 dB on two fading paths: the coarse offset read on the preamble was 5 Hz
+// off in a fade, the fine step then settled a whole turn (9.4 Hz) away and
+// every byte of this message was lost.
+TEST(M110AReceiver, FineOffsetStepIsNotATurnOff) {
+  ChannelParams cp;
+  cp.noise = true;
+  cp.snrDb = 2;
+  cp.fading = true;
+  cp.delayMs = 2.0;
+  cp.spreadHz = 1.0;
+  Trial t = RunTrial(M110A_300L, cp, 400, 5117906u);
+  EXPECT_EQ(t.syncs, 1);
+  ASSERT_EQ(t.offsets.size(), 2u);  // at acceptance and at data start
+  EXPECT_NEAR(t.offsets.back(), 0.0, 2.0);
+  EXPECT_EQ(t.bits, 3200);
+  EXPECT_EQ(t.errors, 0);
+}
+
 TEST(M110AReceiver, AFalseStartGivesWayToAStrongerPreamble) {
   Modem110A a;
   a.SetTxBlockSize(4000);
