@@ -1,5 +1,6 @@
 #include "audio/resample.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,61 @@ struct Taps {
 const Taps kTaps;
 
 Interpolator g_interp;
+
+// Zeroth-order modified Bessel function (power series), for the Kaiser window.
+double BesselI0(double x) {
+  double sum = 1.0, term = 1.0;
+  for (int k = 1; k < 50; ++k) {
+    term *= (x / (2.0 * k)) * (x / (2.0 * k));
+    sum += term;
+    if (term < 1e-12 * sum) break;
+  }
+  return sum;
+}
+
+// Kaiser-windowed sinc low-pass at 48 kHz, cut-off in the middle of the transition
+// band, unity gain at 0 Hz. beta 7.86 gives about 80 dB of stopband.
+template <int N>
+struct LowPass {
+  float h[N];
+  LowPass(double passHz, double stopHz) {
+    const double kPi = 3.14159265358979323846;
+    const double fc = (passHz + stopHz) / 2.0 / 48000.0;
+    const double beta = 0.1102 * (80.0 - 8.7);
+    const int m = (N - 1) / 2;
+    double w[N], sum = 0.0;
+    for (int n = 0; n < N; ++n) {
+      int k = n - m;
+      double r = static_cast<double>(k) / m;
+      double win = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(beta);
+      double sinc = k == 0 ? 2.0 * fc : std::sin(2.0 * kPi * fc * k) / (kPi * k);
+      w[n] = sinc * win;
+      sum += w[n];
+    }
+    for (int n = 0; n < N; ++n) h[n] = static_cast<float>(w[n] / sum);
+  }
+};
+
+const LowPass<kDecimTaps8k> kLowPass8k(3300.0, 4700.0);
+const LowPass<kDecimTaps9k6> kLowPass9k6(3800.0, 5800.0);
+
+int16_t RoundToPcm(float v) {
+  long r = std::lround(v);
+  return static_cast<int16_t>(r > 32767 ? 32767 : r < -32768 ? -32768 : r);
+}
+
+float Dot(const float *x, const float *h, int n) {
+  float a0 = 0.0f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    a0 += x[i] * h[i];
+    a1 += x[i + 1] * h[i + 1];
+    a2 += x[i + 2] * h[i + 2];
+    a3 += x[i + 3] * h[i + 3];
+  }
+  for (; i < n; ++i) a0 += x[i] * h[i];
+  return (a0 + a1) + (a2 + a3);
+}
 
 }  // namespace
 
@@ -63,6 +119,38 @@ void Resample_Decimate(const int16_t *src, int count, int16_t *dst8k, int *count
   for (int i = 0; i < count; ++i) {
     if (i % 6 == 0) dst8k[a++] = src[i];
     if (i % 5 == 0) dst9k6[b++] = src[i];
+  }
+  *count8k = a;
+  *count9k6 = b;
+}
+
+InputDecimator::InputDecimator() { Reset(); }
+
+void InputDecimator::Reset() {
+  for (float &v : hist_) v = 0.0f;
+  pos_ = 0;
+  phase8_ = 0;
+  phase96_ = 0;
+}
+
+const float *InputDecimator::Taps8k() { return kLowPass8k.h; }
+const float *InputDecimator::Taps9k6() { return kLowPass9k6.h; }
+
+void InputDecimator::Run(const int16_t *src, int count, int16_t *dst8k, int *count8k,
+                         int16_t *dst9k6, int *count9k6) {
+  static_assert(kDecimTaps8k == kDecimTaps9k6, "one history serves both filters");
+  constexpr int N = kDecimTaps8k;
+  int a = 0, b = 0;
+  for (int i = 0; i < count; ++i) {
+    // Oldest first from hist_[pos_]: the filters are symmetric, so the order of the
+    // dot product does not matter.
+    hist_[pos_] = hist_[pos_ + N] = static_cast<float>(src[i]);
+    pos_ = (pos_ + 1) % N;
+    const float *x = &hist_[pos_];
+    if (phase8_ == 0) dst8k[a++] = RoundToPcm(Dot(x, kLowPass8k.h, N));
+    if (phase96_ == 0) dst9k6[b++] = RoundToPcm(Dot(x, kLowPass9k6.h, N));
+    phase8_ = (phase8_ + 1) % 6;
+    phase96_ = (phase96_ + 1) % 5;
   }
   *count8k = a;
   *count9k6 = b;

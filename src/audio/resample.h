@@ -17,6 +17,30 @@ void Audio_BuildPskBurst(int16_t *dst);
 void Resample_Decimate(const int16_t *src, int count, int16_t *dst8k, int *count8k,
                        int16_t *dst9k6, int *count9k6);
 
+// The sound card's input decimator: a linear-phase low-pass before each rate change,
+// so that what lies above the new band does not fold into it. 8000 Hz (ALE): flat to
+// 3300 Hz, at least 80 dB down from 4700 Hz (whatever folds lands above 3300 Hz).
+// 9600 Hz (110A): flat to 3800 Hz, at least 80 dB down from 5800 Hz. Both delay by
+// 90 input samples (15 at 8000 Hz, 18 at 9600 Hz). Output sample j is taken at input
+// 6j (5j), as the plain decimator takes it, and the history runs on across blocks.
+constexpr int kDecimTaps8k = 181;
+constexpr int kDecimTaps9k6 = 181;
+constexpr int kDecimDelay = 90;  // input samples
+class InputDecimator {
+ public:
+  InputDecimator();
+  void Run(const int16_t *src, int count, int16_t *dst8k, int *count8k, int16_t *dst9k6,
+           int *count9k6);
+  void Reset();
+  static const float *Taps8k();
+  static const float *Taps9k6();
+
+ private:
+  float hist_[2 * kDecimTaps8k];  // the newest 181 samples, kept twice so one run is straight
+  int pos_ = 0;
+  int phase8_ = 0, phase96_ = 0;
+};
+
 // The 55-tap interpolation filter h[0..54].
 const float *Resample_InterpTaps();
 

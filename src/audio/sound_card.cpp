@@ -1,6 +1,7 @@
 #include "audio/sound_card.h"
 
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -62,6 +63,7 @@ struct Card {
   AudioBufferTag lastReturnedTag = AUDIO_TAG_NONE;
   int16_t pskBurst[kPskBurstSamples];
   int16_t scratch[kAudioAleFrames];
+  InputDecimator decimator;  // runs on across input blocks; cleared at open
   int16_t block8k[kAudioInFrames / 6];
   int16_t block9k6[kAudioInFrames / 5];
   float interp[kAudio110ABlock * 5];
@@ -81,6 +83,7 @@ SoundCardHooks g_station;  // the station's (station/wiring.cpp)
 
 // ---- the card's own neighbours, and what it does without the station's ----
 int IdleAleTxState() { return 9; }
+int NoAleBlocks() { return 0; }
 uint8_t NoAleSymbol() { return kFskSymbolNone; }
 void Nothing() {}
 int NotLinked() { return 0; }
@@ -101,6 +104,7 @@ F Pick(F SoundCardHooks::*member, F fallback) {
 const SoundCardHooks &H() {
   static SoundCardHooks filled;
   filled.aleTxState = Pick(&SoundCardHooks::aleTxState, IdleAleTxState);
+  filled.aleBlocksQueued = Pick(&SoundCardHooks::aleBlocksQueued, NoAleBlocks);
   filled.aleNextSymbol = Pick(&SoundCardHooks::aleNextSymbol, NoAleSymbol);
   filled.aleResetDecoders = Pick(&SoundCardHooks::aleResetDecoders, Nothing);
   filled.aleTxUnderrun = Pick(&SoundCardHooks::aleTxUnderrun, Nothing);
@@ -171,6 +175,14 @@ void WriteInterpolated(const float *block, AudioBufferTag tag) {
 // Symbols above the last table row (other than a burst at a block's start) play silence.
 int Row(uint8_t s) { return s < kFskToneRows ? s : kFskSymbolNone; }
 
+// Gain of edge sample i (0..95): half a cosine period from 0 to 1.
+float RampGain(int i) {
+  const double kPi = 3.14159265358979323846;
+  return static_cast<float>(0.5 - 0.5 * std::cos(kPi * (i + 0.5) / kAudioRampSamples));
+}
+
+int16_t Scale(int16_t s, float g) { return static_cast<int16_t>(std::lround(s * g)); }
+
 void FreeRing(Ring &r) {
   for (int i = 0; i < kAudioRingSize; ++i) {
     r.hdr[i] = AudioHeader{};
@@ -233,6 +245,26 @@ std::string Audio_OutputFailure() {
   return c.outputOpen.load() ? std::string() : c.outputFailure;
 }
 
+void Audio_RampUp(int16_t *pcm, int count) {
+  for (int i = 0; i < kAudioRampSamples && i < count; ++i) pcm[i] = Scale(pcm[i], RampGain(i));
+}
+
+void Audio_RampDown(int16_t *pcm, int count) {
+  for (int i = 0; i < kAudioRampSamples && i < count; ++i) {
+    int16_t &v = pcm[count - 1 - i];
+    v = Scale(v, RampGain(i));
+  }
+}
+
+void Audio_ShapeTransmission(int16_t *pcm, int count) {
+  int first = 0, last = count - 1;
+  while (first < count && pcm[first] == 0) ++first;
+  while (last > first && pcm[last] == 0) --last;
+  if (first >= count) return;
+  Audio_RampUp(pcm + first, last - first + 1);
+  Audio_RampDown(pcm + first, last - first + 1);
+}
+
 const char *Audio_OpenFailureText(bool input, int code) {
   static thread_local char text[64];
   const char *what = nullptr;
@@ -284,13 +316,25 @@ void Audio_FillTxBuffer() {
       WritePskBurst(tag);
     } else {
       const int16_t *table = Audio_ToneTable();
-      std::memcpy(c.scratch, table + Row(s) * kFskToneSamples, kFskToneSamples * sizeof(int16_t));
-      for (int i = 1; i < 49; ++i) {
-        uint8_t n = h.aleNextSymbol();
-        std::memcpy(c.scratch + i * kFskToneSamples, table + Row(n) * kFskToneSamples,
+      int rows[49];
+      rows[0] = Row(s);
+      for (int i = 1; i < 49; ++i) rows[i] = Row(h.aleNextSymbol());
+      int first = -1, last = -1;
+      for (int i = 0; i < 49; ++i) {
+        std::memcpy(c.scratch + i * kFskToneSamples, table + rows[i] * kFskToneSamples,
                     kFskToneSamples * sizeof(int16_t));
+        if (rows[i] != kFskSymbolNone) {
+          if (first < 0) first = i;
+          last = i;
+        }
       }
       tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
+      // The edges go on the first tone after silence and on the last tone queued;
+      // the queue still counts this block until the symbol after it is taken.
+      if (first >= 0 && c.lastWrittenTag == AUDIO_TAG_IDLE)
+        Audio_RampUp(c.scratch + first * kFskToneSamples, kFskToneSamples);
+      if (last >= 0 && (tag == AUDIO_TAG_IDLE || h.aleBlocksQueued() <= 1))
+        Audio_RampDown(c.scratch + last * kFskToneSamples, kFskToneSamples);
       WriteBuffer(c.scratch, tag);
     }
   }
@@ -377,7 +421,7 @@ int Audio_ProcessStep() {
   if (in) {
     if (c.state.load() == AUDIO_STATE_RX) {
       int n8 = 0, n96 = 0;
-      Resample_Decimate(in->data, kAudioInFrames, c.block8k, &n8, c.block9k6, &n96);
+      c.decimator.Run(in->data, kAudioInFrames, c.block8k, &n8, c.block9k6, &n96);
       hk.rxBlock8k(c.block8k, n8);
       if (hk.is110AActive() == 1) hk.rx110A(c.block9k6, n96);
     }
@@ -401,6 +445,7 @@ void Audio_OpenSoundCard() {
   c.inputWork = std::make_unique<HeaderQueue>(kAudioQueueSlots);
   c.inputDone = std::make_unique<HeaderQueue>(kAudioQueueSlots);
   FskDemod_Init();
+  c.decimator.Reset();
   Audio_BuildToneTable();
   Audio_BuildPskBurst(c.pskBurst);
   AllocRing(c.outRing, kAudioOutFrames);

@@ -25,6 +25,14 @@ constexpr int kAudioAleFrames = 18816;   // 49 symbols of 384 samples
 constexpr int kAudioInFrames = 1260;     // 26.25 ms
 constexpr int kAudio110ABlock = 4000;    // 9600 Hz samples per modem block
 
+// Each ALE transmission starts and ends with a 2 ms raised-cosine edge instead of
+// a step, so that keying does not splatter the neighbouring channels.
+constexpr int kAudioRampSamples = 96;
+void Audio_RampUp(int16_t *pcm, int count);    // the first 96 samples rise from 0
+void Audio_RampDown(int16_t *pcm, int count);  // the last 96 samples fall to 0
+// Both edges on a whole transmission held in one buffer.
+void Audio_ShapeTransmission(int16_t *pcm, int count);
+
 void Audio_OpenSoundCard();
 void Audio_CloseSoundCard();
 int Audio_Is110AActive();
@@ -60,6 +68,7 @@ uint64_t Audio_DroppedInputBlocks();
 // box) or nothing (ALE idle, no PTT, not linked).
 struct SoundCardHooks {
   int (*aleTxState)() = nullptr;          // 9 idle, 10 sending
+  int (*aleBlocksQueued)() = nullptr;     // blocks queued, the one being played included
   uint8_t (*aleNextSymbol)() = nullptr;
   void (*aleResetDecoders)() = nullptr;
   void (*aleTxUnderrun)() = nullptr;

@@ -96,6 +96,7 @@ void Wiring_Install() {
   // The sound card: ALE transmit words, the radio's PTT, the data link.
   SoundCardHooks card;
   card.aleTxState = AleModem_GetTxState;
+  card.aleBlocksQueued = AleModem_TxQueueCount;
   card.aleNextSymbol = AleModem_NextTxSymbol;
   card.aleResetDecoders = AleModem_DropWordSync;  // the audio thread: sync only
   card.aleTxUnderrun = AleEvent_PostTxUnderrun;

@@ -42,7 +42,7 @@ struct World {
   int pttOn = 0, pttOff = 0, underruns = 0, complete110A = 0, resets = 0;
   uint64_t frames = 0, pttOnAt = 0, pttOffAt = 0;
   int rxBlocks = 0, rxBlocksInTx = 0;
-  std::vector<int> rxFirstSamples;
+  std::vector<int> rxLastSamples;  // the decimating filter has settled by a block's end
   std::vector<std::string> warnings;
   std::deque<float *> modemBlocks;
   int modemFreed = 0;
@@ -54,6 +54,7 @@ World *w = nullptr;
 SoundCardHooks TestHooks() {
   SoundCardHooks h;
   h.aleTxState = [] { return w->ale.State(); };
+  h.aleBlocksQueued = [] { return static_cast<int>(w->ale.q.size()); };
   h.aleNextSymbol = [] { return w->ale.Next(); };
   h.aleResetDecoders = [] { ++w->resets; };
   h.aleTxUnderrun = [] { ++w->underruns; };
@@ -73,7 +74,7 @@ SoundCardHooks TestHooks() {
     EXPECT_EQ(n, 210);
     ++w->rxBlocks;
     if (Audio_GetState() != AUDIO_STATE_RX) ++w->rxBlocksInTx;
-    w->rxFirstSamples.push_back(s[0]);
+    w->rxLastSamples.push_back(s[n - 1]);
   };
   h.warning = [](const char *t) { w->warnings.push_back(t); };
   return h;
@@ -199,6 +200,36 @@ TEST_F(SoundCard, ThreeWordsPlayBackAsTheirTribitsWithOnePttCycle) {
   EXPECT_GE(world_.pttOffAt, lastTone + 18816);
   EXPECT_LE(world_.pttOffAt, lastTone + 18816 + kAudioInFrames);
   EXPECT_EQ(Audio_GetState(), AUDIO_STATE_RX);
+}
+
+// A transmission rises over its first 2 ms and falls over its last 2 ms on a raised
+// cosine; every other sample is the tone table's, the block between words included.
+TEST_F(SoundCard, TransmissionEdgesAreRaisedCosineRamps) {
+  std::vector<int> tribits(98);
+  for (int k = 0; k < 98; ++k) tribits[k] = (3 * k + 1) % 8;
+  Audio_OpenSoundCard();
+  QueueWords(tribits);
+  Pump(48000 * 2);
+  auto out = TakeOutput();
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  ASSERT_LT(start + 98 * 384 + 384, out.size());
+  std::vector<int16_t> table(kFskToneRows * kFskToneSamples);
+  Fsk8_BuildToneTable(table.data());
+  auto gain = [](int i) { return 0.5 - 0.5 * std::cos(M_PI * (i + 0.5) / 96.0); };
+  for (int k = 0; k < 98; ++k) {
+    const int16_t *row = &table[tribits[k] * kFskToneSamples];
+    for (int i = 0; i < 384; ++i) {
+      double want = row[i];
+      if (k == 0 && i < 96) want = std::lround(row[i] * gain(i));
+      if (k == 97 && i >= 288) want = std::lround(row[i] * gain(383 - i));
+      ASSERT_EQ(out[start + 384 * k + i], want) << k << " " << i;
+    }
+  }
+  // The first sample is all but silent, the edge ends at full level.
+  EXPECT_LE(std::abs(out[start]), 2);
+  EXPECT_LE(std::abs(out[start + 98 * 384 - 1]), 2);
+  for (int i = 0; i < 384; ++i) ASSERT_EQ(out[start + 98 * 384 + i], 0);
 }
 
 TEST_F(SoundCard, InputIsDroppedWhileTransmitting) {
@@ -350,11 +381,11 @@ TEST_F(SoundCard, LaggingProcessingDropsTheOldestWaitingBlocks) {
   for (int i = 0; i < 20; ++i) Audio_ProcessStep();
   EXPECT_EQ(static_cast<uint64_t>(world_.rxBlocks) + Audio_DroppedInputBlocks(), 20u);
   EXPECT_GT(Audio_DroppedInputBlocks(), 0u);
-  ASSERT_FALSE(world_.rxFirstSamples.empty());
+  ASSERT_FALSE(world_.rxLastSamples.empty());
   // What is left is the newest blocks, in order, each exactly once.
-  for (size_t i = 1; i < world_.rxFirstSamples.size(); ++i)
-    EXPECT_EQ(world_.rxFirstSamples[i], world_.rxFirstSamples[i - 1] + 1);
-  EXPECT_EQ(world_.rxFirstSamples.back(), 119);
+  for (size_t i = 1; i < world_.rxLastSamples.size(); ++i)
+    EXPECT_EQ(world_.rxLastSamples[i], world_.rxLastSamples[i - 1] + 1);
+  EXPECT_EQ(world_.rxLastSamples.back(), 119);
   EXPECT_EQ(AudioSim_QueuedInput(), 4);
 }
 
