@@ -1,7 +1,8 @@
 #pragma once
-// HF channel model shared by tools/chansim and bench/ale-wer: a two-path fading
-// channel (each path with a Gaussian Doppler spectrum), a frequency offset, and white
-// Gaussian noise at an SNR measured in 3 kHz, band-limited as a receiver's audio is.
+// HF channel model shared by tools/chansim and the benches: a two-path fading
+// channel (each path with a Gaussian Doppler spectrum), a frequency offset, and
+// Gaussian noise at an SNR measured in 3 kHz: white over the whole band, or at 48 kHz
+// optionally band-limited to 300..3300 Hz as a receiver's audio filter would leave it.
 #include <cmath>
 #include <complex>
 #include <random>
@@ -11,6 +12,9 @@
 struct ChannelParams {
   int rate = 48000;
   bool noise = false;
+  // At 48 kHz: noise only in 300..3300 Hz; false: white up to 24 kHz (the sound card
+  // then has to keep the rest of the band out of its decimated streams).
+  bool bandLimitedNoise = true;
   double snrDb = 0.0;        // reference power against the noise in 3000 Hz
   double refPower = 0.125;   // the ALE tones' power (half scale sine) in full-scale units
   double offsetHz = 0.0;
@@ -35,9 +39,9 @@ class ChannelModel {
       hilbert_[n] = (k % 2 != 0) ? 2.0 / (kPi * k) * w : 0.0;
     }
     hist_.assign(2 * L, 0.0);
-    // Receiver audio passband for the noise: 300..3300 Hz at 48 kHz; at 8 kHz the
-    // stream's own 4 kHz band limits it.
-    if (p.rate >= 24000) {
+    // Receiver audio passband for the noise: 300..3300 Hz at 48 kHz when asked for;
+    // at 8 kHz the stream's own 4 kHz band limits it.
+    if (p.rate >= 24000 && p.bandLimitedNoise) {
       int M = 1023;  // transition bands of about 300 Hz
       bandpass_.assign(M, 0.0);
       int m = M / 2;

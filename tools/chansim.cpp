@@ -12,8 +12,8 @@
 //                                          "station first_s last_s" (station 1..N, times of
 //                                          its first and last non-silent sample)
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
-// tones), --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ,
-// --seed N.
+// tones; white over the whole 24 kHz band, or with --noise-band only in 300..3300 Hz),
+// --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ, --seed N.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -38,8 +38,9 @@ void OnSignal(int) { gStop = 1; }
 
 void Usage() {
   std::fprintf(stderr,
-               "usage: chansim [--snr DB] [--ref-dbfs DB] [--offset HZ] [--fading awgn|good|poor|poor141]\n"
-               "               [--delay MS] [--spread HZ] [--seed N] [IN [OUT]]\n"
+               "usage: chansim [--snr DB] [--noise-band] [--ref-dbfs DB] [--offset HZ]\n"
+               "               [--fading awgn|good|poor|poor141] [--delay MS] [--spread HZ] [--seed N]\n"
+               "               [IN [OUT]]\n"
                "       chansim [options] --duplex A_OUT B_OUT A_IN B_IN\n"
                "       chansim [options] [--keylog FILE] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
 }
@@ -197,6 +198,7 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
 
 int main(int argc, char **argv) {
   ChannelParams p;
+  p.bandLimitedNoise = false;  // a receiver's input sees the whole band unless told otherwise
   double refDbfs = -9.03;
   std::vector<const char *> paths;
   bool duplex = false, bus = false;
@@ -213,6 +215,8 @@ int main(int argc, char **argv) {
     if (a == "--snr") {
       p.noise = true;
       p.snrDb = std::atof(value("--snr"));
+    } else if (a == "--noise-band") {
+      p.bandLimitedNoise = true;
     } else if (a == "--ref-dbfs") {
       refDbfs = std::atof(value("--ref-dbfs"));
     } else if (a == "--offset") {

@@ -71,3 +71,31 @@ TEST(ChannelModel, PoorFadingKeepsMeanPowerAndFadesDeeply) {
   EXPECT_NEAR(total / n, 0.125, 0.125 * 0.35);
   EXPECT_GT(10 * std::log10(hi / lo), 15.0);
 }
+
+// Without the band limit the noise is white over the whole 24 kHz: the same density
+// as in 3 kHz, eight times the power.
+TEST(ChannelModel, WhiteNoiseFillsTheWholeBand) {
+  ChannelParams p;
+  p.rate = 48000;
+  p.noise = true;
+  p.bandLimitedNoise = false;
+  p.snrDb = 10.0;
+  ChannelModel ch(p);
+  double sum = 0, in3k = 0;
+  const int n = 48000 * 5;
+  std::vector<double> y(n);
+  for (int i = 0; i < n; ++i) {
+    y[i] = ch.Process(0.0);
+    sum += y[i] * y[i];
+  }
+  EXPECT_NEAR(sum / n, 0.1, 0.1 * 0.05);
+  // The same density in the ALE band and far above it: Goertzel power at 40 frequencies
+  // of each band over 1 s windows.
+  double hi = 0;
+  for (int k = 0; k < 40; ++k)
+    for (size_t from = 0; from + 48000 <= y.size(); from += 48000) {
+      in3k += Goertzel(y, from, 48000, 700 + 50.0 * k, 48000);
+      hi += Goertzel(y, from, 48000, 14000 + 50.0 * k, 48000);
+    }
+  EXPECT_NEAR(10 * std::log10(hi / in3k), 0.0, 0.6);
+}
