@@ -1,0 +1,511 @@
+// ale-station: receive sensitivity of the whole station. Frames are built by the
+// station's own word builders, played from the tone table at 48000 Hz as the sound
+// card sends them, passed through the channel model (white noise over the whole
+// band, SNR in 3 kHz against the tones' power) and fed through the sound card's input
+// step, the demodulator, word sync, the frame parser and the call interpreter. What
+// counts is what the operator gets: soundings printed and calls for this station
+// concluded as FOR ME.
+//   ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M] [--only CASE] [--verbose]
+// Each point runs in a process of its own (the station's receive chain is one
+// instance per process), at most --jobs (default 8) at a time.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "../tools/channel_model.h"
+#include "ale/word/ale_word.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/frame/word_builder.h"
+#include "ale/word/word_decoder.h"
+#include "audio/fsk8.h"
+#include "audio/resample.h"
+#include "audio/sound_card.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/events.h"
+#include "core/notify.h"
+#include "platform/audio.h"
+
+namespace {
+
+constexpr const char *kOwn = "OWN";
+constexpr const char *kCaller = "ABC";
+
+struct ChannelCase {
+  const char *title;
+  const char *fading;
+  double offsetHz;
+};
+
+const ChannelCase kCases[] = {
+    {"AWGN", "awgn", 0.0},        {"AWGN +60Hz", "awgn", 60.0}, {"AWGN -60Hz", "awgn", -60.0},
+    {"CCIR good", "good", 0.0},   {"CCIR poor", "poor", 0.0},
+};
+constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
+
+// The three frames a scanning station hears: a two-word sounding, an individual call
+// over one channel as the station sends it (scanning phase, TO section, THIS IS), and
+// the short form whose only TO word is its first word (TO, THIS IS).
+enum FrameKind { FRAME_SOUNDING, FRAME_CALL, FRAME_SHORT, kFrameKinds };
+const char *const kKindTitle[kFrameKinds] = {"sounding", "call", "TO+TIS"};
+
+std::vector<uint32_t> g_tap;
+void Tap(uint32_t value) { g_tap.push_back(value & 0xFFFFFF); }
+
+// The words of each kind of frame, from the station's builders.
+std::vector<uint32_t> BuildFrame(FrameKind kind) {
+  g_tap.clear();
+  AleTx_SetWordTapForTest(Tap);
+  const char *to[1] = {kOwn};
+  switch (kind) {
+    case FRAME_SOUNDING:
+      AleTx_SendTis(kCaller);
+      AleTx_SendTis(kCaller);
+      break;
+    case FRAME_CALL:
+      AleTx_SendScanningCall(1, to, 1);
+      AleTx_SendToAddresses(1, to);
+      AleTx_SendTis(kCaller);
+      break;
+    case FRAME_SHORT:
+      AleTx_SetKindSequencer(3);
+      AleTx_SendAddress(AleWord_PreambleValue(PREAMBLE_TO), kOwn);
+      AleTx_SendTis(kCaller);
+      break;
+    default: break;
+  }
+  AleTx_SetWordTapForTest(nullptr);
+  AleModem_ResetForTest();  // nothing of it is left to play
+  return g_tap;
+}
+
+// The frame's 48 kHz audio as the sound card plays it, in full-scale units.
+std::vector<double> FrameAudio(const std::vector<uint32_t> &words) {
+  std::vector<int16_t> table(kFskToneRows * kFskToneSamples);
+  Fsk8_BuildToneTable(table.data());
+  std::vector<int16_t> pcm;
+  uint8_t sym[kAleBlockSymbols];
+  for (uint32_t w : words) {
+    AleWord_EncodeSymbols(w, sym);
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      pcm.insert(pcm.end(), table.begin() + sym[s] * kFskToneSamples,
+                 table.begin() + (sym[s] + 1) * kFskToneSamples);
+  }
+  Audio_ShapeTransmission(pcm.data(), static_cast<int>(pcm.size()));
+  std::vector<double> out(pcm.size());
+  for (size_t i = 0; i < pcm.size(); ++i) out[i] = pcm[i] / 32768.0;
+  return out;
+}
+
+// Records what the station prints.
+class PrintCounter final : public NotifyPort {
+ public:
+  void TextChanged(NotifyText which, const char *added, bool) override {
+    if (which != NOTIFY_EVENT_TEXT || added == nullptr) return;
+    std::lock_guard<std::mutex> hold(lock_);
+    lines_.emplace_back(added);
+  }
+  void StatusChanged(StatusPane, int) override {}
+  void WarningBox(const char *) override {}
+  void PromptOwnAddress() override {}
+  void Beep(int, int) override {}
+  int ShellOpen(const char *) override { return -1; }
+  std::vector<std::string> Take() {
+    std::lock_guard<std::mutex> hold(lock_);
+    std::vector<std::string> v;
+    v.swap(lines_);
+    return v;
+  }
+
+ private:
+  std::mutex lock_;
+  std::vector<std::string> lines_;
+};
+
+PrintCounter *g_prints = nullptr;
+bool g_verbose = false;  // --verbose: what the station saw of each frame it missed
+std::vector<std::string> g_wordLog;
+
+std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char *fmt, ...) {
+  char buf[256];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+int g_forMe = 0, g_frameBegins = 0;
+void OnLinkPost(int ev) {
+  if (ev == EV_FRAME_FOR_ME) ++g_forMe;
+  if (ev == EV_RX_FRAME_BEGIN || ev == EV_AQC_FRAME_BEGIN) ++g_frameBegins;
+}
+void OnMonitorPost(int) {}
+
+void PumpCard() {
+  AudioSim_Advance(kAudioInFrames);
+  Audio_InputStep();
+  while (Audio_ProcessStep()) {
+  }
+  AleEventRecord rec;
+  while (AleEvent_Pop(&rec)) {
+    if (g_verbose && rec.id == EV_ALE_WORD)
+      g_wordLog.push_back(Format("  word %06X votes %2d golay %d%s\n", rec.word.word, rec.word.voteErrors,
+                                 rec.word.golayErrors, rec.word.bad ? " bad" : ""));
+    // The engine worker's share: words and frame begins to the parser.
+    if (rec.id == EV_ALE_WORD) AleRx_OnWord(rec.word);
+    else if (rec.id == EV_RX_FRAME_BEGIN || rec.id == EV_AQC_FRAME_BEGIN) AleRx_OnFrameBegin(rec.id);
+  }
+  if (AudioSim_OutputPending() > 48000) {  // what the idle card plays is not kept
+    static std::vector<int16_t> sink(96000);
+    AudioSim_TakeOutput(sink.data(), sink.size());
+  }
+}
+
+// The receiving station: one own address, one channel, the real receive chain
+// behind the simulated sound card; what the interpreter concludes is counted here.
+void StationUp() {
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Display_ResetForTest();
+  AleRx_ResetForTest();
+  AleRx_ResetCallForTest();
+  AleTx_BuilderResetForTest();
+  Db_SetOwnAddress(kOwn, 0);
+  ChannelRecord *ch = Db_GetChannel(1);
+  ch->inUse = 1;
+  ch->selfAddress = 0;
+  Db_SetCurrentChannel(1);
+  if (g_verbose) {
+    Db_SetTraceRxWords(1);
+    Db_SetTraceEvents(1);
+  }
+  AleRx_SetPostHooksForTest(OnLinkPost, OnMonitorPost);
+  static PrintCounter prints;
+  g_prints = &prints;
+  Notify_SetPort(&prints);
+  AleModem_Init(nullptr);
+  Audio_ResetForTest();
+  AudioSim_ResetForTest();
+  PlatformAudio_SetInputRoute("sim");
+  PlatformAudio_SetOutputRoute("sim");
+  SoundCardHooks h;  // the radio and the 110A modem are not part of the figure
+  h.pttOn = [] {};
+  h.pttOff = [] {};
+  h.is110AActive = [] { return 0; };
+  h.warning = [](const char *) {};
+  Audio_SetHooksForTest(h);
+  Audio_SetThreadsForTest(false);
+  // The demodulator feeds the word layer, as the station wires it.
+  const FskWordLayer words{AleModem_OnSymbol, AleModem_AnySyncSeen};
+  FskDemod_SetWordLayer(&words);
+}
+
+struct Outcome {
+  int sent[kFrameKinds] = {};
+  int got[kFrameKinds] = {};
+  int falseEvents = 0;   // a sounding or call line that was not the frame sent
+  int frameBegins = 0;
+  double seconds = 0.0;
+};
+
+bool IsSoundingLine(const std::string &s) {
+  return s.find("[SND]") != std::string::npos;
+}
+bool IsCallLine(const std::string &s) { return s.find("][TO ][") != std::string::npos; }
+bool NamesCaller(const std::string &s) {
+  return s.find(std::string("[TIS][") + kCaller) != std::string::npos;
+}
+
+// One point: `frames` of each kind, interleaved, each through its own draw of the
+// channel (independent fading and noise), with random silence between frames.
+Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
+  Outcome out;
+  std::vector<uint32_t> words[kFrameKinds];
+  for (int k = 0; k < kFrameKinds; ++k) words[k] = BuildFrame(static_cast<FrameKind>(k));
+  StationUp();
+  std::vector<double> audio[kFrameKinds];
+  for (int k = 0; k < kFrameKinds; ++k) audio[k] = FrameAudio(words[k]);
+  Audio_OpenSoundCard();
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> gapMs(300, 1000);
+  std::vector<int16_t> block;
+  block.reserve(kAudioInFrames);
+  uint64_t samples = 0;
+  auto push = [&](double v) {
+    double s = std::lround(v * 32768.0);
+    block.push_back(static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, s))));
+    if (block.size() == static_cast<size_t>(kAudioInFrames)) {
+      AudioSim_FeedInput(block.data(), block.size());
+      PumpCard();
+      block.clear();
+    }
+    ++samples;
+  };
+  for (int f = 0; f < frames * kFrameKinds; ++f) {
+    const int kind = f % kFrameKinds;
+    ChannelParams p;
+    p.rate = 48000;
+    p.noise = true;
+    p.bandLimitedNoise = false;
+    p.snrDb = snr;
+    p.offsetHz = c.offsetHz;
+    p.seed = seed * 7919u + static_cast<unsigned>(f) * 104729u + 1u;
+    Channel_SetFading(&p, c.fading);
+    ChannelModel ch(p);
+    g_forMe = 0;
+    g_prints->Take();
+    g_wordLog.clear();
+    const int lead = gapMs(rng) * 48;
+    for (int i = 0; i < lead; ++i) push(ch.Process(0.0));
+    for (double v : audio[kind]) push(ch.Process(v));
+    // The frame is over once a word after it has been read as bad; noise words that
+    // pass the quality limits may hold it open a word or two longer.
+    for (int i = 0; i < 48 * 1600; ++i) push(ch.Process(0.0));
+    bool ok = false;
+    std::vector<std::string> got = g_prints->Take();
+    for (const std::string &line : got) {
+      const bool snd = IsSoundingLine(line), call = IsCallLine(line);
+      if (!snd && !call) continue;
+      if (kind == FRAME_SOUNDING && snd && NamesCaller(line) && !ok) ok = true;
+      else ++out.falseEvents;
+    }
+    if (kind != FRAME_SOUNDING) {
+      ok = g_forMe >= 1;
+      if (g_forMe > 1) out.falseEvents += g_forMe - 1;
+    }
+    ++out.sent[kind];
+    out.got[kind] += ok ? 1 : 0;
+    if (g_verbose && (!ok || g_forMe > 1)) {
+      std::string text = Format("%s %.0f dB: %s %d missed (%d FOR ME)\n", c.title, snr, kKindTitle[kind], f,
+                                g_forMe);
+      for (const std::string &line : got) text += "  " + line;
+      for (const std::string &line : g_wordLog) text += line;
+      std::fputs(text.c_str(), stderr);
+    }
+  }
+  Audio_CloseSoundCard();
+  out.frameBegins = g_frameBegins;
+  out.seconds = samples / 48000.0;
+  return out;
+}
+
+// Pure noise: everything printed, concluded or begun is false.
+Outcome RunNoise(double minutes, unsigned seed) {
+  Outcome out;
+  StationUp();
+  Audio_OpenSoundCard();
+  ChannelParams p;
+  p.rate = 48000;
+  p.noise = true;
+  p.bandLimitedNoise = false;
+  p.snrDb = 0.0;  // the level of the noise at 0 dB SNR; the receiver has no gain control
+  p.seed = seed;
+  ChannelModel ch(p);
+  std::vector<int16_t> block(kAudioInFrames);
+  const long blocks = static_cast<long>(minutes * 60.0 * 48000.0 / kAudioInFrames);
+  g_forMe = 0;
+  for (long b = 0; b < blocks; ++b) {
+    for (int i = 0; i < kAudioInFrames; ++i) {
+      double s = std::lround(ch.Process(0.0) * 32768.0);
+      block[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, s)));
+    }
+    AudioSim_FeedInput(block.data(), block.size());
+    PumpCard();
+    for (const std::string &line : g_prints->Take())
+      if (IsSoundingLine(line) || IsCallLine(line)) ++out.falseEvents;
+  }
+  Audio_CloseSoundCard();
+  out.falseEvents += g_forMe;
+  out.frameBegins = g_frameBegins;
+  out.seconds = blocks * kAudioInFrames / 48000.0;
+  return out;
+}
+
+// The ideal noncoherent 8-FSK detector with hard decisions, perfect timing and sync:
+// 2-of-3 vote per bit, then Golay correcting up to 3 errors per half.
+double IdealWordSuccess(double snrDb) {
+  const double esn0 = std::pow(10.0, snrDb / 10.0) * 3000.0 * 0.008;
+  double ps = 0.0, binom = 1.0;
+  for (int k = 1; k <= 7; ++k) {
+    binom = binom * (7 - k + 1) / k;
+    ps += ((k % 2) ? 1.0 : -1.0) * binom / (k + 1) * std::exp(-k * esn0 / (k + 1));
+  }
+  const double pb = ps * 4.0 / 7.0;
+  const double pv = 3 * pb * pb * (1 - pb) + pb * pb * pb;
+  double half = 0.0, c = 1.0;
+  for (int k = 0; k <= 3; ++k) {
+    if (k > 0) c = c * (24 - k + 1) / k;
+    half += c * std::pow(pv, k) * std::pow(1 - pv, 24 - k);
+  }
+  return half * half;
+}
+
+struct Job {
+  int caseIndex;  // -1: pure noise
+  double snr;
+};
+
+bool WriteAll(int fd, const void *p, size_t n) {
+  const char *c = static_cast<const char *>(p);
+  while (n > 0) {
+    ssize_t w = ::write(fd, c, n);
+    if (w <= 0) return false;
+    c += w;
+    n -= static_cast<size_t>(w);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, void *p, size_t n) {
+  char *c = static_cast<char *>(p);
+  while (n > 0) {
+    ssize_t r = ::read(fd, c, n);
+    if (r <= 0) return false;
+    c += r;
+    n -= static_cast<size_t>(r);
+  }
+  return true;
+}
+
+void Usage() {
+  std::fprintf(stderr,
+               "usage: ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M]\n"
+               "                   [--only CASE] [--verbose]\n"
+               "  CASE: awgn, +60, -60, good, poor, noise; --verbose: the lines and words of every\n"
+               "  frame missed, on standard error\n");
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  int frames = 200, jobs = 8, lo = -10, hi = 6;
+  double noiseMinutes = 10.0;
+  std::string only;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--frames" && i + 1 < argc) frames = std::max(1, std::atoi(argv[++i]));
+    else if (a == "--jobs" && i + 1 < argc) jobs = std::max(1, std::min(8, std::atoi(argv[++i])));
+    else if (a == "--snr" && i + 2 < argc) {
+      lo = std::atoi(argv[++i]);
+      hi = std::atoi(argv[++i]);
+    } else if (a == "--noise-minutes" && i + 1 < argc) noiseMinutes = std::atof(argv[++i]);
+    else if (a == "--only" && i + 1 < argc) only = argv[++i];
+    else if (a == "--verbose") g_verbose = true;
+    else {
+      Usage();
+      return 2;
+    }
+  }
+  const char *const kKeys[kCaseCount] = {"awgn", "+60", "-60", "good", "poor"};
+  std::vector<Job> todo;
+  if (only.empty() || only == "noise") {
+    if (noiseMinutes > 0) todo.push_back({-1, 0.0});
+  }
+  for (int c = 0; c < kCaseCount; ++c) {
+    if (!only.empty() && only != kKeys[c]) continue;
+    for (int s = lo; s <= hi; ++s) todo.push_back({c, double(s)});
+  }
+  if (todo.empty()) {
+    Usage();
+    return 2;
+  }
+  std::vector<Outcome> results(todo.size());
+  std::map<pid_t, std::pair<size_t, int>> running;  // child -> job, its pipe
+  size_t next = 0, done = 0;
+  while (done < todo.size()) {
+    while (next < todo.size() && static_cast<int>(running.size()) < jobs) {
+      int fds[2];
+      if (::pipe(fds) != 0) {
+        std::perror("pipe");
+        return 1;
+      }
+      std::fflush(nullptr);
+      pid_t pid = ::fork();
+      if (pid < 0) {
+        std::perror("fork");
+        return 1;
+      }
+      if (pid == 0) {
+        ::close(fds[0]);
+        const Job &j = todo[next];
+        Outcome o = j.caseIndex < 0
+                        ? RunNoise(noiseMinutes, 424242u)
+                        : RunPoint(kCases[j.caseIndex], j.snr, frames, 1000u + static_cast<unsigned>(next));
+        _exit(WriteAll(fds[1], &o, sizeof o) ? 0 : 1);
+      }
+      ::close(fds[1]);
+      running[pid] = {next, fds[0]};
+      ++next;
+    }
+    int status = 0;
+    pid_t pid = ::wait(&status);
+    if (pid < 0) {
+      std::perror("wait");
+      return 1;
+    }
+    auto it = running.find(pid);
+    if (it == running.end()) continue;
+    // A child's result is small and written just before it exits, so it waits in
+    // the pipe for us.
+    if (!ReadAll(it->second.second, &results[it->second.first], sizeof(Outcome)) || status != 0) {
+      std::fprintf(stderr, "ale-station: point %zu failed\n", it->second.first);
+      return 1;
+    }
+    ::close(it->second.second);
+    running.erase(it);
+    ++done;
+    std::fprintf(stderr, "\r%zu/%zu points", done, todo.size());
+  }
+  std::fprintf(stderr, "\n");
+
+  std::printf("Whole-station ALE reception: %d frames of each kind per point, 48 kHz input,\n"
+              "white noise over the whole band, SNR in 3 kHz against the tones' power.\n"
+              "sounding: TIS %s x2, printed; call: scanning call + TO section + TIS to %s,\n"
+              "concluded FOR ME; TO+TIS: one TO word then TIS, concluded FOR ME.\n\n",
+              frames, kCaller, kOwn);
+  for (size_t j = 0; j < todo.size(); ++j) {
+    if (todo[j].caseIndex >= 0) continue;
+    const Outcome &o = results[j];
+    std::printf("Pure noise, %.1f minutes: %d call or sounding lines printed or FOR ME concluded, "
+                "%d frame starts\n\n",
+                o.seconds / 60.0, o.falseEvents, o.frameBegins);
+  }
+  for (int c = 0; c < kCaseCount; ++c) {
+    bool any = false;
+    for (const Job &j : todo) any |= j.caseIndex == c;
+    if (!any) continue;
+    std::printf("%s\n%7s %9s %9s %9s %7s %7s | %12s %12s\n", kCases[c].title, "SNR dB", kKindTitle[0],
+                kKindTitle[1], kKindTitle[2], "false", "starts", "ideal word", "ideal sound");
+    for (size_t j = 0; j < todo.size(); ++j) {
+      if (todo[j].caseIndex != c) continue;
+      const Outcome &o = results[j];
+      std::printf("%7.0f", todo[j].snr);
+      for (int k = 0; k < kFrameKinds; ++k)
+        std::printf(" %8.1f%%", o.sent[k] ? 100.0 * o.got[k] / o.sent[k] : 0.0);
+      std::printf(" %7d %7d", o.falseEvents, o.frameBegins);
+      if (c <= 2) {
+        double w = IdealWordSuccess(todo[j].snr);
+        std::printf(" | %11.1f%% %11.1f%%", 100.0 * w, 100.0 * w * w);
+      }
+      std::printf("\n");
+    }
+    std::printf("\n");
+  }
+  std::printf("Targets: two-word soundings >= 90%% at -6 dB on AWGN; +-60 Hz within 1 dB of no offset;\n"
+              "CCIR good never below CCIR poor; pure noise: no call and no sounding.\n"
+              "Ideal: hard decisions, perfect timing and sync (no frequency offset).\n");
+  return 0;
+}
