@@ -159,7 +159,7 @@ int main(int argc, char **argv) {
   const std::vector<Row> all = {
       {M110A_75NS, kAwgn, 0, 1e-5, 0, {-6, -4, -2, 0}, true, false},
       {M110A_150S, kAwgn, 0, 1e-5, 0, {-4, -2, 0, 2}, true, false},
-      {M110A_300S, kAwgn, 0, 1e-5, 0, {-2, 0, 2, 4}, true, false},
+      {M110A_300S, kAwgn, 0, 1e-5, 0, {-4, -3, -2, 0, 2, 4}, true, false},
       {M110A_600S, kAwgn, 0, 1e-5, 0.1, {-1, 0, 1, 2, 3}, true, true},
       {M110A_1200S, kAwgn, 0, 1e-5, 3.2, {2, 3, 4, 5, 6}, true, false},
       {M110A_2400S, kAwgn, 10, 1e-5, 7.1, {6, 7, 8, 9, 10}, true, true},
@@ -170,13 +170,13 @@ int main(int argc, char **argv) {
       {M110A_300L, kPoor, 0, 1e-5, 0, {0, 2, 4, 6}, false, false},
       {M110A_600L, kPoor, 7, 1e-5, 0, {2, 3, 4, 5, 6, 7}, false, false},
       {M110A_1200L, kPoor, 11, 1e-5, 0, {6, 7, 8, 9, 10, 11}, false, false},
-      {M110A_2400L, kPoor, 18, 1e-5, 0, {12, 13, 14, 15, 16, 17, 18}, false, false},
+      {M110A_2400L, kPoor, 18, 1e-5, 0, {8, 10, 12, 13, 14, 15, 16, 17, 18}, false, false},
       {M110A_4800S, kPoorSlow, 27, 1e-3, 0, {20, 22, 24, 26, 28}, false, false},
-      {M110A_2400L, kPoorFast, 30, 1e-3, 0, {18, 21, 24, 27, 30}, false, false},
-      {M110A_2400L, kLong1, 30, 1e-5, 0, {18, 21, 24, 27, 30}, false, false},
-      {M110A_300L, kLong5, 7, 1e-5, 0, {2, 3, 4, 5, 6, 7}, false, false},
-      {M110A_150L, kLong5, 5, 1e-5, 0, {0, 1, 2, 3, 4, 5}, false, false},
-      {M110A_75NL, kLong5, 2, 1e-5, 0, {-3, -2, -1, 0, 1, 2}, false, false},
+      {M110A_2400L, kPoorFast, 30, 1e-3, 0, {12, 15, 18, 21, 24, 27, 30}, false, false},
+      {M110A_2400L, kLong1, 30, 1e-5, 0, {12, 15, 18, 21, 24, 27, 30}, false, false},
+      {M110A_300L, kLong5, 7, 1e-5, 0, {-1, 0, 1, 2, 3, 4, 5, 6, 7}, false, false},
+      {M110A_150L, kLong5, 5, 1e-5, 0, {-3, -2, -1, 0, 1, 2, 3, 4, 5}, false, false},
+      {M110A_75NL, kLong5, 2, 1e-5, 0, {-5, -4, -3, -2, -1, 0, 1, 2}, false, false},
   };
   std::vector<Row> rows;
   for (const Row &r : all) {
