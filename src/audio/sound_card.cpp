@@ -22,6 +22,7 @@
 #include "platform/audio.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ struct Card {
   std::mutex inputLock;
   std::unique_ptr<HeaderQueue> outputDone, inputDone, inputWork;
   std::atomic<int> processStop{1}, inputStop{1};
+  // The two threads sleep on these until the card or the other thread hands
+  // them a buffer.
+  Wakeup processWake, inputWake;
   PlatformThread *processThread = nullptr;
   PlatformThread *inputThread = nullptr;
   std::atomic<int> state{0};
@@ -127,9 +131,11 @@ SoundCardHooks g_active;
 
 void OnOutputDone(void *, AudioHeader *h) {
   if (C().outputDone) C().outputDone->Push(h);
+  C().processWake.Signal();
 }
 void OnInputDone(void *, AudioHeader *h) {
   if (C().inputDone) C().inputDone->Push(h);
+  C().inputWake.Signal();
 }
 
 AudioHeader *NextOutputHeader() {
@@ -201,18 +207,20 @@ void AllocRing(Ring &r, int frames) {
   r.next = 0;
 }
 
-// Sleeps only when a step found nothing to do: on a busy machine a 1 ms sleep
-// can take tens of ms, and one block per sleep would fall behind the card.
+// Sleeps only when a step found nothing to do, until a buffer comes back;
+// the timeout only bounds what a missed wake-up could cost.
+constexpr int kAudioIdleWaitMs = 100;
+
 void ProcessLoop(void *) {
   while (!C().processStop.load()) {
-    if (Audio_ProcessStep() == 0) Platform_SleepMs(1);
+    if (Audio_ProcessStep() == 0) C().processWake.Wait(kAudioIdleWaitMs);
   }
 }
 
 void InputLoop(void *) {
   while (!C().inputStop.load()) {
     Audio_InputStep();
-    Platform_SleepMs(1);
+    C().inputWake.Wait(kAudioIdleWaitMs);
   }
 }
 
@@ -389,6 +397,7 @@ void Audio_InputStep() {
       if (i >= 0 && i < kAudioRingSize) c.inState[i] = IN_WAITING;
     }
     c.inputWork->Push(h);
+    c.processWake.Signal();
     Audio_QueueInputBuffer();
   }
 }
@@ -502,6 +511,8 @@ void Audio_CloseSoundCard() {
   if (!c.open) return;
   c.processStop.store(1);
   c.inputStop.store(1);
+  c.processWake.Signal();
+  c.inputWake.Signal();
   c.state.store(AUDIO_STATE_CLOSED);
   // Both threads end before anything they touch is released.
   Platform_JoinThread(c.processThread);

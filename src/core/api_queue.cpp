@@ -7,6 +7,7 @@
 
 #include "core/display/display.h"
 #include "platform/sleep.h"
+#include "platform/wake.h"
 
 namespace {
 // Written once at start-up, read by every poster.
@@ -53,7 +54,10 @@ int Api_PostEvent(ApiEvent *ev) {
   if (ev == nullptr) return 0;
   // Counted before the push: the worker may execute it at once.
   postedCount.fetch_add(1);
-  if (Queue_Push(apiQueue.load(), ev) != nullptr) return 1;
+  if (Queue_Push(apiQueue.load(), ev) != nullptr) {
+    Platform_WakeWorker();
+    return 1;
+  }
   postedCount.fetch_sub(1);
   Api_FreeEvent(ev);
   if (Display_CurrentLine().empty())

@@ -348,11 +348,14 @@ class FileInput : public AudioInput {
       } else {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         uint64_t due = static_cast<uint64_t>(elapsed) * kAudioRate / 1000000;
-        if (due <= delivered) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Sleeps until the whole buffer is due, as a card fills it, rather
+        // than waking every few ms for a sliver of it.
+        if (due < delivered + room) {
+          const uint64_t waitUs = (delivered + room - due) * 1000000 / kAudioRate + 1;
+          std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(waitUs, 20000)));
           continue;
         }
-        n = Source(dst, std::min<uint64_t>(room, due - delivered), 0);
+        n = Source(dst, room, 0);
       }
       delivered += n;
       if (!h || n == 0) continue;

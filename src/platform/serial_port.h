@@ -78,6 +78,8 @@ class SerialPort {
   // Closing a port that is not open is an error (which callers ignore).
   int Close();
   bool IsOpen() const;
+  // The open descriptor (-1 when closed), for waiting on input.
+  int Fd() const { return fd_; }
   // Why the last Open failed, for the operator: the device path and the
   // reason ("/dev/ttyUSB0: Permission denied"); empty after a good open.
   std::string OpenFailure() const;

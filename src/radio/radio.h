@@ -77,6 +77,9 @@ void Radio_OnTxPollTimer();
 
 // ---- Replies and polling ----
 void Serial_PollPorts();
+// The descriptors Serial_PollPorts and Atu_Poll read, for the worker to wait on
+// (at most max); returns how many were written.
+int Serial_PollFds(int* fds, int max);
 void Radio_OnReply(const uint8_t* bytes, int length);
 // The two bytes that end a radio reply (both 0 before any set-up).
 void Radio_SetReplyTerminators(uint8_t a, uint8_t b);

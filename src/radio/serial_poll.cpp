@@ -118,6 +118,19 @@ void Serial_PollPorts() {
   }
 }
 
+int Serial_PollFds(int* fds, int max) {
+  int n = 0;
+  auto add = [&](const SerialPort& port) {
+    if (n < max && port.IsOpen() && port.Fd() >= 0) fds[n++] = port.Fd();
+  };
+  add(CatPort);
+  ConfigRecord* cfg = Db_GetConfig();
+  if (cfg->gpsPortEnabled == 1) add(GpsPort);
+  if (cfg->emulationPortChanged == 1) add(EmulationPort);
+  add(AtuPort);
+  return n;
+}
+
 void SerialPoll_Reset() {
   g_radioAcc = Accumulator();
   g_emuAcc = Accumulator();

@@ -28,6 +28,7 @@
 #include "core/events.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
+#include "platform/wake.h"
 #include "datalink/gps.h"
 #include "datalink/mail.h"
 #include "datalink/payload.h"
@@ -46,6 +47,8 @@ std::atomic<int> running{0};
 PlatformThread *worker = nullptr;
 thread_local bool onWorker = false;
 EngineStepHook stepHook = nullptr;
+// How long an idle worker sleeps when nothing wakes it (a backstop only).
+constexpr int kWorkerIdleWaitMs = 50;
 
 std::vector<std::string> switches;
 std::string plainArgument;
@@ -152,8 +155,11 @@ void Engine_Start() {
 void Engine_WorkerThread(void *) {
   onWorker = true;
   Lp_PublishRxKey();
+  // A port that hung up stays readable for ever: it is left out of the wait
+  // for a while so the worker does not spin on it.
+  int hungFd = -1;
+  int64_t hungUntilMs = 0;
   while (running.load() == 1) {
-    Platform_SleepMs(1);
     AleEventRecord record;
     const bool word = AleEvent_Pop(&record);
     if (word) Engine_DispatchModemEvent(&record);
@@ -164,8 +170,27 @@ void Engine_WorkerThread(void *) {
     // The audio thread's search for word sync reads the receive key through
     // this copy, renewed after each event (a command or a channel step).
     if (word || ev) Lp_PublishRxKey();
+    const bool did = word || ev != nullptr;
     Serial_PollPorts();
     Atu_Poll();
+    if (did || running.load() != 1) continue;
+    // Nothing queued: sleep until a queue or a port wakes us. The timeout
+    // only bounds what a missed wake-up could cost.
+    int fds[8];
+    int n = 0;
+    int all[8];
+    const int count = Serial_PollFds(all, 8);
+    const int64_t now = Platform_MonotonicMs();
+    for (int i = 0; i < count; ++i)
+      if (all[i] != hungFd || now >= hungUntilMs) fds[n++] = all[i];
+    uint8_t ready[8] = {};
+    Platform_WaitForWork(fds, n, kWorkerIdleWaitMs, ready);
+    for (int i = 0; i < n; ++i) {
+      if (ready[i] == 2) {
+        hungFd = fds[i];
+        hungUntilMs = Platform_MonotonicMs() + kWorkerIdleWaitMs;
+      }
+    }
   }
 }
 
@@ -190,6 +215,7 @@ bool Engine_OnWorkerThread() { return onWorker; }
 
 void Engine_Stop() {
   running.store(0);
+  Platform_WakeWorker();
   // The event being executed finishes; queued ones are not executed.
   if (worker != nullptr) {
     Platform_JoinThread(worker);

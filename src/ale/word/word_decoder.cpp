@@ -16,6 +16,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/events.h"
+#include "platform/wake.h"
 
 namespace {
 
@@ -60,9 +61,13 @@ void PostEvent(const AleEventRecord &rec) {
     if (g_events.count < g_events.capacity) {
       g_events.ring[(g_events.head + g_events.count) % g_events.capacity] = rec;
       ++g_events.count;
-      return;
+    } else {
+      dropped = ++g_events.dropped;
     }
-    dropped = ++g_events.dropped;
+  }
+  if (dropped == 0) {
+    Platform_WakeWorker();
+    return;
   }
   Display_Print("ERROR ALE Word Queue Overflowed (%u lost)\n", dropped);
 }

@@ -13,6 +13,7 @@
 #include "core/db/db.h"
 #include "core/notify.h"
 #include "core/tod.h"
+#include "core/display/log.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ struct Console {
   bool feedOn = false;
   std::deque<DisplayPiece> feed;
 };
+
+// The most either text keeps in memory. Past it the oldest part goes to the
+// day's log (when logging is on) and leaves memory, so a station that runs for
+// weeks does not grow; the desktop view shows the same bounded text.
+constexpr size_t kTextLimit = 1u << 20;
+// Trimming takes the text down to this, so it does not run on every line.
+constexpr size_t kTextTrimTo = kTextLimit - kTextLimit / 4;
 
 Console &TheConsole() {
   static Console console;
@@ -120,6 +128,7 @@ void QueueEcho(const char *text, size_t length) {
 void StoreEvent(const char *text, size_t length, bool inFront) {
   if (length == 0) return;
   Console &c = TheConsole();
+  std::string trimmed;
   {
     std::lock_guard<std::mutex> g(c.lock);
     if (inFront)
@@ -128,18 +137,37 @@ void StoreEvent(const char *text, size_t length, bool inFront) {
       c.eventPieces.emplace_back(text, length);
     c.eventSize += length;
     PushFeed(c, inFront ? DISPLAY_EVENT_FRONT : DISPLAY_EVENT_END, text, length);
+    // The newest text is in front: the oldest pieces are at the back.
+    if (c.eventSize > kTextLimit) {
+      size_t keep = c.eventSize, cut = c.eventPieces.size();
+      while (keep > kTextTrimTo && cut > 1) keep -= c.eventPieces[--cut].size();
+      for (size_t i = cut; i < c.eventPieces.size(); ++i) trimmed += c.eventPieces[i];
+      c.eventPieces.erase(c.eventPieces.begin() + static_cast<std::ptrdiff_t>(cut), c.eventPieces.end());
+      c.eventSize = keep;
+    }
   }
+  if (!trimmed.empty()) Log_WriteEvent(trimmed.c_str());
   Notify_TextChanged(NOTIFY_EVENT_TEXT, text, inFront);
 }
 
 void StoreData(const char *text, size_t length) {
   if (length == 0) return;
   Console &c = TheConsole();
+  std::string trimmed;
   {
     std::lock_guard<std::mutex> g(c.lock);
     c.dataText.append(text, length);
     PushFeed(c, DISPLAY_DATA, text, length);
+    // The oldest data text is at the start; cut after a line end where there is one.
+    if (c.dataText.size() > kTextLimit) {
+      size_t cut = c.dataText.size() - kTextTrimTo;
+      const size_t eol = c.dataText.find('\n', cut);
+      if (eol != std::string::npos && eol + 1 < c.dataText.size()) cut = eol + 1;
+      trimmed = c.dataText.substr(0, cut);
+      c.dataText.erase(0, cut);
+    }
   }
+  if (!trimmed.empty()) Log_WriteData(trimmed.c_str());
   Notify_TextChanged(NOTIFY_DATA_TEXT, text, false);
 }
 

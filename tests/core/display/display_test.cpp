@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <set>
 #include <string>
@@ -253,3 +254,36 @@ TEST(DisplayThreaded, EightPrintersOneSender) {
 }
 
 }  // namespace
+
+namespace {
+// "LINE 00042" padded with dots to 40 characters, line end included.
+std::string NumberedLine(int n) {
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "LINE %05d.............................\n", n);
+  return std::string(buf, 40);
+}
+}  // namespace
+
+TEST_F(DisplayTest, EventTextStaysBoundedAndKeepsTheNewestRun) {
+  constexpr int kLines = 60000;  // 2.4 MB printed
+  for (int i = 0; i < kLines; ++i) Display_Print("%s", NumberedLine(i).c_str());
+  const std::string text = Display_GetEventText();
+  EXPECT_LE(text.size(), 1u << 20);
+  EXPECT_GE(text.size(), 700000u);
+  ASSERT_EQ(text.size() % 40, 0u);
+  // Newest first, every line whole and none missing down to the oldest kept.
+  for (size_t at = 0, n = kLines - 1; at < text.size(); at += 40, --n)
+    ASSERT_EQ(text.compare(at, 40, NumberedLine(static_cast<int>(n))), 0) << "at " << at;
+}
+
+TEST_F(DisplayTest, DataTextStaysBoundedAndKeepsTheNewestRun) {
+  constexpr int kLines = 60000;
+  for (int i = 0; i < kLines; ++i) Display_PrintData("%s", NumberedLine(i).c_str());
+  const std::string text = Display_GetDataText();
+  EXPECT_LE(text.size(), 1u << 20);
+  EXPECT_GE(text.size(), 700000u);
+  ASSERT_EQ(text.size() % 40, 0u);
+  const size_t lines = text.size() / 40;
+  for (size_t k = 0; k < lines; ++k)
+    ASSERT_EQ(text.compare(k * 40, 40, NumberedLine(static_cast<int>(kLines - lines + k))), 0) << "line " << k;
+}
