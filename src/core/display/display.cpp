@@ -37,7 +37,7 @@ struct Console {
 // The most either text keeps in memory. Past it the oldest part goes to the
 // day's log (when logging is on) and leaves memory, so a station that runs for
 // weeks does not grow; the desktop view shows the same bounded text.
-constexpr size_t kTextLimit = 1u << 20;
+constexpr size_t kTextLimit = 512u << 10;
 // Trimming takes the text down to this, so it does not run on every line.
 constexpr size_t kTextTrimTo = kTextLimit - kTextLimit / 4;
 

@@ -91,7 +91,9 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText);
 // texts and hands each, in call order, to send on its own thread. Texts that
 // send prints are shown locally but not echoed again (no echo loop). The queue
 // holds kEchoQueueLimit texts; when nobody pumps, the oldest are dropped.
-constexpr size_t kEchoQueueLimit = 65536;
+// Small: the remote interface moves texts to its own outbox as they come, so
+// this only fills while nobody listens, and then it is only a backlog to drop.
+constexpr size_t kEchoQueueLimit = 4096;
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
 size_t Display_EchoDropped();
 // Called (outside the queue's lock) after each text is queued for echo, so a

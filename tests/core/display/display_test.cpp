@@ -265,11 +265,11 @@ std::string NumberedLine(int n) {
 }  // namespace
 
 TEST_F(DisplayTest, EventTextStaysBoundedAndKeepsTheNewestRun) {
-  constexpr int kLines = 60000;  // 2.4 MB printed
+  constexpr int kLines = 30000;  // 1.2 MB printed
   for (int i = 0; i < kLines; ++i) Display_Print("%s", NumberedLine(i).c_str());
   const std::string text = Display_GetEventText();
-  EXPECT_LE(text.size(), 1u << 20);
-  EXPECT_GE(text.size(), 700000u);
+  EXPECT_LE(text.size(), 512u << 10);
+  EXPECT_GE(text.size(), 393216u - 40);  // trimmed to three quarters, whole lines
   ASSERT_EQ(text.size() % 40, 0u);
   // Newest first, every line whole and none missing down to the oldest kept.
   for (size_t at = 0, n = kLines - 1; at < text.size(); at += 40, --n)
@@ -277,11 +277,11 @@ TEST_F(DisplayTest, EventTextStaysBoundedAndKeepsTheNewestRun) {
 }
 
 TEST_F(DisplayTest, DataTextStaysBoundedAndKeepsTheNewestRun) {
-  constexpr int kLines = 60000;
+  constexpr int kLines = 30000;
   for (int i = 0; i < kLines; ++i) Display_PrintData("%s", NumberedLine(i).c_str());
   const std::string text = Display_GetDataText();
-  EXPECT_LE(text.size(), 1u << 20);
-  EXPECT_GE(text.size(), 700000u);
+  EXPECT_LE(text.size(), 512u << 10);
+  EXPECT_GE(text.size(), 393216u - 40);  // trimmed to three quarters, whole lines
   ASSERT_EQ(text.size() % 40, 0u);
   const size_t lines = text.size() / 40;
   for (size_t k = 0; k < lines; ++k)
