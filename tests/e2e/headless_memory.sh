@@ -25,6 +25,9 @@ wait_listings() {
   done
 }
 
+# Under AddressSanitizer freed blocks wait in a quarantine, which would count
+# as growth here: memory is reused at once, as in a release build.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
 mkdir "$dir/station"
 mkfifo "$dir/cmd"
 exec {hold}<>"$dir/cmd"
