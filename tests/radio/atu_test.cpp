@@ -151,6 +151,19 @@ TEST_F(AtuTest, BypassWithoutScanAntennaSendsOnlyBypass) {
   EXPECT_EQ(Written(4), Frame(0x2C));
 }
 
+TEST_F(AtuTest, BypassSelectsTheScanAntennaFirst) {
+  Enable();
+  Db_SetScanAntenna(1);
+  Atu_Bypass();
+  EXPECT_EQ(Written(8), Cat({Frame(0x0A), Frame(0x2C)}));  // ANT1, BYPASS
+  Db_SetScanAntenna(2);
+  Atu_Bypass();
+  EXPECT_EQ(Written(8), Cat({Frame(0x0B), Frame(0x2C)}));  // ANT2, BYPASS
+  Db_SetScanAntenna(3);  // no such antenna: bypass alone
+  Atu_Bypass();
+  EXPECT_EQ(Written(4), Frame(0x2C));
+}
+
 TEST_F(AtuTest, NoMatchUnkeysAndPrintsOneLine) {
   Enable();
   PtyPair cat;

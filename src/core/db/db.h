@@ -37,14 +37,6 @@ void Db_ResetAllLqa();
 void Db_SetPath(const char *path);
 const char *Db_GetPath();
 
-// ---- Options the configuration record has no field for yet ----
-// The "Linked Batch File" switch: the link scripts also start linkup.bat and
-// linkdown.bat. 0 until the record holds it.
-int Db_IsLinkBatchFiles();
-// The antenna port the tuner selects while scanning (1 or 2; others none).
-// 0 until the record holds it.
-int Db_GetScanAntenna();
-
 // ---- Channels and scan groups ----
 ChannelRecord *Db_GetChannelTable();
 ChannelRecord *Db_GetChannel(int channel);

@@ -274,6 +274,3 @@ void Db_SetAmbushTerminate(int slot, int value) {
   if (static_cast<unsigned>(slot) >= static_cast<unsigned>(kDbAmbushCount)) return;
   Cfg().ambushTerminate[slot] = value;
 }
-
-int Db_IsLinkBatchFiles() { return 0; }
-int Db_GetScanAntenna() { return 0; }

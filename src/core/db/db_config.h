@@ -72,7 +72,7 @@ struct ConfigRecord {
   int32_t tuneWords;
   int32_t soundingMode;
   int32_t micInput;
-  int32_t reserved0;
+  int32_t linkBatchFiles;  // 1: linkup.bat/linkdown.bat run with the link scripts (0 where never set)
   int32_t mailFileCounter;
   int32_t listenAddress;  // IPv4, bytes in network order
   int32_t remotePort;     // low 16 bits in network byte order
@@ -107,7 +107,7 @@ struct ConfigRecord {
   int32_t traceSerial;
   uint8_t recorderEnabled;
   uint8_t pad4[3];
-  int32_t reserved2;
+  int32_t scanAntenna;  // tuner antenna while scanning: 1 ANT1, 2 ANT2, other none (0 where never set)
   int32_t voiceIdEnabled;
   int32_t rxAutoFill;
   int32_t mailGatewayEnabled;
@@ -240,6 +240,8 @@ static_assert(sizeof(ConfigRecord) == 14444);
   SWITCH(LinkedTwx, LinkedTwx, linkedTwx)                                  \
   SWITCH(DisplaySoundings, DisplaySoundings, displaySoundings)             \
   SWITCH(ListenCalls, ListenCalls, listenCalls)                            \
+  SWITCH(LinkBatchFiles, LinkBatchFiles, linkBatchFiles)                  \
+  INT(ScanAntenna, scanAntenna)                                            \
   SWITCH(FrequencyDisplay, FrequencyDisplay, frequencyDisplay)             \
   SWITCH(TraceCommands, TraceCommands, traceCommands)                      \
   SWITCH(TraceRxWords, TraceRxWords, traceRxWords)                         \
@@ -409,6 +411,7 @@ static_assert(offsetof(ConfigRecord, waveOutDevice) == 14020);
 static_assert(offsetof(ConfigRecord, tuneWords) == 14024);
 static_assert(offsetof(ConfigRecord, soundingMode) == 14028);
 static_assert(offsetof(ConfigRecord, micInput) == 14032);
+static_assert(offsetof(ConfigRecord, linkBatchFiles) == 14036);
 static_assert(offsetof(ConfigRecord, mailFileCounter) == 14040);
 static_assert(offsetof(ConfigRecord, listenAddress) == 14044);
 static_assert(offsetof(ConfigRecord, remotePort) == 14048);
@@ -437,6 +440,7 @@ static_assert(offsetof(ConfigRecord, frequencyDisplay) == 14136);
 static_assert(offsetof(ConfigRecord, traceCommands) == 14140);
 static_assert(offsetof(ConfigRecord, traceSerial) == 14164);
 static_assert(offsetof(ConfigRecord, recorderEnabled) == 14168);
+static_assert(offsetof(ConfigRecord, scanAntenna) == 14172);
 static_assert(offsetof(ConfigRecord, voiceIdEnabled) == 14176);
 static_assert(offsetof(ConfigRecord, rxAutoFill) == 14180);
 static_assert(offsetof(ConfigRecord, mailGatewayEnabled) == 14184);

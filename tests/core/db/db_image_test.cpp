@@ -65,6 +65,42 @@ TEST_F(DbTest, SaveWritesWholeImageWithCrcAndKnownBytes) {
   EXPECT_FALSE(Exists(path_ + ".tmp"));
 }
 
+// The link batch switch and the scanning antenna live in two words of the
+// record that older files leave 0: off, and no antenna while scanning.
+TEST_F(DbTest, LinkBatchAndScanAntennaWordsOfTheRecord) {
+  OpenAndSave();
+  auto b = ReadFile(path_);
+  EXPECT_EQ(Le32(b, kConfigOffset + 14036), 0u);
+  EXPECT_EQ(Le32(b, kConfigOffset + 14172), 0u);
+  EXPECT_EQ(Db_IsLinkBatchFiles(), 0);
+  EXPECT_EQ(Db_GetScanAntenna(), 0);
+
+  // Written by hand: 1 at 14036, 2 at 14172, the CRC made again.
+  b[kConfigOffset + 14036] = 1;
+  b[kConfigOffset + 14172] = 2;
+  const uint32_t crc = Crc(b);
+  for (int i = 0; i < 4; ++i) b[2105008 + i] = static_cast<uint8_t>(crc >> (8 * i));
+  WriteFile(path_, b);
+  ASSERT_EQ(Db_Load(), 1);
+  EXPECT_EQ(Db_IsLinkBatchFiles(), 1);
+  EXPECT_EQ(Db_GetScanAntenna(), 2);
+  EXPECT_EQ(Db_IsRecorderEnabled(), 0);  // the neighbours stay as they were
+  EXPECT_EQ(Db_IsVoiceIdEnabled(), 0);
+  EXPECT_EQ(Db_GetMicInput(), 0);
+  EXPECT_EQ(Db_GetMailFileCounter(), 0);
+
+  // And the setters land on the same bytes.
+  Db_DisableLinkBatchFiles();
+  Db_SetScanAntenna(1);
+  ASSERT_EQ(Db_Save(), 1);
+  b = ReadFile(path_);
+  EXPECT_EQ(Le32(b, kConfigOffset + 14036), 0u);
+  EXPECT_EQ(Le32(b, kConfigOffset + 14172), 1u);
+  Db_EnableLinkBatchFiles();
+  ASSERT_EQ(Db_Save(), 1);
+  EXPECT_EQ(Le32(ReadFile(path_), kConfigOffset + 14036), 1u);
+}
+
 TEST_F(DbTest, ReopenKeepsSavedSettingsAndIsNoFirstRun) {
   OpenAndSave();
   Db_SetTwa(99);
