@@ -41,6 +41,11 @@
 namespace {
 
 constexpr const char *kOwn = "OWN";
+// The sound card's input level, set once as an operator would: at the lowest SNR of
+// the table (-10 dB) the tones and the noise over the whole band are together at
+// -12 dBFS RMS, so that nothing clips (the tones are then at -31 dBFS RMS). Neither
+// the demodulator nor the decoders depend on the level.
+constexpr double kInputGain = 0.0786;
 constexpr const char *kCaller = "ABC";
 
 struct ChannelCase {
@@ -245,7 +250,7 @@ Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
   block.reserve(kAudioInFrames);
   uint64_t samples = 0;
   auto push = [&](double v) {
-    double s = std::lround(v * 32768.0);
+    double s = std::lround(v * kInputGain * 32768.0);
     block.push_back(static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, s))));
     if (block.size() == static_cast<size_t>(kAudioInFrames)) {
       AudioSim_FeedInput(block.data(), block.size());
@@ -319,7 +324,7 @@ Outcome RunNoise(double minutes, unsigned seed) {
   g_forMe = 0;
   for (long b = 0; b < blocks; ++b) {
     for (int i = 0; i < kAudioInFrames; ++i) {
-      double s = std::lround(ch.Process(0.0) * 32768.0);
+      double s = std::lround(ch.Process(0.0) * kInputGain * 32768.0);
       block[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, s)));
     }
     AudioSim_FeedInput(block.data(), block.size());
@@ -472,7 +477,8 @@ int main(int argc, char **argv) {
   std::fprintf(stderr, "\n");
 
   std::printf("Whole-station ALE reception: %d frames of each kind per point, 48 kHz input,\n"
-              "white noise over the whole band, SNR in 3 kHz against the tones' power.\n"
+              "white noise over the whole band, SNR in 3 kHz against the tones' power; input\n"
+              "level: tones at -31 dBFS RMS (no clipping down to -10 dB).\n"
               "sounding: TIS %s x2, printed; call: scanning call + TO section + TIS to %s,\n"
               "concluded FOR ME; TO+TIS: one TO word then TIS, concluded FOR ME.\n\n",
               frames, kCaller, kOwn);

@@ -1,8 +1,10 @@
 // ale-wer: fraction of ALE words decoded correctly against SNR (in 3 kHz) on four
 // channels. Words are coded as on air, played from the tone table, passed through the
-// channel model at 8000 Hz and received by the station's demodulator; a word decoder
-// at the demodulator's symbol phase reads each word at its known boundary (the symbol
-// timing is the demodulator's own loop; word sync is not part of the figure).
+// channel model at 8000 Hz and received by the station's demodulator; word decoders at
+// the demodulator's symbol phase read each word at its known boundary, one from the
+// tribits alone (hard decisions) and one from the tone levels (soft decisions, the
+// station's own). The symbol timing is the demodulator's own loop; word sync is not
+// part of the figure. The input level keeps the noise of the lowest SNR unclipped.
 //   ale-wer [--words N] [--threads N]
 #include <algorithm>
 #include <atomic>
@@ -39,12 +41,13 @@ constexpr int kMinSnr = -10, kMaxSnr = 10;  // the table asked for is -6..+10; b
 struct Receiver {
   Fsk8Demodulator demod;
   WordDecoder dec{};
+  WordDecoder soft{};
   int phase = 0;
   long ticks = 0;
   long first = 0;
   const std::vector<uint32_t> *sent = nullptr;
   int skipWords = 3;  // the timing loop settles first
-  long good = 0, counted = 0;
+  long good = 0, softGood = 0, counted = 0;
 };
 
 void OnSymbol(void *ctx) {
@@ -55,15 +58,27 @@ void OnSymbol(void *ctx) {
   float level;
   r->demod.GetSymbolAtPhase(r->phase, &tribit, &level);
   WordSync_Shift(&r->dec, tribit, level);
+  FskToneLevels tones;
+  r->demod.GetToneLevelsAtPhase(r->phase, &tones);
+  WordSync_ShiftSoft(&r->soft, tribit, level, tones.level);
   if ((k + 1) % kAleBlockSymbols != 0) return;
   long w = (k + 1) / kAleBlockSymbols - 1;
   if (w < r->skipWords || w >= static_cast<long>(r->sent->size())) return;
   WordSync_Decode(&r->dec);
+  WordSync_Decode(&r->soft);
   ++r->counted;
   if (static_cast<uint32_t>(r->dec.word) == (*r->sent)[w]) ++r->good;
+  if (static_cast<uint32_t>(r->soft.word) == (*r->sent)[w]) ++r->softGood;
 }
 
-double RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
+// At -10 dB the noise over 4 kHz is 1.3 times full scale; this keeps it at -12 dBFS.
+constexpr double kInputGain = 0.2;
+
+struct Figure {
+  double hard = 0.0, soft = 0.0;
+};
+
+Figure RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
   std::vector<int16_t> table(kFskToneRows * kFskToneSamples);
   Fsk8_BuildToneTable(table.data());
   std::mt19937 rng(seed);
@@ -96,7 +111,7 @@ double RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
   std::vector<int16_t> block;
   block.reserve(kFskBlockSamples);
   auto push = [&](double v) {
-    double s = std::max(-1.0, std::min(32767.0 / 32768.0, v));
+    double s = std::max(-1.0, std::min(32767.0 / 32768.0, v * kInputGain));
     block.push_back(static_cast<int16_t>(std::lround(s * 32768.0)));
     if (block.size() == kFskBlockSamples) {
       r.demod.Demodulate(block.data(), kFskBlockSamples);
@@ -110,7 +125,12 @@ double RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
       for (int i = 0; i < kFskToneSamples; i += 6) push(ch.Process(table[sym[s] * kFskToneSamples + i] / 32768.0));
   }
   for (int i = 0; i < 64 * 60; ++i) push(ch.Process(0.0));
-  return r.counted ? static_cast<double>(r.good) / r.counted : 0.0;
+  Figure f;
+  if (r.counted) {
+    f.hard = static_cast<double>(r.good) / r.counted;
+    f.soft = static_cast<double>(r.softGood) / r.counted;
+  }
+  return f;
 }
 
 }  // namespace
@@ -128,7 +148,7 @@ int main(int argc, char **argv) {
   }
   constexpr int kCases4 = sizeof kCases / sizeof kCases[0];
   constexpr int kSnrs = kMaxSnr - kMinSnr + 1;
-  std::vector<double> result(kCases4 * kSnrs);
+  std::vector<Figure> result(kCases4 * kSnrs);
   std::atomic<int> next{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
@@ -141,16 +161,21 @@ int main(int argc, char **argv) {
   }
   for (auto &t : pool) t.join();
 
-  std::printf("ALE words decoded correctly (%d words per point), SNR in 3 kHz\n", words);
+  std::printf("ALE words decoded correctly at known boundaries (%d words per point), SNR in 3 kHz;\n"
+              "hard: from the tribits, soft: from the tone levels\n", words);
   std::printf("%8s", "SNR dB");
-  for (const auto &c : kCases) std::printf(" %12s", c.title);
+  for (const auto &c : kCases) std::printf(" %21s", c.title);
+  std::printf("\n%8s", "");
+  for (int c = 0; c < kCases4; ++c) std::printf(" %10s %10s", "hard", "soft");
   std::printf("\n");
   for (int s = 0; s < kSnrs; ++s) {
     int snr = kMinSnr + s;
     std::printf("%8d", snr);
-    for (int c = 0; c < kCases4; ++c) std::printf(" %11.1f%%", 100.0 * result[c * kSnrs + s]);
+    for (int c = 0; c < kCases4; ++c)
+      std::printf(" %9.1f%% %9.1f%%", 100.0 * result[c * kSnrs + s].hard, 100.0 * result[c * kSnrs + s].soft);
     std::printf("\n");
   }
-  std::printf("ideal detector on AWGN: 99%% of words at -7.0 dB, 90%% at -8.0 dB\n");
+  std::printf("ideal hard-decision detector on AWGN: 99%% of words at -7.0 dB, 90%% at -8.0 dB;\n"
+              "soft-decision target: 99%% at -8 dB\n");
   return 0;
 }

@@ -34,7 +34,8 @@ void RxTime(TodRecord *t) { *t = TodRecord{}; }
 uint32_t AsRead(uint32_t w) { return w; }
 
 const AleRxPort kPort = {GetSymbol, HasSync, SetSync, ClearSync, SetPhase, Sinad, Accept,
-                         OnEvent,   No,      No,      RxTime,    nullptr,  AsRead};  // no protection search step
+                         OnEvent,   No,      No,      RxTime,    nullptr,  AsRead,  // no protection search step
+                         nullptr,   nullptr};
 
 void Prepare(int words) {
   g_symbols.clear();

@@ -63,6 +63,16 @@ Fsk8Demodulator::Fsk8Demodulator() {
   std::memset(phaseBest_, 0, sizeof phaseBest_);
   std::memset(phaseSum_, 0, sizeof phaseSum_);
   std::memset(sinadRing_, 0, sizeof sinadRing_);
+  const double kTwoPi = 6.28318530717958647692;
+  for (int i = 0; i < 256; ++i) {
+    oscRe_[i] = std::cos(-kTwoPi * i / 256.0);
+    oscIm_[i] = std::sin(-kTwoPi * i / 256.0);
+  }
+  for (int q = 0; q < kFskOffsets; ++q)
+    for (int t = 0; t < 8; ++t) bankMult_[q * 8 + t] = kToneFactor[t] * 4 + (q - kFskOffsets / 2);
+  // The levels already measured stay through the clears of the DFT (a frame's end):
+  // they are what word sync reads a following frame's first word from.
+  std::memset(toneHist_, 0, sizeof toneHist_);
   InitDft();
   DoClearDft();
 }
@@ -107,6 +117,11 @@ void Fsk8Demodulator::DoClearDft() {
   std::memset(delayLine_, 0, sizeof delayLine_);
   std::memset(re_, 0, sizeof re_);
   std::memset(im_, 0, sizeof im_);
+  std::memset(bankRe_, 0, sizeof bankRe_);
+  std::memset(bankIm_, 0, sizeof bankIm_);
+  std::memset(bankInRe_, 0, sizeof bankInRe_);
+  std::memset(bankInIm_, 0, sizeof bankInIm_);
+  oscIndex_ = 0;
   for (auto &v : toneLevels_) v.store(0.0f, std::memory_order_relaxed);
   delayIndex_ = 0;
   idleSymbols_ = 0;
@@ -122,6 +137,18 @@ void Fsk8Demodulator::GetSymbolAtPhase(int pos, int *tribit, float *level) const
   int i = (head_ + (pos & 63)) & 63;
   *tribit = tribitRing_[i];
   *level = levelRing_[i];
+}
+
+void Fsk8Demodulator::GetToneLevelsAtPhase(int pos, FskToneLevels *out) const {
+  *out = toneHist_[(toneNext_ - 64 + (pos & 63)) & (kFskToneHistory - 1)];
+}
+
+void Fsk8Demodulator::GetToneLevelsAgo(int samplesAgo, FskToneLevels *out) const {
+  if (samplesAgo < 0 || samplesAgo >= kFskToneHistory) {
+    std::memset(out, 0, sizeof *out);
+    return;
+  }
+  *out = toneHist_[(toneNext_ - 1 - samplesAgo) & (kFskToneHistory - 1)];
 }
 
 float Fsk8Demodulator::SinadRatio() const {
@@ -167,6 +194,19 @@ void Fsk8Demodulator::Step(float x) {
   if (requests_.load(std::memory_order_relaxed)) ApplyRequests();
   float old = delayLine_[delayIndex_];
   delayLine_[delayIndex_] = x;
+  FskToneLevels &tones = toneHist_[toneNext_];
+  toneNext_ = (toneNext_ + 1) & (kFskToneHistory - 1);
+  for (int b = 0; b < kBank; ++b) {
+    const int k = (bankMult_[b] * oscIndex_) & 255;
+    const double pr = x * oscRe_[k], pi = x * oscIm_[k];
+    bankRe_[b] += pr - bankInRe_[delayIndex_][b];
+    bankIm_[b] += pi - bankInIm_[delayIndex_][b];
+    bankInRe_[delayIndex_][b] = pr;
+    bankInIm_[delayIndex_][b] = pi;
+    tones.level[b / 8][b % 8] =
+        static_cast<float>(std::sqrt(bankRe_[b] * bankRe_[b] + bankIm_[b] * bankIm_[b]));
+  }
+  oscIndex_ = (oscIndex_ + 1) & 255;
   delayIndex_ = (delayIndex_ + 1) & 63;
   float dx = x - old;
   float mag[28];
@@ -289,6 +329,10 @@ void FskDemod_SetSymbolPhase(int phase) { Station().SetSymbolPhase(phase); }
 int FskDemod_GetSymbolPhase() { return Station().GetSymbolPhase(); }
 void FskDemod_GetSymbolAtPhase(int pos, int *tribit, float *level) {
   Station().GetSymbolAtPhase(pos, tribit, level);
+}
+void FskDemod_GetToneLevelsAtPhase(int pos, FskToneLevels *out) { Station().GetToneLevelsAtPhase(pos, out); }
+void FskDemod_GetToneLevelsAgo(int samplesAgo, FskToneLevels *out) {
+  Station().GetToneLevelsAgo(samplesAgo, out);
 }
 const std::atomic<float> *FskDemod_GetPhaseLevels() { return Station().PhaseLevels(); }
 const std::atomic<float> *FskDemod_GetToneLevels() { return Station().ToneLevels(); }

@@ -12,6 +12,17 @@ constexpr int kFskSymbolBurst = 16;
 constexpr int kFskBlockSamples = 210;     // 26.25 ms at 8000 Hz
 constexpr int kFskSymbolSamples = 64;
 constexpr int kFskSinadWords = 147;
+// Frequency hypotheses of the soft-decision tone levels: 31.25 Hz apart, index
+// kFskOffsets / 2 at the nominal tones, so +-62.5 Hz is covered.
+constexpr int kFskOffsets = 5;
+constexpr double kFskOffsetStepHz = 31.25;
+constexpr int kFskToneHistory = 4096;  // samples of tone levels kept
+
+// The level (magnitude over one symbol) of each tribit's tone at each frequency
+// hypothesis, at one position of the symbol grid.
+struct FskToneLevels {
+  float level[kFskOffsets][8];  // [hypothesis][tribit value]
+};
 
 // Tone frequency of tribit 0..7 in Hz (the tune symbol plays tribit 0's tone).
 int Fsk8_ToneHz(int symbol);
@@ -51,6 +62,10 @@ class Fsk8Demodulator {
   void SetSymbolPhase(int p) { symbolPhase_.store(p & 63); }
   int GetSymbolPhase() const { return symbolPhase_.load(); }
   void GetSymbolAtPhase(int pos, int *tribit, float *level) const;
+  void GetToneLevelsAtPhase(int pos, FskToneLevels *out) const;
+  // The levels of the window that ended `samplesAgo` samples before the newest one
+  // (0..kFskToneHistory - 1; older is all zero).
+  void GetToneLevelsAgo(int samplesAgo, FskToneLevels *out) const;
   const std::atomic<float> *PhaseLevels() const { return levelSnapshot_; }
   const std::atomic<float> *ToneLevels() const { return toneLevels_; }
   float SinadRatio() const;
@@ -80,6 +95,20 @@ class Fsk8Demodulator {
   float delayLine_[64];
   int delayIndex_ = 0;
   float re_[32], im_[32];
+  // Tone bank of the soft decisions: one 64-sample window per tone and hypothesis,
+  // each frequency a multiple of 31.25 Hz, so that the mixing phasor repeats every
+  // 256 samples and comes from a table. Window sums run on products kept for 64
+  // samples, so what enters leaves exactly (no drift, in double precision).
+  static constexpr int kBank = kFskOffsets * 8;
+  double bankRe_[kBank], bankIm_[kBank];
+  double bankInRe_[64][kBank], bankInIm_[64][kBank];
+  int bankMult_[kBank];  // frequency in units of 31.25 Hz
+  double oscRe_[256], oscIm_[256];
+  int oscIndex_ = 0;
+  // The levels of every sample of the last 4096 (a little over one word and a
+  // symbol): word sync reads a word again at finer timing than the grid's four.
+  FskToneLevels toneHist_[kFskToneHistory];
+  int toneNext_ = 0;  // where the next sample's levels go
   float cosT_[32], sinT_[32];
   int sampleCounter_ = 0;
   float phaseBest_[64], phaseSum_[64];
@@ -127,6 +156,8 @@ int FskDemod_HasWordSync();
 void FskDemod_SetSymbolPhase(int phase);
 int FskDemod_GetSymbolPhase();
 void FskDemod_GetSymbolAtPhase(int pos, int *tribit, float *level);
+void FskDemod_GetToneLevelsAtPhase(int pos, FskToneLevels *out);
+void FskDemod_GetToneLevelsAgo(int samplesAgo, FskToneLevels *out);
 const std::atomic<float> *FskDemod_GetPhaseLevels();
 const std::atomic<float> *FskDemod_GetToneLevels();
 double FskDemod_GetSinadRatio();

@@ -240,7 +240,16 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
     }
   } else {
     g.badRun = 0;
-    if (g.state >= 13 && g.state <= 18 && !FitsTerminatorField(g.state, p)) p = kRxEndOfFrame;
+    if (g.state >= 13 && g.state <= 18 && !FitsTerminatorField(g.state, p)) {
+      if (p == PREAMBLE_TO || p == PREAMBLE_THRU) {
+        // A good calling word after the terminator is the first word of a frame sent
+        // right behind this one (an answer in the same word timing): this frame ends
+        // here, word sync stays, and the word begins the next frame.
+        AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+      } else {
+        p = kRxEndOfFrame;
+      }
+    }
   }
   g.skipCrc = false;
   const uint32_t w = g.current.word;

@@ -1,8 +1,10 @@
 #include "ale/word/word_decoder.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "ale/aqc/aqc_rx.h"
 #include "ale/frame/ale_trace.h"
@@ -11,6 +13,7 @@
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/golay.h"
+#include "ale/word/soft_word.h"
 #include "audio/fsk8.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
@@ -22,12 +25,25 @@ namespace {
 
 void QueueCallEvent(int event);
 
+static_assert(kAleSoftOffsets == kFskOffsets, "the decoders keep the demodulator's hypotheses");
+static_assert(kAleToneHistory == kFskToneHistory, "the demodulator keeps the history read");
+void StationToneLevels(int position, float (*levels)[8]) {
+  FskToneLevels t;
+  FskDemod_GetToneLevelsAtPhase(position, &t);
+  std::memcpy(levels, t.level, sizeof t.level);
+}
+void StationToneLevelsAgo(int samplesAgo, float (*levels)[8]) {
+  FskToneLevels t;
+  FskDemod_GetToneLevelsAgo(samplesAgo, &t);
+  std::memcpy(levels, t.level, sizeof t.level);
+}
+
 const AleRxPort kDefaultPort = {
     FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
     FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
     AleUtil_IsAcceptableWord,  QueueCallEvent,        AleRx_IsAqcWord,
     AleRx_IsDbmReceive,        Lp_RxTimeNow,          Lp_SearchReading,
-    AleRx_LastReading,
+    AleRx_LastReading,         StationToneLevels,     StationToneLevelsAgo,
 };
 
 const AleRxPort *g_port = &kDefaultPort;
@@ -36,9 +52,55 @@ const AleRxPort *g_port = &kDefaultPort;
 WordDecoder g_dec[4];
 int g_phase[4] = {0, 16, 32, 48};
 int g_selected = 0;
+int g_readPos = 0;  // where the selected decoder reads in word sync
 int g_bitsSinceWord = 0;
 uint32_t g_lastWord = 0;
 bool g_burstSkipDone = false;
+
+// Word sync from soft decisions. A reading that fits its symbols loosely and decodes
+// to an acceptable word is a candidate; the first opens a short window in which every
+// decoder's readings are gathered. At its close each candidate, best first, is read
+// again at the timing that gives its word's own tones the most level (the grid's four
+// phases leave a reading up to 8 samples off); the first that then fits as only a
+// received word does begins the frame. So the frame starts on its first word, read
+// where it lies, and not on a neighbouring reading that happened to pass.
+constexpr int kSyncWindowTicks = 2;
+constexpr int kSyncCandidates = 8;
+struct SyncCandidate {
+  int decoder = 0;
+  int age = 0;            // symbols since the reading was complete
+  float score = 0.0f;     // the summed level of its word's tones
+  uint32_t word = 0;      // as read (the worker takes it through the protection step)
+  uint32_t reading = 0;   // through a fresh protection search: decides acceptance
+  uint32_t rawWord = 0;   // as decoded
+  int offset = 0;         // its frequency hypothesis
+  bool strict = false;    // within the configured hard limits as read
+  AleEventRecord record{};
+  TodRecord at{};         // when it was read
+};
+struct Acquisition {
+  bool pending = false;
+  int window = 0;         // symbols since the window opened
+  int count = 0;
+  SyncCandidate cand[kSyncCandidates];
+};
+Acquisition g_acq;
+// In word sync: readings that complete away from the frame's word boundaries may be
+// the first word of a frame that began while this one was still followed (an answer
+// right after a call). The best are kept for one word time; a bad word read at the
+// next boundary then ends this frame on that frame's first word rather than on noise,
+// and is held a few symbols in case that first word is just completing.
+Acquisition g_watch;
+constexpr int kHoldTicks = 3;
+struct HeldWord {
+  bool on = false;
+  int ticks = 0;
+  AleEventRecord ev{};
+};
+HeldWord g_held;
+// Set by a decoder reset from any thread; the audio thread drops its window.
+std::atomic<bool> g_dropAcquisition{false};
+
 // Redundancy patterns seen since the last query, read by other threads.
 std::atomic<int> g_syncSeen{0};
 
@@ -89,25 +151,107 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->voteErrors = d.voteErrors;
   rec->golayErrors = d.golayErrors;
   rec->sinad = g_port->getSinadRatio();
-  Display_FormatBer(d.voteErrors);
-  Display_FormatSinad(float(rec->sinad));
-  rec->bad = (d.golayErrors > Db_GetFrameErrors() || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
+  if (d.soft)  // the fit tells a word from noise, however many bits the decoder corrected
+    rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
+  else
+    rec->bad = (d.golayErrors > Db_GetFrameErrors() || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
   std::memcpy(rec->bits, d.reg, kAleWordBits);
+}
+
+// A word goes to the worker; the console's BER and SINAD texts show it.
+void PostWord(const AleEventRecord &ev) {
+  Display_FormatBer(ev.word.voteErrors);
+  Display_FormatSinad(float(ev.word.sinad));
+  PostEvent(ev);
 }
 
 void Deliver(const WordDecoder &d, uint32_t word, const TodRecord &at) {
   AleEventRecord ev;
   ev.id = EV_ALE_WORD;
   BuildRecord(d, word, at, &ev.word);
-  PostEvent(ev);
+  PostWord(ev);
 }
 
-void ReadAndShift(int d) {
+void ReadAndShift(int d, int position) {
   int tribit = 0;
   float level = 0.0f;
-  g_port->getSymbolAtPhase(g_phase[d], &tribit, &level);
-  WordSync_Shift(&g_dec[d], tribit, level);
+  g_port->getSymbolAtPhase(position, &tribit, &level);
+  if (g_port->getToneLevelsAtPhase) {
+    float levels[kAleSoftOffsets][8];
+    g_port->getToneLevelsAtPhase(position, levels);
+    WordSync_ShiftSoft(&g_dec[d], tribit, level, levels);
+  } else {
+    WordSync_Shift(&g_dec[d], tribit, level);
+  }
   if (g_dec[d].syncMark) g_syncSeen.store(1, std::memory_order_relaxed);
+}
+
+void ReadAndShift(int d) { ReadAndShift(d, g_phase[d]); }
+
+// The votes of the copies as they stand in reg (the receiver's "BER").
+int CountVoteErrors(const uint8_t *r) {
+  int agree = 0;
+  for (int i = 0; i < 48; ++i)
+    if (r[i] == r[i + 49] && r[i] == r[i + 98]) ++agree;
+  return 48 - agree;
+}
+
+int SoftDecode(WordDecoder *d) {
+  // The frequency hypothesis whose strongest tones hold the most level over the
+  // word; a tie keeps the nominal frequency.
+  auto strongest = [d](int h) {
+    float sum = 0.0f;
+    for (int s = 0; s < kAleBlockSymbols; ++s) {
+      const float *t = d->tones[s][h];
+      float m = t[0];
+      for (int k = 1; k < 8; ++k) m = t[k] > m ? t[k] : m;
+      sum += m;
+    }
+    return sum;
+  };
+  int q = kAleSoftOffsets / 2;
+  float bestSum = strongest(q);
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    const float sum = h == kAleSoftOffsets / 2 ? bestSum : strongest(h);
+    if (sum > bestSum) {
+      bestSum = sum;
+      q = h;
+    }
+  }
+  float levels[kAleBlockSymbols][8];
+  float llr[kAleWordBits];
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    const float *t = d->tones[(d->toneHead + s) % kAleBlockSymbols][q];
+    int hard = 0;
+    for (int k = 0; k < 8; ++k) {
+      levels[s][k] = t[k];
+      if (t[k] > t[hard]) hard = k;
+    }
+    for (int b = 0; b < 3; ++b) d->reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
+    SoftWord_SymbolBits(levels[s], &llr[3 * s]);
+  }
+  d->voteErrors = CountVoteErrors(d->reg);
+  int b = 0;
+  for (int i = 1; i < 48; i += 2) b = (b << 1) | Majority(d->reg[i], d->reg[i + 49], d->reg[i + 98]);
+  d->wordB = b;
+  const SoftWordResult r = SoftWord_Decode(llr);
+  d->word = int(r.word);
+  d->golayErrors = r.corrections;
+  d->soft = 1;
+  d->offset = q;
+  d->fit = SoftWord_Fit(r.word, levels, &d->fitLevel);
+  // A symbol without any level is digital silence, not a faded tone: the few symbols
+  // with signal would otherwise fit whatever word they half form.
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    float m = 0.0f;
+    for (int k = 0; k < 8; ++k) m = levels[s][k] > m ? levels[s][k] : m;
+    if (m <= 0.0f) {
+      d->fit = 0.0f;
+      d->fitLevel = 0.0f;
+      break;
+    }
+  }
+  return d->golayErrors;
 }
 
 }  // namespace
@@ -115,7 +259,9 @@ void ReadAndShift(int d) {
 void AleModem_SetRxPort(const AleRxPort *port) { g_port = port ? port : &kDefaultPort; }
 const AleRxPort *AleModem_DefaultRxPort() { return &kDefaultPort; }
 
-void WordSync_Shift(WordDecoder *d, int tribit, float level) {
+namespace {
+
+void ShiftBits(WordDecoder *d, int tribit, float level) {
   for (int b = 2; b >= 0; --b) {
     std::memmove(d->reg, d->reg + 1, kAleWordBits - 1);
     d->reg[kAleWordBits - 1] = uint8_t((tribit >> b) & 1);
@@ -124,12 +270,34 @@ void WordSync_Shift(WordDecoder *d, int tribit, float level) {
   d->syncMark = std::memcmp(d->reg + 137, d->reg + 88, 10) == 0 ? 1 : 0;
 }
 
+}  // namespace
+
+void WordSync_Shift(WordDecoder *d, int tribit, float level) {
+  ShiftBits(d, tribit, level);
+  d->toneCount = 0;  // a symbol without levels: the next 49 decode hard
+}
+
+void WordSync_ShiftSoft(WordDecoder *d, int tribit, float level, const float (*levels)[8]) {
+  ShiftBits(d, tribit, level);
+  int at;
+  if (d->toneCount < kAleBlockSymbols) {
+    at = (d->toneHead + d->toneCount) % kAleBlockSymbols;
+    ++d->toneCount;
+  } else {
+    at = d->toneHead;
+    d->toneHead = (d->toneHead + 1) % kAleBlockSymbols;
+  }
+  std::memcpy(d->tones[at], levels, sizeof d->tones[at]);
+}
+
 int WordSync_Decode(WordDecoder *d) {
+  if (d->toneCount == kAleBlockSymbols) return SoftDecode(d);
+  d->soft = 0;
+  d->fit = 0.0f;
+  d->fitLevel = 0.0f;
+  d->offset = kAleSoftOffsets / 2;
   const uint8_t *r = d->reg;
-  int agree = 0;
-  for (int i = 0; i < 48; ++i)
-    if (r[i] == r[i + 49] && r[i] == r[i + 98]) ++agree;
-  d->voteErrors = 48 - agree;
+  d->voteErrors = CountVoteErrors(r);
   int a = 0, b = 0;
   for (int i = 0; i < 48; i += 2) {
     a = (a << 1) | Majority(r[i], r[i + 49], r[i + 98]);
@@ -145,13 +313,235 @@ int WordSync_Decode(WordDecoder *d) {
   return d->golayErrors;
 }
 
+namespace {
+
+// Reads the 49 symbols of a word whose last window ended `ago` samples back.
+bool ReadWordAgo(int ago, WordDecoder *w) {
+  if (!g_port->getToneLevelsAgo || ago < 0 ||
+      ago + (kAleBlockSymbols - 1) * 64 >= kAleToneHistory)
+    return false;
+  w->toneHead = 0;
+  w->toneCount = kAleBlockSymbols;
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    g_port->getToneLevelsAgo(ago + (kAleBlockSymbols - 1 - s) * 64, w->tones[s]);
+  return true;
+}
+
+// The summed level of a word's own tones in a reading, at one frequency hypothesis.
+float WordLevel(const WordDecoder &w, uint32_t word, int q) {
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(word, sym);
+  float sum = 0.0f;
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    sum += w.tones[(w.toneHead + s) % kAleBlockSymbols][q][sym[s]];
+  return sum;
+}
+
+// Reads a candidate again sample by sample around its timing, in the demodulator's
+// history, where its word's own tones hold the most level, and decodes it there.
+// True when that reading gives the candidate's word and fits it as only a received
+// word does (or the candidate was within the hard limits as first read); the
+// candidate then takes that reading's record, timing (*position) and age, and the
+// decoder `c.decoder` the reading's levels and those of the next word so far.
+constexpr int kRefineSamples = 12;
+bool Refine(SyncCandidate &c, int *position) {
+  static WordDecoder w;  // audio thread only; too large for its stack
+  const int coarse = g_phase[c.decoder];
+  *position = coarse;
+  const int ago0 = 64 * c.age + (63 - coarse);
+  int delta = 0;
+  float bestLevel = -1.0f;
+  for (int k = -kRefineSamples; k <= kRefineSamples; ++k) {
+    if (!ReadWordAgo(ago0 - k, &w)) continue;
+    const float level = WordLevel(w, c.rawWord, c.offset);
+    if (level > bestLevel || (level == bestLevel && std::abs(k) < std::abs(delta))) {
+      bestLevel = level;
+      delta = k;
+    }
+  }
+  if (bestLevel < 0.0f || !ReadWordAgo(ago0 - delta, &w)) return c.strict;
+  WordSync_Decode(&w);
+  const bool same = (uint32_t(w.word) & 0xFFFFFF) == c.rawWord;
+  if (!same || w.fit < kWordFitSync || w.voteErrors > Db_GetFrameVotes()) return c.strict;
+  BuildRecord(w, c.word, c.at, &c.record.word);
+  int pos = coarse + delta, age = c.age;
+  if (pos < 0) {
+    pos += 64;
+    ++age;
+  } else if (pos > 63) {
+    pos -= 64;
+    --age;
+  }
+  WordDecoder &sel = g_dec[c.decoder];
+  std::memcpy(sel.tones, w.tones, sizeof sel.tones);
+  sel.toneHead = 0;
+  sel.toneCount = kAleBlockSymbols;
+  for (int k = 1; k <= age; ++k) {
+    float levels[kAleSoftOffsets][8];
+    g_port->getToneLevelsAgo(ago0 - delta - 64 * k, levels);
+    WordSync_ShiftSoft(&sel, 0, 0.0f, levels);
+  }
+  c.age = age;
+  *position = pos;
+  return true;
+}
+
+// A frame begins on a candidate read again at `position`.
+void BeginFrame(const SyncCandidate &c, int position) {
+  g_readPos = position;
+  g_port->setWordSync();
+  g_selected = c.decoder;
+  // The acceptance test marks whether the word is an AQC-ALE one; the chosen word's
+  // mark is the one that counts.
+  g_port->isAcceptableWord(c.reading);
+  const int aqc = g_port->isAqcWord() ? 1 : 0;
+  g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
+  PostWord(c.record);
+  g_lastWord = c.word;
+  g_bitsSinceWord = 3 * c.age;
+  g_burstSkipDone = false;
+  g_port->setSymbolPhase(g_readPos);
+  Trace_FrameStart(aqc);
+}
+
+// Decodes a reading and keeps it among the candidates when it may be a frame's first
+// word: it fits its symbols at least loosely (or is within the configured hard
+// limits) and its word, through a fresh protection search (which changes nothing),
+// is acceptable. False when it is none.
+bool Consider(int d, const TodRecord &when, Acquisition *list) {
+  WordDecoder &dec = g_dec[d];
+  WordSync_Decode(&dec);
+  const bool strict = dec.voteErrors <= Db_GetSyncVotes() && dec.golayErrors <= Db_GetSyncErrors();
+  const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Db_GetFrameVotes();
+  if (!strict && !loose) return false;
+  const uint32_t word = uint32_t(dec.word) & 0xFFFFFF;
+  uint32_t reading = word;
+  if (g_port->lpSearchReading) g_port->lpSearchReading(&reading, when);
+  if (!g_port->isAcceptableWord(reading & 0xFFFFFF)) return false;
+  // The list keeps the best readings by their word's level.
+  const float score = dec.fitLevel > 0.0f ? dec.fitLevel : dec.level;
+  int at = list->count < kSyncCandidates ? list->count++ : -1;
+  if (at < 0) {
+    at = 0;
+    for (int i = 1; i < kSyncCandidates; ++i)
+      if (list->cand[i].score < list->cand[at].score) at = i;
+    if (list->cand[at].score >= score) return true;
+  }
+  SyncCandidate &c = list->cand[at];
+  c.decoder = d;
+  c.age = 0;
+  c.score = score;
+  c.word = word;
+  c.reading = reading & 0xFFFFFF;
+  c.rawWord = word;
+  c.offset = dec.offset;
+  c.strict = strict;
+  c.at = when;
+  c.record.id = EV_ALE_WORD;
+  BuildRecord(dec, word, when, &c.record.word);
+  return true;
+}
+
+// The candidates best first.
+int Ordered(Acquisition &list, SyncCandidate **order) {
+  for (int i = 0; i < list.count; ++i) order[i] = &list.cand[i];
+  for (int i = 1; i < list.count; ++i)
+    for (int j = i; j > 0 && order[j]->score > order[j - 1]->score; --j) std::swap(order[j], order[j - 1]);
+  return list.count;
+}
+
+void DropSearch() {
+  g_acq = Acquisition{};
+  g_watch = Acquisition{};
+  g_held = HeldWord{};
+}
+
+// The watch of word sync, once per symbol after the decoders have read.
+void Watch() {
+  int kept = 0;
+  for (int i = 0; i < g_watch.count; ++i)
+    if (++g_watch.cand[i].age < kAleBlockSymbols) g_watch.cand[kept++] = g_watch.cand[i];
+  g_watch.count = kept;
+  const bool boundary = g_bitsSinceWord <= 3 || g_bitsSinceWord >= kAleWordBits - 3;
+  if (boundary || g_port->isDbmReceive()) return;
+  TodRecord now;
+  g_port->rxTime(&now);
+  for (int d = 0; d < 4; ++d)
+    if (d != g_selected) Consider(d, now, &g_watch);
+}
+
+// Begins a frame on the best watched reading that holds up read again.
+bool Resync() {
+  SyncCandidate *order[kSyncCandidates];
+  const int n = Ordered(g_watch, order);
+  for (int i = 0; i < n; ++i) {
+    int position = 0;
+    if (!Refine(*order[i], &position)) continue;
+    const SyncCandidate c = *order[i];
+    g_watch = Acquisition{};
+    g_held = HeldWord{};
+    BeginFrame(c, position);
+    return true;
+  }
+  return false;
+}
+
+// Out of word sync with tone levels: every decoder reads and decodes, the candidates
+// of a short window are gathered, and at its close the best that holds up read again
+// at its own timing begins the frame.
+void SoftAcquire() {
+  if (g_dropAcquisition.exchange(false)) DropSearch();
+  g_watch = Acquisition{};
+  g_held = HeldWord{};
+  TodRecord now;
+  g_port->rxTime(&now);
+  for (int d = 0; d < 4; ++d) {
+    ReadAndShift(d);
+    Consider(d, now, &g_acq);
+  }
+  if (g_acq.count == 0) return;
+  if (!g_acq.pending) {  // the first candidate opens the window
+    g_acq.pending = true;
+    g_acq.window = 0;
+  }
+  if (g_acq.window++ < kSyncWindowTicks) {
+    for (int i = 0; i < g_acq.count; ++i) ++g_acq.cand[i].age;
+    return;
+  }
+  // Best first; the first that holds up read again at its own timing begins the frame.
+  SyncCandidate *order[kSyncCandidates];
+  Ordered(g_acq, order);
+  SyncCandidate *chosen = nullptr;
+  int position = 0;
+  for (int i = 0; i < g_acq.count && !chosen; ++i)
+    if (Refine(*order[i], &position)) chosen = order[i];
+  g_acq.pending = false;
+  g_acq.count = 0;
+  if (!chosen) return;
+  BeginFrame(*chosen, position);
+}
+
+}  // namespace
+
 void AleModem_OnSymbol() {
   g_bitsSinceWord += 3;
   if (g_port->hasWordSync()) {
     // Every decoder keeps shifting, not only the one read: a register left standing
     // since the sync still holds the frame's first word, and when the frame ends the
     // search found that stale word again at once and synced on it at the wrong time.
-    for (int d = 0; d < 4; ++d) ReadAndShift(d);
+    for (int d = 0; d < 4; ++d) ReadAndShift(d, d == g_selected ? g_readPos : g_phase[d]);
+    const bool soft = g_port->getToneLevelsAtPhase && g_port->getToneLevelsAgo;
+    if (soft) {
+      if (g_dropAcquisition.exchange(false)) DropSearch();
+      Watch();
+      if (g_held.on) {
+        if (Resync()) return;
+        if (++g_held.ticks >= kHoldTicks) {
+          PostWord(g_held.ev);
+          g_held = HeldWord{};
+        }
+      }
+    }
     if (g_bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = g_dec[g_selected];
     WordSync_Decode(&d);
@@ -170,13 +560,24 @@ void AleModem_OnSymbol() {
       g_burstSkipDone = true;
       return;
     }
-    PostEvent(ev);
+    if (soft && ev.word.bad && !g_port->isDbmReceive()) {
+      if (Resync()) return;
+      g_held.on = true;
+      g_held.ticks = 0;
+      g_held.ev = ev;
+    } else {
+      PostWord(ev);
+    }
     g_lastWord = ev.word.word;
     g_bitsSinceWord = 0;
     g_burstSkipDone = false;
     return;
   }
 
+  if (g_port->getToneLevelsAtPhase) {
+    SoftAcquire();
+    return;
+  }
   bool candidate[4];
   uint32_t words[4];
   const int syncVotes = Db_GetSyncVotes();
@@ -214,6 +615,7 @@ void AleModem_OnSymbol() {
   g_lastWord = words[best] & 0xFFFFFF;
   g_bitsSinceWord = 0;
   g_burstSkipDone = false;
+  g_readPos = g_phase[best];
   g_port->setSymbolPhase(g_phase[best]);
   Trace_FrameStart(aqc);
 }
@@ -228,6 +630,7 @@ int AleModem_GetSelectedDecoder() { return g_selected; }
 bool AleModem_AnySyncSeen() { return g_syncSeen.exchange(0) != 0; }
 
 void AleModem_ResetDecoders() {
+  g_dropAcquisition.store(true);
   g_port->clearWordSync();
   Lp_ResetRx();
 }
@@ -240,10 +643,13 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   std::memset(g_dec, 0, sizeof g_dec);
   for (int d = 0; d < 4; ++d) g_phase[d] = 16 * d;
   g_selected = 0;
+  g_readPos = 0;
   g_bitsSinceWord = 0;
   g_lastWord = 0;
   g_burstSkipDone = false;
   g_syncSeen = 0;
+  DropSearch();
+  g_dropAcquisition = false;
   {
     std::lock_guard<std::mutex> g(g_events.lock);
     g_events.head = 0;

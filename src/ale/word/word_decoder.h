@@ -10,15 +10,28 @@
 #include "ale/word/ale_word.h"
 #include "core/tod.h"
 
+// Frequency hypotheses of the tone levels a decoder keeps (the demodulator's).
+constexpr int kAleSoftOffsets = 5;
+
 // One decoder, reading the symbol grid at its own phase.
 struct WordDecoder {
   uint8_t reg[kAleWordBits];  // bits, oldest at 0, newest at 146
   int voteErrors;             // positions (of 48) where the copies disagree
-  int golayErrors;            // larger Golay count of the two halves (4 = uncorrectable)
+  int golayErrors;            // larger Golay count of the two halves (4 = uncorrectable);
+                              // with tone levels: bits the soft decoder corrected
   int word;                   // corrected A << 12 | corrected B
   int wordB;                  // voted B codeword (working field)
   float level;                // tone level that came with the last tribit
   int syncMark;               // 1 when the last shift completed the redundancy pattern
+  // Soft decisions: the tone levels of the last 49 symbols (a ring, oldest at
+  // toneHead) at every frequency hypothesis. A decoder fed tribits only decodes hard.
+  float tones[kAleBlockSymbols][kAleSoftOffsets][8];
+  int toneHead;
+  int toneCount;        // symbols of the ring that hold levels (0..49)
+  int soft;             // 1 when the last decode was from tone levels
+  int offset;           // hypothesis of the last soft decode (kAleSoftOffsets / 2: none)
+  float fit;            // how well the symbols fit the word (SoftWord_Fit), 0 after a hard decode
+  float fitLevel;       // the summed level of the word's own tones
 };
 
 // One received word.
@@ -58,14 +71,33 @@ struct AleRxPort {
   // took that word through the protection step (a word period ago), else the
   // word as read.
   uint32_t (*lastReading)(uint32_t asRead);
+  // The tone levels at a grid position, kAleSoftOffsets rows of eight. When null the
+  // decoders decide from the tribits alone.
+  void (*getToneLevelsAtPhase)(int position, float (*levels)[8]);
+  // The levels of the window that ended `samplesAgo` samples before the newest
+  // (0..kAleToneHistory - 1): word sync reads the first word again at finer timing.
+  // May be null.
+  void (*getToneLevelsAgo)(int samplesAgo, float (*levels)[8]);
 };
+constexpr int kAleToneHistory = 4096;
 // Null restores the default port.
 void AleModem_SetRxPort(const AleRxPort *port);
 const AleRxPort *AleModem_DefaultRxPort();
 
 // Decoder steps (usable on any decoder object).
 void WordSync_Shift(WordDecoder *d, int tribit, float level);
+// The same with the symbol's tone levels (kAleSoftOffsets rows of eight).
+void WordSync_ShiftSoft(WordDecoder *d, int tribit, float level, const float (*levels)[8]);
+// Decodes the last 49 symbols. With tone levels for all of them: the frequency
+// hypothesis with the most energy, its hard decisions in reg (so voteErrors stays the
+// copies' disagreement) and the word from the soft decoder; else the hard decode.
 int WordSync_Decode(WordDecoder *d);
+// Fit of the last soft decode below which a word is taken for noise.
+constexpr float kWordFitFrame = 0.80f;
+// ... below which a reading is no candidate for word sync at all, and below which,
+// read again at its best timing, it cannot begin a frame.
+constexpr float kWordFitCandidate = 0.76f;
+constexpr float kWordFitSync = 0.86f;
 
 // The symbol handler.
 void AleModem_OnSymbol();

@@ -2,6 +2,7 @@
 // parser reports, what is posted to the link state machine, stored LQA/AMD.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,11 +120,11 @@ TEST_F(Parse, FieldsCloseInOrderAndBadWordEndsTerminator) {
 }
 
 // The word after the terminator is noise that passed the quality limits (seen on a
-// real channel after a net member's response): a THRU, TO or FROM word cannot follow
-// a THIS IS field. It ends the frame like a bad word, so the call is concluded;
-// taken as a parser error it left the frame open and the response was lost.
+// real channel after a net member's response): a FROM or REP word cannot follow a
+// THIS IS field. It ends the frame like a bad word, so the call is concluded; taken as
+// a parser error it left the frame open and the response was lost.
 TEST_F(Parse, UnfittingGoodWordAfterTheTerminatorEndsTheFrame) {
-  for (int pre : {PREAMBLE_THRU, PREAMBLE_TO, PREAMBLE_FROM, PREAMBLE_REP}) {
+  for (int pre : {PREAMBLE_FROM, PREAMBLE_REP}) {
     SCOPED_TRACE(pre);
     g_parsed.clear();
     g_posted.clear();
@@ -138,6 +139,30 @@ TEST_F(Parse, UnfittingGoodWordAfterTheTerminatorEndsTheFrame) {
   Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(PREAMBLE_DATA, "123"), kBad});
   ASSERT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END}));
   EXPECT_EQ(g_texts[2], "XYZ123");
+}
+
+// A calling word (TO, THRU) after the terminator ends the frame just the same, and is
+// the first word of the frame sent right behind it (an answer in the call's word
+// timing): that frame begins with it and is concluded in turn.
+TEST_F(Parse, CallingWordAfterTheTerminatorBeginsTheNextFrame) {
+  for (int pre : {PREAMBLE_THRU, PREAMBLE_TO}) {
+    SCOPED_TRACE(pre);
+    g_parsed.clear();
+    g_posted.clear();
+    g_texts.clear();
+    Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(pre, "Q1R"), W(PREAMBLE_TIS, "PQR"), kBad});
+    EXPECT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS, EV_RX_FRAME_END,
+                           pre == PREAMBLE_TO ? EV_RX_TO : EV_RX_THRU, EV_RX_MESSAGE_SECTION,
+                           EV_RX_THIS_IS, EV_RX_FRAME_END}));
+    ASSERT_EQ(g_texts.size(), 8u);
+    EXPECT_EQ(g_texts[4], "Q1R");
+    EXPECT_EQ(g_texts[6], "PQR");
+    // The call for this station, then a frame begin, then the other frame's end.
+    EXPECT_EQ(g_posted.front(), EV_RX_FRAME_BEGIN);
+    EXPECT_EQ(std::count(g_posted.begin(), g_posted.end(), EV_RX_FRAME_BEGIN), 2);
+    EXPECT_EQ(Posted().front(), EV_FRAME_FOR_ME);
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+  }
 }
 
 struct Script {

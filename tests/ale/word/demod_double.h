@@ -44,7 +44,7 @@ inline uint32_t AsRead(uint32_t w) { return w; }
 inline const AleRxPort kPort = {GetSymbolAtPhase, HasWordSync, SetWordSync, ClearWordSync,
                                 SetSymbolPhase,   GetSinad,    Acceptable,  OnCallEvent,
                                 No,               No,          RxTime,      nullptr,
-                                AsRead};
+                                AsRead,           nullptr,     nullptr};  // tribits only: the decoders decide hard
 
 inline uint32_t g_rng = 12345;
 

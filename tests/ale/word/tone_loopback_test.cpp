@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "ale/aqc/aqc_rx.h"
@@ -23,11 +25,28 @@ int No() { return 0; }
 void RxTime(TodRecord *t) { *t = TodRecord{}; }
 uint32_t AsRead(uint32_t w) { return w; }
 
+void ToneLevels(int position, float (*levels)[8]) {
+  FskToneLevels t;
+  FskDemod_GetToneLevelsAtPhase(position, &t);
+  std::memcpy(levels, t.level, sizeof t.level);
+}
+void ToneLevelsAgo(int samplesAgo, float (*levels)[8]) {
+  FskToneLevels t;
+  FskDemod_GetToneLevelsAgo(samplesAgo, &t);
+  std::memcpy(levels, t.level, sizeof t.level);
+}
+
 const AleRxPort kPort = {FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync, FskDemod_SetWordSync,
                          FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
                          Acceptable,                OnCallEvent,             No,
                          No,                        RxTime,                  nullptr,
-                         AsRead};
+                         AsRead,                    nullptr,                 nullptr};
+// The station's own: soft decisions from the tone levels, sync refined in the history.
+const AleRxPort kSoftPort = {FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync, FskDemod_SetWordSync,
+                             FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
+                             Acceptable,                OnCallEvent,             No,
+                             No,                        RxTime,                  nullptr,
+                             AsRead,                    ToneLevels,              ToneLevelsAgo};
 
 // 64 samples of one symbol at 8000 Hz, amplitude one half.
 void AppendSymbol(int sym, std::vector<int16_t> *pcm) {
@@ -38,13 +57,13 @@ void AppendSymbol(int sym, std::vector<int16_t> *pcm) {
   }
 }
 
-class ToneLoopback : public ::testing::TestWithParam<int> {
+class ToneLoopback : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     g_events.clear();
-    AleModem_SetRxPort(&kPort);
+    AleModem_SetRxPort(std::get<1>(GetParam()) ? &kSoftPort : &kPort);
     // The demodulator feeds the word layer, as the station wires it.
     const FskWordLayer words{AleModem_OnSymbol, AleModem_AnySyncSeen};
     FskDemod_SetWordLayer(&words);
@@ -67,7 +86,7 @@ class ToneLoopback : public ::testing::TestWithParam<int> {
 TEST_P(ToneLoopback, WordsComeBackWhole) {
   const uint32_t frame[] = {0x506143, 0x506143, 0x1122C6, 0xB62CDA};  // TO ABC x2, DATA DEF, TIS XYZ
   for (uint32_t w : frame) ASSERT_EQ(AleTx_SendWord(w), 0);
-  std::vector<int16_t> pcm(GetParam(), 0);  // lead-in shifts the symbols against the grid
+  std::vector<int16_t> pcm(std::get<0>(GetParam()), 0);  // lead-in shifts the symbols against the grid
   for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
   for (;;) {
     uint8_t s = AleModem_NextTxSymbol();
@@ -85,6 +104,10 @@ TEST_P(ToneLoopback, WordsComeBackWhole) {
   ASSERT_GE(got.size(), 4u);
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(got[i].word, frame[i]) << i;
+    // Refined to the sample, the soft path reads every copy alike.
+    if (std::get<1>(GetParam())) {
+      EXPECT_EQ(got[i].voteErrors, 0) << i;
+    }
     EXPECT_EQ(got[i].golayErrors, 0) << i;
     EXPECT_EQ(got[i].bad, 0u) << i;
   }
@@ -93,4 +116,6 @@ TEST_P(ToneLoopback, WordsComeBackWhole) {
   EXPECT_EQ(begins, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Offsets, ToneLoopback, ::testing::Values(0, 5, 16, 27, 32, 41, 48, 63));
+INSTANTIATE_TEST_SUITE_P(Offsets, ToneLoopback,
+                         ::testing::Combine(::testing::Values(0, 5, 8, 16, 27, 32, 41, 48, 56, 63),
+                                            ::testing::Bool()));

@@ -1,0 +1,99 @@
+// The whole station's ALE reception at a few points of its curve, and the first word
+// of a frame heard by a third station: frames from the word builders through the
+// sound card's input, the demodulator, word sync, parser and call interpreter.
+// Seeded, so every run sees the same noise.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "station_rx.h"
+
+using namespace station_rx;
+
+namespace {
+
+// Two-word soundings (TIS ABC twice) with 0.3..1 s of noise before each and 1.2 s
+// after; the count of soundings the station printed for ABC.
+int SoundingsPrinted(int frames, double snrDb, double offsetHz, const char *fading, unsigned seed) {
+  const std::vector<uint32_t> words = Words([] {
+    AleTx_SendTis("ABC");
+    AleTx_SendTis("ABC");
+  });
+  Station rx("OWN");
+  const std::vector<double> audio = Audio(words);
+  rx.Open();
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> leadMs(300, 1000);
+  int printed = 0;
+  for (int f = 0; f < frames; ++f) {
+    ChannelModel ch(Channel(snrDb, seed * 7919u + f, offsetHz, fading));
+    for (int i = leadMs(rng) * 48; i > 0; --i) rx.Push(ch.Process(0.0));
+    for (double v : audio) rx.Push(ch.Process(v));
+    for (int i = 0; i < 48 * 1200; ++i) rx.Push(ch.Process(0.0));
+    for (const std::string &l : g_printed.Take())
+      if (l.find("[SND]") != std::string::npos && l.find("[TIS][ABC ") != std::string::npos) {
+        ++printed;
+        break;
+      }
+  }
+  return printed;
+}
+
+}  // namespace
+
+// The station's target: nine of ten two-word soundings at -6 dB on AWGN with white
+// noise over the whole band (the ideal hard-decision detector: 99.98 %).
+TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus6dB) {
+  EXPECT_GE(SoundingsPrinted(60, -6.0, 0.0, "awgn", 11), 54);
+}
+
+// 60 Hz off is half a DFT bin: the tone levels are measured at five frequencies.
+// (+60 Hz is the same case mirrored; the bench measures both.)
+TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus6dBAnd60HzLow) {
+  EXPECT_GE(SoundingsPrinted(60, -6.0, -60.0, "awgn", 13), 54);
+}
+
+// Beyond what hard decisions reach (the ideal hard detector: 84 % at -8 dB).
+TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus8dB) {
+  EXPECT_GE(SoundingsPrinted(60, -8.0, 0.0, "awgn", 14), 54);
+}
+
+// Pure noise for a minute: no frame begins at all.
+TEST(ReceiveSensitivity, NoiseBeginsNoFrame) {
+  Station rx("OWN");
+  rx.Open();
+  ChannelModel ch(Channel(0.0, 21));
+  for (long i = 0; i < 48000L * 60; ++i) rx.Push(ch.Process(0.0));
+  EXPECT_EQ(g_frameBegins, 0);
+  for (const std::string &l : g_printed.Take()) EXPECT_EQ(l.find("[TIS]"), std::string::npos) << l;
+}
+
+// A third station hears a call and its answer, whose only TO word is its first word,
+// after gaps down to none at all: it prints both with their TO addresses.
+TEST(ReceiveSensitivity, ThirdStationPrintsTheToAddressOfAFramesOnlyToWord) {
+  const std::vector<uint32_t> call = Words([] {
+    const char *to[1] = {"BBB"};
+    AleTx_SendScanningCall(1, to, 1);
+    AleTx_SendToAddresses(1, to);
+    AleTx_SendTis("AAA");
+  });
+  const std::vector<uint32_t> answer = Words([] {
+    AleTx_SetKindSequencer(3);
+    AleTx_SendAddress(AleWord_PreambleValue(PREAMBLE_TO), "AAA");
+    AleTx_SendTis("BBB");
+  });
+  for (int gapMs : {1500, 600, 200, 50, 0}) {
+    Station rx("CCC");
+    const std::vector<double> a = Audio(call), b = Audio(answer);
+    rx.Open();
+    ChannelModel ch(Channel(10.0, 31u + unsigned(gapMs)));
+    for (int i = 0; i < 48 * 700; ++i) rx.Push(ch.Process(0.0));
+    for (double v : a) rx.Push(ch.Process(v));
+    for (int i = 0; i < 48 * gapMs; ++i) rx.Push(ch.Process(0.0));
+    for (double v : b) rx.Push(ch.Process(v));
+    for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+    const std::vector<std::string> lines = g_printed.Take();
+    EXPECT_TRUE(Has(lines, "[TO ][BBB            ][TIS][AAA            ]")) << "gap " << gapMs;
+    EXPECT_TRUE(Has(lines, "[TO ][AAA            ][TIS][BBB            ]")) << "gap " << gapMs;
+  }
+}
