@@ -24,6 +24,7 @@
 #include "platform/serial_port.h"
 #include "platform/sleep.h"
 #include "radio/radio.h"
+#include "station/console_editor.h"
 #include "station/console_host.h"
 #include "station/console_port.h"
 #include "station/engine.h"
@@ -227,8 +228,11 @@ int App_Main(int argc, char **argv) {
     Notify_SetPort(nullptr);
     return 1;
   }
-  // Without stdin the host only waits for EXIT from elsewhere or a signal.
-  const int rc = ConsoleHost_Run(noStdin ? -1 : STDIN_FILENO);
+  // Without stdin the host only waits for EXIT from elsewhere or a signal;
+  // at a terminal the operator gets line editing and a history.
+  const int rc = noStdin                  ? ConsoleHost_Run(-1)
+                 : ConsoleEditor_Usable() ? ConsoleEditor_Run(&console, "console_history")
+                                          : ConsoleHost_Run(STDIN_FILENO);
   App_StopStation();
   Mmi_SetExitHandler(nullptr);
   console.Stop();

@@ -48,6 +48,9 @@ void ConsoleHost_SubmitLine(const char *text, size_t length) {
   if (MmiLine_Run(line.data(), line.size(), MMI_FROM_OPERATOR) && status) PrintStatusBar();
 }
 
+int ConsoleHost_StopFd() { return StopFd(); }
+bool ConsoleHost_StopRequested() { return stopRequested.load(); }
+
 void ConsoleHost_RequestStop() {
   stopRequested.store(true);
   const uint64_t one = 1;

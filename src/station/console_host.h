@@ -11,6 +11,9 @@
 int ConsoleHost_Run(int inputFd);
 // Ends ConsoleHost_Run after the line being run (EXIT, a signal); any thread.
 void ConsoleHost_RequestStop();
+// For another reader of the console: readable once a stop was requested.
+int ConsoleHost_StopFd();
+bool ConsoleHost_StopRequested();
 // One line the operator typed (without its line end; a final "\r" is
 // dropped): refused when too long, else run, then waits for the worker to
 // carry out what it asked (back-pressure); STATUS also prints the status

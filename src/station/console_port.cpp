@@ -1,6 +1,9 @@
 #include "station/console_port.h"
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -61,9 +64,21 @@ void ConsolePort::Writer(void *self) {
       port->wake_.wait_for(hold, std::chrono::milliseconds(50),
                            [port] { return port->changed_.load() || port->stop_.load(); });
     }
-    port->changed_.store(false);
-    port->Flush();
+    const bool changed = port->changed_.exchange(false);
+    if (const int fd = port->notifyFd_.load(); fd >= 0) {
+      const uint64_t one = 1;
+      if (changed) (void)!write(fd, &one, sizeof one);
+    } else {
+      port->Flush();
+    }
   }
+}
+
+void ConsolePort::SetFlushNotify(int fd) {
+  notifyFd_.store(fd);
+  // Output that came in meanwhile is not left waiting.
+  changed_.store(true);
+  wake_.notify_one();
 }
 
 void ConsolePort::TextChanged(NotifyText, const char *, bool) {

@@ -22,6 +22,10 @@ class ConsolePort final : public NotifyPort {
   void Stop();
   // Writes what is in the feed now, on the calling thread.
   void Flush();
+  // With fd >= 0 the writer thread no longer writes: it signals fd (an
+  // eventfd) when there is output, and the line editor writes it between
+  // keystrokes with Flush. -1 gives the writing back to the thread.
+  void SetFlushNotify(int fd);
 
   void TextChanged(NotifyText which, const char *added, bool atFront) override;
   void StatusChanged(StatusPane pane, int meter) override;
@@ -39,6 +43,7 @@ class ConsolePort final : public NotifyPort {
   std::condition_variable wake_;
   std::atomic<bool> changed_{false};
   std::atomic<bool> stop_{false};
+  std::atomic<int> notifyFd_{-1};
   PlatformThread *writer_ = nullptr;
   std::FILE *out_;
   std::FILE *err_;
