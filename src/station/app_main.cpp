@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,22 +95,21 @@ void App_StartEngine(int count, const char *const *args) {
   Engine_Start();
   Display_PrintData("[%s]>>[%s %s] %s\n", Display_TimeStamp(), Version_ProductName(), Version_Text(),
                     "HF ALE station controller\n");
-  // The window's event pane shows the newest line on top, so the End line is
-  // printed first there; the console writes in call order, so it gets the
-  // lines in reading order: Begin, the listing, End.
-  if (g_consoleOrder) {
-    Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n",
-                  Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()));
+  // The console writes in call order. The window's event pane shows the
+  // newest text on top, so there the lines go in as one text, which then
+  // reads in its own order: Begin, the slots from 00 to 19, End.
+  {
+    std::optional<DisplayBlockScope> oneText;
+    if (!g_consoleOrder) oneText.emplace();
+    Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n", Display_TimeStamp(),
+                  Display_ChannelLabel(Db_GetCurrentChannel()));
     Display_ListOwnAddresses();
     Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
                   Display_ChannelLabel(Db_GetCurrentChannel()));
-  } else {
-    Display_Print("\n[%s][%s][End of current OWN Address Book listing]\n", Display_TimeStamp(),
-                  Display_ChannelLabel(Db_GetCurrentChannel()));
-    Display_ListOwnAddresses();
-    Display_Print("[%s][%s][Begin display of current OWN Address Book listing]\n",
-                  Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()));
   }
+  // A termination signal during the start-up (the first-run prompt open,
+  // for one): the station is closing, the start-up file is not begun.
+  if (StopSignals_Received() != 0) return;
   CommandFile_Run("CONFIG.DAT");
 }
 

@@ -18,6 +18,7 @@
 #include "station/stop_signals.h"
 #include "ui/app/ale_app.h"
 #include "ui/frame/main_frame_window.h"
+#include "ui/fw/dialog.h"
 
 int QtHost_DisplayAvailable() {
   const char *x = std::getenv("DISPLAY");
@@ -70,8 +71,16 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
         while (read(sigFd, drained, sizeof drained) > 0) {
         }
         stop.store(true);
+        // A modal dialog still open (the first-run prompt, which refuses
+        // to be closed by hand) ends first, or the window would wait for it.
+        while (QWidget *modal = QApplication::activeModalWidget()) {
+          if (auto *dialog = dynamic_cast<fw::Dialog *>(modal))
+            dialog->EndDialog(fw::IDCANCEL);
+          else
+            modal->hide();
+          if (QApplication::activeModalWidget() == modal) break;
+        }
         frame.close();
-        // Also ends a modal loop still running (the first-run prompt).
         QApplication::quit();
       });
     }

@@ -51,5 +51,28 @@ TEST(DesktopBinary, OpensTheWindowAndShutsDownInOrderOnSigterm) {
   EXPECT_GT(ModifiedNs(db), before);  // saved at exit
   std::filesystem::remove_all(dir);
 }
+// A first start shows the own-address prompt; SIGTERM while it is open
+// closes it and the window, and the station shuts down in order and saves.
+TEST(DesktopBinary, SigtermWithTheFirstRunPromptOpenShutsDown) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the desktop program is run by the release build";
+#endif
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "xvfb-run is not installed: the desktop program is not run";
+  const std::string kestrel = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+  char pattern[] = "/tmp/kestrel_firstcontact_desktop_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string err = dir + "/stderr.txt";
+  // No ALE.DAT: the prompt opens and waits for an answer that never comes.
+  // A station that ignored the signal would be killed by timeout (status 124).
+  const std::string run = "cd '" + dir + "' && timeout 40 xvfb-run -a -n 108 sh -c \"'" + kestrel + "' --dir '" + dir +
+                          "' --audio-in sim --audio-out sim --port 1=none 2>'" + err +
+                          "' & pid=\\$!; sleep 3; kill -TERM \\$pid; wait \\$pid\" >/dev/null 2>&1";
+  EXPECT_EQ(std::system(run.c_str()), 0) << run << "\n" << ReadFile(err);
+  EXPECT_EQ(ReadFile(err).find("running headless"), std::string::npos) << ReadFile(err);
+  EXPECT_GT(ModifiedNs(dir + "/ALE.DAT"), 0);  // saved at exit
+  std::filesystem::remove_all(dir);
+}
 }  // namespace
 #endif

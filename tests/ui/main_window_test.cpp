@@ -109,7 +109,7 @@ TEST_F(Station, StartUpShowsThePromptThenBannerListingsAndConfigInOrder) {
   EXPECT_EQ(driver.Opened(), std::vector<int>{IDD_OWN_ADDRESS});
   EXPECT_TRUE(driver.Unexpected().empty());
   ASSERT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
-  EXPECT_EQ(frame.windowTitle().toStdString(), "MIL-STD 188-141B & MIL-STD 188-110B Controller");
+  EXPECT_EQ(frame.windowTitle().toStdString(), "Kestrel - MIL-STD 188-141B & MIL-STD 188-110B Controller");
 
   const std::string events = Events(frame);
   const std::string data = Data(frame);
@@ -125,6 +125,14 @@ TEST_F(Station, StartUpShowsThePromptThenBannerListingsAndConfigInOrder) {
   EXPECT_LT(config, begin);
   EXPECT_LT(begin, own);
   EXPECT_LT(own, end);
+  // The slots read from 00 to 19, as printed (not the pieces turned about).
+  const size_t first = events.find("00 K1ABC ");
+  const size_t last = events.find("19 ............... ");
+  ASSERT_NE(first, std::string::npos) << events;
+  ASSERT_NE(last, std::string::npos) << events;
+  EXPECT_LT(first, last) << events;
+  EXPECT_LT(begin, first);
+  EXPECT_LT(last, end);
   EXPECT_EQ(events.find('\r'), std::string::npos);
   // The data pane starts with the banner and an empty line.
   ASSERT_EQ(data.substr(0, 1), "[");
@@ -135,6 +143,40 @@ TEST_F(Station, StartUpShowsThePromptThenBannerListingsAndConfigInOrder) {
   Display_Print("newest line\n");
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).rfind("newest line\n", 0) == 0; }));
   EXPECT_EQ(Events(frame), "newest line\n" + events);
+}
+
+bool PromptAndSoundCard(const char *step) {
+  return std::strcmp(step, "Engine_PromptOwnAddress") == 0 || std::strcmp(step, "Audio_OpenSoundCard") == 0;
+}
+
+// A first start without a working sound card: the prompt comes alone, the
+// warnings of both directions after it, in one box.
+TEST_F(Station, StartUpWarningsWaitForThePromptAndComeAsOneBox) {
+  Engine_SetStepHook(PromptAndSoundCard);
+  // The configured card and then the default one, for each direction.
+  AudioSim_FailNextOpen(true, AUDIO_ERR_ALLOCATED, 2);
+  AudioSim_FailNextOpen(false, AUDIO_ERR_NODRIVER, 2);
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  size_t boxesWhilePrompting = 99;
+  driver.OnDialog(IDD_OWN_ADDRESS, [&](fw::Dialog &d) {
+    // Whatever was handed over to the GUI thread would show now.
+    TestDriver::PumpUntil([] { return false; }, 300);
+    boxesWhilePrompting = driver.Boxes().size();
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "K1ABC");
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(App_InitInstance(&frame, &port, 0, nullptr));
+  EXPECT_EQ(boxesWhilePrompting, 0u);
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return !driver.Boxes().empty(); }));
+  TestDriver::PumpUntil([] { return false; }, 300);
+  ASSERT_EQ(driver.Boxes().size(), 1u);
+  EXPECT_EQ(driver.Boxes()[0].text, "Unable to Open Soundcard Input ALLOCATED\nUnable to Open Soundcard Output NODRIVER");
+  EXPECT_EQ(driver.Boxes()[0].icon, fw::BOX_WARNING);
+  // After the start-up a warning is shown as it comes.
+  Notify_WarningBox("Serial Port 3 NOT Available for GPS");
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return driver.Boxes().size() == 2; }));
 }
 
 TEST_F(Station, TheRefreshTakesManyPrintsAtMostTenTimesASecond) {
@@ -390,7 +432,7 @@ TEST_F(Station, AMinimizedWindowShowsTheStatusInItsTitle) {
   frame.showNormal();
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return !frame.isMinimized(); }));
   frame.OnRefreshStatus();
-  EXPECT_EQ(frame.windowTitle().toStdString(), "MIL-STD 188-141B & MIL-STD 188-110B Controller");
+  EXPECT_EQ(frame.windowTitle().toStdString(), "Kestrel - MIL-STD 188-141B & MIL-STD 188-110B Controller");
   EXPECT_EQ(frame.PaneText(1), "CHN 07 USB");
 }
 

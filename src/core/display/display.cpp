@@ -194,6 +194,17 @@ void TraceHex(const char *header, int perLine, const uint8_t *bytes, int count) 
 
 }  // namespace
 
+namespace {
+thread_local std::string *t_block = nullptr;
+}  // namespace
+
+DisplayBlockScope::DisplayBlockScope() : outer_(t_block) { t_block = &text_; }
+
+DisplayBlockScope::~DisplayBlockScope() {
+  t_block = outer_;
+  if (!text_.empty()) Display_Print("%s", text_.c_str());
+}
+
 int Display_Print(const char *format, ...) {
   char line[kDisplayLineChars + 1];
   std::string big;
@@ -202,6 +213,10 @@ int Display_Print(const char *format, ...) {
   va_start(args, format);
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
+  if (t_block != nullptr) {
+    t_block->append(text, static_cast<size_t>(n));
+    return n;
+  }
   StoreEvent(text, static_cast<size_t>(n), true);
   if (echoToRemote.load(std::memory_order_relaxed)) QueueEcho(text, static_cast<size_t>(n));
   return n;

@@ -123,6 +123,22 @@ std::string Display_Shown(const char *text, size_t length, size_t maxChars);
 // The input line the calling thread is carrying out, as errors show it
 // (Display_Shown). A queue that refuses a request names it, so the operator
 // knows which line was not carried out. Scopes nest; "" outside any.
+// While one lives on a thread, that thread's Display_Print texts are kept
+// and printed as one text when it ends: a listing printed field by field
+// then reads in its own order in the newest-first event pane (the console,
+// which writes in call order, sees the same text either way).
+class DisplayBlockScope {
+ public:
+  DisplayBlockScope();
+  ~DisplayBlockScope();
+  DisplayBlockScope(const DisplayBlockScope &) = delete;
+  DisplayBlockScope &operator=(const DisplayBlockScope &) = delete;
+
+ private:
+  std::string text_;
+  std::string *outer_;
+};
+
 class DisplayLineScope {
  public:
   explicit DisplayLineScope(std::string shown);

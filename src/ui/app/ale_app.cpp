@@ -10,8 +10,11 @@ bool App_InitInstance(CMainFrame *frame, QtPort *port, int count, const char *co
   frame->setWindowTitle(kMainWindowTitle);
   frame->show();
   frame->repaint();
-  // The first-run Own Address prompt runs modally inside the engine start.
+  // The first-run Own Address prompt runs modally inside the engine start;
+  // the warnings of the start-up wait for it and come after it in one box.
+  port->HoldWarnings();
   App_StartEngine(count, args);
+  port->ShowHeldWarnings();
   frame->TakeNewText();
   frame->OnRefreshStatus();
   return true;

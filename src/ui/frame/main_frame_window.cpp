@@ -35,7 +35,7 @@
 #include "ui/frame/command_table.h"
 #include "ui/frame/frame_resources.h"
 
-const char kMainWindowTitle[] = "MIL-STD 188-141B & MIL-STD 188-110B Controller";
+const char kMainWindowTitle[] = "Kestrel - MIL-STD 188-141B & MIL-STD 188-110B Controller";
 CMainFrame *g_pMainFrame = nullptr;
 
 namespace {
@@ -365,10 +365,32 @@ void QtPort::EnableDataBar(bool on) {
 }
 
 void QtPort::WarningBox(const char *text) {
+  const std::string message = text != nullptr ? text : "";
+  {
+    std::lock_guard<std::mutex> hold(heldLock_);
+    if (holding_) {
+      held_ += (held_.empty() ? "" : "\n") + message;
+      return;
+    }
+  }
   // Always handed over, also from the GUI thread: the caller may hold the
   // link lock, and the station keeps running while the box is open.
-  const std::string message = text != nullptr ? text : "";
   fw::MessageBoxLater(message, std::string(), fw::BOX_WARNING);
+}
+
+void QtPort::HoldWarnings() {
+  std::lock_guard<std::mutex> hold(heldLock_);
+  holding_ = true;
+}
+
+void QtPort::ShowHeldWarnings() {
+  std::string all;
+  {
+    std::lock_guard<std::mutex> hold(heldLock_);
+    holding_ = false;
+    all.swap(held_);
+  }
+  if (!all.empty()) fw::MessageBoxLater(all, std::string(), fw::BOX_WARNING);
 }
 
 void QtPort::PromptOwnAddress() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "core/notify.h"
@@ -134,7 +135,16 @@ class QtPort final : public NotifyPort {
   int ShellOpen(const char *path) override;
   void EnableDataBar(bool on) override;
 
+  // During the start-up the warnings (a sound card or port that did not
+  // open) are kept, so that none lands on top of the first-run prompt;
+  // ShowHeldWarnings then shows them all in one box.
+  void HoldWarnings();
+  void ShowHeldWarnings();
+
  private:
   CMainFrame *frame_;
+  std::mutex heldLock_;
+  bool holding_ = false;
+  std::string held_;
 };
 #endif
