@@ -10,28 +10,42 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "kestrel_process.h"
 
 namespace {
 
+const char kPromptText[] = "kestrel> ";
+
 class Terminal {
  public:
   explicit Terminal(const std::string &dir) {
+    // Everything the child needs is made before the fork: it only resets
+    // its signals and runs execve (a threaded parent's child may not allocate).
     const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+    std::vector<std::string> args = {binary, "--headless", "--dir", dir, "--audio-in", "sim",
+                                     "--audio-out", "sim", "--port", "1=none"};
+    std::vector<std::string> env = {"TERM=xterm"};
+    for (char **e = environ; *e != nullptr; ++e)
+      if (std::strncmp(*e, "TERM=", 5) != 0) env.emplace_back(*e);
+    std::vector<char *> argv, envp;
+    for (auto &a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto &e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    sigset_t none;
+    sigemptyset(&none);
     pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
     if (pid_ == 0) {
-      setenv("TERM", "xterm", 1);
       for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
       sigprocmask(SIG_SETMASK, &none, nullptr);
-      execl(binary.c_str(), binary.c_str(), "--headless", "--dir", dir.c_str(), "--audio-in", "sim", "--audio-out",
-            "sim", "--port", "1=none", static_cast<char *>(nullptr));
+      execve(argv[0], argv.data(), envp.data());
       _exit(127);
     }
   }
@@ -59,6 +73,24 @@ class Terminal {
       out_.append(buf, static_cast<size_t>(n));
     }
     return true;
+  }
+  // Waits for the prompt drawn after the last `text`: the editor is then
+  // reading keys again (between lines the terminal is in its ordinary mode,
+  // where Ctrl-D and the erase key mean something else).
+  bool WaitForPromptAfter(const std::string &text) {
+    const long long deadline = kproc::NowMs() + 20000;
+    for (;;) {
+      const size_t at = out_.rfind(text);
+      if (at != std::string::npos && out_.find(kPromptText, at + text.size()) != std::string::npos) return true;
+      const long long left = deadline - kproc::NowMs();
+      if (left <= 0) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return false;
+      out_.append(buf, static_cast<size_t>(n));
+    }
   }
   int Count(const std::string &text) const {
     int n = 0;
@@ -99,7 +131,6 @@ class Terminal {
   std::string out_;
 };
 
-const char kPrompt[] = "kestrel> ";
 const char kMotd[] = "MOTD          \"HELLO\"";
 
 TEST(ConsoleEditor, EditsRecallsAndKeepsTheHistoryInTheStationFolder) {
@@ -109,20 +140,23 @@ TEST(ConsoleEditor, EditsRecallsAndKeepsTheHistoryInTheStationFolder) {
   {
     Terminal t(dir);
     ASSERT_TRUE(t.Started());
-    ASSERT_TRUE(t.WaitFor(kPrompt)) << t.Output();
+    ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
     // A typo rubbed out with the backspace key: the line run is the right one.
     t.Type("SET MOTD HELLX\x7fO\r");
     t.Type("OPTIONS\r");
     ASSERT_TRUE(t.WaitFor(kMotd)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(kMotd)) << t.Output();
     // The up arrow brings OPTIONS back.
     t.Type("\x1b[A\r");
     ASSERT_TRUE(t.WaitFor(kMotd, 2)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(kMotd)) << t.Output();
     EXPECT_EQ(t.Count("SYNTAX ERROR"), 0) << t.Output();
     // Output of the station appears while a line is half typed; the line
     // stays and runs whole.
     t.Type("OPTI");
     t.Type("ONS\r");
     ASSERT_TRUE(t.WaitFor(kMotd, 3)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(kMotd)) << t.Output();
     t.Type("EXIT\r");
     EXPECT_EQ(t.Wait(), 0) << t.Output();
   }
@@ -138,9 +172,10 @@ TEST(ConsoleEditor, EditsRecallsAndKeepsTheHistoryInTheStationFolder) {
     // The next start has the history: up twice (EXIT, then OPTIONS).
     Terminal t(dir);
     ASSERT_TRUE(t.Started());
-    ASSERT_TRUE(t.WaitFor(kPrompt)) << t.Output();
+    ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
     t.Type("\x1b[A\x1b[A\r");
     ASSERT_TRUE(t.WaitFor(kMotd)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(kMotd)) << t.Output();
     // Ctrl-D on an empty line ends the console, and the station shuts down.
     t.Type("\x04");
     EXPECT_EQ(t.Wait(), 0) << t.Output();
@@ -155,7 +190,7 @@ TEST(ConsoleEditor, SigtermAtThePromptShutsDownInOrder) {
   const std::string dir = pattern;
   Terminal t(dir);
   ASSERT_TRUE(t.Started());
-  ASSERT_TRUE(t.WaitFor(kPrompt)) << t.Output();
+  ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
   t.Type("SET MO");  // half a line: not run
   ASSERT_TRUE(t.WaitFor("SET MO"));
   std::filesystem::path db = dir + "/ALE.DAT";

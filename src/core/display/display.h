@@ -120,9 +120,6 @@ std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks)
 // characters with "..." after them when it is longer.
 std::string Display_Shown(const char *text, size_t length, size_t maxChars);
 
-// The input line the calling thread is carrying out, as errors show it
-// (Display_Shown). A queue that refuses a request names it, so the operator
-// knows which line was not carried out. Scopes nest; "" outside any.
 // While one lives on a thread, that thread's Display_Print texts are kept
 // and printed as one text when it ends: a listing printed field by field
 // then reads in its own order in the newest-first event pane (the console,
@@ -139,6 +136,9 @@ class DisplayBlockScope {
   std::string *outer_;
 };
 
+// The input line the calling thread is carrying out, as errors show it
+// (Display_Shown). A queue that refuses a request names it, so the operator
+// knows which line was not carried out. Scopes nest; "" outside any.
 class DisplayLineScope {
  public:
   explicit DisplayLineScope(std::string shown);
