@@ -65,17 +65,24 @@ void ConsolePort::Writer(void *self) {
                            [port] { return port->changed_.load() || port->stop_.load(); });
     }
     const bool changed = port->changed_.exchange(false);
-    if (const int fd = port->notifyFd_.load(); fd >= 0) {
-      const uint64_t one = 1;
-      if (changed) (void)!write(fd, &one, sizeof one);
-    } else {
-      port->Flush();
+    {
+      // Held while the descriptor is used, so that it is not closed under us.
+      std::lock_guard<std::mutex> hold(port->notifyLock_);
+      if (port->notifyFd_ >= 0) {
+        const uint64_t one = 1;
+        if (changed) (void)!write(port->notifyFd_, &one, sizeof one);
+        continue;
+      }
     }
+    port->Flush();
   }
 }
 
 void ConsolePort::SetFlushNotify(int fd) {
-  notifyFd_.store(fd);
+  {
+    std::lock_guard<std::mutex> hold(notifyLock_);
+    notifyFd_ = fd;
+  }
   // Output that came in meanwhile is not left waiting.
   changed_.store(true);
   wake_.notify_one();

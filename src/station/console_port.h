@@ -24,7 +24,8 @@ class ConsolePort final : public NotifyPort {
   void Flush();
   // With fd >= 0 the writer thread no longer writes: it signals fd (an
   // eventfd) when there is output, and the line editor writes it between
-  // keystrokes with Flush. -1 gives the writing back to the thread.
+  // keystrokes with Flush. -1 gives the writing back to the thread; once it
+  // returns the thread no longer touches the old fd.
   void SetFlushNotify(int fd);
 
   void TextChanged(NotifyText which, const char *added, bool atFront) override;
@@ -43,7 +44,8 @@ class ConsolePort final : public NotifyPort {
   std::condition_variable wake_;
   std::atomic<bool> changed_{false};
   std::atomic<bool> stop_{false};
-  std::atomic<int> notifyFd_{-1};
+  std::mutex notifyLock_;
+  int notifyFd_ = -1;  // guarded by notifyLock_
   PlatformThread *writer_ = nullptr;
   std::FILE *out_;
   std::FILE *err_;

@@ -41,9 +41,11 @@ constexpr size_t kTextLimit = 512u << 10;
 // Trimming takes the text down to this, so it does not run on every line.
 constexpr size_t kTextTrimTo = kTextLimit - kTextLimit / 4;
 
+// Never destroyed: the signal and audio threads may still print while the
+// program's static objects go at exit.
 Console &TheConsole() {
-  static Console console;
-  return console;
+  static Console *console = new Console;
+  return *console;
 }
 
 struct EchoQueue {
@@ -54,8 +56,8 @@ struct EchoQueue {
 };
 
 EchoQueue &TheEcho() {
-  static EchoQueue echo;
-  return echo;
+  static EchoQueue *echo = new EchoQueue;
+  return *echo;
 }
 
 std::atomic<int> echoToRemote{0};
