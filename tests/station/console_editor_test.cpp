@@ -8,6 +8,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -74,18 +75,22 @@ class Terminal {
     }
     return true;
   }
-  // Waits for the prompt drawn after the last `text`: the editor is then
-  // reading keys again (between lines the terminal is in its ordinary mode,
-  // where Ctrl-D and the erase key mean something else).
+  // Waits for the prompt drawn after the last `text` and for the editor to
+  // have the terminal in its key-by-key mode (read from our side of the
+  // pseudo-terminal): between lines the terminal is in its ordinary line
+  // mode, where Ctrl-D and the erase key are the terminal's, not the editor's.
   bool WaitForPromptAfter(const std::string &text) {
     const long long deadline = kproc::NowMs() + 20000;
     for (;;) {
       const size_t at = out_.rfind(text);
-      if (at != std::string::npos && out_.find(kPromptText, at + text.size()) != std::string::npos) return true;
+      termios mode {};
+      if (at != std::string::npos && out_.find(kPromptText, at + text.size()) != std::string::npos &&
+          tcgetattr(master_, &mode) == 0 && (mode.c_lflag & ICANON) == 0)
+        return true;
       const long long left = deadline - kproc::NowMs();
       if (left <= 0) return false;
       pollfd fd{master_, POLLIN, 0};
-      if (poll(&fd, 1, static_cast<int>(left)) <= 0) continue;
+      if (poll(&fd, 1, 10) <= 0) continue;
       char buf[4096];
       const ssize_t n = read(master_, buf, sizeof buf);
       if (n <= 0) return false;
@@ -140,7 +145,7 @@ TEST(ConsoleEditor, EditsRecallsAndKeepsTheHistoryInTheStationFolder) {
   {
     Terminal t(dir);
     ASSERT_TRUE(t.Started());
-    ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(" FILE NOT FOUND CONFIG.DAT")) << t.Output();
     // A typo rubbed out with the backspace key: the line run is the right one.
     t.Type("SET MOTD HELLX\x7fO\r");
     t.Type("OPTIONS\r");
@@ -172,7 +177,7 @@ TEST(ConsoleEditor, EditsRecallsAndKeepsTheHistoryInTheStationFolder) {
     // The next start has the history: up twice (EXIT, then OPTIONS).
     Terminal t(dir);
     ASSERT_TRUE(t.Started());
-    ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
+    ASSERT_TRUE(t.WaitForPromptAfter(" FILE NOT FOUND CONFIG.DAT")) << t.Output();
     t.Type("\x1b[A\x1b[A\r");
     ASSERT_TRUE(t.WaitFor(kMotd)) << t.Output();
     ASSERT_TRUE(t.WaitForPromptAfter(kMotd)) << t.Output();
@@ -190,7 +195,7 @@ TEST(ConsoleEditor, SigtermAtThePromptShutsDownInOrder) {
   const std::string dir = pattern;
   Terminal t(dir);
   ASSERT_TRUE(t.Started());
-  ASSERT_TRUE(t.WaitFor(kPromptText)) << t.Output();
+  ASSERT_TRUE(t.WaitForPromptAfter(" FILE NOT FOUND CONFIG.DAT")) << t.Output();
   t.Type("SET MO");  // half a line: not run
   ASSERT_TRUE(t.WaitFor("SET MO"));
   std::filesystem::path db = dir + "/ALE.DAT";
