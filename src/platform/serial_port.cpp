@@ -353,6 +353,11 @@ bool SerialPort::Break() const {
   return break_;
 }
 
+void SerialPort::SetDropWhenFull(bool on) {
+  std::lock_guard<std::mutex> lk(mu_);
+  dropWhenFull_ = on;
+}
+
 int SerialPort::Write(const uint8_t* bytes, size_t len) {
   std::lock_guard<std::mutex> lk(mu_);
   if (fd_ < 0) return SERIAL_ERR_NOT_OPEN;
@@ -366,6 +371,11 @@ int SerialPort::Write(const uint8_t* bytes, size_t len) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && dropWhenFull_) {
+      // Nothing of it went out: drop it whole. A piece already out gets a
+      // short wait for the rest so the peer does not see half a frame.
+      if (done == 0 || waits >= 5) return SERIAL_ERR_FULL;
+    }
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && waits < 50) {
       // Output buffer full (handshaking or a slow line): wait a little.
       struct pollfd p = {fd_, POLLOUT, 0};

@@ -25,6 +25,7 @@ enum SerialStatus : int {
   SERIAL_ERR_SETTINGS = -4,   // settings text not understood or refused
   SERIAL_ERR_IO = -5,         // read, write or line control failed
   SERIAL_ERR_BAD_ARG = -6,
+  SERIAL_ERR_FULL = -7,      // output full and the port drops rather than waits
 };
 
 // Parsed form of a settings text.
@@ -74,6 +75,9 @@ class SerialPort {
   // Opens the device of the port number. RTS and DTR are driven to their
   // recorded state before any byte moves: some radios key on them.
   // A second open of a device already held (by any port) fails.
+  // A port whose peer may stop reading (an emulated radio's controlling
+  // program) drops a write that finds its output full instead of waiting.
+  void SetDropWhenFull(bool on);
   int Open();
   // Closing a port that is not open is an error (which callers ignore).
   int Close();
@@ -113,6 +117,7 @@ class SerialPort {
 
   mutable std::mutex mu_;
   int fd_ = -1;
+  bool dropWhenFull_ = false;
   int port_ = 1;
   std::string settings_ = "9600,N,8,1";
   int handshake_ = SERIAL_HS_NONE;

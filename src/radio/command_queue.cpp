@@ -38,7 +38,16 @@ int PacedCommandQueue::HandOutLocked() {
 
 void PacedCommandQueue::PutLocked(const uint8_t* bytes, int len) {
   // Only bytes that really went out are traced and counted.
-  if (!port_ || !port_->IsOpen() || port_->Write(bytes, static_cast<size_t>(len)) != SERIAL_OK) return;
+  if (!port_ || !port_->IsOpen()) return;
+  const int rc = port_->Write(bytes, static_cast<size_t>(len));
+  if (rc == SERIAL_ERR_FULL) {
+    // The peer stopped reading: one line per burst, not one per answer.
+    if (!dropping_) Display_Print("ERROR %s Output Full, answers dropped\n", name_);
+    dropping_ = true;
+    return;
+  }
+  if (rc != SERIAL_OK) return;
+  dropping_ = false;
   written_ += len;
   if (trace_) trace_(bytes, len);
 }

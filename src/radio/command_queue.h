@@ -84,6 +84,7 @@ class PacedCommandQueue {
   int nextOffset_ = 0;
   int refused_ = 0;
   long written_ = 0;
+  bool dropping_ = false;  // answers are being dropped: traced once per burst
   uint8_t* spare_;  // build area handed out when every slot waits
 };
 

@@ -52,6 +52,8 @@ void CatEmu_OpenPort() {
   ConfigRecord* cfg = Db_GetConfig();
   if (cfg->emulationPortChanged != 1) return;
   EmulationPort.SetHandshaking(SERIAL_HS_NONE);
+  // A controlling program that stops reading must not hold the engine.
+  EmulationPort.SetDropWhenFull(true);
   // Lines idle before the open: a controlling program may key on them.
   EmulationPort.SetDtr(false);
   EmulationPort.SetRts(false);

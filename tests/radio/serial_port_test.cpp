@@ -247,3 +247,25 @@ TEST_F(SerialPty, LinesAreRecordedOnPseudoTerminals) {
 }
 
 }  // namespace
+
+TEST_F(SerialPty, PortThatDropsWhenFullNeverWaitsForAPeerThatDoesNotRead) {
+  SerialPort port;
+  port.SetPortNumber(7);
+  port.SetDropWhenFull(true);
+  ASSERT_EQ(port.Open(), SERIAL_OK);
+  // The test's master side never reads: the pseudo-terminal fills up.
+  const std::vector<uint8_t> answer(14, 0x55);
+  int ok = 0, full = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20000; ++i) {
+    const int rc = port.Write(answer.data(), answer.size());
+    if (rc == SERIAL_OK) ++ok;
+    else if (rc == SERIAL_ERR_FULL) ++full;
+  }
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GT(ok, 0);
+  EXPECT_GT(full, 0);
+  EXPECT_EQ(ok + full, 20000);
+  // 20,000 answers with a full output: a wait per answer would take minutes.
+  EXPECT_LT(ms, 2000);
+}
