@@ -5,7 +5,9 @@
 // step, the demodulator, word sync, the frame parser and the call interpreter. What
 // counts is what the operator gets: soundings printed and calls for this station
 // concluded as FOR ME.
-//   ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M] [--only CASE] [--verbose]
+//   ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M] [--only CASE]
+//               [--noise-band] [--verbose]
+// --noise-band: the noise only in 300..3300 Hz, as chansim --noise-band gives it.
 // Each point runs in a process of its own (the station's receive chain is one
 // instance per process), at most --jobs (default 8) at a time.
 #include <sys/wait.h>
@@ -141,6 +143,7 @@ class PrintCounter final : public NotifyPort {
 
 PrintCounter *g_prints = nullptr;
 bool g_verbose = false;  // --verbose: what the station saw of each frame it missed
+bool g_noiseBand = false;  // --noise-band: noise in 300..3300 Hz only
 std::vector<std::string> g_wordLog;
 
 std::string Format(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -264,7 +267,7 @@ Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
     ChannelParams p;
     p.rate = 48000;
     p.noise = true;
-    p.bandLimitedNoise = false;
+    p.bandLimitedNoise = g_noiseBand;
     p.snrDb = snr;
     p.offsetHz = c.offsetHz;
     p.seed = seed * 7919u + static_cast<unsigned>(f) * 104729u + 1u;
@@ -315,7 +318,7 @@ Outcome RunNoise(double minutes, unsigned seed) {
   ChannelParams p;
   p.rate = 48000;
   p.noise = true;
-  p.bandLimitedNoise = false;
+  p.bandLimitedNoise = g_noiseBand;
   p.snrDb = 0.0;  // the level of the noise at 0 dB SNR; the receiver has no gain control
   p.seed = seed;
   ChannelModel ch(p);
@@ -388,7 +391,7 @@ bool ReadAll(int fd, void *p, size_t n) {
 void Usage() {
   std::fprintf(stderr,
                "usage: ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M]\n"
-               "                   [--only CASE] [--verbose]\n"
+               "                   [--only CASE] [--noise-band] [--verbose]\n"
                "  CASE: awgn, +60, -60, good, poor, noise; --verbose: the lines and words of every\n"
                "  frame missed, on standard error\n");
 }
@@ -409,6 +412,7 @@ int main(int argc, char **argv) {
     } else if (a == "--noise-minutes" && i + 1 < argc) noiseMinutes = std::atof(argv[++i]);
     else if (a == "--only" && i + 1 < argc) only = argv[++i];
     else if (a == "--verbose") g_verbose = true;
+    else if (a == "--noise-band") g_noiseBand = true;
     else {
       Usage();
       return 2;
@@ -477,11 +481,12 @@ int main(int argc, char **argv) {
   std::fprintf(stderr, "\n");
 
   std::printf("Whole-station ALE reception: %d frames of each kind per point, 48 kHz input,\n"
-              "white noise over the whole band, SNR in 3 kHz against the tones' power; input\n"
+              "%s, SNR in 3 kHz against the tones' power; input\n"
               "level: tones at -31 dBFS RMS (no clipping down to -10 dB).\n"
               "sounding: TIS %s x2, printed; call: scanning call + TO section + TIS to %s,\n"
               "concluded FOR ME; TO+TIS: one TO word then TIS, concluded FOR ME.\n\n",
-              frames, kCaller, kOwn);
+              frames, g_noiseBand ? "noise in 300..3300 Hz only" : "white noise over the whole band", kCaller,
+              kOwn);
   for (size_t j = 0; j < todo.size(); ++j) {
     if (todo[j].caseIndex >= 0) continue;
     const Outcome &o = results[j];
