@@ -195,6 +195,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const int votes = int(v >> 28);
     const uint32_t arg = word >> 3;
     g_endSeen = false;
+    // A good calling word right after a terminator ends that frame and begins
+    // the next one (a frame sent right behind another): the parser is then in
+    // the new frame, not idle.
+    bool beginsNextFrame = false;
     switch (op) {
       case RXOP_FRAME_BEGIN:
         AleRx_OnFrameBegin((word & 1) ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
@@ -245,12 +249,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         rec.golayErrors = votes & 3;
         rec.sinad = 1000.0 / double(1 + votes);
         AleWord_EncodeBits(word, rec.bits);
+        const uint32_t preamble = word >> 21;
+        beginsNextFrame = !bad && (preamble == PREAMBLE_TO || preamble == PREAMBLE_THRU);
         AleRx_OnWord(rec);
         if (historyCount < kCmdRunMax) history[historyCount++] = word;
         break;
       }
     }
-    if (g_endSeen && AleRx_GetParserState() != 0) Fail("parser not idle after the end of a frame");
+    if (g_endSeen && AleRx_GetParserState() != 0 && !beginsNextFrame)
+      Fail("parser not idle after the end of a frame");
     CheckBounds();
   }
   // An input always ends with the end of its frame.
