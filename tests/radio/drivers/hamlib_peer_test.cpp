@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -24,44 +23,15 @@
 #include "core/soft_timer.h"
 #include "station/api_dispatch.h"
 #include "driver_capture.h"
+#include "peer_process.h"
 #include "platform/serial_port.h"
 #include "radio/drivers/civ.h"
 
 namespace {
 
-// Starts a program with its own arguments (no shell), output discarded.
-pid_t Spawn(const std::vector<std::string>& args) {
-  // posix_spawn, not fork: a forked child of a threaded test (the responder
-  // runs already) may block in the allocator before it gets to exec.
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
-void Stop(pid_t pid) {
-  if (pid <= 0) return;
-  kill(pid, SIGTERM);
-  int status;
-  waitpid(pid, &status, 0);
-}
-
-bool WaitExit(pid_t pid, int seconds) {
-  for (int i = 0; i < seconds * 100; ++i) {
-    int status;
-    if (waitpid(pid, &status, WNOHANG) == pid) return true;
-    usleep(10000);
-  }
-  Stop(pid);
-  return false;
-}
+using peer::Spawn;
+using peer::Stop;
+using peer::WaitExit;
 
 // An Icom radio for rigctl: echoes each frame as the bus does, answers the
 // frequency and mode reads and acknowledges everything else.
