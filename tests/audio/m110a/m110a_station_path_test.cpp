@@ -1,6 +1,7 @@
 // One station's 110A output as the sound card plays it (interpolated to
 // 48 kHz, 16-bit), through the channel simulator's model at 10 dB, into the
-// other station's input path (every 5th sample to 9600 Hz) and receiver.
+// other station's input path (the card's low-pass and every 5th sample to
+// 9600 Hz, in the card's 1260-sample blocks) and receiver.
 #include <gtest/gtest.h>
 
 #include "../../../tools/channel_model.h"
@@ -43,9 +44,8 @@ TEST(M110AStationPath, OneKilobyteAt600ShortThroughTheChannelAt10dB) {
   p.noise = true;
   p.snrDb = 10.0;
   p.refPower = power / busy;
-  // No frequency offset here: the 9600 Hz input keeps every 5th sample
-  // unfiltered, so with an offset the interpolator's residual images (near
-  // 7.8 kHz, which a radio's filter would remove) fold back beside the signal.
+  // No frequency offset here: the receiver's offset tracking has its own tests
+  // (m110a_rx_test); this one follows the bytes through the station's audio path.
   p.seed = 3;
   ChannelModel channel(p);
   std::vector<int16_t> heard(air.size());
@@ -59,10 +59,12 @@ TEST(M110AStationPath, OneKilobyteAt600ShortThroughTheChannelAt10dB) {
   rx.SetRxByteCallback(OnByte);
   rx.SetStatusCallback(OnStatus);
   rx.EnableRx();
+  // The same decimator the sound card runs on its input, one history across blocks.
+  InputDecimator decimator;
   int16_t d8[1260], d96[1260];
   for (size_t i = 0; i + 1260 <= heard.size(); i += 1260) {
     int n8 = 0, n96 = 0;
-    Resample_Decimate(&heard[i], 1260, d8, &n8, d96, &n96);
+    decimator.Run(&heard[i], 1260, d8, &n8, d96, &n96);
     rx.RxSamples(d96, n96);
   }
   g_result = nullptr;
