@@ -92,7 +92,12 @@ void SetFrequency(const Frame& f) {
   if (hz < 10000) hz = 10000;
   if (hz > 88000000) hz = 88000000;
   CatEmu_State().frequency = hz;
-  if (Db_GetConfig()->rmsBlock != 1 && Radio_IsReceiverUnmuted() != 1) Radio_SetFrequency(hz);
+  if (Db_GetConfig()->rmsBlock != 1 && Radio_IsReceiverUnmuted() != 1) {
+    // The radio is now on this frequency: a mode change that follows sends it
+    // again to radios that only take whole records (as the Kenwood side does).
+    Radio_SetLastRxFrequency(hz);
+    Radio_SetFrequency(hz);
+  }
   Acknowledge();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "radio/models.h"
 #include "radio_fixture.h"
 
 namespace {
@@ -53,6 +54,23 @@ TEST_F(CatEmuTest, CivIdentity) {
 TEST_F(CatEmuTest, CivSetFrequencyRelaysAndAcknowledges) {
   EXPECT_EQ(Send(B{0xFE, 0xFE, 0x66, 0xE0, 0x05, 0x00, 0x50, 0x07, 0x14, 0x00, 0xFD}), kAck);
   EXPECT_EQ(Log(), "Civ_SetFrequency(14075000)");
+}
+
+// A radio driven by whole channel records takes a mode change as a record
+// with the frequency it was last set to: after a client sets 14.075 MHz that
+// is 14.075 MHz, not the channel tuned before.
+TEST_F(CatEmuTest, CivModeAfterFrequencyKeepsTheNewFrequencyOnARecordRadio) {
+  Cfg()->radioType = RADIO_EK890;
+  Radio_TuneChannel(Db_GetChannel(1));  // 7.102 MHz
+  EXPECT_EQ(Send(B{0xFE, 0xFE, 0x66, 0xE0, 0x05, 0x00, 0x50, 0x07, 0x14, 0x00, 0xFD}), kAck);
+  ClearLog();
+  EXPECT_EQ(Send(B{0xFE, 0xFE, 0x66, 0xE0, 0x06, 0x01, 0x01, 0xFD}), kAck);
+  EXPECT_EQ(Log(), "EK890_SetChannel(ch0)");
+  // The record the driver was handed is channel 0.
+  const ChannelRecord* ch0 = Db_GetChannel(0);
+  ASSERT_NE(ch0, nullptr);
+  EXPECT_EQ(ch0->rxFrequency, 14075000);
+  EXPECT_EQ(ch0->rxMode, 1);
 }
 
 TEST_F(CatEmuTest, CivRmsBlockRemembersAndAnswersTheReadOnce) {
