@@ -11,6 +11,7 @@
 
 #include "ui/docview/ale_views.h"
 #include "ui/frame/command_table.h"
+#include "ui/frame/data_bar.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/commands.h"
 
@@ -33,12 +34,22 @@ const int kTuneBarCount = sizeof kTuneBar / sizeof kTuneBar[0];
 const int kTuneBarWidth = 630, kTuneBarHeight = 56;
 
 const ControlSpec kDataBar[] = {
-    {IDC_SEND_DATA, fw::CTL_BUTTON, "SEND DATA", 4, 4, 110, 24, 0},
-    {IDC_RESET_MODEM, fw::CTL_BUTTON, "RESET", 120, 4, 80, 24, 0},
-    {IDC_SEND_REPORT, fw::CTL_BUTTON, "SEND GPR / COMMAND", 206, 4, 160, 24, 0},
+    {4, fw::CTL_STATIC, "ADDRESS", 4, 8, 60, 18, 0},
+    {IDC_DATA_ADDRESS, fw::CTL_EDIT, "", 66, 4, 130, 24, 0},
+    {5, fw::CTL_STATIC, "TEXT", 206, 8, 36, 18, 0},
+    {IDC_DATA_TEXT, fw::CTL_EDIT, "", 244, 4, 600, 24, 0},
+    {IDC_MODE_AMD, fw::CTL_RADIO, "AMD", 4, 36, 56, 20, fw::CTL_GROUP},
+    {IDC_MODE_DTM, fw::CTL_RADIO, "DTM", 62, 36, 56, 20, 0},
+    {IDC_MODE_DBM, fw::CTL_RADIO, "DBM", 120, 36, 56, 20, 0},
+    {IDC_MODE_FS1052, fw::CTL_RADIO, "FS1052", 178, 36, 72, 20, 0},
+    {IDC_ARQ, fw::CTL_CHECK, "ARQ", 262, 36, 56, 20, 0},
+    {IDC_MMI_MODE, fw::CTL_CHECK, "MMI", 320, 36, 56, 20, 0},
+    {IDC_SEND_DATA, fw::CTL_BUTTON, "SEND DATA", 400, 34, 110, 24, 0},
+    {IDC_RESET_MODEM, fw::CTL_BUTTON, "RESET", 516, 34, 80, 24, 0},
+    {IDC_SEND_REPORT, fw::CTL_BUTTON, "SEND GPR", 602, 34, 110, 24, 0},
 };
 const int kDataBarCount = sizeof kDataBar / sizeof kDataBar[0];
-const int kDataBarWidth = 370, kDataBarHeight = 32;
+const int kDataBarWidth = 850, kDataBarHeight = 62;
 
 // The widths are the least each pane gets; a pane grows to fit its text.
 const fw::PaneSpec kStatusPanes[] = {

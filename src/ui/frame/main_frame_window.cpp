@@ -33,6 +33,7 @@
 #include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
 #include "ui/frame/command_table.h"
+#include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
 
 const char kMainWindowTitle[] = "Kestrel - MIL-STD 188-141B & MIL-STD 188-110B Controller";
@@ -82,7 +83,9 @@ bool CMainFrame::OnCreate() {
   // 3. The status bar with its eight panes.
   SetPanes(kStatusPanes, kStatusPaneCount);
   // 4. The command and data bar, fixed at the bottom.
-  AddDialogBar(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, false);
+  dataBar_ = std::make_unique<CDataDialogBar>(
+      AddDialogBar(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, false));
+  dataBar_->ResetModeButtons();
   // 5. The toolbar.
   std::vector<int> toolIds;
   std::vector<const char *> toolTexts;
@@ -134,6 +137,7 @@ bool CMainFrame::OnCreate() {
   QObject::connect(refresh_, &QTimer::timeout, this, [this] {
     if (changed_.exchange(false)) TakeNewText();
     UpdateCommandUi();
+    dataBar_->OnUpdateCmdUI();
   });
   refresh_->start();
   resize(980, 700);
@@ -210,6 +214,9 @@ void CMainFrame::BindCommands() {
   Bind(ID_TOOL_MUTING, [] { Radio_ToggleMuting(); });
   Bind(ID_TOOL_PTT, [] { Radio_TogglePtt(); });
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
+  Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
+  Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
+  Bind(IDC_SEND_REPORT, [this] { dataBar_->OnSendReport(); });
   Bind(ID_DUMP_QRG, [this] { OnDumpQrg(); });
 
   for (int i = 0; i < kAcceleratorRowCount; ++i) {
@@ -334,7 +341,9 @@ void CMainFrame::OnFileSave() {
   if (doc_.StoreEventText(path.c_str()) != 0) fw::MessageBox("Failed to save document.", std::string(), fw::BOX_WARNING);
 }
 
-void CMainFrame::EnableDataBar(int flag) { Bar(IDD_DATA_BAR)->setEnabled(flag == 1); }
+void CMainFrame::EnableDataBar(int flag) {
+  if (dataBar_) dataBar_->Enable(flag);
+}
 
 // ---- The port ----
 

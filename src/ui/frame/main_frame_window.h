@@ -14,6 +14,7 @@
 #include "ui/docview/ale_views.h"
 #include "ui/fw/frame.h"
 
+class CDataDialogBar;
 class QTimer;
 
 constexpr int kEventRefreshMs = 100;  // the views take new text ten times a second
@@ -94,6 +95,7 @@ class CMainFrame final : public fw::FrameWindow {
   void MarkTextChanged(bool emptied);
 
   CALEDoc *Document() { return &doc_; }
+  CDataDialogBar *DataBar() const { return dataBar_.get(); }
   CALEView *EventView() const { return eventView_; }
   DataView *GetDataView() const { return dataView_; }
   const std::string &ProgramDir() const { return m_programDir; }
@@ -112,6 +114,7 @@ class CMainFrame final : public fw::FrameWindow {
   CALEDoc doc_;
   CALEView *eventView_ = nullptr;
   DataView *dataView_ = nullptr;
+  std::unique_ptr<CDataDialogBar> dataBar_;
   QTimer *refresh_ = nullptr;
   std::atomic<bool> changed_{false};
   std::atomic<bool> emptied_{false};
