@@ -546,6 +546,9 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               {32866, "EEEE"}, {32901, "EEEE"}, {32926, "EEEE"}, {32812, "-EEE"}, {32813, "E--E"},
               {32847, "----"}, {32849, "-EE-"}, {32815, "EEEE"}, {32814, "EEEE"}, {32819, "EEEE"},
               {57664, "EEEE"}, {57670, "EEEE"},
+              // the channel dialogs
+              {32796, "EEEE"}, {32772, "EEEE"}, {32773, "EEEE"}, {32907, "EEEE"}, {32809, "EEEE"},
+              {32823, "EEEE"}, {32894, "EEEE"},
               // dialogs still to come
               {32779, "----"}, {32786, "----"}, {32895, "----"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

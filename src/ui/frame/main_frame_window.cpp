@@ -32,6 +32,7 @@
 #include "station/resources.h"
 #include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
+#include "ui/dialogs/channel_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -67,6 +68,7 @@ void CMainFrame::SetPortControlCreateForTest(bool (*create)(int)) {
 
 CMainFrame::CMainFrame() {
   App_RegisterDialogs();
+  ChannelDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -213,6 +215,15 @@ void CMainFrame::BindCommands() {
   Bind(ID_KILL, [] { Ale_Kill(); });
   Bind(ID_TOOL_MUTING, [] { Radio_ToggleMuting(); });
   Bind(ID_TOOL_PTT, [] { Radio_TogglePtt(); });
+  // Select Active Group: the tuning bar then shows the label of the group.
+  auto showGroup = [this] {
+    const ConfigRecord *cfg = Db_GetConfig();
+    const int g = cfg->currentScanGroup;
+    if (g >= 0 && g < kDbScanGroupCount)
+      Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_GROUP_LABEL,
+                                       std::string(cfg->groupLabels[g], strnlen(cfg->groupLabels[g], kDbGroupLabelSize)));
+  };
+  for (const DialogCommand &d : ChannelDialogs_Commands(this, showGroup)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
