@@ -549,6 +549,10 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               // the channel dialogs
               {32796, "EEEE"}, {32772, "EEEE"}, {32773, "EEEE"}, {32907, "EEEE"}, {32809, "EEEE"},
               {32823, "EEEE"}, {32894, "EEEE"},
+              // the address-book and information dialogs
+              {32798, "EEEE"}, {32799, "EEEE"}, {32797, "EEEE"}, {32801, "EEEE"}, {32802, "EEEE"},
+              {32800, "EEEE"}, {32804, "EEEE"}, {32805, "EEEE"}, {32803, "EEEE"}, {32807, "EEEE"},
+              {32808, "EEEE"}, {32806, "EEEE"}, {32825, "EEEE"}, {32834, "EEEE"}, {32821, "EEEE"},
               // dialogs still to come
               {32779, "----"}, {32786, "----"}, {32895, "----"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

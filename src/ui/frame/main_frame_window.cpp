@@ -32,7 +32,9 @@
 #include "station/resources.h"
 #include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
+#include "ui/dialogs/address_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
+#include "ui/dialogs/info_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -69,6 +71,8 @@ void CMainFrame::SetPortControlCreateForTest(bool (*create)(int)) {
 CMainFrame::CMainFrame() {
   App_RegisterDialogs();
   ChannelDialogs_Register();
+  AddressDialogs_Register();
+  InfoDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -224,6 +228,7 @@ void CMainFrame::BindCommands() {
                                        std::string(cfg->groupLabels[g], strnlen(cfg->groupLabels[g], kDbGroupLabelSize)));
   };
   for (const DialogCommand &d : ChannelDialogs_Commands(this, showGroup)) Bind(d.id, d.run);
+  for (const DialogCommand &d : AddressDialogs_Commands(this)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
