@@ -35,6 +35,7 @@
 #include "ui/dialogs/address_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/info_dialogs.h"
+#include "ui/dialogs/radio_panel.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -73,6 +74,7 @@ CMainFrame::CMainFrame() {
   ChannelDialogs_Register();
   AddressDialogs_Register();
   InfoDialogs_Register();
+  RadioPanelDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -196,6 +198,11 @@ void CMainFrame::BindCommands() {
 
   Bind(ID_VOICE_ID, [] { VoiceId_PlayNow(); });
   Bind(ID_RESET_MODEM, [] { Ale_ResetModem(); });
+  Bind(ID_RADIO_CONTROL, [this] {
+    m_radioPanelOpen = true;
+    RadioPanel_Run(this);
+    m_radioPanelOpen = false;
+  });
   Bind(ID_GOOGLE_EARTH, [] { Db_SetGoogleEarthEnabled(Db_IsGoogleEarthEnabled() ? 0 : 1); });
   Bind(ID_START_SCAN, [] {
     Db_SetForceModeUpdate();
@@ -289,6 +296,7 @@ void CMainFrame::TakeNewText() {
 }
 
 void CMainFrame::OnRefreshStatus() {
+  if (m_radioPanelOpen && RadioPanel_Shown() != nullptr) RadioPanel_Shown()->RefreshFromStation();
   const std::string channel = Display_GetStatusChannelText();
   const std::string state = Display_GetStatusStateText();
   const std::string txrx = Display_GetStatusTxRxText();
