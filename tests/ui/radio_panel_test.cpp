@@ -499,13 +499,16 @@ TEST_F(RadioPanel, QuitChangesNothing) {
 #include <filesystem>
 
 #include "platform/folders.h"
+#include "ui/dialogs/ambush_dialogs.h"
+#include "ui/dialogs/recorder_dialog.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/main_frame_window.h"
 
 namespace {
 // Tools/Radio Control opens the panel; while it is shown the frame's status
-// refresh brings it the current channel.
-TEST(RadioPanelFrame, TheMenuCommandOpensThePanelAndTheStatusRefreshReachesIt) {
+// refresh brings it the current channel. The ambush and recorder commands
+// open their dialogs.
+TEST(RadioPanelFrame, MenuCommandsOpenThePanelAmbushAndRecorderDialogs) {
   UiTestApp();
   const std::string before = Platform_WorkingFolder();
   char pattern[] = "/tmp/kestrel_uiradio_XXXXXX";
@@ -541,6 +544,28 @@ TEST(RadioPanelFrame, TheMenuCommandOpensThePanelAndTheStatusRefreshReachesIt) {
     EXPECT_EQ(opened, " 5357000");
     EXPECT_EQ(refreshed, " 5371500");
     EXPECT_EQ(RadioPanel_Shown(), nullptr);
+
+    // Call/Ambush opens the ambush list; Configuration/Recorder its settings,
+    // only while the resources are held.
+    int ambush = 0, recorder = 0;
+    driver.OnDialog(IDD_AMBUSH, [&](fw::Dialog &d) {
+      ++ambush;
+      TestDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(frame.Commands().Run(ID_AMBUSH));
+    EXPECT_EQ(ambush, 1);
+    Db_GetConfig()->resourcesHeld = 0;
+    frame.Commands().Run(ID_RECORDER);
+    EXPECT_TRUE(driver.Opened().empty() || driver.Opened().back() != IDD_RECORDER);
+    Db_GetConfig()->resourcesHeld = 1;
+    driver.OnDialog(IDD_RECORDER, [&](fw::Dialog &d) {
+      ++recorder;
+      TestDriver::PressCancel(d);
+    });
+    ASSERT_TRUE(frame.Commands().Run(ID_RECORDER));
+    EXPECT_EQ(recorder, 1);
+    EXPECT_EQ(driver.Pending(), 0u);
+    EXPECT_TRUE(driver.Unexpected().empty());
   }
   Radio_ResetForTest();
   Db_ResetForTest();

@@ -35,7 +35,10 @@
 #include "ui/dialogs/address_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/info_dialogs.h"
+#include "ui/dialogs/ambush_dialogs.h"
+#include "ui/dialogs/position_dialog.h"
 #include "ui/dialogs/radio_panel.h"
+#include "ui/dialogs/recorder_dialog.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -75,6 +78,9 @@ CMainFrame::CMainFrame() {
   AddressDialogs_Register();
   InfoDialogs_Register();
   RadioPanelDialogs_Register();
+  AmbushDialogs_Register();
+  RecorderDialog_Register();
+  PositionDialog_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -203,6 +209,8 @@ void CMainFrame::BindCommands() {
     RadioPanel_Run(this);
     m_radioPanelOpen = false;
   });
+  Bind(ID_AMBUSH, [this] { CAmbushDlg(this).DoModal(); });
+  Bind(ID_RECORDER, [this] { CRecorderParametersDlg(this).DoModal(); });
   Bind(ID_GOOGLE_EARTH, [] { Db_SetGoogleEarthEnabled(Db_IsGoogleEarthEnabled() ? 0 : 1); });
   Bind(ID_START_SCAN, [] {
     Db_SetForceModeUpdate();
