@@ -105,7 +105,9 @@ void Mixer_SetSpeakerLevel(int percent) {
 void Mixer_SetInputLevel(int percent) {
   std::lock_guard<std::recursive_mutex> g(g_lock);
   MixerDevice *in = g_mixer.input.get();
-  // Not clamped here: the platform layer keeps each value inside its control's range.
+  // Levels come from fields that hold up to 255: a percentage, like the speaker's.
+  if (percent < 0) percent = 0;
+  if (percent > 100) percent = 100;
   long micMax = MaxOf(in, MIXER_VOLUME_MIC);
   if (!SetLevel(in, MIXER_VOLUME_MIC, percent * (micMax / 100))) Display_PrintIfTrace("Mic to Wavein Level failed\n");
   long lineMax = MaxOf(in, MIXER_VOLUME_LINE);

@@ -106,17 +106,21 @@ TEST_F(MixerTest, SpeakerLevelTable) {
   }
 }
 
-TEST_F(MixerTest, InputLevelIsNotClampedButStaysInRange) {
+TEST_F(MixerTest, InputLevelIsClampedTo0To100Percent) {
   g_card.micMax = 100;   // steps of 1
   g_card.lineMax = 255;  // its own maximum: steps of 2
   Mixer_Open();
   Mixer_SetInputLevel(40);
   EXPECT_EQ(g_card.volume[MIXER_VOLUME_MIC], 40);
   EXPECT_EQ(g_card.volume[MIXER_VOLUME_LINE], 80);
-  // 150 % asks for one and a half times the range; the platform keeps it at the top.
+  // The options take levels up to 255: above 100 % is the top percent,
+  // 100 steps of each control, not the control's end.
   Mixer_SetInputLevel(150);
   EXPECT_EQ(g_card.volume[MIXER_VOLUME_MIC], 100);
-  EXPECT_EQ(g_card.volume[MIXER_VOLUME_LINE], 255);
+  EXPECT_EQ(g_card.volume[MIXER_VOLUME_LINE], 200);
+  Mixer_SetInputLevel(-5);
+  EXPECT_EQ(g_card.volume[MIXER_VOLUME_MIC], 0);
+  EXPECT_EQ(g_card.volume[MIXER_VOLUME_LINE], 0);
 }
 
 TEST_F(MixerTest, SelectionUsesLastMatchingItems) {

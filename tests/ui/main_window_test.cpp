@@ -553,6 +553,7 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               {32798, "EEEE"}, {32799, "EEEE"}, {32797, "EEEE"}, {32801, "EEEE"}, {32802, "EEEE"},
               {32800, "EEEE"}, {32804, "EEEE"}, {32805, "EEEE"}, {32803, "EEEE"}, {32807, "EEEE"},
               {32808, "EEEE"}, {32806, "EEEE"}, {32825, "EEEE"}, {32834, "EEEE"}, {32821, "EEEE"},
+              {32810, "EEEE"},
               // dialogs still to come
               {32779, "----"}, {32786, "----"}, {32895, "----"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

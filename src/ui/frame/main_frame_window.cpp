@@ -36,6 +36,7 @@
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/info_dialogs.h"
 #include "ui/dialogs/ambush_dialogs.h"
+#include "ui/dialogs/options_dialogs.h"
 #include "ui/dialogs/position_dialog.h"
 #include "ui/dialogs/radio_panel.h"
 #include "ui/dialogs/recorder_dialog.h"
@@ -81,6 +82,7 @@ CMainFrame::CMainFrame() {
   AmbushDialogs_Register();
   RecorderDialog_Register();
   PositionDialog_Register();
+  OptionsDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -244,6 +246,7 @@ void CMainFrame::BindCommands() {
   };
   for (const DialogCommand &d : ChannelDialogs_Commands(this, showGroup)) Bind(d.id, d.run);
   for (const DialogCommand &d : AddressDialogs_Commands(this)) Bind(d.id, d.run);
+  ConfigDialogs_BindCommands([this](int id, std::function<void()> run) { Bind(id, std::move(run)); }, this);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
