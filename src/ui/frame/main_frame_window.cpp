@@ -28,12 +28,14 @@
 #include "platform/folders.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
+#include "station/alarms.h"
 #include "station/mmi/command_file.h"
 #include "station/resources.h"
 #include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
 #include "ui/dialogs/address_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
+#include "ui/dialogs/config_sheet.h"
 #include "ui/dialogs/info_dialogs.h"
 #include "ui/dialogs/ambush_dialogs.h"
 #include "ui/dialogs/options_dialogs.h"
@@ -83,6 +85,7 @@ CMainFrame::CMainFrame() {
   RecorderDialog_Register();
   PositionDialog_Register();
   OptionsDialogs_Register();
+  ConfigSheet_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -448,6 +451,10 @@ void QtPort::PromptOwnAddress() {
     prompt.DoModal();
   });
 }
+
+// The alarms beep on threads of their own, through Beep below.
+void QtPort::IncomingCallAlarm() { Alarm_IncomingCall(); }
+void QtPort::IncomingAmdAlarm() { Alarm_IncomingAmd(); }
 
 void QtPort::Beep(int, int) {
   fw::Post([] { QApplication::beep(); });

@@ -137,6 +137,8 @@ class QtPort final : public NotifyPort {
   void Beep(int frequencyHz, int durationMs) override;
   int ShellOpen(const char *path) override;
   void EnableDataBar(bool on) override;
+  void IncomingCallAlarm() override;
+  void IncomingAmdAlarm() override;
 
   // During the start-up the warnings (a sound card or port that did not
   // open) are kept, so that none lands on top of the first-run prompt;

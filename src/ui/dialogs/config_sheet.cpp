@@ -1,0 +1,182 @@
+#include "ui/dialogs/config_sheet.h"
+
+#ifdef KESTREL_HAVE_QT
+#include <QFont>
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/ale_chars.h"
+#include "core/db/db.h"
+#include "ui/dialogs/config_layout.h"
+
+namespace {
+const fw::ControlSpec kAlarms[] = {
+    {IDC_CALL_ALARM, fw::CTL_CHECK, "Incoming Call Alarm", 16, 16, 200, 22, 0},
+    {IDC_AMD_ALARM, fw::CTL_CHECK, "Incoming Amd Alarm", 16, 44, 200, 22, 0},
+};
+const fw::ControlSpec kScanSection[] = {
+    {IDC_LIMIT_LENGTH, fw::CTL_CHECK, "Limit Length", 16, 16, 200, 22, 0},
+    {IDC_SECTION_MIN, fw::CTL_EDIT, "", 16, 48, 50, 22, 0},
+    {kConfigLabelBase, fw::CTL_STATIC, "Scanning section minimum length in secs", 74, 51, 260, 20, 0},
+    {IDC_SECTION_MAX, fw::CTL_EDIT, "", 16, 80, 50, 22, 0},
+    {kConfigLabelBase + 1, fw::CTL_STATIC, "Scanning section maximum length in secs", 74, 83, 260, 20, 0},
+};
+const fw::ControlSpec kCalling[] = {
+    {IDC_LQA_ONLY, fw::CTL_CHECK, "Allow calls on channels with LQA only", 16, 16, 300, 22, 0},
+    {IDC_ANY_ADDRESS, fw::CTL_CHECK, "Allow any address", 16, 44, 300, 22, 0},
+    {IDC_ATTEMPTS_BEST, fw::CTL_EDIT, "", 16, 76, 50, 22, 0},
+    {kConfigLabelBase, fw::CTL_STATIC, "Number of attempts on best channel", 74, 79, 260, 20, 0},
+    {IDC_ATTEMPTS_ALL, fw::CTL_EDIT, "", 16, 108, 50, 22, 0},
+    {kConfigLabelBase + 1, fw::CTL_STATIC, "Number Attempts on all channels", 74, 111, 260, 20, 0},
+};
+const fw::ControlSpec kChat[] = {
+    {IDC_CHAT_COMPRESSION, fw::CTL_CHECK, "Enable text compression", 16, 16, 240, 22, 0},
+};
+const fw::ControlSpec kRapidCall[] = {
+    {kConfigLabelBase, fw::CTL_STATIC, "Rapid Address", 16, 19, 100, 20, 0},
+    {IDC_RAPID_ADDRESS, fw::CTL_EDIT, "", 120, 16, 160, 22, 0},
+};
+constexpr int kRapidChars = 15;
+
+// The call-attempt counts the call set-up works with.
+unsigned Attempts(unsigned n) { return std::clamp(n, 1u, 5u); }
+}  // namespace
+
+void ConfigSheet_Register() {
+  fw::RegisterDialog(IDD_CONFIG_SHEET, [](QWidget *p) -> fw::Dialog * { return new CConfigurationPropertySheet(p); });
+}
+
+CConfigurationPropertySheet::CConfigurationPropertySheet(QWidget *parent)
+    : fw::PropertySheet(IDD_CONFIG_SHEET, "Configuration", parent) {
+  AddPage(new CAlarmPropertyPage);
+  AddPage(new CScanningSectionPropertyPage);
+  AddPage(new CCallingPropertyPage);
+  AddPage(new CChatPropertyPage);
+  AddPage(new CRapidCallPropertyPage);
+}
+
+// The pages are children of the sheet's tabs and go with it.
+CConfigurationPropertySheet::~CConfigurationPropertySheet() = default;
+
+// ---- Alarms ----
+
+CAlarmPropertyPage::CAlarmPropertyPage() : fw::PropertyPage(IDD_PAGE_ALARMS, "Alarms", kAlarms, 2) {}
+
+void CAlarmPropertyPage::OnInitPage() {
+  const ConfigRecord *c = Db_GetConfig();
+  m_call = c->incomingCallAlarm == 1 ? 1 : 0;
+  m_amd = c->incomingAmdAlarm == 1 ? 1 : 0;
+  UpdateData(false);
+}
+
+void CAlarmPropertyPage::DoDataExchange(fw::DataExchange &dx) {
+  dx.Check(IDC_CALL_ALARM, &m_call);
+  dx.Check(IDC_AMD_ALARM, &m_amd);
+}
+
+bool CAlarmPropertyPage::OnApply() {
+  ConfigRecord *c = Db_GetConfig();
+  c->incomingCallAlarm = m_call;
+  c->incomingAmdAlarm = m_amd;
+  return fw::PropertyPage::OnApply();
+}
+
+// ---- Scanning section ----
+
+CScanningSectionPropertyPage::CScanningSectionPropertyPage()
+    : fw::PropertyPage(IDD_PAGE_SCAN_SECTION, "Scanning Section", kScanSection, 5) {}
+
+void CScanningSectionPropertyPage::OnInitPage() {
+  const ConfigRecord *c = Db_GetConfig();
+  m_limit = c->scanCallLimitEnabled;
+  m_min = c->scanCallMinSeconds;
+  m_max = c->scanCallMaxSeconds;
+  UpdateData(false);
+}
+
+void CScanningSectionPropertyPage::DoDataExchange(fw::DataExchange &dx) {
+  dx.Check(IDC_LIMIT_LENGTH, &m_limit);
+  dx.Int(IDC_SECTION_MIN, &m_min, 0, 60);
+  dx.Int(IDC_SECTION_MAX, &m_max, 1, 60);
+}
+
+bool CScanningSectionPropertyPage::OnApply() {
+  ConfigRecord *c = Db_GetConfig();
+  c->scanCallLimitEnabled = m_limit;
+  c->scanCallMinSeconds = m_min;
+  c->scanCallMaxSeconds = m_max;
+  return fw::PropertyPage::OnApply();
+}
+
+// ---- Calling ----
+
+CCallingPropertyPage::CCallingPropertyPage() : fw::PropertyPage(IDD_PAGE_CALLING, "Calling", kCalling, 6) {}
+
+void CCallingPropertyPage::OnInitPage() {
+  const ConfigRecord *c = Db_GetConfig();
+  m_best = static_cast<unsigned>(std::max(c->callAttemptsBestChannel, 0));
+  m_all = static_cast<unsigned>(std::max(c->callAttemptsAllChannels, 0));
+  m_lqaOnly = c->lqaChannelsOnly;
+  m_anyAddress = c->allowAnyAddress;
+  UpdateData(false);
+}
+
+void CCallingPropertyPage::DoDataExchange(fw::DataExchange &dx) {
+  dx.Check(IDC_LQA_ONLY, &m_lqaOnly);
+  dx.Check(IDC_ANY_ADDRESS, &m_anyAddress);
+  dx.UInt(IDC_ATTEMPTS_BEST, &m_best);
+  dx.UInt(IDC_ATTEMPTS_ALL, &m_all);
+}
+
+bool CCallingPropertyPage::OnApply() {
+  ConfigRecord *c = Db_GetConfig();
+  c->lqaChannelsOnly = m_lqaOnly;
+  c->allowAnyAddress = m_anyAddress;
+  c->callAttemptsBestChannel = static_cast<int32_t>(Attempts(m_best));
+  c->callAttemptsAllChannels = static_cast<int32_t>(Attempts(m_all));
+  return fw::PropertyPage::OnApply();
+}
+
+// ---- Chat ----
+
+CChatPropertyPage::CChatPropertyPage() : fw::PropertyPage(IDD_PAGE_CHAT, "Chat", kChat, 1) {}
+
+void CChatPropertyPage::OnInitPage() {
+  m_compression = Db_GetConfig()->chatCompression;
+  UpdateData(false);
+}
+
+void CChatPropertyPage::DoDataExchange(fw::DataExchange &dx) { dx.Check(IDC_CHAT_COMPRESSION, &m_compression); }
+
+bool CChatPropertyPage::OnApply() {
+  Db_GetConfig()->chatCompression = m_compression;
+  return fw::PropertyPage::OnApply();
+}
+
+// ---- Rapid call ----
+
+CRapidCallPropertyPage::CRapidCallPropertyPage()
+    : fw::PropertyPage(IDD_PAGE_RAPID_CALL, "Rapid Call", kRapidCall, 2) {
+  ConfigLayout_UpperCase(Ctl().Get(IDC_RAPID_ADDRESS));
+}
+
+void CRapidCallPropertyPage::OnInitPage() {
+  const ConfigRecord *c = Db_GetConfig();
+  m_address.assign(c->rapidCallAddress, strnlen(c->rapidCallAddress, sizeof c->rapidCallAddress));
+  UpdateData(false);
+}
+
+void CRapidCallPropertyPage::DoDataExchange(fw::DataExchange &dx) {
+  dx.Text(IDC_RAPID_ADDRESS, &m_address, kRapidChars);
+}
+
+bool CRapidCallPropertyPage::OnApply() {
+  // The edit shows what is typed in upper case; a pasted text is taken the same way.
+  std::string address = m_address.substr(0, kRapidChars);
+  for (char &ch : address) ch = static_cast<char>(toupper(static_cast<unsigned char>(ch)));
+  // Anything but a valid ALE address keeps the old one.
+  if (AleUtil_AddressValid(address.c_str())) Db_SetRapidCallAddress(address.c_str());
+  return fw::PropertyPage::OnApply();
+}
+#endif
