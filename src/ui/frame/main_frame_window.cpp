@@ -42,6 +42,7 @@
 #include "ui/dialogs/position_dialog.h"
 #include "ui/dialogs/radio_panel.h"
 #include "ui/dialogs/recorder_dialog.h"
+#include "ui/dialogs/call_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -86,6 +87,7 @@ CMainFrame::CMainFrame() {
   PositionDialog_Register();
   OptionsDialogs_Register();
   ConfigSheet_Register();
+  CallDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -250,6 +252,7 @@ void CMainFrame::BindCommands() {
   for (const DialogCommand &d : ChannelDialogs_Commands(this, showGroup)) Bind(d.id, d.run);
   for (const DialogCommand &d : AddressDialogs_Commands(this)) Bind(d.id, d.run);
   ConfigDialogs_BindCommands([this](int id, std::function<void()> run) { Bind(id, std::move(run)); }, this);
+  for (const DialogCommand &d : CallDialogs_Commands(this)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });

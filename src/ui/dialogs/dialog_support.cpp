@@ -1,0 +1,97 @@
+#include "ui/dialogs/dialog_support.h"
+
+#ifdef KESTREL_HAVE_QT
+#include <QComboBox>
+#include <QLineEdit>
+#include <QValidator>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "ale/link/link_sm.h"
+#include "core/db/db.h"
+
+namespace {
+// Accepts every text, turning its letters into capitals as they are typed.
+class CapitalsValidator final : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString &input, int &) const override {
+    input = input.toUpper();
+    return Acceptable;
+  }
+};
+
+std::string Name(const char *field) { return std::string(field, strnlen(field, kDbNameSize)); }
+}  // namespace
+
+void Dlg_Capitals(fw::Controls &c, int id) {
+  QWidget *w = c.Get(id);
+  QLineEdit *edit = qobject_cast<QLineEdit *>(w);
+  if (auto *combo = qobject_cast<QComboBox *>(w)) edit = combo->lineEdit();
+  if (edit != nullptr) edit->setValidator(new CapitalsValidator(edit));
+}
+
+std::vector<std::string> Dlg_OtherAddressNames() {
+  std::vector<std::string> names;
+  for (int slot = 0; slot < kDbOtherCount; ++slot) {
+    const OtherAddressRecord *o = Db_GetOtherAddress(slot);
+    if (o != nullptr && o->inUse == 1 && o->name[0] != '\0') names.push_back(Name(o->name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Dlg_NetNames() {
+  std::vector<std::string> names;
+  for (int slot = 0; slot < kDbNetCount; ++slot) {
+    const NetAddressRecord *n = Db_GetNetAddress(slot);
+    if (n != nullptr && n->inUse == 1 && n->name[0] != '\0') names.push_back(Name(n->name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::vector<std::string> Dlg_LinkedNames() {
+  std::vector<std::string> names;
+  for (int slot = 0; slot < kLinkedTableSize; ++slot) {
+    const char *name = LinkedTable_GetName(slot);
+    if (name != nullptr && name[0] != '\0') names.emplace_back(name);
+  }
+  return names;
+}
+
+void Dlg_FillList(fw::Controls &c, int id, const std::vector<std::string> &names) {
+  c.ResetContent(id);
+  for (const std::string &n : names) c.AddString(id, n);
+}
+
+void Dlg_FillChannels(fw::Controls &c, int id) {
+  c.ResetContent(id);
+  for (int channel = 1; channel < kDbChannelCount; ++channel) {
+    const ChannelRecord *r = Db_GetChannel(channel);
+    if (!Db_ChannelUsableForCall(r)) continue;
+    char line[64];
+    std::snprintf(line, sizeof line, "%.2d  RX %9ldHz - TX %9ldHz", channel, static_cast<long>(r->rxFrequency),
+                  static_cast<long>(r->txFrequency));
+    c.AddString(id, line);
+  }
+}
+
+int Dlg_LeadingNumber(const std::string &text) {
+  // As atoi reads it, but without its undefined result on overflow.
+  const long v = std::strtol(text.c_str(), nullptr, 10);
+  if (v > 1000000) return 1000000;
+  if (v < -1000000) return -1000000;
+  return static_cast<int>(v);
+}
+
+void TargetList::Add(const std::string &name) {
+  texts_.emplace_back(name.begin(), name.end());
+  texts_.back().push_back('\0');
+  ptrs_.clear();
+  for (auto &t : texts_) ptrs_.push_back(t.data());
+}
+#endif
