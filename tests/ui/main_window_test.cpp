@@ -555,9 +555,9 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               {32808, "EEEE"}, {32806, "EEEE"}, {32825, "EEEE"}, {32834, "EEEE"}, {32821, "EEEE"},
               {32810, "EEEE"},
               // dialogs still to come
-              {32779, "E--E"}, {32786, "-EE-"}, {32895, "----"}, {32910, "----"}},
+              {32779, "E--E"}, {32786, "-EE-"}, {32895, "--E-"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},
-               {32849, "-EE-"}, {32812, "-EEE"}, {139, "E--E"},   {166, "----"},   {156, "-EE-"},
+               {32849, "-EE-"}, {32812, "-EEE"}, {139, "E--E"},   {166, "-E--"},   {156, "-EE-"},
                {32815, "EEEE"}, {32853, "EEEE"}, {32866, "EEEE"}, {32900, "----"}};
 
   for (int s = 0; s < 4; ++s) {
@@ -591,8 +591,9 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
   Command_SetInputSourceForTest(nullptr);
 }
 
-// Each call and clear command opens its dialog (Cancel: nothing is sent).
-TEST_F(Station, CallAndClearCommandsOpenTheirDialogs) {
+// Each call, clear and message command opens its dialog (Cancel: nothing
+// is sent).
+TEST_F(Station, CallClearAndMessageCommandsOpenTheirDialogs) {
   TestDriver driver;
   CMainFrame frame;
   QtPort port(&frame);
@@ -603,12 +604,14 @@ TEST_F(Station, CallAndClearCommandsOpenTheirDialogs) {
     int command, dialog, linkState;
   } rows[] = {{32779, 139, 2}, {139, 139, 2},   {32780, 161, 2}, {32781, 157, 2}, {32782, 154, 2},
               {32783, 171, 2}, {32784, 155, 2}, {32785, 172, 2}, {32786, 156, 11}, {156, 156, 11},
-              {32787, 164, 11}, {32788, 159, 11}, {32789, 165, 11}};
+              {32787, 164, 11}, {32788, 159, 11}, {32789, 165, 11}, {32820, 166, 11}, {166, 166, 11},
+              {32817, 175, 2}, {32818, 176, 11}, {32895, 225, 11}};
   std::vector<int> want;
   for (const auto &r : rows) {
     g_inputs = CommandInputs{};
     g_inputs.held = true;
     g_inputs.linkState = r.linkState;
+    g_inputs.aqcMode = r.dialog == 225;  // the dictionary AMD needs an AQC-ALE link
     driver.OnDialog(r.dialog, [](fw::Dialog &d) { TestDriver::PressCancel(d); });
     EXPECT_TRUE(frame.Commands().Run(r.command)) << r.command;
     want.push_back(r.dialog);

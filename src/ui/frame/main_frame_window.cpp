@@ -43,6 +43,7 @@
 #include "ui/dialogs/radio_panel.h"
 #include "ui/dialogs/recorder_dialog.h"
 #include "ui/dialogs/call_dialogs.h"
+#include "ui/dialogs/message_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
@@ -88,6 +89,7 @@ CMainFrame::CMainFrame() {
   OptionsDialogs_Register();
   ConfigSheet_Register();
   CallDialogs_Register();
+  MessageDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -253,6 +255,7 @@ void CMainFrame::BindCommands() {
   for (const DialogCommand &d : AddressDialogs_Commands(this)) Bind(d.id, d.run);
   ConfigDialogs_BindCommands([this](int id, std::function<void()> run) { Bind(id, std::move(run)); }, this);
   for (const DialogCommand &d : CallDialogs_Commands(this)) Bind(d.id, d.run);
+  for (const DialogCommand &d : MessageDialogs_Commands(this)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
