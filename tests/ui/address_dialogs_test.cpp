@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFontInfo>
 #include <QListWidget>
 
 #include <string>
@@ -235,8 +236,7 @@ TEST_F(AddressDialogs, ModifyNetCompactsMembersAndMovesTheSelfPosition) {
   ASSERT_EQ(Db_DefineNet(names, 5), 1);
   const NetAddressRecord before = *Db_GetNetAddress(0);
   TestDriver driver;
-  // The list-mode class carries the design's id, 245.
-  driver.OnDialog(IDD_SELECT_NET_ADDRESS, [&](Dialog &d) {
+  driver.OnDialog(IDD_LIST_NET_ADDRESS, [&](Dialog &d) {
     EXPECT_EQ(ListItems(d, IDC_NET_LIST), std::vector<std::string>{"NET1"});
     driver.OnDialog(IDD_MODIFY_NET_ADDRESS, [](Dialog &m) {
       EXPECT_EQ(m.windowTitle().toStdString(), "List Net Address");
@@ -442,8 +442,7 @@ TEST_F(AddressDialogs, OwnAddressesListingAndTheDialogs) {
     driver.OnDialog(dlg.id, [&](Dialog &d) {
       caption = d.windowTitle().toStdString();
       text = TestDriver::Text(d, IDC_INFO_TEXT);
-      EXPECT_TRUE(d.Ctl().Get(IDC_INFO_TEXT)->font().fixedPitch() ||
-                  d.Ctl().Get(IDC_INFO_TEXT)->font().styleHint() == QFont::TypeWriter);
+      EXPECT_TRUE(QFontInfo(d.Ctl().Get(IDC_INFO_TEXT)->font()).fixedPitch());
       TestDriver::PressOk(d);
     });
     EXPECT_EQ(driver.Open(dlg.id), fw::IDOK);

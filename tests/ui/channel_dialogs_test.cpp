@@ -413,7 +413,7 @@ TEST_F(ChannelDialogs, ListingsShowAllOrTheCurrentGroupAndFollowAModify) {
   EXPECT_EQ(all[2].substr(0, 3), "09 ");
 
   Db_GetConfig()->currentScanGroup = 1;
-  driver.OnDialog(IDD_CHANNELS_INFORMATION, [&](Dialog &d) {
+  driver.OnDialog(IDD_GROUP_CHANNELS, [&](Dialog &d) {
     group = Items(d, IDC_CHANNEL_LIST);
     ASSERT_EQ(group.size(), 2u);
     // Line 0 is channel 5: take it out of group 2.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,14 +49,14 @@ class DialogDb : public ::testing::Test {
   }
   static int Own(const char *name) {
     OwnAddressRecord r{};
-    std::strncpy(r.name, name, sizeof r.name - 1);
+    std::memcpy(r.name, name, std::min(std::strlen(name), sizeof r.name - 1));
     r.inUse = 1;
     OwnAddressRecord *o = Db_AddOwnAddress(&r);
     return o ? static_cast<int>(o - Db_GetOwnAddressTable()) : -1;
   }
   static int Other(const char *name, int learned = 0) {
     OtherAddressRecord r{};
-    std::strncpy(r.name, name, sizeof r.name - 1);
+    std::memcpy(r.name, name, std::min(std::strlen(name), sizeof r.name - 1));
     r.learned = learned;
     OtherAddressRecord *o = Db_AddOtherAddress(&r);
     return o ? static_cast<int>(o - Db_GetOtherAddressTable()) : -1;

@@ -554,6 +554,9 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               {32800, "EEEE"}, {32804, "EEEE"}, {32805, "EEEE"}, {32803, "EEEE"}, {32807, "EEEE"},
               {32808, "EEEE"}, {32806, "EEEE"}, {32825, "EEEE"}, {32834, "EEEE"}, {32821, "EEEE"},
               {32810, "EEEE"},
+              // the AQC dialogs: linked in AQC-ALE mode only
+              {32897, "--E-"}, {32898, "--E-"}, {32899, "--E-"}, {32905, "--E-"}, {32902, "--E-"},
+              {32903, "--E-"}, {32904, "--E-"},
               // dialogs still to come
               {32779, "E--E"}, {32786, "-EE-"}, {32895, "--E-"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

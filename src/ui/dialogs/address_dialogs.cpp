@@ -442,7 +442,9 @@ void CDeleteNetAddressDlg::OnOK() {
 }
 
 DialogSelectNetAddress::DialogSelectNetAddress(int mode, QWidget *parent)
-    : fw::Dialog(IDD_SELECT_NET_ADDRESS, "Select Net Address", STD_DIALOG(kSelectNet), 308, 224, parent), mode_(mode) {
+    : fw::Dialog(mode == 0 ? IDD_LIST_NET_ADDRESS : IDD_SELECT_NET_ADDRESS, "Select Net Address",
+                 STD_DIALOG(kSelectNet), 308, 224, parent),
+      mode_(mode) {
   if (auto *list = qobject_cast<QListWidget *>(Ctl().Get(IDC_NET_LIST))) {
     list->setSortingEnabled(true);
     QObject::connect(list, &QListWidget::itemDoubleClicked, this,

@@ -26,7 +26,7 @@ enum AddressDialogId {
   IDD_RESET_DYNAMIC_ADDRESSES = 189,
   IDD_MODIFY_NET_ADDRESS = 244,
   IDD_SELECT_NET_ADDRESS = 245,
-  // The same design in list mode, for the menu and the test driver.
+  // The same design in list mode, under an id of its own.
   IDD_LIST_NET_ADDRESS = 0x10000 + 245,
 
   IDC_LIST_OTHER = 1016,

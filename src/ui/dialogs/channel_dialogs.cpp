@@ -3,6 +3,9 @@
 #ifdef KESTREL_HAVE_QT
 #include <QLineEdit>
 #include <QComboBox>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QListWidget>
 #include <QVariant>
 
@@ -38,23 +41,24 @@ const int kDataModeRadios[] = {5,  20, 23,  24,  25,  31,  32,  33,  53,  57,
 
 int g_gotoPauseMs = 200;
 
-#define GROUP_CHECKS(first, y)                                                                         \
-  {1370, fw::CTL_CHECK, "1", first + 0 * 44, y, 42, 20, 0},                                            \
-      {1371, fw::CTL_CHECK, "2", first + 1 * 44, y, 42, 20, 0},                                        \
-      {1372, fw::CTL_CHECK, "3", first + 2 * 44, y, 42, 20, 0},                                        \
-      {1373, fw::CTL_CHECK, "4", first + 3 * 44, y, 42, 20, 0},                                        \
-      {1374, fw::CTL_CHECK, "5", first + 4 * 44, y, 42, 20, 0},                                        \
-      {1375, fw::CTL_CHECK, "6", first + 5 * 44, y, 42, 20, 0},                                        \
-      {1376, fw::CTL_CHECK, "7", first + 6 * 44, y, 42, 20, 0},                                        \
-      {1377, fw::CTL_CHECK, "8", first + 7 * 44, y, 42, 20, 0},                                        \
-      {1362, fw::CTL_CHECK, "9", first + 0 * 44, y + 22, 42, 20, 0},                                   \
-      {1363, fw::CTL_CHECK, "10", first + 1 * 44, y + 22, 42, 20, 0},                                  \
-      {1364, fw::CTL_CHECK, "11", first + 2 * 44, y + 22, 42, 20, 0},                                  \
-      {1365, fw::CTL_CHECK, "12", first + 3 * 44, y + 22, 42, 20, 0},                                  \
-      {1366, fw::CTL_CHECK, "13", first + 4 * 44, y + 22, 42, 20, 0},                                  \
-      {1367, fw::CTL_CHECK, "14", first + 5 * 44, y + 22, 42, 20, 0},                                  \
-      {1368, fw::CTL_CHECK, "15", first + 6 * 44, y + 22, 42, 20, 0},                                  \
-      {1369, fw::CTL_CHECK, "16", first + 7 * 44, y + 22, 42, 20, 0}
+// Four rows of four, wide enough for the groups' labels.
+#define GROUP_CHECKS(first, y) \
+  {1370, fw::CTL_CHECK, "1", first + 0, y + 0, 88, 20, 0}, \
+      {1371, fw::CTL_CHECK, "2", first + 90, y + 0, 88, 20, 0}, \
+      {1372, fw::CTL_CHECK, "3", first + 180, y + 0, 88, 20, 0}, \
+      {1373, fw::CTL_CHECK, "4", first + 270, y + 0, 88, 20, 0}, \
+      {1374, fw::CTL_CHECK, "5", first + 0, y + 22, 88, 20, 0}, \
+      {1375, fw::CTL_CHECK, "6", first + 90, y + 22, 88, 20, 0}, \
+      {1376, fw::CTL_CHECK, "7", first + 180, y + 22, 88, 20, 0}, \
+      {1377, fw::CTL_CHECK, "8", first + 270, y + 22, 88, 20, 0}, \
+      {1362, fw::CTL_CHECK, "9", first + 0, y + 44, 88, 20, 0}, \
+      {1363, fw::CTL_CHECK, "10", first + 90, y + 44, 88, 20, 0}, \
+      {1364, fw::CTL_CHECK, "11", first + 180, y + 44, 88, 20, 0}, \
+      {1365, fw::CTL_CHECK, "12", first + 270, y + 44, 88, 20, 0}, \
+      {1366, fw::CTL_CHECK, "13", first + 0, y + 66, 88, 20, 0}, \
+      {1367, fw::CTL_CHECK, "14", first + 90, y + 66, 88, 20, 0}, \
+      {1368, fw::CTL_CHECK, "15", first + 180, y + 66, 88, 20, 0}, \
+      {1369, fw::CTL_CHECK, "16", first + 270, y + 66, 88, 20, 0}
 
 #define CHANNEL_FIELDS(noReporting, noCalling)                                                         \
   {L0 + 1, fw::CTL_STATIC, "RX", 12, 14, 24, 20, 0},                                                   \
@@ -63,7 +67,7 @@ int g_gotoPauseMs = 200;
       {L0 + 3, fw::CTL_STATIC, "TX", 12, 44, 24, 20, 0},                                               \
       {IDC_CH_TX_FREQUENCY, fw::CTL_EDIT, "", 40, 40, 110, 24, 0},                                     \
       {L0 + 4, fw::CTL_STATIC, "Hz", 154, 44, 24, 20, 0},                                              \
-      {L0 + 5, fw::CTL_STATIC, "Mode", 184, 0, 70, 14, 0},                                             \
+      {L0 + 5, fw::CTL_STATIC, "Mode", 270, 14, 40, 20, 0},                                             \
       {IDC_CH_RX_MODE, fw::CTL_COMBO, kModes, 184, 10, 80, 24, 0},                                     \
       {IDC_CH_TX_MODE, fw::CTL_COMBO, kModes, 184, 40, 80, 24, 0},                                     \
       {L0 + 6, fw::CTL_STATIC, "Usage", 12, 76, 90, 18, 0},                                            \
@@ -81,10 +85,10 @@ int g_gotoPauseMs = 200;
       {IDC_CH_ATTENUATOR, fw::CTL_CHECK, "ATTN", 180, 146, 60, 20, 0},                                 \
       {L0 + 12, fw::CTL_STATIC, "Associated Channel", 250, 126, 130, 18, 0},                           \
       {IDC_CH_ASSOCIATED, fw::CTL_EDIT, "", 250, 144, 60, 24, 0},                                      \
-      {L0 + 13, fw::CTL_GROUPBOX, "Groups", 8, 176, 370, 70, 0}, GROUP_CHECKS(16, 196),                \
-      {IDC_CH_NO_SOUNDING, fw::CTL_CHECK, "No Sounding", 12, 254, 110, 20, 0},                         \
-      {noReporting, fw::CTL_CHECK, "No Reporting", 126, 254, 110, 20, 0},                              \
-      {noCalling, fw::CTL_CHECK, "No Calling", 240, 254, 110, 20, 0},                                  \
+      {L0 + 13, fw::CTL_GROUPBOX, "Groups", 8, 176, 374, 116, 0}, GROUP_CHECKS(16, 196),                \
+      {IDC_CH_NO_SOUNDING, fw::CTL_CHECK, "No Sounding", 12, 300, 110, 20, 0},                         \
+      {noReporting, fw::CTL_CHECK, "No Reporting", 126, 300, 110, 20, 0},                              \
+      {noCalling, fw::CTL_CHECK, "No Calling", 240, 300, 110, 20, 0},                                  \
       {fw::IDOK, fw::CTL_BUTTON, "OK", 390, 10, 72, 24, fw::CTL_DEFAULT},                              \
       {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 390, 40, 72, 24, 0}
 
@@ -228,6 +232,17 @@ void Dialogs_Capitals(fw::Controls &c, int id) {
   });
 }
 
+QFont Dialogs_FixedFont() {
+  QFont font("Courier");
+  font.setStyleHint(QFont::TypeWriter);
+  font.setPointSize(8);
+  if (!QFontInfo(font).fixedPitch()) {
+    font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(8);
+  }
+  return font;
+}
+
 int ChannelDlg_GroupCheckId(int group) { return group < 8 ? 1370 + group : 1362 + (group - 8); }
 
 bool ChannelDlg_RadioHasDataModes(int radioType) {
@@ -303,7 +318,7 @@ int ChannelDlg_PickedChannel(const std::string &text) {
 // ---- Add and Modify Channel ----
 
 CChannelEditDlg::CChannelEditDlg(int resourceId, const char *caption, bool modify, QWidget *parent)
-    : fw::Dialog(resourceId, caption, modify ? kModifyChannel : kAddChannel, kChannelEditCount, 474, 284, parent),
+    : fw::Dialog(resourceId, caption, modify ? kModifyChannel : kAddChannel, kChannelEditCount, 474, 330, parent),
       modify_(modify) {}
 
 bool CChannelEditDlg::OnInitDialog() {
@@ -501,11 +516,10 @@ void CCurrentGroupSetupDlg::OnOK() {
 // ---- Channels Information ----
 
 CChannelsInformationDlg::CChannelsInformationDlg(QWidget *parent, bool groupOnly)
-    : fw::Dialog(IDD_CHANNELS_INFORMATION, "Channels Information", kChannelsInformation, 3, 776, 368, parent),
+    : fw::Dialog(groupOnly ? IDD_GROUP_CHANNELS : IDD_CHANNELS_INFORMATION, "Channels Information",
+                 kChannelsInformation, 3, 776, 368, parent),
       groupOnly_(groupOnly) {
-  QFont mono("Courier");
-  mono.setStyleHint(QFont::TypeWriter);
-  mono.setPointSize(8);
+  const QFont mono = Dialogs_FixedFont();
   Ctl().Get(IDC_CHANNEL_HEADING)->setFont(mono);
   if (auto *list = qobject_cast<QListWidget *>(Ctl().Get(IDC_CHANNEL_LIST))) {
     list->setFont(mono);

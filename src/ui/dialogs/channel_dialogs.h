@@ -11,6 +11,8 @@
 #include "core/db/db_image.h"
 #include "ui/fw/dialog.h"
 
+class QFont;
+
 enum ChannelDialogId {
   IDD_ADD_CHANNEL = 147,
   IDD_DELETE_CHANNEL = 168,
@@ -20,8 +22,8 @@ enum ChannelDialogId {
   IDD_GOTO_CHANNEL = 183,
   IDD_CURRENT_GROUP_SETUP = 221,
   IDD_EDIT_GROUP_LABEL = 222,
-  // A second id for the group listing, so that the test driver and the
-  // gallery can open either class (the design is the one of 179).
+  // The group listing: the design of 179 under an id of its own, so that
+  // the test driver and the gallery can tell the two classes apart.
   IDD_GROUP_CHANNELS = 0x10000 + 179,
 
   IDC_CH_RX_FREQUENCY = 1025,
@@ -83,6 +85,9 @@ int Dialogs_OwnSlot(const std::string &name);
 int Dialogs_OtherSlot(const std::string &name);
 // A record's name field as text.
 std::string Dialogs_Name(const char *field);
+// "Courier" 8 points, or the system's fixed-pitch font where there is no
+// Courier: the listings' columns must line up.
+QFont Dialogs_FixedFont();
 // Letters typed into this edit (or editable combo) become capitals.
 void Dialogs_Capitals(fw::Controls &c, int id);
 

@@ -15,6 +15,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/listings.h"
+#include "ui/dialogs/channel_dialogs.h"
 
 namespace {
 constexpr char kEol[] = "\r\n";
@@ -175,10 +176,7 @@ std::string InfoDlg_OwnText() {
 CInfoTextDlg::CInfoTextDlg(int resourceId, const char *caption, QWidget *parent)
     : fw::Dialog(resourceId, caption, kInfo, 2, 536, 428, parent) {
   // Fixed pitch, so that the columns line up.
-  QFont mono("Courier");
-  mono.setStyleHint(QFont::TypeWriter);
-  mono.setPointSize(8);
-  Ctl().Get(IDC_INFO_TEXT)->setFont(mono);
+  Ctl().Get(IDC_INFO_TEXT)->setFont(Dialogs_FixedFont());
   if (auto *edit = qobject_cast<QPlainTextEdit *>(Ctl().Get(IDC_INFO_TEXT)))
     edit->setLineWrapMode(QPlainTextEdit::NoWrap);
 }

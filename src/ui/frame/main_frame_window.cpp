@@ -34,6 +34,7 @@
 #include "station/voice_id.h"
 #include "ui/app/app_dialogs.h"
 #include "ui/dialogs/address_dialogs.h"
+#include "ui/dialogs/aqc_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/config_sheet.h"
 #include "ui/dialogs/info_dialogs.h"
@@ -90,6 +91,7 @@ CMainFrame::CMainFrame() {
   ConfigSheet_Register();
   CallDialogs_Register();
   MessageDialogs_Register();
+  AqcDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -256,6 +258,7 @@ void CMainFrame::BindCommands() {
   ConfigDialogs_BindCommands([this](int id, std::function<void()> run) { Bind(id, std::move(run)); }, this);
   for (const DialogCommand &d : CallDialogs_Commands(this)) Bind(d.id, d.run);
   for (const DialogCommand &d : MessageDialogs_Commands(this)) Bind(d.id, d.run);
+  for (const DialogCommand &d : AqcDialogs_Commands(this)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
