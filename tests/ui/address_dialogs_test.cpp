@@ -414,9 +414,15 @@ TEST_F(AddressDialogs, AmdReceivedOldestFirstWithItsFlags) {
   put(0, "K1ABC", "NEWEST", 2, 3);
   put(1, "W2XYZ", "OLDEST", 3, 1);
   put(99, "N3QRP", "MIDDLE", 0, 2);
+  // AQC-ALE coded: the built-in words 25 "THIS" and 14 "IS", then the
+  // letters A and B; a coded text is never marked as a bad CRC.
+  const char coded[] = {'\x80', 25, 14, 'A', 'B', 0};
+  put(50, "K9AQC", "", 3, 4);
+  std::memcpy(img->amd[50].text, coded, sizeof coded);
   img->amdNextIndex = 1;
   EXPECT_EQ(InfoDlg_AmdText(),
             "[12-19-2026 14:01:30][CH 05][W2XYZ          ][OLDEST][CRC BAD]\r\n"
+            "[12-19-2026 14:04:30][CH 05][K9AQC          ][THIS IS AB]\r\n"
             "[12-19-2026 14:02:30][CH 05][N3QRP          ][MIDDLE]\r\n"
             "[12-19-2026 14:03:30][CH 05][K1ABC          ][NEWEST]\r\n");
 }

@@ -625,6 +625,26 @@ TEST_F(Station, CallClearAndMessageCommandsOpenTheirDialogs) {
   Command_SetInputSourceForTest(nullptr);
 }
 
+// Select Active Group: after the dialog closes the tuning bar shows the
+// label of the group chosen.
+TEST_F(Station, SelectActiveGroupShowsTheNewGroupLabelInTheTuningBar) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  ConfigRecord *cfg = Db_GetConfig();
+  std::memset(cfg->groupLabels[3], 0, kDbGroupLabelSize);
+  std::strcpy(cfg->groupLabels[3], "FOURTH GROUP");
+  driver.OnDialog(221, [](fw::Dialog &d) {
+    TestDriver::Click(d, 1344 + 3);
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(frame.Commands().Run(ID_ACTIVE_GROUP));
+  EXPECT_EQ(cfg->currentScanGroup, 3);
+  EXPECT_EQ(frame.Bar(IDD_TUNE_BAR)->Ctl().Text(IDC_GROUP_LABEL), "FOURTH GROUP");
+  EXPECT_TRUE(driver.Unexpected().empty());
+}
+
 // Released: Start Scan shows enabled but does nothing; Google Earth, which
 // needs nothing held, still toggles.
 TEST_F(Station, HeldCommandsDoNothingWhileTheResourcesAreReleased) {
