@@ -142,7 +142,7 @@ class PrintCounter final : public NotifyPort {
 };
 
 PrintCounter *g_prints = nullptr;
-bool g_verbose = false;  // --verbose: what the station saw of each frame it missed
+bool g_verbose = false;  // --verbose: what the station saw of each frame missed or misread
 bool g_noiseBand = false;  // --noise-band: noise in 300..3300 Hz only
 std::vector<std::string> g_wordLog;
 
@@ -273,32 +273,53 @@ Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
     p.seed = seed * 7919u + static_cast<unsigned>(f) * 104729u + 1u;
     Channel_SetFading(&p, c.fading);
     ChannelModel ch(p);
+    // With --verbose, the same channel without its noise: the fading is drawn before
+    // any noise, so this twin fades the frame exactly as `ch` does, and its output
+    // tells how much of the frame's power the channel left.
+    ChannelParams quiet = p;
+    quiet.noise = false;
+    ChannelModel twin(quiet);
+    double sentPower = 0.0, keptPower = 0.0;
     g_forMe = 0;
     g_prints->Take();
     g_wordLog.clear();
     const int lead = gapMs(rng) * 48;
-    for (int i = 0; i < lead; ++i) push(ch.Process(0.0));
-    for (double v : audio[kind]) push(ch.Process(v));
+    for (int i = 0; i < lead; ++i) {
+      push(ch.Process(0.0));
+      if (g_verbose) twin.Process(0.0);
+    }
+    for (double v : audio[kind]) {
+      push(ch.Process(v));
+      if (g_verbose) {
+        double y = twin.Process(v);
+        sentPower += v * v;
+        keptPower += y * y;
+      }
+    }
     // The frame is over once a word after it has been read as bad; noise words that
     // pass the quality limits may hold it open a word or two longer.
     for (int i = 0; i < 48 * 1600; ++i) push(ch.Process(0.0));
     bool ok = false;
+    int falseHere = 0;
     std::vector<std::string> got = g_prints->Take();
     for (const std::string &line : got) {
       const bool snd = IsSoundingLine(line), call = IsCallLine(line);
       if (!snd && !call) continue;
       if (kind == FRAME_SOUNDING && snd && NamesCaller(line) && !ok) ok = true;
-      else ++out.falseEvents;
+      else ++falseHere;
     }
     if (kind != FRAME_SOUNDING) {
       ok = g_forMe >= 1;
-      if (g_forMe > 1) out.falseEvents += g_forMe - 1;
+      if (g_forMe > 1) falseHere += g_forMe - 1;
     }
+    out.falseEvents += falseHere;
     ++out.sent[kind];
     out.got[kind] += ok ? 1 : 0;
-    if (g_verbose && (!ok || g_forMe > 1)) {
-      std::string text = Format("%s %.0f dB: %s %d missed (%d FOR ME)\n", c.title, snr, kKindTitle[kind], f,
-                                g_forMe);
+    if (g_verbose && (!ok || falseHere > 0)) {
+      // The frame's SNR after the fading: the power the channel left of it, in dB.
+      const double faded = snr + 10.0 * std::log10(std::max(keptPower, 1e-30) / std::max(sentPower, 1e-30));
+      std::string text = Format("%s %.0f dB: %s %d %s (%d FOR ME, %d false; faded SNR %.1f dB)\n", c.title,
+                                snr, kKindTitle[kind], f, ok ? "heard" : "missed", g_forMe, falseHere, faded);
       for (const std::string &line : got) text += "  " + line;
       for (const std::string &line : g_wordLog) text += line;
       std::fputs(text.c_str(), stderr);
@@ -393,7 +414,7 @@ void Usage() {
                "usage: ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M]\n"
                "                   [--only CASE] [--noise-band] [--verbose]\n"
                "  CASE: awgn, +60, -60, good, poor, noise; --verbose: the lines and words of every\n"
-               "  frame missed, on standard error\n");
+               "  frame missed or misread, and its SNR after the fading, on standard error\n");
 }
 
 }  // namespace

@@ -236,7 +236,16 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
       p = kRxEndOfFrame;
     } else {
       g.badRun += 1;
-      if (g.badRun > 5) p = kRxEndOfFrame;
+      if (g.badRun > 5) {
+        p = kRxEndOfFrame;
+      } else if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) {
+        // A bad word may carry an address field on, but never begins the terminator:
+        // in a weak or fading call its characters are as likely wrong as right, and
+        // taken as THIS IS they conclude a call from a station that never called.
+        // It counts as a bad word and the field goes on; the true terminator follows.
+        Crc16_Word24(g.current.word, &g.crc);
+        return;
+      }
     }
   } else {
     g.badRun = 0;

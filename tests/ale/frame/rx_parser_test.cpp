@@ -261,6 +261,18 @@ TEST_F(Parse, ScriptTable) {
        {EV_RX_FRAME_END},
        {},
        1},
+      {"a bad word never begins the terminator",
+       {toA, BadOf(toA), BadOf(tis), BadOf(toA), BadOf(toA), BadOf(toA), BadOf(toA)},
+       NoSetup,
+       {EV_RX_FRAME_END},
+       {},
+       1},
+      {"a bad terminator word is passed over for the good one",
+       {toA, BadOf(tis), tis, kBad},
+       NoSetup,
+       {EV_FRAME_FOR_ME},
+       {},
+       1},
       {"parser error mid-frame", {toA, W(PREAMBLE_DATA, "@@@"), W(PREAMBLE_DATA, "@@@"), tis, kBad},
        NoSetup, {EV_FRAME_FOR_ME}, {}, 1},
   };
@@ -275,6 +287,18 @@ TEST_F(Parse, ScriptTable) {
     EXPECT_EQ(AleRx_GetReceivedCallKind(), c.kind);
     EXPECT_EQ(AleRx_GetParserState(), 0);
   }
+}
+
+// Seen on a fading channel: the call's last TO word read bad with a TIS preamble
+// and wrong characters; taken as the terminator it concluded a call from "O7N".
+TEST_F(Parse, BadWordWithATerminatorPreambleDoesNotNameTheCaller) {
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC"), BadOf(W(PREAMBLE_TIS, "O7N")),
+         W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(g_parsed, (V{EV_RX_TO, EV_RX_TO, EV_RX_MESSAGE_SECTION, EV_RX_THIS_IS,
+                         EV_RX_FRAME_END}));
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+  EXPECT_STREQ(AleRx_GetLastCaller(), "XYZ");
+  EXPECT_EQ(Db_FindOtherAddress("O7N"), nullptr);
 }
 
 TEST_F(Parse, StateTwoDataIsErrorRepContinues) {
