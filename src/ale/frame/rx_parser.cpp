@@ -460,6 +460,7 @@ int AleRx_MeanSinadDb() {
 void AleRx_ResetForTest() {
   g = Parser{};
   g_aqcWord.store(0);
+  g_dbmReceive.store(0);
 }
 
 void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text)) {
