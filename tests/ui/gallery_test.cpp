@@ -7,7 +7,18 @@
 #include <QImage>
 #include <QPainter>
 
+#include <cstring>
+#include <filesystem>
+
+#include "core/display/display.h"
+#include "platform/folders.h"
+#include "station/app_main.h"
+#include "station/engine.h"
+#include "ui/app/ale_app.h"
 #include "ui/app/app_dialogs.h"
+#include "ui/frame/data_bar.h"
+#include "ui/frame/main_frame_window.h"
+#include "ui/frame/tune_bar.h"
 
 namespace {
 
@@ -22,6 +33,52 @@ TEST(GalleryApp, OwnAddressPrompt) {
   App_RegisterDialogs();
   gallery::ShootDialog("own-address", IDD_OWN_ADDRESS,
                        [](fw::Dialog &d) { fw::TestDriver::SetText(d, IDC_OWN_ADDRESS, "K1ABC"); });
+}
+
+bool OnlyThePrompt(const char *step) { return std::strcmp(step, "Engine_PromptOwnAddress") == 0; }
+
+// A receiving station in word sync: the tone bins of an ALE word.
+void Receiving(TuneInputs *in) {
+  *in = TuneInputs{};
+  in->wordSync = true;
+  for (int b = 1; b <= 27; ++b) in->tones[b] = 0.02f + 0.01f * static_cast<float>(b % 5);
+  for (int b : {8, 9, 14, 15}) in->tones[b] = 0.8f;
+}
+
+// The main window after a first start: both bars, the status and the views.
+TEST(GalleryApp, MainWindow) {
+  gallery::ShootScene(
+      "main-window",
+      [](const gallery::Grab &grab) {
+        char pattern[] = "/tmp/kestrel_ui_gallery_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        ASSERT_EQ(Platform_SetWorkingFolder(pattern), 0);
+        Engine_SetStepHook(OnlyThePrompt);
+        TuneBar_SetInputSourceForTest(Receiving);
+        {
+          fw::TestDriver driver;
+          driver.OnDialog(IDD_OWN_ADDRESS, [](fw::Dialog &d) {
+            fw::TestDriver::SetText(d, IDC_OWN_ADDRESS, "K1ABC");
+            fw::TestDriver::PressOk(d);
+          });
+          CMainFrame frame;
+          QtPort port(&frame);
+          ASSERT_TRUE(App_InitInstance(&frame, &port, 0, nullptr));
+          Display_SetStatusTexts("CHN 01 USB", "SCANNING   ");
+          Display_ShowRx();
+          Status_PostModemText("", "MIL-STD-188-110A");
+          Status_PostAleModeText("NORMAL");
+          fw::Controls &data = frame.Bar(IDD_DATA_BAR)->Ctl();
+          data.SetText(IDC_DATA_ADDRESS, "W9XYZ");
+          data.SetText(IDC_DATA_TEXT, "QSL VIA BUREAU");
+          fw::TestDriver::PumpUntil([] { return false; }, 600);
+          grab(&frame);
+          Notify_SetPort(nullptr);
+        }
+        TuneBar_SetInputSourceForTest(nullptr);
+        std::filesystem::remove_all(pattern);
+      },
+      gallery::Limits{900, 600, 8});
 }
 
 // The check itself: a flat or tiny image is refused, a drawn one passes.

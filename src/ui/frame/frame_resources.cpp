@@ -17,21 +17,25 @@
 
 using fw::ControlSpec;
 
+// The drawing area (IDC_TUNE_DISPLAY) is not a table control: the frame
+// puts it at kTuneDisplayX/Y, in the gap left for it.
 const ControlSpec kTuneBar[] = {
-    {1, fw::CTL_GROUPBOX, "Display", 4, 2, 150, 52, 0},
-    {IDC_TONES, fw::CTL_RADIO, "Tones", 12, 18, 64, 16, fw::CTL_GROUP},
-    {IDC_SPECTRUM, fw::CTL_RADIO, "Spectrum", 12, 34, 80, 16, 0},
-    {2, fw::CTL_STATIC, "Group:", 164, 8, 50, 16, 0},
-    {IDC_GROUP_LABEL, fw::CTL_STATIC, "", 214, 8, 130, 16, 0},
-    {3, fw::CTL_STATIC, "Modem:", 164, 32, 50, 16, 0},
-    {IDC_MODEM_TEXT, fw::CTL_STATIC, "", 214, 32, 180, 16, 0},
-    {IDC_ALE_MODE_TEXT, fw::CTL_STATIC, "", 400, 8, 110, 16, 0},
-    {IDC_RECORDER_TEXT, fw::CTL_STATIC, "", 400, 32, 110, 16, 0},
-    {IDC_RESOURCES, fw::CTL_BUTTON, "RESOURCES", 520, 6, 100, 22, 0},
-    {IDC_MAN_SOUND, fw::CTL_BUTTON, "MAN SOUND", 520, 30, 100, 22, 0},
+    {6, fw::CTL_STATIC, "T\nU\nN\nE", 4, 2, 12, 58, 0},
+    {IDC_TONES, fw::CTL_RADIO, "Tones", 220, 10, 64, 18, fw::CTL_GROUP},
+    {IDC_SYNC, fw::CTL_RADIO, "Sync", 220, 34, 64, 18, 0},
+    {7, fw::CTL_GROUPBOX, "FS - 1052 ", 290, 2, 236, 56, 0},
+    {IDC_MODEM_TEXT, fw::CTL_STATIC, "", 298, 24, 220, 22, 0},
+    {8, fw::CTL_STATIC, "ALE Mode:", 534, 10, 74, 18, 0},
+    {IDC_ALE_MODE_TEXT, fw::CTL_STATIC, "", 610, 10, 90, 18, 0},
+    {9, fw::CTL_STATIC, "Scan Group:", 534, 34, 74, 18, 0},
+    {IDC_GROUP_LABEL, fw::CTL_STATIC, "", 610, 34, 90, 18, 0},
+    {IDC_RESOURCES, fw::CTL_BUTTON, "RESOURCES", 708, 6, 100, 22, 0},
+    {IDC_MAN_SOUND, fw::CTL_BUTTON, "MAN SOUND", 708, 32, 100, 22, 0},
+    {IDC_RECORDER_TEXT, fw::CTL_STATIC, "", 708, 58, 100, 4, fw::CTL_HIDDEN},
 };
 const int kTuneBarCount = sizeof kTuneBar / sizeof kTuneBar[0];
-const int kTuneBarWidth = 630, kTuneBarHeight = 56;
+const int kTuneBarWidth = 816, kTuneBarHeight = 62;
+const int kTuneDisplayX = 18, kTuneDisplayY = 2;
 
 const ControlSpec kDataBar[] = {
     {4, fw::CTL_STATIC, "ADDRESS", 4, 8, 60, 18, 0},

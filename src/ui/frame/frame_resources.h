@@ -13,7 +13,7 @@ class QMainWindow;
 constexpr int ID_CLEAR_SCREEN = 32835;
 
 extern const fw::ControlSpec kTuneBar[];
-extern const int kTuneBarCount, kTuneBarWidth, kTuneBarHeight;
+extern const int kTuneBarCount, kTuneBarWidth, kTuneBarHeight, kTuneDisplayX, kTuneDisplayY;
 extern const fw::ControlSpec kDataBar[];
 extern const int kDataBarCount, kDataBarWidth, kDataBarHeight;
 extern const fw::PaneSpec kStatusPanes[];

@@ -9,6 +9,8 @@
 #include <QToolBar>
 #include <QFileInfo>
 #include <QKeySequence>
+#include <QLabel>
+#include <QPalette>
 #include <QShortcut>
 #include <QUrl>
 
@@ -47,6 +49,7 @@
 #include "ui/dialogs/message_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
+#include "ui/frame/tune_bar.h"
 #include "ui/frame/frame_resources.h"
 
 const char kMainWindowTitle[] = "Kestrel - MIL-STD 188-141B & MIL-STD 188-110B Controller";
@@ -104,7 +107,16 @@ CMainFrame::~CMainFrame() {
 bool CMainFrame::OnCreate() {
   fw::CommandRouter &c = Commands();
   // 2. The tuning bar, fixed at the top.
-  AddDialogBar(IDD_TUNE_BAR, kTuneBar, kTuneBarCount, kTuneBarWidth, kTuneBarHeight, true);
+  fw::DialogBar *tuneBar = AddDialogBar(IDD_TUNE_BAR, kTuneBar, kTuneBarCount, kTuneBarWidth, kTuneBarHeight, true);
+  // The bar's controls sit on light grey; the drawing area is its own.
+  QPalette grey = tuneBar->palette();
+  grey.setColor(QPalette::Window, QColor(200, 200, 200));
+  tuneBar->setPalette(grey);
+  tuneBar->setAutoFillBackground(true);
+  if (auto *modem = qobject_cast<QLabel *>(tuneBar->Ctl().Get(IDC_MODEM_TEXT)))
+    modem->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  tuneDisplay_ = new TuneDisplay(tuneBar, [tuneBar] { return tuneBar->Ctl().Check(IDC_SYNC) == 1; });
+  tuneDisplay_->move(kTuneDisplayX, kTuneDisplayY);
   // 3. The status bar with its eight panes.
   SetPanes(kStatusPanes, kStatusPaneCount);
   // 4. The command and data bar, fixed at the bottom.
@@ -152,7 +164,11 @@ bool CMainFrame::OnCreate() {
   BuildMenus(this, &c);
 
   OnMessage(WM_REFRESH_STATUS, [this](long, long) { OnRefreshStatus(); });
-  OnMessage(WM_REFRESH_TUNE_BAR, [this](long w, long) { OnRefreshTuneBar(w); });
+  OnMessage(WM_REFRESH_TUNE_BAR, [this](long, long) {
+    // Cleared first: a request made while this one is handled is kept.
+    tunePending_.store(false);
+    OnRefreshTuneBar(tuneArgument_.load());
+  });
   OnMessage(WM_SHOW_RECORDER_TEXT, [this](long, long) { OnShowRecorderText(); });
   OnMessage(WM_SHOW_MODEM_TEXT, [this](long, long) { OnShowModemText(); });
   OnMessage(WM_SHOW_ALE_MODE, [this](long, long) { OnShowAleMode(); });
@@ -341,8 +357,16 @@ void CMainFrame::OnRefreshStatus() {
   }
 }
 
-void CMainFrame::OnRefreshTuneBar(long) {
-  // The tuning display is drawn by the tuning bar's own painter.
+void CMainFrame::OnRefreshTuneBar(long wParam) {
+  ++tuneRefreshes_;
+  if (tuneDisplay_) tuneDisplay_->Refresh(static_cast<int>(wParam));
+}
+
+void CMainFrame::PostTuneRefresh(long wParam) {
+  // Posted after every audio block: the drawing reads the newest levels
+  // when it runs, so a request that finds one waiting adds nothing.
+  tuneArgument_.store(wParam);
+  if (!tunePending_.exchange(true)) PostMessage(WM_REFRESH_TUNE_BAR, wParam, 0);
 }
 
 void CMainFrame::OnShowRecorderText() {
@@ -412,7 +436,11 @@ void QtPort::StatusChanged(StatusPane pane, int meter) {
   static constexpr int kMessage[] = {WM_REFRESH_STATUS, WM_REFRESH_TUNE_BAR, WM_SHOW_RECORDER_TEXT,
                                      WM_SHOW_MODEM_TEXT, WM_SHOW_ALE_MODE};
   if (static_cast<unsigned>(pane) >= sizeof kMessage / sizeof kMessage[0]) return;
-  frame_->PostMessage(kMessage[pane], pane == STATUS_PANE_TUNE_BAR ? meter : 0, 0);
+  if (pane == STATUS_PANE_TUNE_BAR) {
+    frame_->PostTuneRefresh(meter);
+    return;
+  }
+  frame_->PostMessage(kMessage[pane], 0, 0);
 }
 
 void QtPort::EnableDataBar(bool on) {

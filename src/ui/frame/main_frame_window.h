@@ -15,6 +15,7 @@
 #include "ui/fw/frame.h"
 
 class CDataDialogBar;
+class TuneDisplay;
 class QTimer;
 
 constexpr int kEventRefreshMs = 100;  // the views take new text ten times a second
@@ -33,7 +34,7 @@ enum FrameControlId {
   IDC_ALE_MODE_TEXT = 1435,
   IDC_GROUP_LABEL = 1378,
   IDC_TONES = 1285,
-  IDC_SPECTRUM = 1286,
+  IDC_SYNC = 1286,
   IDC_RESOURCES = 1523,
   IDC_MAN_SOUND = 1526,
   IDC_SEND_DATA = 1478,
@@ -70,6 +71,9 @@ class CMainFrame final : public fw::FrameWindow {
   // Message handlers (GUI thread).
   void OnRefreshStatus();
   void OnRefreshTuneBar(long wParam);
+  // The audio thread's redraw request: at most one waits for the GUI thread.
+  void PostTuneRefresh(long wParam);
+  int TuneRefreshCount() const { return tuneRefreshes_; }
   void OnShowRecorderText();
   void OnShowModemText();
   void OnShowAleMode();
@@ -96,6 +100,7 @@ class CMainFrame final : public fw::FrameWindow {
 
   CALEDoc *Document() { return &doc_; }
   CDataDialogBar *DataBar() const { return dataBar_.get(); }
+  TuneDisplay *GetTuneDisplay() const { return tuneDisplay_; }
   CALEView *EventView() const { return eventView_; }
   DataView *GetDataView() const { return dataView_; }
   const std::string &ProgramDir() const { return m_programDir; }
@@ -115,6 +120,10 @@ class CMainFrame final : public fw::FrameWindow {
   CALEView *eventView_ = nullptr;
   DataView *dataView_ = nullptr;
   std::unique_ptr<CDataDialogBar> dataBar_;
+  TuneDisplay *tuneDisplay_ = nullptr;
+  std::atomic<bool> tunePending_{false};
+  std::atomic<long> tuneArgument_{1};
+  int tuneRefreshes_ = 0;
   QTimer *refresh_ = nullptr;
   std::atomic<bool> changed_{false};
   std::atomic<bool> emptied_{false};
