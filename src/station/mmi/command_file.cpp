@@ -29,6 +29,17 @@ thread_local int noWaitDepth = 0;
 CommandFileNoWaitScope::CommandFileNoWaitScope() { ++noWaitDepth; }
 CommandFileNoWaitScope::~CommandFileNoWaitScope() { --noWaitDepth; }
 
+thread_local CommandFileProgressScope::Report progressReport = nullptr;
+thread_local void *progressContext = nullptr;
+CommandFileProgressScope::CommandFileProgressScope(Report report, void *context) {
+  progressReport = report;
+  progressContext = context;
+}
+CommandFileProgressScope::~CommandFileProgressScope() {
+  progressReport = nullptr;
+  progressContext = nullptr;
+}
+
 namespace {
 constexpr size_t kPathBuffer = 256;
 
@@ -98,6 +109,13 @@ int CommandFile_Run(const char *path) {
   // the next line must find it done ("ADD CHANNELS ..." then "SET CHANNELS 1").
   // On the worker itself the requests wait until the file is over.
   const bool sequential = Engine_IsRunning() && !Engine_OnWorkerThread() && noWaitDepth == 0;
+  long fileBytes = 0;
+  const bool reporting = progressReport != nullptr && commandFileDepth == 1;
+  if (reporting) {
+    struct stat st{};
+    if (fstat(fileno(f), &st) == 0) fileBytes = static_cast<long>(st.st_size);
+    progressReport(0, fileBytes, progressContext);
+  }
   while (Mmi_GetExitCount() == exits && StopSignals_Received() == signalled &&
          std::fgets(line, sizeof line, f) != nullptr) {
     size_t n = std::strlen(line);
@@ -114,8 +132,8 @@ int CommandFile_Run(const char *path) {
       MmiLine_ReportTooLong(line, n, total);
       continue;
     }
-    if (!MmiLine_Run(line, n, MMI_FROM_FILE)) continue;
-    if (sequential) MmiLine_WaitForWorker();
+    if (MmiLine_Run(line, n, MMI_FROM_FILE) && sequential) MmiLine_WaitForWorker();
+    if (reporting) progressReport(std::ftell(f), fileBytes, progressContext);
   }
   --commandFileDepth;
   std::fclose(f);

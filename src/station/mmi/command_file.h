@@ -22,6 +22,16 @@ class CommandFileNoWaitScope {
   CommandFileNoWaitScope(const CommandFileNoWaitScope &) = delete;
   CommandFileNoWaitScope &operator=(const CommandFileNoWaitScope &) = delete;
 };
+// While one of these lives on a thread, the outermost command file run there
+// reports after each line how many of its bytes have been read so far.
+class CommandFileProgressScope {
+ public:
+  using Report = void (*)(long done, long total, void *context);
+  CommandFileProgressScope(Report report, void *context);
+  ~CommandFileProgressScope();
+  CommandFileProgressScope(const CommandFileProgressScope &) = delete;
+  CommandFileProgressScope &operator=(const CommandFileProgressScope &) = delete;
+};
 int CommandFile_Run(const char *path);
 // MACRO name: runs MACRO/<name>.MAC of the current folder.
 void Mmi_RunMacro(char **tokens, int count);

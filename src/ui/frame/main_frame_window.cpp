@@ -8,12 +8,16 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QFileInfo>
+#include <QEventLoop>
 #include <QKeySequence>
+#include <QProgressDialog>
 #include <QLabel>
 #include <QPalette>
 #include <QShortcut>
 #include <QUrl>
 
+#include <algorithm>
+#include <thread>
 #include <utility>
 
 #include <vector>
@@ -66,6 +70,7 @@ void PostScanEvent(int type) {
 }
 
 bool CreatePortControl(int) { return true; }
+int (*g_runCommandFile)(const char *) = CommandFile_Run;
 bool (*g_createPortControl)(int) = CreatePortControl;
 
 const char *const kPortControlFailures[5] = {
@@ -296,7 +301,51 @@ void CMainFrame::NextPane() {
 void CMainFrame::OnLoadQrg() {
   std::string path = "*.qrg";
   if (!fw::FileDialog(true, "Open", "Frequency Files (*.qrg)", &path)) return;
-  CommandFile_Run(path.c_str());
+  RunCommandFileWithProgress(path);
+}
+
+void CMainFrame::SetCommandFileRunnerForTest(int (*run)(const char *path)) {
+  g_runCommandFile = run != nullptr ? run : CommandFile_Run;
+}
+
+void CMainFrame::RunCommandFileWithProgress(const std::string &path) {
+  // With the engine running every line waits for the worker, so a long file
+  // takes a while: it runs on a thread of its own while the window goes on
+  // drawing, and the progress box keeps other commands out until it is done.
+  struct Progress {
+    std::atomic<long> done{0}, total{0};
+    std::atomic<bool> finished{false};
+  } progress;
+  QProgressDialog box(QString::fromLocal8Bit(("Loading " + path).c_str()), QString(), 0, 1000, this);
+  box.setWindowTitle("Load QRG File");
+  box.setWindowModality(Qt::WindowModal);
+  box.setMinimumDuration(300);
+  box.setAutoReset(false);
+  box.setAutoClose(false);
+  std::thread runner([&progress, path] {
+    CommandFileProgressScope scope(
+        [](long done, long total, void *context) {
+          auto *p = static_cast<Progress *>(context);
+          p->total.store(total);
+          p->done.store(done);
+        },
+        &progress);
+    g_runCommandFile(path.c_str());
+    progress.finished.store(true);
+  });
+  QEventLoop loop;
+  QTimer poll;
+  poll.setInterval(50);
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+    const long total = progress.total.load();
+    if (total > 0) box.setValue(static_cast<int>(std::min(1000L, progress.done.load() * 1000 / total)));
+    if (progress.finished.load()) loop.quit();
+  });
+  poll.start();
+  loop.exec();
+  runner.join();
+  // What the file printed shows now, not at the next refresh.
+  TakeNewText();
 }
 
 void CMainFrame::OnDumpQrg() {

@@ -90,6 +90,10 @@ class CMainFrame final : public fw::FrameWindow {
   // QRG Files: a command file run through the interpreter, or the database
   // written as one.
   void OnLoadQrg();
+  // Runs a command file off the GUI thread with a progress box; returns
+  // when it is through.
+  void RunCommandFileWithProgress(const std::string &path);
+  static void SetCommandFileRunnerForTest(int (*run)(const char *path));
   void OnDumpQrg();
   void NextPane();
 

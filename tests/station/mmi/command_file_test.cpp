@@ -5,6 +5,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/db/db.h"
 #include "station/mmi/command_file.h"
@@ -28,6 +30,28 @@ TEST_F(CommandFile, RunsLinesAndComments) {
   EXPECT_EQ(Db_GetConfig()->lqaEnabled, 1);
   EXPECT_EQ(Db_GetPttDelay(), 120);  // a last line without line end
   EXPECT_EQ(Output(), "SYNTAX ERROR -XYZ-\n");
+}
+
+// The outermost file reports the bytes read after each line; a file it runs
+// (LOAD CONFIG) reports nothing of its own.
+TEST_F(CommandFile, ProgressScopeReportsTheBytesReadOfTheOuterFile) {
+  WriteText("INNER.DAT", "SET GROUP 5\n");
+  WriteText("OUTER.DAT", "SET GROUP 4\nLOAD CONFIG INNER.DAT\nSET PTTD 120\n");  // 12 + 22 + 13 bytes
+  std::vector<std::pair<long, long>> seen;
+  {
+    CommandFileProgressScope scope(
+        [](long done, long total, void *c) {
+          static_cast<std::vector<std::pair<long, long>> *>(c)->emplace_back(done, total);
+        },
+        &seen);
+    EXPECT_EQ(CommandFile_Run("OUTER.DAT"), 1);
+  }
+  EXPECT_EQ(seen, (std::vector<std::pair<long, long>>{{0, 47}, {12, 47}, {34, 47}, {47, 47}}));
+  EXPECT_EQ(Db_GetScanGroup(), 5);
+  // Without a scope nothing is reported.
+  seen.clear();
+  EXPECT_EQ(CommandFile_Run("OUTER.DAT"), 1);
+  EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(CommandFile, MissingFile) {
