@@ -10,6 +10,10 @@
 #include <QFileInfo>
 #include <QEventLoop>
 #include <QKeySequence>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocument>
 #include <QProgressDialog>
 #include <QLabel>
 #include <QPalette>
@@ -71,6 +75,7 @@ void PostScanEvent(int type) {
 
 bool CreatePortControl(int) { return true; }
 int (*g_runCommandFile)(const char *) = CommandFile_Run;
+bool (*g_printDialog)(QPrinter *) = nullptr;
 bool (*g_createPortControl)(int) = CreatePortControl;
 
 const char *const kPortControlFailures[5] = {
@@ -281,6 +286,8 @@ void CMainFrame::BindCommands() {
   for (const DialogCommand &d : MessageDialogs_Commands(this)) Bind(d.id, d.run);
   for (const DialogCommand &d : AqcDialogs_Commands(this)) Bind(d.id, d.run);
   Bind(ID_LOAD_QRG, [this] { OnLoadQrg(); });
+  Bind(ID_FILE_PRINT, [this] { OnFilePrint(); });
+  Bind(ID_FILE_PRINT_SETUP, [this] { OnFilePrintSetup(); });
   Bind(IDC_SEND_DATA, [this] { dataBar_->OnSendData(); });
   Bind(IDC_RESET_MODEM, [this] { dataBar_->OnResetModem(); });
   Bind(IDC_SEND_REPORT, [this] { dataBar_->OnSendReport(); });
@@ -302,6 +309,36 @@ void CMainFrame::OnLoadQrg() {
   std::string path = "*.qrg";
   if (!fw::FileDialog(true, "Open", "Frequency Files (*.qrg)", &path)) return;
   RunCommandFileWithProgress(path);
+}
+
+void CMainFrame::SetPrintDialogForTest(bool (*dialog)(QPrinter *)) { g_printDialog = dialog; }
+
+void CMainFrame::OnFilePrint() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  bool print = false;
+  if (g_printDialog != nullptr) {
+    print = g_printDialog(printer_.get());
+  } else {
+    QPrintDialog dialog(printer_.get(), this);
+    print = dialog.exec() == QDialog::Accepted;
+  }
+  if (print && !PrintEventText(printer_.get()))
+    fw::MessageBox("Failed to print the event text.", std::string(), fw::BOX_WARNING);
+}
+
+void CMainFrame::OnFilePrintSetup() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>();
+  QPageSetupDialog dialog(printer_.get(), this);
+  dialog.exec();
+}
+
+bool CMainFrame::PrintEventText(QPrinter *printer) {
+  if (printer == nullptr || !printer->isValid()) return false;
+  QTextDocument text;
+  text.setDefaultFont(eventView_->font());
+  text.setPlainText(eventView_->toPlainText());
+  text.print(printer);
+  return printer->printerState() != QPrinter::Error;
 }
 
 void CMainFrame::SetCommandFileRunnerForTest(int (*run)(const char *path)) {

@@ -16,6 +16,7 @@
 
 class CDataDialogBar;
 class TuneDisplay;
+class QPrinter;
 class QTimer;
 
 constexpr int kEventRefreshMs = 100;  // the views take new text ten times a second
@@ -94,6 +95,14 @@ class CMainFrame final : public fw::FrameWindow {
   // when it is through.
   void RunCommandFileWithProgress(const std::string &path);
   static void SetCommandFileRunnerForTest(int (*run)(const char *path));
+  // File/Print (Ctrl+P) prints the event text; Print Setup chooses the
+  // printer and page for it.
+  void OnFilePrint();
+  void OnFilePrintSetup();
+  // Prints the event text as the event view shows it; false on a failure.
+  bool PrintEventText(QPrinter *printer);
+  // Test seam: replaces the print dialog (true: print on the printer given).
+  static void SetPrintDialogForTest(bool (*dialog)(QPrinter *printer));
   void OnDumpQrg();
   void NextPane();
 
@@ -125,6 +134,7 @@ class CMainFrame final : public fw::FrameWindow {
   DataView *dataView_ = nullptr;
   std::unique_ptr<CDataDialogBar> dataBar_;
   TuneDisplay *tuneDisplay_ = nullptr;
+  std::unique_ptr<QPrinter> printer_;
   std::atomic<bool> tunePending_{false};
   std::atomic<long> tuneArgument_{1};
   int tuneRefreshes_ = 0;
