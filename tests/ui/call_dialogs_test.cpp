@@ -298,6 +298,25 @@ TEST_F(CallDialogs, TypedLettersBecomeCapitalsAndTextsStopAtTheirLimits) {
   EXPECT_EQ(spy::Log(), (std::vector<std::string>{"TIS", "OperatorCall", "PlaceCall 1 [W2X] amd="}));
 }
 
+// Enter in the address box is OK, as in every dialog; the typed name is not
+// added to the list.
+TEST_F(CallDialogs, EnterInTheAddressBoxIsOk) {
+  TestDriver driver;
+  int items = -1;
+  driver.OnDialog(IDD_INDIVIDUAL_CALL, [&](fw::Dialog &d) {
+    auto *combo = qobject_cast<QComboBox *>(d.Ctl().Get(IDC_CALL_ADDRESS));
+    ASSERT_NE(combo, nullptr);
+    TestDriver::SetText(d, IDC_CALL_ADDRESS, "W2XYZ");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString::fromLatin1("\r"));
+    QApplication::sendEvent(combo->lineEdit(), &enter);
+    items = combo->count();
+    if (d.isVisible()) TestDriver::PressCancel(d);
+  });
+  EXPECT_EQ(driver.Open(IDD_INDIVIDUAL_CALL), fw::IDOK);
+  EXPECT_EQ(items, 0);
+  EXPECT_EQ(spy::Log(), (std::vector<std::string>{"TIS", "OperatorCall", "PlaceCall 1 [W2XYZ] amd="}));
+}
+
 // The station's own table marks the operator's call for radio control,
 // which then keeps it for the rest of the run.
 TEST_F(CallDialogs, TheStationMarksAnOperatorCallForRadioControl) {

@@ -30,7 +30,11 @@ std::string Name(const char *field) { return std::string(field, strnlen(field, k
 void Dlg_Capitals(fw::Controls &c, int id) {
   QWidget *w = c.Get(id);
   QLineEdit *edit = qobject_cast<QLineEdit *>(w);
-  if (auto *combo = qobject_cast<QComboBox *>(w)) edit = combo->lineEdit();
+  if (auto *combo = qobject_cast<QComboBox *>(w)) {
+    // A typed name is sent, not added to the list; Enter is the dialog's OK.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    edit = combo->lineEdit();
+  }
   if (edit != nullptr) edit->setValidator(new CapitalsValidator(edit));
 }
 
