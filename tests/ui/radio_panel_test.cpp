@@ -574,3 +574,24 @@ TEST(RadioPanelFrame, MenuCommandsOpenThePanelAmbushAndRecorderDialogs) {
 }
 }  // namespace
 #endif
+
+#ifdef KESTREL_HAVE_QT
+namespace {
+// The frame refreshes the shown panel through RadioPanel_Shown(): a panel
+// destroyed without being closed must not stay there.
+TEST(RadioPanelShown, APanelDestroyedWhileShownIsForgotten) {
+  UiTestApp();
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Radio_ResetForTest();
+  RadioPanelDialogs_Register();
+  auto *panel = new CRadioControlDlg();
+  panel->OnInitDialog();  // what opening does before the modal loop
+  EXPECT_EQ(RadioPanel_Shown(), panel);
+  delete panel;
+  EXPECT_EQ(RadioPanel_Shown(), nullptr);
+  Radio_ResetForTest();
+  Db_ResetForTest();
+}
+}  // namespace
+#endif

@@ -89,7 +89,7 @@ bool IsOneOf(int value, std::initializer_list<int> list) {
 }  // namespace
 
 int RadioPanel_VolumeRange(int type, int kenwoodModel) {
-  if ((type == RADIO_KENWOOD || type == RADIO_KENWOOD_HS))
+  if (type == RADIO_KENWOOD || type == RADIO_KENWOOD_HS)
     return IsOneOf(kenwoodModel, {15, 17, 18, 19, 20, 21, 22}) ? 255 : -1;
   if ((type >= 43 && type <= 48) ||
       IsOneOf(type, {4, 5, 10, 19, 20, 23, 24, 25, 30, 31, 32, 33, 37, 40, 42, 61, 64, 65, 80, 81, 82, 105, 139, 140,
@@ -159,6 +159,11 @@ CRadioControlDlg::CRadioControlDlg(QWidget *parent)
   QObject::connect(this, &QDialog::finished, this, [this] {
     if (g_shown == this) g_shown = nullptr;
   });
+}
+
+CRadioControlDlg::~CRadioControlDlg() {
+  // A panel destroyed while shown (its parent closing) leaves no stale pointer.
+  if (g_shown == this) g_shown = nullptr;
 }
 
 bool CRadioControlDlg::OnInitDialog() {

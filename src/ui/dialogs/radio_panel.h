@@ -59,6 +59,7 @@ void RadioPanelDialogs_Register();
 class CRadioControlDlg final : public fw::Dialog {
  public:
   explicit CRadioControlDlg(QWidget *parent = nullptr);
+  ~CRadioControlDlg() override;
   bool OnInitDialog() override;
   void OnCommand(int id) override;
   void OnChange(int id) override;
