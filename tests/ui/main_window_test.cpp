@@ -553,10 +553,13 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               {32798, "EEEE"}, {32799, "EEEE"}, {32797, "EEEE"}, {32801, "EEEE"}, {32802, "EEEE"},
               {32800, "EEEE"}, {32804, "EEEE"}, {32805, "EEEE"}, {32803, "EEEE"}, {32807, "EEEE"},
               {32808, "EEEE"}, {32806, "EEEE"}, {32825, "EEEE"}, {32834, "EEEE"}, {32821, "EEEE"},
-              {32810, "EEEE"},
               // the AQC dialogs: linked in AQC-ALE mode only
               {32897, "--E-"}, {32898, "--E-"}, {32899, "--E-"}, {32905, "--E-"}, {32902, "--E-"},
               {32903, "--E-"}, {32904, "--E-"},
+              // the configuration dialogs
+              {32810, "EEEE"}, {32867, "EEEE"}, {32863, "EEEE"}, {32896, "EEEE"}, {32855, "EEEE"},
+              {32822, "EEEE"}, {32860, "EEEE"}, {32857, "EEEE"}, {32859, "EEEE"}, {32913, "EEEE"},
+              {32836, "EEEE"},
               // dialogs still to come
               {32779, "E--E"}, {32786, "-EE-"}, {32895, "--E-"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

@@ -48,6 +48,7 @@
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/config_sheet.h"
 #include "ui/dialogs/info_dialogs.h"
+#include "ui/dialogs/interface_dialogs.h"
 #include "ui/dialogs/ambush_dialogs.h"
 #include "ui/dialogs/options_dialogs.h"
 #include "ui/dialogs/position_dialog.h"
@@ -55,6 +56,7 @@
 #include "ui/dialogs/recorder_dialog.h"
 #include "ui/dialogs/call_dialogs.h"
 #include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/transfer_dialogs.h"
 #include "ui/frame/command_table.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/tune_bar.h"
@@ -105,6 +107,8 @@ CMainFrame::CMainFrame() {
   CallDialogs_Register();
   MessageDialogs_Register();
   AqcDialogs_Register();
+  InterfaceDialogs_Register();
+  TransferDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
