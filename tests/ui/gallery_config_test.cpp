@@ -71,6 +71,7 @@ TEST(GalleryConfig, InterfaceAndTransferDialogs) {
       {"config-ftp", IDD_FTP_CONFIG},             {"config-ldg-at200pc", IDD_AT200PC},
       {"config-fs1052-options", IDD_FS1052_OPTIONS}, {"config-110a-options", IDD_MODEM_OPTIONS},
       {"config-transfer-key", IDD_TRANSFER_KEY},  {"config-lp-keys", IDD_LP_KEYS},
+      {"config-file-transfer", IDD_FILE_TRANSFER}, {"config-modem-message", IDD_MODEM_MESSAGE},
   };
   for (const auto &s : shots) gallery::ShootDialog(s.name, s.id);
 }

@@ -559,7 +559,7 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
               // the configuration dialogs
               {32810, "EEEE"}, {32867, "EEEE"}, {32863, "EEEE"}, {32896, "EEEE"}, {32855, "EEEE"},
               {32822, "EEEE"}, {32860, "EEEE"}, {32857, "EEEE"}, {32859, "EEEE"}, {32913, "EEEE"},
-              {32836, "EEEE"},
+              {32836, "EEEE"}, {32862, "----"}, {32845, "EEEE"},
               // dialogs still to come
               {32779, "E--E"}, {32786, "-EE-"}, {32895, "--E-"}, {32910, "----"}},
     tools[] = {{32835, "EEEE"}, {32833, "EEEE"}, {32828, "EEEE"}, {32850, "-EE-"}, {32813, "E--E"},

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "core/api_queue.h"
 #include "core/db/db.h"
+#include "datalink/payload.h"
 #include "platform/folders.h"
 #include "ui/dialogs/transfer_dialogs.h"
 #include "ui/fw/test_driver.h"
@@ -23,10 +25,43 @@ using fw::TestDriver;
 namespace {
 int g_configured = 0;
 int32_t g_dlp[11];
-const TransferActions kSpies = {[](const int32_t o[11]) {
-  std::memcpy(g_dlp, o, sizeof g_dlp);
-  ++g_configured;
-}};
+// What the file transfer and message dialogs asked of the station, in order.
+std::vector<std::string> g_calls;
+int g_ftpMode = 0;
+int g_notInCall = 1;
+std::vector<std::string> g_linked;
+void Call(const std::string &what) { g_calls.push_back(what); }
+const TransferActions kSpies = {
+    [](const int32_t o[11]) {
+      std::memcpy(g_dlp, o, sizeof g_dlp);
+      ++g_configured;
+    },
+    [] { Call("dbm"); },
+    [] { Call("fs1052"); },
+    [] { return g_ftpMode; },
+    [](const char *path) { Call(std::string("file ") + path); },
+    [](const char *address) { Call(std::string("to ") + address); },
+    [] {
+      Call("queue");
+      return 1;
+    },
+    [](PayloadRequest *r) {
+      Call("send [" + std::string(reinterpret_cast<const char *>(r->data)) + "] to " + r->destination + " arq " +
+           std::to_string(r->arq) + " transport " + std::to_string(r->transport));
+      return 0;
+    },
+    [](const char *address) { Call(std::string("remote ") + address); },
+    [] { return g_notInCall; },
+    [](int slot) -> const char * {
+      return slot >= 0 && slot < static_cast<int>(g_linked.size()) ? g_linked[static_cast<size_t>(slot)].c_str() : "";
+    },
+    [](ApiEvent *ev) {
+      Call("post " + std::to_string(ev->type) + " " + ev->addresses[0] + " " + std::to_string(ev->addressCount) +
+           " [" + std::string(ev->payload, static_cast<size_t>(ev->length)) + "]");
+      Api_FreeEvent(ev);
+      return 1;
+    },
+};
 
 class Transfer : public ::testing::Test {
  protected:
@@ -43,6 +78,10 @@ class Transfer : public ::testing::Test {
     TransferDialogs_Register();
     TransferDialogs_SetActionsForTest(&kSpies);
     g_configured = 0;
+    g_calls.clear();
+    g_ftpMode = 0;
+    g_notInCall = 1;
+    g_linked.clear();
   }
   void TearDown() override {
     TransferDialogs_SetActionsForTest(nullptr);
@@ -318,6 +357,139 @@ TEST_F(Transfer, LinkingProtectionKeysByRow) {
   EXPECT_EQ(keys[2].inUse, 1);
   EXPECT_EQ(keys[3].inUse, 0);
   EXPECT_FALSE(Saved());
+}
+// ---- File transfer ----
+
+void AddOther(int slot, const char *name) {
+  OtherAddressRecord *r = Db_GetOtherAddress(slot);
+  ASSERT_NE(r, nullptr);
+  r->inUse = 1;
+  std::snprintf(r->name, sizeof r->name, "%s", name);
+}
+
+std::vector<std::string> Items(fw::Dialog &d, int id) {
+  std::vector<std::string> items;
+  for (int i = 0; i < d.Ctl().Count(id); ++i) {
+    d.Ctl().SetCurSel(id, i);
+    items.push_back(d.Ctl().Text(id));
+  }
+  return items;
+}
+
+TEST_F(Transfer, FileTransferToAStationByEitherTransport) {
+  AddOther(4, "W1AW");
+  AddOther(0, "K9XYZ");
+  AddOther(999, "DL1ABC");
+  Db_SetModemEnable(1);
+  g_ftpMode = 1;
+  TestDriver driver;
+  driver.AnswerFiles("/tmp/report.txt");
+  std::vector<std::string> list;
+  int fsChecked = -1;
+  bool fsShown = false;
+  driver.OnDialog(IDD_FILE_TRANSFER, [&](fw::Dialog &d) {
+    list = Items(d, IDC_FTP_ADDRESS);
+    fsChecked = d.Ctl().Check(IDC_FTP_FS1052);
+    fsShown = !d.Ctl().Get(IDC_FTP_FS1052)->isHidden();
+    TestDriver::Click(d, IDC_FTP_ALE_DBM);  // at once
+    TestDriver::Click(d, IDC_FTP_FILE);
+    TestDriver::SetText(d, IDC_FTP_ADDRESS, "w1aw");
+    TestDriver::PressOk(d);
+  });
+  EXPECT_EQ(driver.Open(IDD_FILE_TRANSFER), fw::IDOK);
+  EXPECT_EQ(list, (std::vector<std::string>{"DL1ABC", "K9XYZ", "W1AW"}));
+  EXPECT_EQ(fsChecked, 1);
+  EXPECT_TRUE(fsShown);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"dbm", "file /tmp/report.txt", "dbm", "to W1AW", "queue"}));
+}
+
+TEST_F(Transfer, FileTransferWithoutTheModemOffersOnlyAleDbm) {
+  Db_SetModemEnable(0);
+  TestDriver driver;
+  driver.AnswerFiles("");  // the file dialog cancelled: no file chosen
+  bool fsShown = true;
+  driver.OnDialog(IDD_FILE_TRANSFER, [&](fw::Dialog &d) {
+    fsShown = !d.Ctl().Get(IDC_FTP_FS1052)->isHidden();
+    TestDriver::Click(d, IDC_FTP_FILE);
+    TestDriver::PressCancel(d);
+  });
+  driver.Open(IDD_FILE_TRANSFER);
+  EXPECT_FALSE(fsShown);
+  EXPECT_TRUE(g_calls.empty());
+}
+
+// ---- Free text through the modem ----
+
+TEST_F(Transfer, ModemMessageByModeAndLinkState) {
+  const struct {
+    const char *what;
+    int mode;
+    int notInCall;
+    const char *text, *to;
+    bool brd;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"async", 0, 1, "HELLO ALL\nSECOND LINE", "", false,
+       {"send [HELLO ALL\nSECOND LINE] to  arq 1 transport 6"}},
+      {"async empty", 0, 1, "", "", false, {}},
+      {"linked", 1, 0, "qtc 1", "k9xyz", true, {"remote K9XYZ", "send [qtc 1] to K9XYZ arq 0 transport 5"}},
+      {"not linked: queued", 1, 1, "QTC 2", "K9XYZ", false, {"remote K9XYZ", "post 12 K9XYZ 1 [\x04QTC 2]"}},
+      {"no address", 2, 0, "QTC 3", "", false, {}},
+      {"no text", 1, 0, "", "K9XYZ", false, {}},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.what);
+    Db_SetModemMode(k.mode);
+    g_notInCall = k.notInCall;
+    g_linked = {"K9XYZ"};
+    g_calls.clear();
+    TestDriver driver;
+    driver.OnDialog(IDD_MODEM_MESSAGE, [&](fw::Dialog &d) {
+      TestDriver::SetText(d, IDC_MODEM_MSG_TEXT, k.text);
+      TestDriver::SetText(d, IDC_MODEM_MSG_TO, k.to);
+      if (k.brd) TestDriver::Click(d, IDC_MODEM_MSG_BRD);
+      TestDriver::PressOk(d);
+    });
+    driver.Open(IDD_MODEM_MESSAGE);
+    EXPECT_EQ(g_calls, k.want);
+  }
+}
+
+TEST_F(Transfer, ModemMessageOffersTheLinkedStationsOrTheAddressBook) {
+  AddOther(2, "W1AW");
+  AddOther(1, "K9XYZ");
+  Db_SetModemMode(1);
+  g_notInCall = 0;
+  g_linked = {"N0CALL", "", "VK2ABC", "ZL1XX"};
+  TestDriver driver;
+  std::string to;
+  std::vector<std::string> list;
+  bool arq = false, toEnabled = false;
+  driver.OnDialog(IDD_MODEM_MESSAGE, [&](fw::Dialog &d) {
+    to = TestDriver::Text(d, IDC_MODEM_MSG_TO);
+    toEnabled = d.Ctl().IsEnabled(IDC_MODEM_MSG_TO);
+    arq = d.Ctl().Check(IDC_MODEM_MSG_ARQ) == 1;
+    list = Items(d, IDC_MODEM_MSG_TO);
+    TestDriver::PressCancel(d);
+  });
+  driver.Open(IDD_MODEM_MESSAGE);
+  EXPECT_EQ(to, "N0CALL");
+  EXPECT_TRUE(toEnabled);
+  EXPECT_TRUE(arq);
+  EXPECT_EQ(list, (std::vector<std::string>{"VK2ABC", "ZL1XX"}));
+
+  g_notInCall = 1;
+  Db_SetModemMode(0);
+  std::vector<bool> enabled;
+  driver.OnDialog(IDD_MODEM_MESSAGE, [&](fw::Dialog &d) {
+    list = Items(d, IDC_MODEM_MSG_TO);
+    for (int id : {IDC_MODEM_MSG_ARQ, IDC_MODEM_MSG_BRD, IDC_MODEM_MSG_TERMINATE, IDC_MODEM_MSG_TO}) enabled.push_back(d.Ctl().IsEnabled(id));
+    TestDriver::PressCancel(d);
+  });
+  driver.Open(IDD_MODEM_MESSAGE);
+  EXPECT_EQ(list, (std::vector<std::string>{"K9XYZ", "W1AW"}));
+  EXPECT_EQ(enabled, std::vector<bool>(4, false));
+  EXPECT_TRUE(g_calls.empty());
 }
 }  // namespace
 #endif

@@ -4,11 +4,17 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "core/api_queue.h"
 #include "core/db/db.h"
 #include "datalink/dlp_host.h"
+#include "datalink/ftp.h"
+#include "datalink/payload.h"
 #include "ui/dialogs/config_layout.h"
 
 const DataRateItem kDataRateMenu[13] = {
@@ -21,7 +27,10 @@ const DataRateItem kDataRateMenu[13] = {
 
 namespace {
 
-const TransferActions kStationActions = {DlpHost_Configure};
+const TransferActions kStationActions = {DlpHost_Configure,    Ftp_SelectAleDbm,   Ftp_SelectFs1052,
+                                         Ftp_GetTransportMode, Ftp_SetFileName,    Ftp_SetDestination,
+                                         Ftp_QueueTransfer,    Calls_SendText,     DlpHost_SetRemoteAddress,
+                                         LinkSm_IsNotInCall,   LinkedTable_GetName, Api_PostEvent};
 const TransferActions *g_actions = &kStationActions;
 
 // The data link's options, in their order.
@@ -137,6 +146,44 @@ const std::vector<fw::ControlSpec> &LpControls() {
 }
 
 
+const fw::ControlSpec kFileTransfer[] = {
+    {kConfigLabelBase, fw::CTL_STATIC, "Other Station Address", 12, 12, 200, 20, 0},
+    {IDC_FTP_ADDRESS, fw::CTL_COMBO, "", 12, 34, 200, 24, 0},
+    {IDC_FTP_FILE, fw::CTL_BUTTON, "File", 224, 34, 76, 24, 0},
+    {IDC_FTP_ALE_DBM, fw::CTL_RADIO, "ALE DBM", 12, 70, 100, 22, fw::CTL_GROUP},
+    {IDC_FTP_FS1052, fw::CTL_RADIO, "FS-1052", 120, 70, 100, 22, 0},
+    {fw::IDOK, fw::CTL_BUTTON, "OK", 142, 106, 76, 26, fw::CTL_DEFAULT},
+    {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 224, 106, 76, 26, 0},
+};
+constexpr int kAddressChars = 15;
+
+const fw::ControlSpec kMessage[] = {
+    {IDC_MODEM_MSG_TEXT, fw::CTL_MULTIEDIT, "", 12, 12, 420, 150, 0},
+    {kConfigLabelBase, fw::CTL_STATIC, "TO:", 12, 178, 30, 20, 0},
+    {IDC_MODEM_MSG_TO, fw::CTL_COMBO, "", 44, 174, 180, 24, 0},
+    {IDC_MODEM_MSG_ARQ, fw::CTL_RADIO, "ARQ", 236, 174, 60, 24, fw::CTL_GROUP},
+    {IDC_MODEM_MSG_BRD, fw::CTL_RADIO, "BRD", 300, 174, 60, 24, 0},
+    {IDC_MODEM_MSG_TERMINATE, fw::CTL_CHECK, "Terminate when done", 12, 208, 200, 22, 0},
+    {fw::IDOK, fw::CTL_BUTTON, "OK", 274, 208, 76, 26, fw::CTL_DEFAULT},
+    {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 356, 208, 76, 26, 0},
+};
+
+// The addresses of every other station in use, in order.
+std::vector<std::string> OtherAddresses() {
+  std::vector<std::string> names;
+  for (int i = 0; i < kDbOtherCount; ++i) {
+    const OtherAddressRecord *r = Db_GetOtherAddress(i);
+    if (r != nullptr && r->inUse == 1 && r->name[0] != '\0') names.emplace_back(r->name, strnlen(r->name, sizeof r->name));
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string Upper(std::string s) {
+  for (char &c : s) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -165,6 +212,8 @@ void TransferDialogs_Register() {
   fw::RegisterDialog(IDD_FS1052_OPTIONS, [](QWidget *p) -> fw::Dialog * { return new CFS1052OptionsDlg(p); });
   fw::RegisterDialog(IDD_MODEM_OPTIONS, [](QWidget *p) -> fw::Dialog * { return new CModem110AOptionsDlg(p); });
   fw::RegisterDialog(IDD_TRANSFER_KEY, [](QWidget *p) -> fw::Dialog * { return new CDataTransferKeyDlg(p); });
+  fw::RegisterDialog(IDD_MODEM_MESSAGE, [](QWidget *p) -> fw::Dialog * { return new CFS1052MessageDlg(p); });
+  fw::RegisterDialog(IDD_FILE_TRANSFER, [](QWidget *p) -> fw::Dialog * { return new CFileTransferDlg(p); });
   fw::RegisterDialog(IDD_LP_KEYS, [](QWidget *p) -> fw::Dialog * { return new CLinkingProtectionKeysDlg(p); });
 }
 
@@ -362,4 +411,114 @@ void CLinkingProtectionKeysDlg::OnOK() {
   EndDialog(fw::IDOK);
 }
 
+// ---- File transfer ----
+
+CFileTransferDlg::CFileTransferDlg(QWidget *parent)
+    : fw::Dialog(IDD_FILE_TRANSFER, "File Transfer Dialog", kFileTransfer, 7, 312, 144, parent) {
+  ConfigLayout_UpperCase(Ctl().Get(IDC_FTP_ADDRESS));
+}
+
+bool CFileTransferDlg::OnInitDialog() {
+  Ctl().Show(IDC_FTP_FS1052, Db_GetModemEnable() != 0);
+  m_transport = g_actions->ftpTransportMode() == FTP_MODE_FS1052 ? 1 : 0;
+  for (const std::string &n : OtherAddresses()) Ctl().AddString(IDC_FTP_ADDRESS, n);
+  return fw::Dialog::OnInitDialog();
+}
+
+void CFileTransferDlg::DoDataExchange(fw::DataExchange &dx) {
+  dx.ComboExact(IDC_FTP_ADDRESS, &m_address, kAddressChars);
+  dx.Radio(IDC_FTP_ALE_DBM, &m_transport);
+}
+
+void CFileTransferDlg::OnChange(int id) {
+  if (id == IDC_FTP_ALE_DBM) g_actions->ftpSelectAleDbm();
+  else if (id == IDC_FTP_FS1052) g_actions->ftpSelectFs1052();
+}
+
+void CFileTransferDlg::OnCommand(int id) {
+  if (id != IDC_FTP_FILE) return;
+  std::string path = "*.*";
+  if (fw::FileDialog(true, "Open", "All files (*.*)", &path)) g_actions->ftpSetFileName(path.c_str());
+}
+
+void CFileTransferDlg::OnOK() {
+  if (!UpdateData(true)) return;
+  if (m_transport == 0) g_actions->ftpSelectAleDbm();
+  else if (m_transport == 1) g_actions->ftpSelectFs1052();
+  g_actions->ftpSetDestination(Upper(m_address).c_str());
+  g_actions->ftpQueueTransfer();
+  EndDialog(fw::IDOK);
+}
+// ---- Free text through the modem ----
+
+CFS1052MessageDlg::CFS1052MessageDlg(QWidget *parent)
+    : fw::Dialog(IDD_MODEM_MESSAGE, "Enter MIL-STD 188-110 Message", kMessage, 8, 444, 244, parent) {
+  ConfigLayout_UpperCase(Ctl().Get(IDC_MODEM_MSG_TO));
+}
+
+bool CFS1052MessageDlg::OnInitDialog() {
+  if (Db_GetModemMode() == 0) {
+    // One broadcast to no station: nothing to choose.
+    for (int id : {IDC_MODEM_MSG_ARQ, IDC_MODEM_MSG_BRD, IDC_MODEM_MSG_TERMINATE, IDC_MODEM_MSG_TO}) Ctl().Enable(id, false);
+  }
+  if (g_actions->isNotInCall() == 1) {
+    for (const std::string &n : OtherAddresses()) Ctl().AddString(IDC_MODEM_MSG_TO, n);
+  } else {
+    const char *first = g_actions->linkedName(0);
+    if (first != nullptr && first[0] != '\0') {
+      m_address = first;
+      for (int slot = 1; slot < kLinkedTableSize; ++slot) {
+        const char *name = g_actions->linkedName(slot);
+        if (name != nullptr && name[0] != '\0') Ctl().AddString(IDC_MODEM_MSG_TO, name);
+      }
+    }
+  }
+  return fw::Dialog::OnInitDialog();
+}
+
+void CFS1052MessageDlg::DoDataExchange(fw::DataExchange &dx) {
+  dx.Text(IDC_MODEM_MSG_TEXT, &m_text);
+  dx.ComboExact(IDC_MODEM_MSG_TO, &m_address, kAddressChars);
+  dx.Radio(IDC_MODEM_MSG_ARQ, &m_arq);
+}
+
+void CFS1052MessageDlg::OnOK() {
+  if (!UpdateData(true)) {
+    EndDialog(fw::IDCANCEL);
+    return;
+  }
+  const std::string address = Upper(m_address);
+  std::vector<char> body(m_text.begin(), m_text.end());
+  body.push_back('\0');
+  PayloadRequest request{};
+  std::snprintf(request.destination, sizeof request.destination, "%s", address.c_str());
+  request.arq = m_arq == 0 ? 1 : 0;
+  request.data = reinterpret_cast<uint8_t *>(body.data());
+  request.length = static_cast<int>(m_text.size());
+  const int mode = Db_GetModemMode();
+  if (mode == 0) {
+    if (!m_text.empty()) {
+      request.transport = TRANSPORT_110A_ASYNC;
+      g_actions->sendText(&request);
+    }
+  } else if (!m_text.empty() && !address.empty()) {
+    g_actions->setRemoteAddress(address.c_str());
+    request.transport = TRANSPORT_FS1052;
+    if (g_actions->isNotInCall() != 1) {
+      g_actions->sendText(&request);
+    } else if (ApiEvent *ev = Api_AllocEvent(static_cast<int>(m_text.size()) + 1)) {
+      // No link yet: queued delivery calls the station and submits the text
+      // once linked (submitting it now as well would send it twice).
+      std::memset(ev, 0, sizeof(ApiEvent));
+      ev->type = API_EV_QUEUE_MESSAGE;
+      std::snprintf(ev->addresses[0], API_ADDRESS_SIZE, "%s", address.c_str());
+      ev->addressCount = 1;
+      ev->length = static_cast<int>(m_text.size()) + 1;
+      ev->payload[0] = PID_TEXT;
+      std::memcpy(ev->payload + 1, m_text.data(), m_text.size());
+      g_actions->postEvent(ev);
+    }
+  }
+  EndDialog(fw::IDOK);
+}
 #endif

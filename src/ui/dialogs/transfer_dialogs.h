@@ -8,11 +8,25 @@
 
 #include "ui/fw/dialog.h"
 
+struct ApiEvent;
+struct PayloadRequest;
+
 enum TransferDialogId {
   IDD_FS1052_OPTIONS = 216,
   IDD_MODEM_OPTIONS = 218,
   IDD_TRANSFER_KEY = 213,
   IDD_LP_KEYS = 177,
+  IDD_FILE_TRANSFER = 200,
+  IDC_FTP_ADDRESS = 1218,
+  IDC_FTP_FILE = 1220,
+  IDC_FTP_ALE_DBM = 1306,
+  IDC_FTP_FS1052 = 1307,
+  IDD_MODEM_MESSAGE = 214,
+  IDC_MODEM_MSG_TEXT = 1150,
+  IDC_MODEM_MSG_TO = 1103,
+  IDC_MODEM_MSG_ARQ = 1152,
+  IDC_MODEM_MSG_BRD = 1153,
+  IDC_MODEM_MSG_TERMINATE = 1290,
   IDC_DLP_IMMEDIATE = 1326,
   IDC_DLP_NEGOTIATE = 1327,
   IDC_DLP_FRAME_SIZE = 1328,
@@ -47,6 +61,17 @@ extern const DataRateItem kDataRateMenu[13];
 // What the dialogs start in the station (null: its own).
 struct TransferActions {
   void (*dlpConfigure)(const int32_t options[11]);
+  void (*ftpSelectAleDbm)();
+  void (*ftpSelectFs1052)();
+  int (*ftpTransportMode)();
+  void (*ftpSetFileName)(const char *path);
+  void (*ftpSetDestination)(const char *address);
+  int (*ftpQueueTransfer)();
+  int (*sendText)(PayloadRequest *request);
+  void (*setRemoteAddress)(const char *address);
+  int (*isNotInCall)();
+  const char *(*linkedName)(int slot);
+  int (*postEvent)(ApiEvent *event);
 };
 void TransferDialogs_SetActionsForTest(const TransferActions *actions);
 
@@ -102,4 +127,33 @@ class CLinkingProtectionKeysDlg final : public fw::Dialog {
   int m_level[5][3] = {};
 };
 
+// Sends a file to another station: its address, the file, and whether it
+// goes by ALE DBM or over the FS-1052 data link.
+class CFileTransferDlg final : public fw::Dialog {
+ public:
+  explicit CFileTransferDlg(QWidget *parent = nullptr);
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange &dx) override;
+  void OnOK() override;
+  void OnCommand(int id) override;
+  void OnChange(int id) override;
+
+ private:
+  std::string m_address;
+  int m_transport = 0;
+};
+// A free text sent through the 110A modem: as one asynchronous broadcast,
+// or to a station over the FS-1052 data link (queued for delivery, which
+// calls the station, when there is no link yet).
+class CFS1052MessageDlg final : public fw::Dialog {
+ public:
+  explicit CFS1052MessageDlg(QWidget *parent = nullptr);
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange &dx) override;
+  void OnOK() override;
+
+ private:
+  std::string m_text, m_address;
+  int m_arq = 0;  // 0 "ARQ", 1 "BRD"
+};
 #endif
