@@ -434,17 +434,25 @@ TEST_F(ChannelDialogs, ListingsShowAllOrTheCurrentGroupAndFollowAModify) {
 }
 
 // Current Group Setup: the buttons carry the labels, OK sets the group; the
-// label editor's return shows the configured group chosen again.
-TEST_F(ChannelDialogs, CurrentGroupSetupChoosesTheActiveGroup) {
+// label editor edits the chosen group's label, and its return shows the new
+// captions with the configured group chosen again.
+TEST_F(ChannelDialogs, CurrentGroupSetupChoosesTheActiveGroupAndEditsItsLabel) {
   Label(4, "FIVE");
   Db_GetConfig()->currentScanGroup = 2;
   TestDriver driver;
-  driver.OnDialog(IDD_CURRENT_GROUP_SETUP, [](Dialog &d) {
+  driver.OnDialog(IDD_CURRENT_GROUP_SETUP, [&](Dialog &d) {
     EXPECT_EQ(TestDriver::Text(d, IDC_GROUP_FIRST + 4), "FIVE");
     EXPECT_EQ(TestDriver::Text(d, IDC_GROUP_FIRST + 15), "GROUP 16");
     EXPECT_EQ(d.Ctl().Check(IDC_GROUP_FIRST + 2), 1);
     TestDriver::Click(d, IDC_GROUP_FIRST + 4);
+    driver.OnDialog(IDD_EDIT_GROUP_LABEL, [](Dialog &e) {
+      EXPECT_EQ(e.windowTitle().toStdString(), "Edit Group Label");
+      EXPECT_EQ(TestDriver::Text(e, IDC_GROUP_LABEL_TEXT), "FIVE");
+      TestDriver::SetText(e, IDC_GROUP_LABEL_TEXT, "FIFTH GROUP");
+      TestDriver::PressOk(e);
+    });
     TestDriver::Click(d, IDC_EDIT_GROUP_TEXT);
+    EXPECT_EQ(TestDriver::Text(d, IDC_GROUP_FIRST + 4), "FIFTH GROUP");
     EXPECT_EQ(d.Ctl().Check(IDC_GROUP_FIRST + 2), 1);
     EXPECT_EQ(d.Ctl().Check(IDC_GROUP_FIRST + 4), 0);
     TestDriver::Click(d, IDC_GROUP_FIRST + 4);
@@ -452,11 +460,44 @@ TEST_F(ChannelDialogs, CurrentGroupSetupChoosesTheActiveGroup) {
   });
   EXPECT_EQ(driver.Open(IDD_CURRENT_GROUP_SETUP), fw::IDOK);
   EXPECT_EQ(Db_GetConfig()->currentScanGroup, 4);
+  EXPECT_STREQ(Db_GetConfig()->groupLabels[4], "FIFTH GROUP");
+  EXPECT_EQ(driver.Pending(), 0u);
   driver.OnDialog(IDD_CURRENT_GROUP_SETUP, [](Dialog &d) {
     TestDriver::Click(d, IDC_GROUP_FIRST + 9);
     TestDriver::PressCancel(d);
   });
   driver.Open(IDD_CURRENT_GROUP_SETUP);
   EXPECT_EQ(Db_GetConfig()->currentScanGroup, 4);
+  EXPECT_TRUE(driver.Unexpected().empty());
+}
+
+// Edit Group Label: 39 characters at most; Cancel keeps the label.
+TEST_F(ChannelDialogs, EditGroupLabelTakesAtMost39Characters) {
+  const std::string longest(39, 'L');
+  const struct {
+    const char *text;
+    bool ok;
+    std::string want;
+  } rows[] = {{"NEW", true, "NEW"},
+              {"", true, ""},
+              {nullptr, true, longest},
+              // The box takes no 40th character.
+              {"1234567890123456789012345678901234567890", true, "123456789012345678901234567890123456789"},
+              {"CANCELLED", false, "OLD"}};
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.text ? row.text : "39 characters");
+    Label(6, "OLD");
+    TestDriver driver;
+    driver.OnDialog(IDD_EDIT_GROUP_LABEL, [&](Dialog &d) {
+      TestDriver::SetText(d, IDC_GROUP_LABEL_TEXT, row.text ? row.text : longest);
+      if (row.ok) TestDriver::PressOk(d);
+      else TestDriver::PressCancel(d);
+    });
+    CEditGroupLabelDlg edit;
+    edit.SetGroup(6);
+    edit.DoModal();
+    EXPECT_EQ(std::string(Db_GetConfig()->groupLabels[6]), row.want);
+    EXPECT_TRUE(driver.Boxes().empty());
+  }
 }
 #endif

@@ -53,6 +53,7 @@ TEST_F(GalleryChan, ChannelDialogs) {
   gallery::ShootDialog("delete-channel", IDD_DELETE_CHANNEL);
   gallery::ShootDialog("goto-channel", IDD_GOTO_CHANNEL);
   gallery::ShootDialog("current-group-setup", IDD_CURRENT_GROUP_SETUP);
+  gallery::ShootDialog("edit-group-label", IDD_EDIT_GROUP_LABEL);
   gallery::ShootDialog("channels-information", IDD_CHANNELS_INFORMATION);
   gallery::ShootDialog("group-channels", IDD_GROUP_CHANNELS);
 }

@@ -628,6 +628,43 @@ TEST_F(Station, CallClearAndMessageCommandsOpenTheirDialogs) {
   Command_SetInputSourceForTest(nullptr);
 }
 
+// Each Channels, Addresses, AMD list and AQC command opens its dialog
+// (Cancel: nothing changes).
+TEST_F(Station, ChannelAddressAndAqcCommandsOpenTheirDialogs) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Db_GetConfig()->resourcesHeld = 1;
+  Command_SetInputSourceForTest(ScriptedInputs);
+  const struct {
+    int command, dialog;
+    bool aqc;
+  } rows[] = {{32796, 147, false},         {32772, 168, false},         {32773, 169, false},
+              {32907, 0x10000 + 179, false}, {32809, 179, false},       {32823, 183, false},
+              {32894, 221, false},         {32798, 146, false},         {32799, 160, false},
+              {32797, 149, false},         {32801, 145, false},         {32802, 162, false},
+              {32800, 150, false},         {32804, 184, false},         {32805, 245, false},
+              {32803, 187, false},         {32807, 144, false},         {32808, 0x10000 + 245, false},
+              {32806, 180, false},         {32825, 188, false},         {32834, 189, false},
+              {32821, 181, false},         {32897, 228, true},          {32898, 229, true},
+              {32899, 230, true},          {32905, 231, true},          {32902, 233, true},
+              {32903, 234, true},          {32904, 235, true}};
+  std::vector<int> want = {IDD_OWN_ADDRESS};
+  for (const auto &r : rows) {
+    g_inputs = CommandInputs{};
+    g_inputs.held = true;
+    g_inputs.linkState = r.aqc ? 11 : 2;
+    g_inputs.aqcMode = r.aqc;
+    driver.OnDialog(r.dialog, [](fw::Dialog &d) { TestDriver::PressCancel(d); });
+    EXPECT_TRUE(frame.Commands().Run(r.command)) << r.command;
+    want.push_back(r.dialog);
+  }
+  EXPECT_EQ(driver.Opened(), want);
+  EXPECT_TRUE(driver.Unexpected().empty());
+  Command_SetInputSourceForTest(nullptr);
+}
+
 // Select Active Group: after the dialog closes the tuning bar shows the
 // label of the group chosen.
 TEST_F(Station, SelectActiveGroupShowsTheNewGroupLabelInTheTuningBar) {

@@ -112,6 +112,13 @@ const fw::ControlSpec kGroupSetup[] = {
     {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 332, 210, 72, 24, 0},
 };
 
+constexpr int kGroupLabelChars = 39;
+const fw::ControlSpec kEditGroupLabel[] = {
+    {IDC_GROUP_LABEL_TEXT, fw::CTL_EDIT, "", 12, 14, 300, 24, 0},
+    {fw::IDOK, fw::CTL_BUTTON, "OK", 324, 10, 72, 24, fw::CTL_DEFAULT},
+    {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 324, 40, 72, 24, 0},
+};
+
 const fw::ControlSpec kChannelsInformation[] = {
     {IDC_CHANNEL_HEADING, fw::CTL_STATIC, kChannelListHeading, 8, 8, 760, 18, 0},
     {IDC_CHANNEL_LIST, fw::CTL_LIST, "", 8, 28, 760, 300, 0},
@@ -479,6 +486,30 @@ void CGotoChannelDlg::OnOK() {
   LinkSm_PostEvent(EV_STOP_SCAN);
 }
 
+// ---- Group labels ----
+
+CEditGroupLabelDlg::CEditGroupLabelDlg(QWidget *parent)
+    : fw::Dialog(IDD_EDIT_GROUP_LABEL, "Edit Group Label", kEditGroupLabel, 3, 408, 76, parent) {}
+
+bool CEditGroupLabelDlg::OnInitDialog() {
+  if (group_ >= 0 && group_ < kDbScanGroupCount) {
+    const char *label = Db_GetConfig()->groupLabels[group_];
+    m_label.assign(label, strnlen(label, kDbGroupLabelSize));
+  }
+  return fw::Dialog::OnInitDialog();
+}
+
+void CEditGroupLabelDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_GROUP_LABEL_TEXT, &m_label, kGroupLabelChars); }
+
+void CEditGroupLabelDlg::OnOK() {
+  if (UpdateData(true) && group_ >= 0 && group_ < kDbScanGroupCount) {
+    char *label = Db_GetConfig()->groupLabels[group_];
+    std::memset(label, 0, kDbGroupLabelSize);
+    std::memcpy(label, m_label.data(), m_label.size());
+  }
+  EndDialog(fw::IDOK);
+}
+
 // ---- Current Group Setup ----
 
 CCurrentGroupSetupDlg::CCurrentGroupSetupDlg(QWidget *parent)
@@ -499,12 +530,9 @@ void CCurrentGroupSetupDlg::DoDataExchange(fw::DataExchange &dx) { dx.Radio(IDC_
 void CCurrentGroupSetupDlg::OnCommand(int id) {
   if (id != IDC_EDIT_GROUP_TEXT) return;
   if (!UpdateData(true) || m_group < 0) return;
-  // The label editor takes the group it edits from its "group" property.
-  std::unique_ptr<fw::Dialog> edit(fw::MakeDialog(IDD_EDIT_GROUP_LABEL, this));
-  if (edit) {
-    edit->setProperty("group", m_group);
-    edit->DoModal();
-  }
+  CEditGroupLabelDlg edit(this);
+  edit.SetGroup(m_group);
+  edit.DoModal();
   OnInitDialog();
 }
 
@@ -587,6 +615,7 @@ void ChannelDialogs_Register() {
                      [](QWidget *p) -> fw::Dialog * { return new CSelectChannelToModifyDlg(p); });
   fw::RegisterDialog(IDD_DELETE_CHANNEL, [](QWidget *p) -> fw::Dialog * { return new CDeleteChannelDlg(p); });
   fw::RegisterDialog(IDD_GOTO_CHANNEL, [](QWidget *p) -> fw::Dialog * { return new CGotoChannelDlg(p); });
+  fw::RegisterDialog(IDD_EDIT_GROUP_LABEL, [](QWidget *p) -> fw::Dialog * { return new CEditGroupLabelDlg(p); });
   fw::RegisterDialog(IDD_CURRENT_GROUP_SETUP, [](QWidget *p) -> fw::Dialog * { return new CCurrentGroupSetupDlg(p); });
   fw::RegisterDialog(IDD_CHANNELS_INFORMATION,
                      [](QWidget *p) -> fw::Dialog * { return new CChannelsInformationDlg(p); });

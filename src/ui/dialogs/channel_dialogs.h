@@ -46,6 +46,7 @@ enum ChannelDialogId {
   IDC_CHANNEL_PICKER = 1135,
   IDC_GROUP_FIRST = 1344,  // 1344..1359, one radio button per scan group
   IDC_EDIT_GROUP_TEXT = 1360,
+  IDC_GROUP_LABEL_TEXT = 1361,
   IDC_CHANNEL_HEADING = 1420,
   IDC_CHANNEL_LIST = 1498,
 };
@@ -182,6 +183,21 @@ class CGotoChannelDlg final : public CChannelPickerDlg {
   void OnOK() override;
   // Test seam: the pause between stopping the scan and tuning.
   static void SetPauseForTest(int ms);
+};
+
+// The label of one scan group (39 characters at most); the database image
+// takes it, saving is the station core's business.
+class CEditGroupLabelDlg final : public fw::Dialog {
+ public:
+  explicit CEditGroupLabelDlg(QWidget *parent = nullptr);
+  void SetGroup(int group) { group_ = group; }
+  bool OnInitDialog() override;
+  void DoDataExchange(fw::DataExchange &dx) override;
+  void OnOK() override;
+
+ private:
+  int group_ = 0;
+  std::string m_label;
 };
 
 class CCurrentGroupSetupDlg final : public fw::Dialog {
