@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFontInfo>
+#include <QKeyEvent>
 #include <QListWidget>
 
 #include <string>
@@ -106,6 +108,23 @@ TEST_F(AddressDialogs, OwnAddressesAddModifyAndDeleteWithTheInUseRule) {
   EXPECT_EQ(Db_GetOwnAddress(0)->inUse, 1);
   EXPECT_EQ(Db_GetOwnAddress(1)->inUse, 0);
   EXPECT_TRUE(driver.Unexpected().empty());
+}
+
+// Letters typed into an address box become capitals.
+TEST_F(AddressDialogs, TypedAddressesBecomeCapitals) {
+  TestDriver driver;
+  driver.OnDialog(IDD_ADD_OWN_ADDRESS, [](Dialog &d) {
+    QWidget *edit = d.Ctl().Get(IDC_ADD_OWN);
+    for (char ch : std::string("k1abc")) {
+      const QString text(QChar::fromLatin1(ch));
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, text);
+      QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(TestDriver::Text(d, IDC_ADD_OWN), "K1ABC");
+    TestDriver::PressOk(d);
+  });
+  driver.Open(IDD_ADD_OWN_ADDRESS);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
 }
 
 TEST_F(AddressDialogs, OtherAddressesAddModifyDeleteAndReset) {
@@ -325,18 +344,19 @@ TEST_F(AddressDialogs, ListOtherAddressesOpensTheInformationItAsksFor) {
   Other("BRAVO");
   TestDriver driver;
   const struct {
-    const char *name;
+    const char *name, *channel;
     bool opens;
     const char *starts;
-  } rows[] = {{"", true, "00 ALFA            01 BRAVO           02 ..............."},
-              {"BRAVO", true, "ID OTHER ADDRESS"},
-              {"NOBODY", false, ""}};
+  } rows[] = {{"", "7", true, "00 ALFA            01 BRAVO           02 ..............."},
+              {"BRAVO", "7", true, "ID OTHER ADDRESS"},
+              {"BRAVO", "150", true, "ID OTHER ADDRESS"},  // after the range message
+              {"NOBODY", "7", false, ""}};
   for (const auto &row : rows) {
     SCOPED_TRACE(row.name);
     std::string text;
     driver.OnDialog(IDD_LIST_OTHER_ADDRESSES, [&](Dialog &d) {
       TestDriver::SetText(d, IDC_LIST_OTHER, row.name);
-      TestDriver::SetText(d, IDC_LIST_CHANNEL, "7");
+      TestDriver::SetText(d, IDC_LIST_CHANNEL, row.channel);
       TestDriver::PressOk(d);
     });
     if (row.opens)
@@ -344,8 +364,10 @@ TEST_F(AddressDialogs, ListOtherAddressesOpensTheInformationItAsksFor) {
         text = TestDriver::Text(d, IDC_INFO_TEXT);
         TestDriver::PressOk(d);
       });
+    const size_t boxes = driver.Boxes().size();
     driver.Open(IDD_LIST_OTHER_ADDRESSES);
     EXPECT_EQ(driver.Pending(), 0u);
+    EXPECT_EQ(driver.Boxes().size() - boxes, std::strcmp(row.channel, "150") == 0 ? 1u : 0u);
     EXPECT_EQ(text.substr(0, std::strlen(row.starts)), row.starts);
   }
   EXPECT_TRUE(driver.Unexpected().empty());
