@@ -216,6 +216,41 @@ TEST_F(HeadlessFaults, UnreadableDatabaseLeavesEveryFileUntouched) {
   EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
 }
 
+// A save killed before its rename leaves ALE.DAT.tmp behind. The next start
+// removes it and nothing else: the database and the kept rejected copies stay
+// byte for byte (the run is killed, so no save at its end changes ALE.DAT).
+TEST_F(HeadlessFaults, LeftoverOfAnInterruptedSaveIsRemovedAtStart) {
+  kproc::Result first = kproc::Run(dir_, "ADD OWN K1ABC\nEXIT\n", UntilExit());
+  ASSERT_FALSE(first.timedOut);
+  ASSERT_EQ(first.status, 0);
+  const std::string database = Text("ALE.DAT");
+  ASSERT_EQ(database.size(), 2105012u);
+  Write("ALE.DAT.tmp", database.substr(0, 65536));  // a save cut short
+  Write("ALE.DAT.bad", "an earlier rejected file");
+  Write("ALE.DAT.20261219-101500.bad", "another rejected file");
+  kproc::Options o = UntilExit();
+  o.signal = SIGKILL;
+  o.signalWhen = "00 K1ABC";  // the start-up listing: the database is open
+  kproc::Result r = kproc::Run(dir_, "", o);
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.killedBy, SIGKILL);
+  EXPECT_NE(r.out.find("* DATABASE ALE.DAT.tmp: LEFTOVER OF AN INTERRUPTED SAVE REMOVED\n"), std::string::npos)
+      << r.out;
+  struct stat st {};
+  EXPECT_NE(lstat((dir_ + "/ALE.DAT.tmp").c_str(), &st), 0);
+  EXPECT_TRUE(Text("ALE.DAT") == database);
+  EXPECT_EQ(Text("ALE.DAT.bad"), "an earlier rejected file");
+  EXPECT_EQ(Text("ALE.DAT.20261219-101500.bad"), "another rejected file");
+}
+
+// Without a leftover nothing is said about one.
+TEST_F(HeadlessFaults, StartWithoutLeftoverSaysNothingOfIt) {
+  kproc::Result r = kproc::Run(dir_, "EXIT\n", UntilExit());
+  ASSERT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find("LEFTOVER"), std::string::npos) << r.out;
+}
+
 // A closed terminal or SSH session (SIGHUP) shuts down in order and saves,
 // as SIGTERM and SIGINT do.
 class HeadlessSignal : public HeadlessFaults, public ::testing::WithParamInterface<int> {};

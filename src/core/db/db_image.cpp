@@ -240,6 +240,21 @@ void SyncFolderOf(const std::string &path) {
   close(fd);
 }
 
+// A save killed before its rename leaves the temporary file behind; the
+// database at its own name is then still the previous whole file, so the
+// leftover is of no use and would only pile up. Only the temporary name is
+// touched (a regular file or a link there), never the database or a kept copy.
+void RemoveStaleTemporary() {
+  const std::string tmp = g_path + ".tmp";
+  struct stat st {};
+  if (lstat(tmp.c_str(), &st) != 0) return;
+  if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return;
+  if (unlink(tmp.c_str()) == 0)
+    Display_Print("* DATABASE %s: LEFTOVER OF AN INTERRUPTED SAVE REMOVED\n", tmp.c_str());
+  else
+    Display_Print("* DATABASE %s: LEFTOVER OF AN INTERRUPTED SAVE NOT REMOVED: %s\n", tmp.c_str(), strerror(errno));
+}
+
 int ReportSaveFailure(const std::string &tmp, int fd, int err) {
   if (fd >= 0) close(fd);
   unlink(tmp.c_str());
@@ -344,6 +359,8 @@ int Db_Open() {
                   TypeText(o.type));
     return 0;
   }
+  // The station runs from here on: the folder may be tidied.
+  RemoveStaleTemporary();
   if (o.result == ReadResult::kOk) {
     memcpy(&g_image, scratch.get(), sizeof(g_image));
     g_firstRun = 0;
