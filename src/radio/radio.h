@@ -57,6 +57,13 @@ void Radio_LinePttOn();
 void Radio_LinePttOff();
 void Radio_LineMuteOn();
 void Radio_LineMuteOff();
+// The sound card's thread asks for keying (true) or unkeying (false); it
+// never waits for the radio. The worker carries the asks out in order with
+// Radio_ServePttAsks (true when it keyed or unkeyed something).
+void Radio_AskPtt(bool on);
+bool Radio_ServePttAsks();
+int Radio_PttAsksWaiting();
+void Radio_DropPttAsks();
 
 // ---- Volume and muting ----
 void Radio_SetVolume(int level);

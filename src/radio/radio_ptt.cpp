@@ -2,9 +2,11 @@
 // per-type keying, volume and muting tables.
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 
 #include "core/display/display.h"
 #include "core/events.h"
+#include "platform/wake.h"
 #include "radio/atu.h"
 #include "radio/command_queue.h"
 #include "radio/models.h"
@@ -133,6 +135,79 @@ void Radio_PttOff() {
     KeyTable(DATA_OFF);
   else
     Radio_LinePttOff();
+}
+
+// ---- Keying asked for by the sound card ----
+//
+// The sound card's processing thread must keep its buffers coming, and keying
+// may set a split frequency or run a type's keying script with its pauses
+// (up to 200 ms), so that thread only asks; the worker keys. The card asks as
+// it queues the first busy buffer (several buffers ahead of the one playing)
+// and after the underrun, so the worker's keying still comes before the
+// first busy buffer plays and the unkeying after the last one has played.
+
+namespace {
+
+struct PttAsks {
+  std::mutex lock;
+  static constexpr int kMax = 16;
+  bool on[kMax] = {};
+  int count = 0;
+};
+
+PttAsks& Asks() {
+  static PttAsks a;
+  return a;
+}
+
+}  // namespace
+
+void Radio_AskPtt(bool on) {
+  PttAsks& a = Asks();
+  {
+    std::lock_guard<std::mutex> hold(a.lock);
+    // Asking again for what is asked already changes nothing.
+    if (a.count > 0 && a.on[a.count - 1] == on) return;
+    if (a.count == PttAsks::kMax) {
+      // Only reachable with a worker held up for many transmissions: the
+      // oldest on/off pair goes, the state the asks end in stays.
+      for (int i = 2; i < a.count; ++i) a.on[i - 2] = a.on[i];
+      a.count -= 2;
+    }
+    a.on[a.count++] = on;
+  }
+  Platform_WakeWorker();
+}
+
+bool Radio_ServePttAsks() {
+  PttAsks& a = Asks();
+  bool take[PttAsks::kMax];
+  int n = 0;
+  {
+    std::lock_guard<std::mutex> hold(a.lock);
+    n = a.count;
+    for (int i = 0; i < n; ++i) take[i] = a.on[i];
+    a.count = 0;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (take[i])
+      Radio_PttOn();
+    else
+      Radio_PttOff();
+  }
+  return n > 0;
+}
+
+int Radio_PttAsksWaiting() {
+  PttAsks& a = Asks();
+  std::lock_guard<std::mutex> hold(a.lock);
+  return a.count;
+}
+
+void Radio_DropPttAsks() {
+  PttAsks& a = Asks();
+  std::lock_guard<std::mutex> hold(a.lock);
+  a.count = 0;
 }
 
 void Radio_VoicePttOn() {

@@ -230,7 +230,8 @@ void Radio_Close() {
   RadioLockScope lock;
   ConfigRecord* cfg = Cfg();
   const RadioModel& model = Radio_Model(cfg->radioType);
-  // Never leave the transmitter keyed behind us.
+  // Never leave the transmitter keyed behind us (nor key it after).
+  Radio_DropPttAsks();
   if (g_radio.pttKeyed == 1) Radio_PttOff();
   Run(model.close, model, cfg->unmutedAudioLevel);
   Radio_LineMuteOff();
@@ -266,6 +267,7 @@ void Radio_OnTxPollTimer() {
 }
 
 void Radio_ResetForTest() {
+  Radio_DropPttAsks();
   Radio_CatQueue().Reset();
   CatEmu_Queue().Reset();
   CatEmu_ResetForTest();

@@ -160,17 +160,21 @@ void Engine_WorkerThread(void *) {
   int hungFd = -1;
   int64_t hungUntilMs = 0;
   while (running.load() == 1) {
+    // Keying asked for by the sound card goes first: its buffers are already
+    // on their way to the transmitter.
+    bool keyed = Radio_ServePttAsks();
     AleEventRecord record;
     const bool word = AleEvent_Pop(&record);
     if (word) Engine_DispatchModemEvent(&record);
     // A stop between the two takes leaves the remaining API events queued.
     if (running.load() != 1) break;
+    if (word) keyed |= Radio_ServePttAsks();
     void *ev = Queue_Pop(Api_GetQueue());
     if (ev) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
     // The audio thread's search for word sync reads the receive key through
     // this copy, renewed after each event (a command or a channel step).
     if (word || ev) Lp_PublishRxKey();
-    const bool did = word || ev != nullptr;
+    const bool did = keyed || word || ev != nullptr;
     Serial_PollPorts();
     Atu_Poll();
     if (did || running.load() != 1) continue;

@@ -31,6 +31,7 @@
 #include "datalink/remote.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
+#include "station/engine.h"
 #include "station/link_scripts.h"
 #include "station/mmi/mmi_line.h"
 #include "station/voice_id.h"
@@ -62,6 +63,17 @@ const char *ModemTxModeText() { return g_modem110A.TxModeText(); }
 // A received data-link message is traffic on the ALE link.
 bool IsKnownStation(const char *address) { return Db_FindOtherAddress(address) != nullptr; }
 void RestartTwt() { Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod())); }
+// The sound card's PTT: with the worker running, the card's thread asks and
+// the worker keys; without it (the worker itself, or before start) at once.
+void AskOrKey(bool on) {
+  if (Engine_IsRunning() && !Engine_OnWorkerThread()) {
+    Radio_AskPtt(on);
+  } else if (on) {
+    Radio_PttOn();
+  } else {
+    Radio_PttOff();
+  }
+}
 }  // namespace
 
 void Wiring_Install() {
@@ -101,8 +113,8 @@ void Wiring_Install() {
   card.aleResetDecoders = AleModem_DropWordSync;  // the audio thread: sync only
   card.aleTxUnderrun = AleEvent_PostTxUnderrun;
   card.txComplete110A = DataLinkTransmissionComplete;
-  card.pttOn = Radio_PttOn;
-  card.pttOff = Radio_PttOff;
+  card.pttOn = [] { AskOrKey(true); };
+  card.pttOff = [] { AskOrKey(false); };
   card.linkedAndQuiet = LinkSm_IsLinkedAndQuiet;
   card.opened = DlpHost_Init;
   Audio_SetStationHooks(card);
