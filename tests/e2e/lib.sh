@@ -24,6 +24,13 @@
 #   e2e_stop NAME [SECONDS]           EXIT, then the station's exit status
 #   e2e_show                          every station's output (and its stderr)
 #   e2e_fail MESSAGE                  prints the message and exits 1
+#   e2e_resources NAME                "RSS_kB FDS THREADS" of the station's process
+#   e2e_soak MINUTES FUNCTION         soak mode: runs FUNCTION (one round of work) again
+#                                     and again; at the end of every minute prints a row
+#                                     of RSS, descriptors and threads of every station;
+#                                     at the end compares each station's RSS with its
+#                                     value after the first minute (limit $E2E_SOAK_KB,
+#                                     default 1024 kB) and returns 1 when it grew more
 #
 # Binaries: $KESTREL and $CHANSIM when set, else build/kestrel and build/tools/chansim
 # of the source tree this file lies in. $E2E_SLOW multiplies every wait (sanitizer
@@ -223,6 +230,47 @@ e2e_stop() {
   { exec {fd}>&-; } 2> /dev/null
   unset "E2E_PID[$name]" "E2E_FD[$name]"
   return $rc
+}
+
+e2e_resources() {
+  local pid=${E2E_PID[$1]:-} rss threads fds
+  [ -n "$pid" ] && [ -r "/proc/$pid/status" ] || { echo "- - -"; return 1; }
+  rss=$(awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status")
+  threads=$(awk '/^Threads:/ { print $2 }' "/proc/$pid/status")
+  fds=$(find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 2> /dev/null | wc -l)
+  echo "$rss $fds $threads"
+}
+
+e2e_soak() {
+  local minutes=$1 round=$2 minute=0 next name row rounds=0 grew=0
+  local limit=${E2E_SOAK_KB:-1024}
+  declare -A first=() last=()
+  row="minute"
+  for name in "${E2E_NAMES[@]}"; do row+=$(printf ' | %s RSS_kB fds threads' "$name"); done
+  echo "$row | rounds"
+  next=$((SECONDS + 60))
+  while [ "$minute" -lt "$minutes" ]; do
+    "$round" "$rounds"
+    rounds=$((rounds + 1))
+    [ "$SECONDS" -lt "$next" ] && continue
+    minute=$((minute + 1))
+    next=$((next + 60))
+    row=$(printf '%6d' "$minute")
+    for name in "${E2E_NAMES[@]}"; do
+      local r
+      r=$(e2e_resources "$name") || e2e_fail "station $name has gone"
+      row+=$(printf ' | %s' "$r")
+      last[$name]=${r%% *}
+      [ "$minute" = 1 ] && first[$name]=${r%% *}
+    done
+    echo "$row | $rounds"
+  done
+  for name in "${E2E_NAMES[@]}"; do
+    local d=$((${last[$name]} - ${first[$name]}))
+    echo "station $name: RSS ${first[$name]} kB after minute 1, ${last[$name]} kB after minute $minutes ($d kB, limit $limit kB)"
+    [ "$d" -le "$limit" ] || grew=1
+  done
+  return $grew
 }
 
 e2e_index() {

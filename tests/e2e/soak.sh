@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Soak: two stations left running while one calls the other again and again,
+# sends a DTM and an AMD, and both save and load their database; every minute a
+# row of RSS, open descriptors and threads per station. Not part of the test
+# suite (it runs for as long as asked): tests/e2e/soak.sh [MINUTES] (default 30).
+# A round that does not link is counted, not fatal: what is watched here is the
+# processes' resources. Exit status 1 when a station's RSS grew by more than
+# 1 MB after the first minute.
+set -u
+. "$(dirname "$0")/lib.sh"
+minutes=${1:-30}
+e2e_init
+e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000' 'SET DTM MODE ARQ'
+e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
+e2e_start --snr 20
+
+failed=0
+soak_round() {
+  local n=$1
+  e2e_since A
+  e2e_since B
+  if e2e_call_and_link A BBB B AAA; then
+    e2e_send A 'DTM'
+    e2e_send A "SOAK ROUND $n DTM FROM AAA"
+    e2e_send A '.'
+    e2e_wait B "SOAK ROUND $n DTM FROM AAA" 40 > /dev/null 2>&1 || failed=$((failed + 1))
+    e2e_wait A "$(e2e_event 'MSG SENT' BBB)" 30 > /dev/null 2>&1 || failed=$((failed + 1))
+    e2e_send A 'CLEAR BBB'
+    e2e_wait B "$(e2e_event 'CLEARED' AAA)|$(e2e_event 'TERMINATED' AAA)" 20 > /dev/null 2>&1
+  else
+    failed=$((failed + 1))
+    e2e_send A 'KILL'
+  fi
+  sleep 2
+  e2e_since B
+  e2e_send A "AMD BBB \"SOAK AMD $n\""
+  e2e_wait B "SOAK AMD $n" 40 > /dev/null 2>&1 || failed=$((failed + 1))
+  sleep 2
+  e2e_send A 'KILL'
+  e2e_send B 'KILL'
+  for s in A B; do
+    e2e_send "$s" 'SAVE DATABASE'
+    e2e_send "$s" 'LOAD DATABASE'
+    e2e_send "$s" 'OWN'
+  done
+  sleep 2
+}
+
+e2e_soak "$minutes" soak_round 2> "$E2E_DIR/soak.err"
+rc=$?
+echo "rounds with a step that failed (no link, text or AMD not received): $failed"
+e2e_stop A || e2e_fail "AAA exit status $?"
+e2e_stop B || e2e_fail "BBB exit status $?"
+[ "$rc" = 0 ] || e2e_fail "RSS grew by more than ${E2E_SOAK_KB:-1024} kB after the first minute"
+e2e_log PASS
