@@ -87,6 +87,12 @@ void Serial_PollPorts();
 // The descriptors Serial_PollPorts and Atu_Poll read, for the worker to wait on
 // (at most max); returns how many were written.
 int Serial_PollFds(int* fds, int max);
+// Frames from the CAT emulation's program dropped so far because they came
+// faster than a radio takes them (see serial_poll.cpp).
+long SerialPoll_EmulationFramesDropped();
+// The milliseconds the emulation's per-tick budget counts in (null: the
+// monotonic clock).
+void SerialPoll_SetClockForTest(int64_t (*nowMs)());
 void Radio_OnReply(const uint8_t* bytes, int length);
 // The two bytes that end a radio reply (both 0 before any set-up).
 void Radio_SetReplyTerminators(uint8_t a, uint8_t b);

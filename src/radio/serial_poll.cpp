@@ -2,10 +2,12 @@
 // script of the configured type (the Kenwood identification and the MICOM
 // identity lines are its families'), GPS bytes and CAT emulation frames.
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 #include "core/display/display.h"
 #include "core/tod.h"
+#include "platform/sleep.h"
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
 #include "radio/models.h"
@@ -26,6 +28,45 @@ struct Accumulator {
 
 Accumulator g_radioAcc;
 Accumulator g_emuAcc;
+
+// What the emulation takes from its program: a radio on a 19200-baud line
+// gets at most some 20 bytes in 10 ms, three CI-V frames or six short
+// Kenwood queries. Frames past this many in one 10 ms tick are read and
+// dropped, as a radio drops what it cannot take: a program that floods the
+// port cannot keep the worker from everything else. One line per burst says
+// so; a burst ends with a tick that dropped nothing.
+constexpr int kEmuFramesPerTick = 8;
+constexpr int kEmuTickMs = 10;
+// Read from the emulation port in one step at most (the rest waits for the
+// next step, after the worker's other work).
+constexpr int kEmuBytesPerStep = 4096;
+
+struct EmuBudget {
+  int64_t tick = -1;
+  int used = 0;
+  int64_t lastDropTick = -2;
+  long dropped = 0;
+};
+EmuBudget g_emuBudget;
+int64_t (*g_emuClock)() = nullptr;
+
+// True when the frame may be handled now; else it is counted as dropped.
+bool EmuFrameTaken() {
+  EmuBudget& b = g_emuBudget;
+  const int64_t tick = (g_emuClock ? g_emuClock() : Platform_MonotonicMs()) / kEmuTickMs;
+  if (tick != b.tick) {
+    b.tick = tick;
+    b.used = 0;
+  }
+  if (b.used < kEmuFramesPerTick) {
+    ++b.used;
+    return true;
+  }
+  if (tick - b.lastDropTick > 1) Display_Print("ERROR CAT Emulation Input Flooded, frames dropped\n");
+  b.lastDropTick = tick;
+  ++b.dropped;
+  return false;
+}
 std::atomic<uint8_t> g_termA{0}, g_termB{0};
 std::atomic<uint8_t> g_emuTermA{0xFD}, g_emuTermB{';'};
 
@@ -46,11 +87,12 @@ void Gather(Accumulator& acc, const uint8_t* in, int n, uint8_t ta, uint8_t tb, 
   }
 }
 
-// Reads what waits on a port, in pieces.
+// Reads what waits on a port, in pieces (at most `most` bytes).
 template <class F>
-void ReadAll(SerialPort& port, F onBytes) {
+void ReadAll(SerialPort& port, F onBytes, int most = INT32_MAX) {
   if (!port.IsOpen()) return;
   int waiting = port.InBufferCount();
+  if (waiting > most) waiting = most;
   if (waiting <= 0) return;
   uint8_t buf[512];
   while (waiting > 0) {
@@ -108,13 +150,14 @@ void Serial_PollPorts() {
   if (cfg->emulationPortChanged == 1) {
     ReadAll(EmulationPort, [](const uint8_t* b, int n) {
       Gather(g_emuAcc, b, n, g_emuTermA, g_emuTermB, [](const uint8_t* f, int len) {
+        if (!EmuFrameTaken()) return;
         CatEmu_OnCommand(f, len);
         if (f[len - 1] == 0xFD)
           Display_TraceEmulationRx(f, len);
         else
           Display_TraceEmulationRxText(reinterpret_cast<const char*>(f), len);
       });
-    });
+    }, kEmuBytesPerStep);
   }
 }
 
@@ -131,9 +174,14 @@ int Serial_PollFds(int* fds, int max) {
   return n;
 }
 
+long SerialPoll_EmulationFramesDropped() { return g_emuBudget.dropped; }
+
+void SerialPoll_SetClockForTest(int64_t (*nowMs)()) { g_emuClock = nowMs; }
+
 void SerialPoll_Reset() {
   g_radioAcc = Accumulator();
   g_emuAcc = Accumulator();
+  g_emuBudget = EmuBudget();
   g_termA = 0;
   g_termB = 0;
   g_emuTermA = 0xFD;

@@ -102,6 +102,66 @@ TEST_F(PollTest, RadioAndEmulationStreamsAreGatheredApart) {
   EXPECT_EQ(Log(), "Civ_OnReply(4)");
 }
 
+// A program that sends faster than a radio takes: eight frames in one 10 ms
+// tick are handled, the rest read and dropped with one line per burst.
+int64_t g_pollNow = 0;
+int64_t PollClock() { return g_pollNow; }
+
+TEST_F(PollTest, EmulationFloodBeyondEightFramesATickIsDroppedWithOneLinePerBurst) {
+  PtyPair emu;
+  ASSERT_TRUE(emu.Open());
+  Serial_SetPortPath(6, emu.path.c_str());
+  Cfg()->emulationPort = 6;
+  Cfg()->emulationPortChanged = 1;
+  CatEmu_OpenPort();
+  ASSERT_TRUE(EmulationPort.IsOpen());
+  g_pollNow = 100000;
+  SerialPoll_SetClockForTest(PollClock);
+  const std::string kLine = "ERROR CAT Emulation Input Flooded, frames dropped\n";
+  auto lines = [&] {
+    const std::string text = Display_GetEventText();
+    int n = 0;
+    for (size_t at = text.find(kLine); at != std::string::npos; at = text.find(kLine, at + 1)) ++n;
+    return n;
+  };
+  // Each "FA;" is answered with one "FA...;" of 14 characters.
+  auto answers = [&](size_t want) {
+    const std::vector<uint8_t> got = emu.ReadFromStation(want > 0 ? 500 : 100, want * 14);
+    return static_cast<int>(got.size() / 14);
+  };
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += "FA;";
+  emu.SendToStation(twenty);
+  emu.WaitReadable(60);
+  Serial_PollPorts();
+  EXPECT_EQ(answers(8), 8);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 12);
+  EXPECT_EQ(lines(), 1);
+  // Still the same tick: all five dropped, and the burst is the same one.
+  emu.SendToStation(std::string("FA;FA;FA;FA;FA;"));
+  emu.WaitReadable(15);
+  Serial_PollPorts();
+  EXPECT_EQ(answers(0), 0);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 17);
+  EXPECT_EQ(lines(), 1);
+  // The next tick takes five again and drops nothing: the burst is over.
+  g_pollNow += 10;
+  emu.SendToStation(std::string("FA;FA;FA;FA;FA;"));
+  emu.WaitReadable(15);
+  Serial_PollPorts();
+  EXPECT_EQ(answers(5), 5);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 17);
+  // A later flood is a new burst with a line of its own.
+  g_pollNow += 20;
+  emu.SendToStation(twenty);
+  emu.WaitReadable(60);
+  Serial_PollPorts();
+  EXPECT_EQ(answers(8), 8);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 29);
+  EXPECT_EQ(lines(), 2);
+  SerialPoll_SetClockForTest(nullptr);
+}
+
 // The Kenwood identity reply: model 19 and its twelve steps, each followed
 // by 200 ms, then the model line.
 TEST_F(PollTest, KenwoodIdentificationOfModel19) {
