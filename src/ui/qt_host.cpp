@@ -4,8 +4,12 @@
 
 #ifdef KESTREL_HAVE_QT
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -20,25 +24,48 @@
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/dialog.h"
 
+// The probe runs in a program of its own, this one started again with the
+// probe flag: a child forked from this process (threads already running)
+// could hang in the allocator before it reaches Qt. posix_spawn execs at once.
 int QtHost_DisplayAvailable() {
   const char *x = std::getenv("DISPLAY");
   const char *w = std::getenv("WAYLAND_DISPLAY");
   if ((x == nullptr || *x == '\0') && (w == nullptr || *w == '\0')) return 0;
-  const pid_t child = fork();
-  if (child < 0) return 0;
-  if (child == 0) {
-    // Qt's complaints about a display it cannot open are not the user's concern.
-    const int devNull = open("/dev/null", O_WRONLY);
-    if (devNull >= 0) dup2(devNull, STDERR_FILENO);
-    int argc = 1;
-    char name[] = "kestrel";
-    char *argv[] = {name, nullptr};
-    { QGuiApplication probe(argc, argv); }
-    _exit(0);
-  }
+  char self[] = "/proc/self/exe";
+  char flag[] = "--probe-display";
+  char *argv[] = {self, flag, nullptr};
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) return 0;
+  // Qt's complaints about a display it cannot open are not the user's concern.
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t child = -1;
+  const int rc = posix_spawn(&child, self, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return 0;
+  // A display that takes the connection and never answers must not hold
+  // the start for ever: after 10 s there is no desktop.
   int status = 0;
-  if (waitpid(child, &status, 0) != child) return 0;
+  for (int waited = 0;; waited += 10) {
+    const pid_t got = waitpid(child, &status, WNOHANG);
+    if (got == child) break;
+    if ((got < 0 && errno != EINTR) || waited >= 10000) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      return 0;
+    }
+    usleep(10000);
+  }
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : 0;
+}
+
+int QtHost_ProbeDisplay() {
+  int argc = 1;
+  char name[] = "kestrel";
+  char *argv[] = {name, nullptr};
+  { QGuiApplication probe(argc, argv); }
+  return 0;
 }
 
 namespace {
@@ -100,5 +127,6 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
 }
 #else
 int QtHost_DisplayAvailable() { return 0; }
+int QtHost_ProbeDisplay() { return 1; }
 int QtHost_Run(int, char **, int, const char *const *) { return -1; }
 #endif

@@ -3,9 +3,12 @@
 #pragma once
 
 // 1 when a window system is named (DISPLAY or WAYLAND_DISPLAY) and Qt can
-// really open it; tried in a child process, because Qt ends a process that
-// cannot reach its display. Call it before any thread is started.
+// really open it; tried in a program of its own (this one with
+// `--probe-display`), because Qt ends a process that cannot reach its display.
 int QtHost_DisplayAvailable();
+// The probe program's part: opens the display and returns 0 (Qt ends the
+// process itself when it cannot); 1 without Qt in the build.
+int QtHost_ProbeDisplay();
 // Starts the station in the window and runs until the window is closed;
 // returns the exit code, or -1 when no window could be made.
 int QtHost_Run(int argc, char **argv, int count, const char *const *args);

@@ -74,5 +74,26 @@ TEST(DesktopBinary, SigtermWithTheFirstRunPromptOpenShutsDown) {
   EXPECT_GT(ModifiedNs(dir + "/ALE.DAT"), 0);  // saved at exit
   std::filesystem::remove_all(dir);
 }
+// A display that is named but cannot be reached: the probe (the program
+// started again on its own) fails, and the station runs on the console.
+TEST(DesktopBinary, UnreachableDisplayFallsBackToTheConsole) {
+  const std::string kestrel = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+  char pattern[] = "/tmp/kestrel_runtime_probe_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string err = dir + "/stderr.txt", out = dir + "/stdout.txt";
+  // No X server listens on display 97 (its socket is checked first), and no
+  // platform chosen by the environment (the tests may have set "offscreen").
+  struct stat st {};
+  ASSERT_NE(stat("/tmp/.X11-unix/X97", &st), 0) << "display :97 exists here";
+  const std::string run = "cd '" + dir + "' && printf 'ADD OWN K1ABC\\nOWN\\nEXIT\\n' | env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:97 " +
+                          "timeout 60 '" + kestrel + "' --dir '" + dir +
+                          "' --audio-in sim --audio-out sim --port 1=none >'" + out + "' 2>'" + err + "'";
+  EXPECT_EQ(std::system(run.c_str()), 0) << run << "\n" << ReadFile(err);
+  EXPECT_NE(ReadFile(err).find("kestrel: no desktop display available; running headless"), std::string::npos)
+      << ReadFile(err);
+  EXPECT_NE(ReadFile(out).find("00 K1ABC"), std::string::npos) << ReadFile(out);
+  std::filesystem::remove_all(dir);
+}
 }  // namespace
 #endif
