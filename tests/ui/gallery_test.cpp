@@ -81,6 +81,51 @@ TEST(GalleryApp, MainWindow) {
       gallery::Limits{900, 600, 8});
 }
 
+// A timing curve with its peak at point 20 and the phase marker on it.
+void Timing(TuneInputs *in) {
+  *in = TuneInputs{};
+  in->wordSync = true;
+  for (int i = 0; i < kPhasePoints; ++i) {
+    const int d = i > 20 ? i - 20 : 20 - i;
+    in->phases[i] = 1.0f + 0.45f / (1.0f + 0.05f * static_cast<float>(d * d));
+  }
+  in->phase = 20;
+}
+void Transmitting(TuneInputs *in) {
+  *in = TuneInputs{};
+  in->keyed = true;
+  in->tunerEnabled = true;
+  in->forward = 98.6f;
+  in->reflected = 2.1f;
+  in->swr = 1.34f;
+}
+
+// The tuning bar on its own in the Sync view and while transmitting.
+void ShootTuningBar(const char *name, void (*inputs)(TuneInputs *), bool sync) {
+  gallery::ShootScene(
+      name,
+      [&](const gallery::Grab &grab) {
+        char pattern[] = "/tmp/kestrel_ui_gallery_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        ASSERT_EQ(Platform_SetWorkingFolder(pattern), 0);
+        TuneBar_SetInputSourceForTest(inputs);
+        {
+          CMainFrame frame;
+          ASSERT_TRUE(frame.OnCreate());
+          if (sync) frame.Bar(IDD_TUNE_BAR)->Ctl().Click(IDC_SYNC);
+          frame.show();
+          fw::TestDriver::PumpUntil([] { return false; }, 300);
+          grab(frame.Bar(IDD_TUNE_BAR));
+        }
+        TuneBar_SetInputSourceForTest(nullptr);
+        std::filesystem::remove_all(pattern);
+      },
+      gallery::Limits{800, 56, 8});
+}
+
+TEST(GalleryApp, TuningBarSyncView) { ShootTuningBar("tuning-bar-sync", Timing, true); }
+TEST(GalleryApp, TuningBarTransmitting) { ShootTuningBar("tuning-bar-transmitting", Transmitting, false); }
+
 // The check itself: a flat or tiny image is refused, a drawn one passes.
 TEST(GalleryApp, CheckRefusesBlankAndTinyPictures) {
   gallery::Limits limits;

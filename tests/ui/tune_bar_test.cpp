@@ -250,7 +250,11 @@ TEST_F(TuneBarWindow, ManyRefreshPostsMakeOneRepaint) {
   TuneDisplay *display = frame.GetTuneDisplay();
   ASSERT_NE(display, nullptr);
   ASSERT_TRUE(fw::TestDriver::PumpUntil([&] { return display->PaintCount() > 0; }));
-  fw::TestDriver::PumpUntil([] { return false; }, 100);
+  // The window's first paints are over once 300 ms pass without one.
+  for (int settled = -1, round = 0; settled != display->PaintCount() && round < 10; ++round) {
+    settled = display->PaintCount();
+    fw::TestDriver::PumpUntil([] { return false; }, 300);
+  }
   const int paints = display->PaintCount();
   const int refreshes = frame.TuneRefreshCount();
   // An audio thread posting after every block, faster than the GUI runs.
