@@ -13,6 +13,7 @@
 #include "core/db/db.h"
 #include "platform/folders.h"
 #include "ui/dialogs/options_dialogs.h"
+#include "ui/dialogs/position_dialog.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"
 
@@ -301,12 +302,14 @@ TEST_F(Options, TheSoundingPeriodShortensPendingSoundings) {
   EXPECT_EQ(ch->soundCountdown, 9);
 }
 
-TEST_F(Options, ButtonsOpenThePortAndRadioLibraryDialogs) {
+TEST_F(Options, ButtonsOpenThePortRadioLibraryAndReportDialogs) {
+  PositionDialog_Register();
   TestDriver driver;
   std::vector<int> nested;
   driver.OnDialog(IDD_ALE_OPTIONS, [&](fw::Dialog &d) {
     TestDriver::Click(d, IDC_OPT_RADIO_PORT);
     TestDriver::Click(d, IDC_OPT_RADIO_DLL);
+    TestDriver::Click(d, IDC_OPT_REPORT);
     TestDriver::PressCancel(d);
   });
   driver.OnDialog(IDD_CUSTOM_RADIO_PORT, [&](fw::Dialog &d) {
@@ -318,8 +321,12 @@ TEST_F(Options, ButtonsOpenThePortAndRadioLibraryDialogs) {
     TestDriver::SetText(d, 1423, "libmyradio.so");
     TestDriver::PressOk(d);
   });
+  driver.OnDialog(IDD_POSITION_REPORT, [&](fw::Dialog &d) {
+    nested.push_back(d.ResourceId());
+    TestDriver::PressCancel(d);
+  });
   driver.Open(IDD_ALE_OPTIONS);
-  EXPECT_EQ(nested, (std::vector<int>{IDD_CUSTOM_RADIO_PORT, IDD_DLL_RADIO_FILENAME}));
+  EXPECT_EQ(nested, (std::vector<int>{IDD_CUSTOM_RADIO_PORT, IDD_DLL_RADIO_FILENAME, IDD_POSITION_REPORT}));
   EXPECT_STREQ(Db_GetConfig()->radioDllPath, "libmyradio.so");
   EXPECT_TRUE(driver.Unexpected().empty());
   EXPECT_EQ(g_calls.setup, 0);  // Cancel of the options dialog

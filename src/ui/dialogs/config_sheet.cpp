@@ -11,9 +11,11 @@
 #include "ui/dialogs/config_layout.h"
 
 namespace {
+// The sheet is as wide as its widest page: these rows make it wide enough
+// for all five tabs side by side.
 const fw::ControlSpec kAlarms[] = {
-    {IDC_CALL_ALARM, fw::CTL_CHECK, "Incoming Call Alarm", 16, 16, 200, 22, 0},
-    {IDC_AMD_ALARM, fw::CTL_CHECK, "Incoming Amd Alarm", 16, 44, 200, 22, 0},
+    {IDC_CALL_ALARM, fw::CTL_CHECK, "Incoming Call Alarm", 16, 16, 420, 22, 0},
+    {IDC_AMD_ALARM, fw::CTL_CHECK, "Incoming Amd Alarm", 16, 44, 420, 22, 0},
 };
 const fw::ControlSpec kScanSection[] = {
     {IDC_LIMIT_LENGTH, fw::CTL_CHECK, "Limit Length", 16, 16, 200, 22, 0},
