@@ -21,8 +21,8 @@ namespace {
 constexpr char kEol[] = "\r\n";
 
 const fw::ControlSpec kInfo[] = {
-    {IDC_INFO_TEXT, fw::CTL_MULTIEDIT, "", 8, 8, 520, 380, fw::CTL_READONLY},
-    {fw::IDOK, fw::CTL_BUTTON, "OK", 232, 396, 72, 24, fw::CTL_DEFAULT},
+    {IDC_INFO_TEXT, fw::CTL_MULTIEDIT, "", 8, 8, 620, 380, fw::CTL_READONLY},
+    {fw::IDOK, fw::CTL_BUTTON, "OK", 282, 396, 72, 24, fw::CTL_DEFAULT},
 };
 
 void Add(std::string *out, const char *format, ...) __attribute__((format(printf, 2, 3)));
@@ -174,7 +174,7 @@ std::string InfoDlg_OwnText() {
 }
 
 CInfoTextDlg::CInfoTextDlg(int resourceId, const char *caption, QWidget *parent)
-    : fw::Dialog(resourceId, caption, kInfo, 2, 536, 428, parent) {
+    : fw::Dialog(resourceId, caption, kInfo, 2, 636, 428, parent) {
   // Fixed pitch, so that the columns line up.
   Ctl().Get(IDC_INFO_TEXT)->setFont(Dialogs_FixedFont());
   if (auto *edit = qobject_cast<QPlainTextEdit *>(Ctl().Get(IDC_INFO_TEXT)))
