@@ -36,6 +36,8 @@ struct Parser {
   int amdExtended = 0;
   uint32_t crc = 0xFFFF;
   bool skipCrc = false;
+  bool held = false;      // a bad THIS IS / THIS WAS word read inside an address field
+  AleWordRecord heldWord{};
   int statWords = 0;
   unsigned statVoteSum = 0;
   double statSinadSum = 0.0;
@@ -228,6 +230,20 @@ static bool FitsTerminatorField(int state, int p) {
 }
 
 void AleRx_OnWord2G(const AleWordRecord &rec) {
+  if (g.held) {
+    // The word after a bad terminator word decides it. Another bad word: the frame
+    // ends here, so the held word was the call's terminator, read weakly. A good
+    // word: the call goes on, so the held word was a calling word misread.
+    g.held = false;
+    if (rec.bad) {
+      g.current = g.heldWord;
+      g.skipCrc = false;
+      Trace_RxWord(int(g.current.word));
+      AleRx_ParseWord(AleWord_Preamble(g.current.word));
+      AleRx_AddStats(g.heldWord);
+      g.skipCrc = false;
+    }
+  }
   g.current = rec;
   g.current.word &= 0xFFFFFF;
   int p = AleWord_Preamble(g.current.word);
@@ -239,10 +255,12 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
       if (g.badRun > 5) {
         p = kRxEndOfFrame;
       } else if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) {
-        // A bad word may carry an address field on, but never begins the terminator:
-        // in a weak or fading call its characters are as likely wrong as right, and
-        // taken as THIS IS they conclude a call from a station that never called.
-        // It counts as a bad word and the field goes on; the true terminator follows.
+        // A bad word may carry an address field on, but does not begin the terminator
+        // at once: in a fading call a misread calling word often shows a terminator's
+        // preamble, and taken as THIS IS it concludes a call from a station that never
+        // called. It counts as a bad word and waits for the next word to decide.
+        g.held = true;
+        g.heldWord = g.current;
         Crc16_Word24(g.current.word, &g.crc);
         return;
       }
@@ -362,6 +380,7 @@ void AleRx_Reset() {
   g.statSinadSum = 0.0;
   StartText();
   g.badRun = 0;
+  g.held = false;
   g_dbmReceive.store(0);
   AddressedList_Clear();
   g.state = 0;
