@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <string>
@@ -165,6 +168,44 @@ TEST(FwDialog, OkWritesEveryFieldAndComboTextMatchesExactly) {
   EXPECT_EQ(f.radio, 0);
   EXPECT_EQ(f.combo, "USB DATA");
   EXPECT_TRUE(driver.Boxes().empty());
+}
+
+// An editable combo box keeps its list as the program filled it: Enter in it
+// is the dialog's OK, and the typed text is the field's value, not a new item.
+const fw::ControlSpec kComboOnly[] = {
+    {IDC_COMBO, fw::CTL_COMBO, "ONE\nTWO", 10, 10, 100, 22, 0},
+    {fw::IDOK, fw::CTL_BUTTON, "OK", 120, 10, 60, 22, fw::CTL_DEFAULT},
+    {fw::IDCANCEL, fw::CTL_BUTTON, "Cancel", 120, 40, 60, 22, 0},
+};
+
+class ComboDlg : public fw::Dialog {
+ public:
+  explicit ComboDlg(std::string *text) : fw::Dialog(302, "Combo", kComboOnly, 3, 190, 70), text_(text) {}
+  void DoDataExchange(fw::DataExchange &dx) override { dx.Text(IDC_COMBO, text_, 15); }
+
+ private:
+  std::string *text_;
+};
+
+TEST(FwDialog, EnterInAnEditableComboIsOkAndAddsNothingToItsList) {
+  UiTestApp();
+  TestDriver driver;
+  std::string text;
+  ComboDlg d(&text);
+  int items = -1;
+  driver.OnDialog(302, [&](fw::Dialog &dlg) {
+    auto *combo = qobject_cast<QComboBox *>(dlg.Ctl().Get(IDC_COMBO));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_NE(combo->lineEdit(), nullptr);
+    TestDriver::SetText(dlg, IDC_COMBO, "THREE");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QString::fromLatin1("\r"));
+    QApplication::sendEvent(combo->lineEdit(), &enter);
+    items = combo->count();
+    if (dlg.isVisible()) TestDriver::PressCancel(dlg);
+  });
+  EXPECT_EQ(d.DoModal(), fw::IDOK);
+  EXPECT_EQ(items, 2);
+  EXPECT_EQ(text, "THREE");
 }
 
 TEST(FwDialog, EscapeCancelsAndNestedDialogsAreScriptedInOrder) {

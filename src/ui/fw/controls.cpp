@@ -82,6 +82,9 @@ void Controls::Create(QWidget *parent, const ControlSpec *specs, int count, std:
       case CTL_DROPLIST: {
         auto *combo = new QComboBox(parent);
         combo->setEditable(s.kind == CTL_COMBO);
+        // The list is the program's: a typed text is the field's value, and
+        // Enter goes on to the dialog's default button.
+        combo->setInsertPolicy(QComboBox::NoInsert);
         if (!text.isEmpty()) combo->addItems(text.split('\n'));
         combo->setCurrentIndex(-1);
         QObject::connect(combo, &QComboBox::activated, parent, [onChange, id] { if (onChange) onChange(id); });
