@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTabWidget>
 
 #include <string>
 #include <thread>
@@ -273,6 +274,45 @@ TEST(FwPropertySheet, ApplyWritesModifiedPagesAndIsEnabledOnlyThen) {
   });
   EXPECT_EQ(sheet.DoModal(), fw::IDCANCEL);
   EXPECT_EQ(applied, 1);
+  ASSERT_EQ(driver.Boxes().size(), 1u);
+  EXPECT_EQ(driver.Boxes()[0].text, "Please enter an integer between 0 and 99.");
+}
+
+// Leaving a page checks it first; OK applies the pages that were shown,
+// modified or not, and leaves a page never opened alone.
+TEST(FwPropertySheet, LeavingAPageChecksItAndOkAppliesThePagesShown) {
+  UiTestApp();
+  TestDriver driver;
+  int v1 = 1, v2 = 2, v3 = 3, applied1 = 0, applied2 = 0, applied3 = 0;
+  fw::PropertySheet sheet(501, "Properties");
+  auto *p1 = new ValuePage(&v1, &applied1);
+  auto *p2 = new ValuePage(&v2, &applied2);
+  auto *p3 = new ValuePage(&v3, &applied3);
+  sheet.AddPage(p1);
+  sheet.AddPage(p2);
+  sheet.AddPage(p3);
+  int stayed = -1, moved = -1;
+  driver.OnDialog(501, [&](fw::Dialog &dlg) {
+    auto *tabs = dlg.findChild<QTabWidget *>();
+    ASSERT_NE(tabs, nullptr);
+    auto *edit = qobject_cast<QLineEdit *>(p1->Ctl().Get(IDC_INT));
+    edit->setText("100");
+    emit edit->textEdited("100");
+    tabs->setCurrentIndex(1);
+    stayed = tabs->currentIndex();
+    edit->setText("7");
+    emit edit->textEdited("7");
+    tabs->setCurrentIndex(1);
+    moved = tabs->currentIndex();
+    TestDriver::PressOk(dlg);
+  });
+  EXPECT_EQ(sheet.DoModal(), fw::IDOK);
+  EXPECT_EQ(stayed, 0);
+  EXPECT_EQ(moved, 1);
+  EXPECT_EQ(v1, 7);
+  EXPECT_EQ(applied1, 1);
+  EXPECT_EQ(applied2, 1);  // shown, not changed: still applied
+  EXPECT_EQ(applied3, 0);  // never shown
   ASSERT_EQ(driver.Boxes().size(), 1u);
   EXPECT_EQ(driver.Boxes()[0].text, "Please enter an integer between 0 and 99.");
 }

@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -160,7 +161,9 @@ const ControlSpec kSheetButtons[] = {
 }  // namespace
 
 PropertySheet::PropertySheet(int resourceId, const char *caption, QWidget *parent)
-    : Dialog(resourceId, caption, kSheetButtons, 3, 300, 200, parent), tabs_(new QTabWidget(this)) {}
+    : Dialog(resourceId, caption, kSheetButtons, 3, 300, 200, parent), tabs_(new QTabWidget(this)) {
+  QObject::connect(tabs_, &QTabWidget::currentChanged, this, [this](int index) { OnTabChanged(index); });
+}
 
 void PropertySheet::AddPage(PropertyPage *page) {
   page->sheet_ = this;
@@ -168,7 +171,25 @@ void PropertySheet::AddPage(PropertyPage *page) {
   tabs_->addTab(page, QString::fromLatin1(page->Title()));
 }
 
-void PropertySheet::SetActivePage(int i) { tabs_->setCurrentIndex(i); }
+void PropertySheet::SetActivePage(int i) {
+  if (i < 0 || i >= PageCount()) return;
+  const QSignalBlocker quiet(tabs_);
+  tabs_->setCurrentIndex(i);
+  active_ = i;
+  pages_[static_cast<size_t>(i)]->shown_ = true;
+}
+
+// The operator chose another tab: the page left must hold good data first.
+void PropertySheet::OnTabChanged(int index) {
+  if (index == active_ || index < 0 || index >= PageCount()) return;
+  if (active_ >= 0 && active_ < PageCount() && !pages_[static_cast<size_t>(active_)]->UpdateData(true)) {
+    const QSignalBlocker quiet(tabs_);
+    tabs_->setCurrentIndex(active_);
+    return;
+  }
+  active_ = index;
+  pages_[static_cast<size_t>(index)]->shown_ = true;
+}
 
 void PropertySheet::PageChanged() {
   bool any = false;
@@ -186,6 +207,7 @@ bool PropertySheet::OnInitDialog() {
     p->OnInitPage();
     p->modified_ = false;
   }
+  if (!pages_.empty()) SetActivePage(std::clamp(tabs_->currentIndex(), 0, PageCount() - 1));
   const int tabsH = h + 30;
   setFixedSize(w + 20, tabsH + 50);
   tabs_->setGeometry(10, 10, w, tabsH);
@@ -201,7 +223,7 @@ bool PropertySheet::OnInitDialog() {
 bool PropertySheet::Apply() {
   for (size_t i = 0; i < pages_.size(); ++i) {
     PropertyPage *p = pages_[i];
-    if (!p->IsModified()) continue;
+    if (!p->shown_ && !p->IsModified()) continue;
     if (!p->UpdateData(true)) {
       SetActivePage(static_cast<int>(i));
       return false;

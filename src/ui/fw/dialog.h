@@ -93,12 +93,14 @@ class PropertyPage : public QWidget {
   int resourceId_;
   const char *title_;
   bool modified_ = false;
+  bool shown_ = false;  // has been the sheet's active page
   PropertySheet *sheet_ = nullptr;
   Controls controls_;
 };
 
 // A modal sheet of pages with OK, Cancel and Apply (enabled while a page is
-// modified). OK applies every modified page whose data are valid.
+// modified). Leaving a page checks its fields first: one out of range keeps
+// the page. OK and Apply check and apply every page that has been shown.
 class PropertySheet : public Dialog {
  public:
   PropertySheet(int resourceId, const char *caption, QWidget *parent = nullptr);
@@ -106,7 +108,9 @@ class PropertySheet : public Dialog {
   int PageCount() const { return static_cast<int>(pages_.size()); }
   PropertyPage *Page(int i) const { return pages_[static_cast<size_t>(i)]; }
   void SetActivePage(int i);
-  // Applies every modified page; false when a page's data fail.
+  int ActivePage() const { return active_; }
+  // Applies every page shown so far; false (and that page made active) when
+  // a page's data fail.
   bool Apply();
   void PageChanged();
 
@@ -115,8 +119,11 @@ class PropertySheet : public Dialog {
   void OnCommand(int id) override;
 
  private:
+  void OnTabChanged(int index);
+
   QTabWidget *tabs_;
   std::vector<PropertyPage *> pages_;
+  int active_ = 0;
 };
 
 // Ids of the buttons every sheet has.
