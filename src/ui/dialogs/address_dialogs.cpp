@@ -147,7 +147,7 @@ int AddressDlg_MemberId(int slot) {
 
 CAddOwnAddressDlg::CAddOwnAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_ADD_OWN_ADDRESS, "Add Own Address", STD_DIALOG(kAddOwn), 332, 78, parent) {
-  Dialogs_Capitals(Ctl(), IDC_ADD_OWN);
+  Ctl().SetUpperCase(IDC_ADD_OWN);
 }
 
 void CAddOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_ADD_OWN, &m_name, kNameChars); }
@@ -165,7 +165,7 @@ void CAddOwnAddressDlg::OnOK() {
 
 CDeleteOwnAddressDlg::CDeleteOwnAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_DELETE_OWN_ADDRESS, "Delete Own Address", STD_DIALOG(kDeleteOwn), 332, 78, parent) {
-  Dialogs_Capitals(Ctl(), IDC_DELETE_OWN);
+  Ctl().SetUpperCase(IDC_DELETE_OWN);
 }
 
 bool CDeleteOwnAddressDlg::OnInitDialog() {
@@ -189,7 +189,7 @@ CSelectAddressDlg::CSelectAddressDlg(bool own, QWidget *parent)
     : fw::Dialog(own ? IDD_SELECT_OWN_ADDRESS : IDD_SELECT_OTHER_ADDRESS, "Select Address", STD_DIALOG(kSelect), 332,
                  78, parent),
       own_(own) {
-  Dialogs_Capitals(Ctl(), IDC_SELECT_ADDRESS);
+  Ctl().SetUpperCase(IDC_SELECT_ADDRESS);
 }
 
 bool CSelectAddressDlg::OnInitDialog() {
@@ -215,7 +215,7 @@ void CSelectAddressDlg::OnOK() {
 
 CModifyOwnAddressDlg::CModifyOwnAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_MODIFY_OWN_ADDRESS, "Modify Own Address", STD_DIALOG(kModifyOwn), 332, 78, parent) {
-  Dialogs_Capitals(Ctl(), IDC_MODIFY_OWN);
+  Ctl().SetUpperCase(IDC_MODIFY_OWN);
 }
 
 void CModifyOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_MODIFY_OWN, &m_name, kNameChars); }
@@ -234,7 +234,7 @@ void CModifyOwnAddressDlg::OnOK() {
 
 CAddOtherAddressDlg::CAddOtherAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_ADD_OTHER_ADDRESS, "Add Other Address", STD_DIALOG(kOther), 342, 108, parent) {
-  Dialogs_Capitals(Ctl(), IDC_OTHER_NAME);
+  Ctl().SetUpperCase(IDC_OTHER_NAME);
 }
 
 void CAddOtherAddressDlg::DoDataExchange(fw::DataExchange &dx) {
@@ -280,7 +280,7 @@ void CDeleteOtherAddressDlg::OnOK() {
 
 CModifyOtherAddressDlg::CModifyOtherAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_MODIFY_OTHER_ADDRESS, "Modify Other Address", STD_DIALOG(kOther), 342, 108, parent) {
-  Dialogs_Capitals(Ctl(), IDC_OTHER_NAME);
+  Ctl().SetUpperCase(IDC_OTHER_NAME);
 }
 
 bool CModifyOtherAddressDlg::OnInitDialog() {
@@ -326,8 +326,8 @@ void CResetDynamicAddressesDlg::OnOK() {
 
 CNetDlgBase::CNetDlgBase(int resourceId, const char *caption, QWidget *parent)
     : fw::Dialog(resourceId, caption, NetLayout().data(), static_cast<int>(NetLayout().size()), 700, 326, parent) {
-  Dialogs_Capitals(Ctl(), IDC_NET_NAME);
-  for (int k = 1; k <= kDbNetMembers; ++k) Dialogs_Capitals(Ctl(), AddressDlg_MemberId(k));
+  Ctl().SetUpperCase(IDC_NET_NAME);
+  for (int k = 1; k <= kDbNetMembers; ++k) Ctl().SetUpperCase(AddressDlg_MemberId(k));
 }
 
 bool CNetDlgBase::OnInitDialog() {
@@ -425,7 +425,7 @@ void DialogModifyNetAddress::OnOK() {
 
 CDeleteNetAddressDlg::CDeleteNetAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_DELETE_NET_ADDRESS, "Delete Net Address", STD_DIALOG(kDeleteNet), 332, 78, parent) {
-  Dialogs_Capitals(Ctl(), IDC_DELETE_NET);
+  Ctl().SetUpperCase(IDC_DELETE_NET);
 }
 
 bool CDeleteNetAddressDlg::OnInitDialog() {
@@ -485,7 +485,7 @@ bool CStationsLinkedDlg::OnInitDialog() {
 
 CListOtherAddressesDlg::CListOtherAddressesDlg(QWidget *parent)
     : fw::Dialog(IDD_LIST_OTHER_ADDRESSES, "List Other Addresses", STD_DIALOG(kListOther), 362, 78, parent) {
-  Dialogs_Capitals(Ctl(), IDC_LIST_OTHER);
+  Ctl().SetUpperCase(IDC_LIST_OTHER);
 }
 
 bool CListOtherAddressesDlg::OnInitDialog() {

@@ -88,7 +88,7 @@ CAqcLinkedPickerDlg::CAqcLinkedPickerDlg(int resourceId, QWidget *parent)
                  resourceId == IDD_OPERATOR_ACK_REQUEST ? "Operator ACK Request" : "Terminate Other Address",
                  resourceId == IDD_OPERATOR_ACK_REQUEST ? kAckRequest : kTerminateOther, 4, 332, 78, parent),
       pickerId_(resourceId == IDD_OPERATOR_ACK_REQUEST ? IDC_ACK_REQUEST_ADDRESS : IDC_TERMINATE_OTHER) {
-  Dialogs_Capitals(Ctl(), pickerId_);
+  Ctl().SetUpperCase(pickerId_);
 }
 
 bool CAqcLinkedPickerDlg::OnInitDialog() {

@@ -182,8 +182,8 @@ void CCallDialogBase::ApplyTerminator() const {
 CIndividualCallDlg::CIndividualCallDlg(QWidget *parent)
     : CCallDialogBase(IDD_INDIVIDUAL_CALL, "Individual Call", kIndividualCall, COUNT(kIndividualCall), 370, 176,
                       parent) {
-  Dlg_Capitals(Ctl(), IDC_CALL_ADDRESS);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_CALL_ADDRESS);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CIndividualCallDlg::OnInitDialog() {
@@ -213,8 +213,8 @@ void CIndividualCallDlg::OnOK() {
 
 CNetCallDlg::CNetCallDlg(QWidget *parent)
     : CCallDialogBase(IDD_NET_CALL, "Net Call", kNetCall, COUNT(kNetCall), 370, 176, parent) {
-  Dlg_Capitals(Ctl(), IDC_NET);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_NET);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CNetCallDlg::OnInitDialog() {
@@ -241,8 +241,8 @@ void CNetCallDlg::OnOK() {
 
 CGroupCallDlg::CGroupCallDlg(QWidget *parent)
     : CCallDialogBase(IDD_GROUP_CALL, "Group Call", kGroupCall, COUNT(kGroupCall), 494, 342, parent) {
-  for (int i = 0; i < kGroupCallBoxes; ++i) Dlg_Capitals(Ctl(), IDC_GROUP_ADDRESS1 + i);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  for (int i = 0; i < kGroupCallBoxes; ++i) Ctl().SetUpperCase(IDC_GROUP_ADDRESS1 + i);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CGroupCallDlg::OnInitDialog() {
@@ -273,7 +273,7 @@ void CGroupCallDlg::OnOK() {
 CGlobalAllcallDlg::CGlobalAllcallDlg(QWidget *parent)
     : CCallDialogBase(IDD_GLOBAL_ALLCALL, "Global Allcall", kGlobalAllcall, COUNT(kGlobalAllcall), 370, 204,
                       parent) {
-  Dlg_Capitals(Ctl(), IDC_AMD_TEXT);
+  Ctl().SetUpperCase(IDC_AMD_TEXT);
 }
 
 bool CGlobalAllcallDlg::OnInitDialog() {
@@ -302,7 +302,7 @@ void CGlobalAllcallDlg::OnOK() {
 CGlobalAnycallDlg::CGlobalAnycallDlg(QWidget *parent)
     : CCallDialogBase(IDD_GLOBAL_ANYCALL, "Global Anycall", kGlobalAnycall, COUNT(kGlobalAnycall), 370, 204,
                       parent) {
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CGlobalAnycallDlg::OnInitDialog() {
@@ -327,8 +327,8 @@ void CGlobalAnycallDlg::OnOK() {
 CSelectiveAllcallDlg::CSelectiveAllcallDlg(QWidget *parent)
     : CCallDialogBase(IDD_SELECTIVE_ALLCALL, "Selective Allcall", kSelectiveAllcall, COUNT(kSelectiveAllcall), 370,
                       236, parent) {
-  Dlg_Capitals(Ctl(), IDC_SELECTIVE_ADDRESS);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_SELECTIVE_ADDRESS);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CSelectiveAllcallDlg::OnInitDialog() {
@@ -358,8 +358,8 @@ void CSelectiveAllcallDlg::OnOK() {
 CSelectiveAnycallDlg::CSelectiveAnycallDlg(QWidget *parent)
     : CCallDialogBase(IDD_SELECTIVE_ANYCALL, "Selective Anycall", kSelectiveAnycall, COUNT(kSelectiveAnycall), 370,
                       236, parent) {
-  Dlg_Capitals(Ctl(), IDC_SELECTIVE_ADDRESS);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_SELECTIVE_ADDRESS);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CSelectiveAnycallDlg::OnInitDialog() {
@@ -389,8 +389,8 @@ void CSelectiveAnycallDlg::OnOK() {
 CIndividualClearDlg::CIndividualClearDlg(QWidget *parent)
     : CCallDialogBase(IDD_INDIVIDUAL_CLEAR, "Individual Clear", kIndividualClear, COUNT(kIndividualClear), 370, 204,
                       parent) {
-  Dlg_Capitals(Ctl(), IDC_CLEAR_ADDRESS);
-  Dlg_Capitals(Ctl(), IDC_AMD_TEXT);
+  Ctl().SetUpperCase(IDC_CLEAR_ADDRESS);
+  Ctl().SetUpperCase(IDC_AMD_TEXT);
 }
 
 bool CIndividualClearDlg::OnInitDialog() {
@@ -429,8 +429,8 @@ void CIndividualClearDlg::OnOK() {
 
 CGroupClearDlg::CGroupClearDlg(QWidget *parent)
     : CCallDialogBase(IDD_GROUP_CLEAR, "Group Clear", kGroupClear, COUNT(kGroupClear), 494, 246, parent) {
-  for (int i = 0; i < kGroupClearBoxes; ++i) Dlg_Capitals(Ctl(), IDC_GROUP_ADDRESS1 + i);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  for (int i = 0; i < kGroupClearBoxes; ++i) Ctl().SetUpperCase(IDC_GROUP_ADDRESS1 + i);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CGroupClearDlg::OnInitDialog() {
@@ -456,8 +456,8 @@ void CGroupClearDlg::OnOK() {
 
 CClearNetDlg::CClearNetDlg(QWidget *parent)
     : CCallDialogBase(IDD_CLEAR_NET, "Clear Net", kClearNet, COUNT(kClearNet), 370, 176, parent) {
-  Dlg_Capitals(Ctl(), IDC_NET);
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_NET);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 bool CClearNetDlg::OnInitDialog() {
@@ -485,7 +485,7 @@ void CClearNetDlg::OnOK() {
 CClearGlobalAllcallDlg::CClearGlobalAllcallDlg(QWidget *parent)
     : CCallDialogBase(IDD_CLEAR_GLOBAL_ALLCALL, "Clear Global Allcall", kClearGlobalAllcall,
                       COUNT(kClearGlobalAllcall), 370, 136, parent) {
-  Dlg_Capitals(Ctl(), IDC_AMD);
+  Ctl().SetUpperCase(IDC_AMD);
 }
 
 void CClearGlobalAllcallDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_AMD, &m_amd, kAmdChars); }

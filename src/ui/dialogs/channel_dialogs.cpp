@@ -225,20 +225,6 @@ int Dialogs_OtherSlot(const std::string &name) {
   return -1;
 }
 
-void Dialogs_Capitals(fw::Controls &c, int id) {
-  QLineEdit *edit = qobject_cast<QLineEdit *>(c.Get(id));
-  if (edit == nullptr)
-    if (auto *combo = qobject_cast<QComboBox *>(c.Get(id))) edit = combo->lineEdit();
-  if (edit == nullptr) return;
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int at = edit->cursorPosition();
-    edit->setText(upper);
-    edit->setCursorPosition(at);
-  });
-}
-
 QFont Dialogs_FixedFont() {
   QFont font("Courier");
   font.setStyleHint(QFont::TypeWriter);

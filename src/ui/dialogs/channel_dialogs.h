@@ -89,8 +89,6 @@ std::string Dialogs_Name(const char *field);
 // "Courier" 8 points, or the system's fixed-pitch font where there is no
 // Courier: the listings' columns must line up.
 QFont Dialogs_FixedFont();
-// Letters typed into this edit (or editable combo) become capitals.
-void Dialogs_Capitals(fw::Controls &c, int id);
 
 void ChannelDialogs_Register();
 

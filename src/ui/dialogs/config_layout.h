@@ -31,17 +31,4 @@ class ConfigLayout {
   int nextLabel_ = kConfigLabelBase;
 };
 
-// What is typed into the edit (or an editable combo box) shows in upper case.
-inline void ConfigLayout_UpperCase(QWidget *w) {
-  QLineEdit *edit = qobject_cast<QLineEdit *>(w);
-  if (auto *combo = qobject_cast<QComboBox *>(w)) edit = combo->lineEdit();
-  if (edit == nullptr) return;
-  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-    const QString upper = text.toUpper();
-    if (upper == text) return;
-    const int at = edit->cursorPosition();
-    edit->setText(upper);
-    edit->setCursorPosition(at);
-  });
-}
 #endif

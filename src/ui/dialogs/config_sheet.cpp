@@ -160,7 +160,7 @@ bool CChatPropertyPage::OnApply() {
 
 CRapidCallPropertyPage::CRapidCallPropertyPage()
     : fw::PropertyPage(IDD_PAGE_RAPID_CALL, "Rapid Call", kRapidCall, 2) {
-  ConfigLayout_UpperCase(Ctl().Get(IDC_RAPID_ADDRESS));
+  Ctl().SetUpperCase(IDC_RAPID_ADDRESS);
 }
 
 void CRapidCallPropertyPage::OnInitPage() {

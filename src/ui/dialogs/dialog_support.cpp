@@ -1,10 +1,6 @@
 #include "ui/dialogs/dialog_support.h"
 
 #ifdef KESTREL_HAVE_QT
-#include <QComboBox>
-#include <QLineEdit>
-#include <QValidator>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,29 +10,8 @@
 #include "core/db/db.h"
 
 namespace {
-// Accepts every text, turning its letters into capitals as they are typed.
-class CapitalsValidator final : public QValidator {
- public:
-  using QValidator::QValidator;
-  State validate(QString &input, int &) const override {
-    input = input.toUpper();
-    return Acceptable;
-  }
-};
-
 std::string Name(const char *field) { return std::string(field, strnlen(field, kDbNameSize)); }
 }  // namespace
-
-void Dlg_Capitals(fw::Controls &c, int id) {
-  QWidget *w = c.Get(id);
-  QLineEdit *edit = qobject_cast<QLineEdit *>(w);
-  if (auto *combo = qobject_cast<QComboBox *>(w)) {
-    // A typed name is sent, not added to the list; Enter is the dialog's OK.
-    combo->setInsertPolicy(QComboBox::NoInsert);
-    edit = combo->lineEdit();
-  }
-  if (edit != nullptr) edit->setValidator(new CapitalsValidator(edit));
-}
 
 std::vector<std::string> Dlg_OtherAddressNames() {
   std::vector<std::string> names;

@@ -12,8 +12,6 @@ constexpr int kAddressChars = 15;   // an ALE address
 constexpr int kAmdChars = 90;       // an AMD text
 constexpr int kChannelChars = 50;   // a line of the channel list
 
-// Letters typed into the edit (or the editable combo) become capitals.
-void Dlg_Capitals(fw::Controls &c, int id);
 // The names of the address book's other addresses and nets in use, sorted.
 std::vector<std::string> Dlg_OtherAddressNames();
 std::vector<std::string> Dlg_NetNames();

@@ -128,8 +128,8 @@ std::vector<DialogCommand> MessageDialogs_Commands(QWidget *parent) {
 
 CSendAmdMessageDlg::CSendAmdMessageDlg(QWidget *parent)
     : fw::Dialog(IDD_SEND_AMD, "Send AMD Message", kSendAmd, COUNT(kSendAmd), 470, 148, parent) {
-  Dlg_Capitals(Ctl(), IDC_MSG_ADDRESS);
-  Dlg_Capitals(Ctl(), IDC_AMD_MESSAGE);
+  Ctl().SetUpperCase(IDC_MSG_ADDRESS);
+  Ctl().SetUpperCase(IDC_AMD_MESSAGE);
 }
 
 bool CSendAmdMessageDlg::OnInitDialog() {
@@ -167,7 +167,7 @@ void CSendAmdMessageDlg::OnOK() {
 
 CDataMessageDlg::CDataMessageDlg(int resourceId, const char *caption, int transport, QWidget *parent)
     : fw::Dialog(resourceId, caption, kDataMessage, COUNT(kDataMessage), 540, 310, parent), transport_(transport) {
-  Dlg_Capitals(Ctl(), IDC_MSG_ADDRESS);
+  Ctl().SetUpperCase(IDC_MSG_ADDRESS);
 }
 
 CDtmMessageDlg::CDtmMessageDlg(QWidget *parent)
@@ -223,7 +223,7 @@ void CDataMessageDlg::OnOK() {
 
 CQuickAmdMessageDlg::CQuickAmdMessageDlg(QWidget *parent)
     : fw::Dialog(IDD_QUICK_AMD, "Quick AMD Message", kQuickAmd, COUNT(kQuickAmd), 620, 386, parent) {
-  Dlg_Capitals(Ctl(), IDC_QUICK_TEXT);
+  Ctl().SetUpperCase(IDC_QUICK_TEXT);
   const int lists[3] = {IDC_DICTIONARY0, IDC_DICTIONARY1, IDC_DICTIONARY2};
   for (int d = 0; d < 3; ++d) {
     auto *list = qobject_cast<QListWidget *>(Ctl().Get(lists[d]));

@@ -341,7 +341,7 @@ CAleOptionsDlg::CAleOptionsDlg(QWidget *parent)
                  static_cast<int>(OptionsControls().size()), kOptionsWidth, kOptionsHeight, parent) {
   setFont(QFont("Sans Serif", 8));
   for (const std::string &name : RadioName_List()) Ctl().AddString(IDC_OPT_RADIO_TYPE, name);
-  ConfigLayout_UpperCase(Ctl().Get(IDC_OPT_MOTD_TEXT));
+  Ctl().SetUpperCase(IDC_OPT_MOTD_TEXT);
 }
 
 bool CAleOptionsDlg::OnInitDialog() {

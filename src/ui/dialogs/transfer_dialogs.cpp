@@ -415,7 +415,7 @@ void CLinkingProtectionKeysDlg::OnOK() {
 
 CFileTransferDlg::CFileTransferDlg(QWidget *parent)
     : fw::Dialog(IDD_FILE_TRANSFER, "File Transfer Dialog", kFileTransfer, 7, 312, 144, parent) {
-  ConfigLayout_UpperCase(Ctl().Get(IDC_FTP_ADDRESS));
+  Ctl().SetUpperCase(IDC_FTP_ADDRESS);
 }
 
 bool CFileTransferDlg::OnInitDialog() {
@@ -453,7 +453,7 @@ void CFileTransferDlg::OnOK() {
 
 CFS1052MessageDlg::CFS1052MessageDlg(QWidget *parent)
     : fw::Dialog(IDD_MODEM_MESSAGE, "Enter MIL-STD 188-110 Message", kMessage, 8, 444, 244, parent) {
-  ConfigLayout_UpperCase(Ctl().Get(IDC_MODEM_MSG_TO));
+  Ctl().SetUpperCase(IDC_MODEM_MSG_TO);
 }
 
 bool CFS1052MessageDlg::OnInitDialog() {

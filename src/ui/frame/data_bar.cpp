@@ -47,15 +47,7 @@ CDataDialogBar::CDataDialogBar(fw::DialogBar *bar) : bar_(bar) {
   // switching modes never cuts a typed text short.
   c.SetLimit(IDC_DATA_TEXT, kDataTextChars);
   // Addresses are upper case as they are typed.
-  if (auto *edit = qobject_cast<QLineEdit *>(c.Get(IDC_DATA_ADDRESS))) {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-      const QString upper = text.toUpper();
-      if (upper == text) return;
-      const int at = edit->cursorPosition();
-      edit->setText(upper);
-      edit->setCursorPosition(at);
-    });
-  }
+  c.SetUpperCase(IDC_DATA_ADDRESS);
 }
 
 void CDataDialogBar::ResetModeButtons() {

@@ -179,6 +179,20 @@ void Controls::Show(int id, bool on) {
   if (QWidget *w = Get(id)) w->setVisible(on);
 }
 
+void Controls::SetUpperCase(int id) {
+  QWidget *w = Get(id);
+  QLineEdit *edit = qobject_cast<QLineEdit *>(w);
+  if (auto *combo = qobject_cast<QComboBox *>(w)) edit = combo->lineEdit();
+  if (edit == nullptr) return;
+  QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+    const QString upper = text.toUpper();
+    if (upper == text) return;
+    const int at = edit->cursorPosition();
+    edit->setText(upper);
+    edit->setCursorPosition(at);
+  });
+}
+
 void Controls::SetLimit(int id, int maxChars) {
   QWidget *w = Get(id);
   const int limit = maxChars > 0 ? maxChars : 32767;

@@ -66,6 +66,8 @@ class Controls {
   bool IsEnabled(int id) const;
   void Show(int id, bool on);
   void SetLimit(int id, int maxChars);
+  // Letters typed into the edit (or editable combo box) show as capitals.
+  void SetUpperCase(int id);
   // Combo and list boxes.
   void ResetContent(int id);
   void AddString(int id, const std::string &item);
