@@ -204,10 +204,13 @@ void Engine_DispatchModemEvent(const AleEventRecord *record) {
   if (id <= EV_MIN_EVENT || id >= EV_MAX_EVENT) {
     Display_Print("ILLEGAL EVENT ID %d\n", id);
   } else if (id == EV_ALE_WORD) {
+    AleModem_TakeFrame(record->frame);
     AleRx_OnWord(record->word);
   } else if (id == EV_RX_FRAME_BEGIN || id == EV_AQC_FRAME_BEGIN) {
-    // Queued ahead of the frame's first word, so it is handled in order.
+    // Queued ahead of the frame's first word, so it is handled in order. It
+    // first closes a frame left open, whose resets belong to that frame.
     AleRx_OnFrameBegin(id);
+    AleModem_TakeFrame(record->frame);
   } else if (id == EV_ALE_TX_UNDERUN) {
     LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
   } else {

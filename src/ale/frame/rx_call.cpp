@@ -188,8 +188,11 @@ bool RejectUncalledResponse() {
   return called == nullptr || !AleUtil_AddressEquals(called->name, g.caller);
 }
 
+// Set while a frame begin closes the frame left open before it.
+bool g_closingForNewFrame = false;
+
 void ResetDecoders() {
-  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecoders();
+  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersAfterFrame();
 }
 
 void Conclude() {
@@ -200,6 +203,7 @@ void Conclude() {
     return;
   }
   g.concluded = true;
+  const int terminators = g.terminators;
   int event = EV_RX_FRAME_END;
   bool keepRecord = false;
   const bool tis = g.termKind == PREAMBLE_TIS;
@@ -259,7 +263,13 @@ void Conclude() {
       Ale_SetCallerName(g.caller);
     }
   }
-  Post(event);
+  // A frame with no terminator that a new frame begin closes was never a
+  // call: most often the first word of the same frame read a moment early,
+  // whose wrong reading passed (through a protection seed that passes the
+  // word test by chance), before word sync found the frame at its right
+  // timing. A station waiting for an answer must not take it for a frame
+  // that ended the wait; the frame begun now is the one to conclude.
+  if (!(g_closingForNewFrame && event == EV_RX_FRAME_END && terminators == 0)) Post(event);
   ResetDecoders();
   g.forMe = false;
 }
@@ -314,7 +324,9 @@ void AleRx_OnFrameBegin(int event) {
   // its word sync, and every following word would begin a frame of its own.
   if (AleRx_GetParserState() != 0) {
     AleRx_SetDecoderResetHeld(1);
+    g_closingForNewFrame = true;
     AleRx_ParseWord(kRxEndOfFrame);
+    g_closingForNewFrame = false;
     AleRx_SetDecoderResetHeld(0);
   }
   Lp_ResetRx();  // the protection step reads the new frame's first word afresh
@@ -440,10 +452,12 @@ void AleRx_OnCallEvent(int event) {
       g.forMe = true;
       g.own = OwnSelf();
       break;
-    case EV_PARSER_ERROR: AleModem_ResetDecoders(); break;
+    // Held too while a frame begin closes the frame before it: the new
+    // frame's word sync is already there.
+    case EV_PARSER_ERROR: ResetDecoders(); break;
     case EV_AQC_FRAME_END:
       Post(event);
-      AleModem_ResetDecoders();
+      ResetDecoders();
       break;
     case EV_AQC_CALL_PROBE:
       AqcCaller(event);

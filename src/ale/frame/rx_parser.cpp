@@ -139,7 +139,7 @@ void Msg() {
 void End() {
   Trace_EndOfFrame();
   Report(EV_RX_FRAME_END);
-  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecoders();
+  if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersAfterFrame();
   AleRx_Reset();
 }
 

@@ -238,6 +238,18 @@ int PickAlt(const LpTimeState &c, const int *order, int n, std::uint32_t word, A
     return -1;
 }
 
+bool SameReading(const LpTimeState &a, const LpTimeState &b) {
+    if (a.level != b.level || a.wordNumber != b.wordNumber) return false;
+    for (int i = 0; i < 8; ++i)
+        if (a.seed[i] != b.seed[i]) return false;
+    return true;
+}
+
+bool OpensNextPair(int reading) {
+    const std::uint32_t r = static_cast<std::uint32_t>(reading);
+    return r == g_lastRxWord || r == g_prevRxWord || Preamble(r) == Preamble(g_prevRxWord);
+}
+
 }  // namespace
 
 void Lp_Init() {
@@ -461,6 +473,17 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
                 last = c;
             }
         }
+        // Candidates that came to the same time, word number and level read
+        // every word alike: one of them is kept, else the receive step stays
+        // here and a word the word test refuses (a command word with
+        // characters outside the basic set) ends the frame.
+        int distinct = 0;
+        for (int i = 0; i < kept; ++i) {
+            bool later = false;  // the later one stays, so the last kept is still `last`
+            for (int j = i + 1; j < kept && !later; ++j) later = SameReading(g_cand[g_rxList[i]], g_cand[g_rxList[j]]);
+            if (!later) g_rxList[distinct++] = g_rxList[i];
+        }
+        kept = distinct;
         g_rxCount = kept;
         if (kept == 0) {
             g_rxCurrent = -1;
@@ -487,7 +510,13 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
             // the word test; a fresh time is expected to repeat the address.
             Alt alts[ALT_COUNT];
             static const int kOrder[] = {ALT_W2, ALT_W0, ALT_FORWARD};
-            const int pick = PickAlt(cur, kOrder, 3, in, alts);
+            int pick = PickAlt(cur, kOrder, 3, in, alts);
+            // A fresh time opens the next pair of a scanning phase: its word
+            // repeats an address word just read, or has the preamble of the
+            // pair before it (a group's addresses in turn). Any other reading
+            // is a wrong seed's chance hit; it must not shadow the counted
+            // third word, which may be a command word the word test refuses.
+            if ((pick == ALT_W0 || pick == ALT_FORWARD) && !OpensNextPair(alts[pick].st.lastResult)) pick = -1;
             if (pick == ALT_W0 || pick == ALT_FORWARD) {
                 cur = alts[pick].st;
                 int p = Preamble(cur.lastResult);

@@ -101,6 +101,19 @@ HeldWord g_held;
 // Set by a decoder reset from any thread; the audio thread drops its window.
 std::atomic<bool> g_dropAcquisition{false};
 
+// Word syncs the audio thread has begun (one serial each) and the one whose
+// records the worker takes. A frame begin and a reset after a frame never
+// cross: both happen under the lock.
+std::mutex g_syncLock;
+std::atomic<unsigned> g_frameBegun{0};
+std::atomic<unsigned> g_frameTaken{0};
+
+void BeginWordSync() {
+  std::lock_guard<std::mutex> g(g_syncLock);
+  g_frameBegun.fetch_add(1);
+  g_port->setWordSync();
+}
+
 // Redundancy patterns seen since the last query, read by other threads.
 std::atomic<int> g_syncSeen{0};
 
@@ -121,7 +134,9 @@ void PostEvent(const AleEventRecord &rec) {
   {
     std::lock_guard<std::mutex> g(g_events.lock);
     if (g_events.count < g_events.capacity) {
-      g_events.ring[(g_events.head + g_events.count) % g_events.capacity] = rec;
+      AleEventRecord &slot = g_events.ring[(g_events.head + g_events.count) % g_events.capacity];
+      slot = rec;
+      slot.frame = g_frameBegun.load();
       ++g_events.count;
     } else {
       dropped = ++g_events.dropped;
@@ -389,7 +404,7 @@ bool Refine(SyncCandidate &c, int *position) {
 // A frame begins on a candidate read again at `position`.
 void BeginFrame(const SyncCandidate &c, int position) {
   g_readPos = position;
-  g_port->setWordSync();
+  BeginWordSync();
   g_selected = c.decoder;
   // The acceptance test marks whether the word is an AQC-ALE one; the chosen word's
   // mark is the one that counts.
@@ -607,7 +622,7 @@ void AleModem_OnSymbol() {
   }
   if (!candidate[best]) return;
 
-  g_port->setWordSync();
+  BeginWordSync();
   g_selected = best;
   const int aqc = g_port->isAqcWord() ? 1 : 0;
   g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
@@ -635,6 +650,21 @@ void AleModem_ResetDecoders() {
   Lp_ResetRx();
 }
 
+void AleModem_ResetDecodersAfterFrame() {
+  {
+    std::lock_guard<std::mutex> g(g_syncLock);
+    const unsigned taken = g_frameTaken.load();
+    // 0: no record taken through the engine loop (a test playing the worker).
+    if (taken == 0 || taken == g_frameBegun.load()) {
+      g_dropAcquisition.store(true);
+      g_port->clearWordSync();
+    }
+  }
+  Lp_ResetRx();
+}
+
+void AleModem_TakeFrame(unsigned frame) { g_frameTaken.store(frame); }
+
 void AleModem_DropWordSync() { g_port->clearWordSync(); }
 
 void AleModem_ResetWordLayer(int eventQueueSize) {
@@ -648,6 +678,8 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   g_lastWord = 0;
   g_burstSkipDone = false;
   g_syncSeen = 0;
+  g_frameBegun = 0;
+  g_frameTaken = 0;
   DropSearch();
   g_dropAcquisition = false;
   {

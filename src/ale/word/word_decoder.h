@@ -48,6 +48,7 @@ struct AleWordRecord {
 struct AleEventRecord {
   int id;               // EV_ALE_WORD or EV_ALE_TX_UNDERUN
   AleWordRecord word;   // meaningful for EV_ALE_WORD only
+  unsigned frame;       // the word sync it was read in (set when queued)
 };
 
 // What the word layer needs from the demodulator and its neighbours. The
@@ -109,6 +110,15 @@ bool AleModem_AnySyncSeen();
 // Ends the frame being read: word sync dropped and the protection step back to
 // its search. On the engine worker, which owns the protection step.
 void AleModem_ResetDecoders();
+// The same at the end of a received frame, asked by the worker while it
+// reads that frame's words: word sync is dropped only while the audio thread
+// still follows that frame. The worker lags the air by its queue; a frame the
+// audio thread has begun since (the answer right behind, or the same frame
+// found again at a better timing) keeps its sync.
+void AleModem_ResetDecodersAfterFrame();
+// The worker takes the records of `frame` (the engine loop, before each word,
+// and after a frame begin has closed the frame before it).
+void AleModem_TakeFrame(unsigned frame);
 // Drops word sync only, from any thread (the sound card at the start of a
 // transmission); the worker restarts the protection step at the next frame.
 void AleModem_DropWordSync();

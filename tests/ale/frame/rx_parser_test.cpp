@@ -353,7 +353,8 @@ TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
   Lp_SetRxAmdText();       // the old frame left the protection step counting text
   g_posted.clear();
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
-  EXPECT_EQ(g_posted, (V{EV_RX_FRAME_END, EV_RX_FRAME_BEGIN}));
+  // It had no terminator: it was no frame, and nothing is concluded of it.
+  EXPECT_EQ(g_posted, (V{EV_RX_FRAME_BEGIN}));
   EXPECT_EQ(AleRx_GetParserState(), 0);
   EXPECT_EQ(FskDemod_HasWordSync(), 1);
   EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
@@ -364,6 +365,28 @@ TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
   EXPECT_EQ(FskDemod_HasWordSync(), 0);
   EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
   Lp_ResetForTest();
+}
+
+// The first word of a response read a moment early gives a wrong reading
+// that passed; word sync then finds the frame at its right timing and begins
+// it again. The caller waiting for the response must not take the fragment
+// for a frame that ended its wait (the call failed on it under protection).
+TEST_F(Parse, FragmentClosedByAFrameBeginDoesNotEndTheWaitForTheResponse) {
+  OtherAddressRecord called{};
+  std::strcpy(called.name, "KLM");
+  g_station = &called;
+  g_linkState = 10;  // waiting for the response to an individual call
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "Q7Z"));
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "KLM"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));
+  // A fragment with its terminator was a frame: it is concluded as one.
+  g_posted.clear();
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Feed(W(PREAMBLE_TO, "ABC"));
+  Feed(W(PREAMBLE_TIS, "XYZ"));
+  Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "KLM"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_NOT_FOR_ME, EV_FRAME_FOR_ME}));
 }
 
 TEST_F(Parse, ResponseOnlyFromTheCalledStation) {

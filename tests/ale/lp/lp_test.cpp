@@ -361,6 +361,51 @@ TEST_F(LpBackToBack, AmdTextPassesInClearThroughStateEight) {
     EXPECT_GE(rate, 80.0);
 }
 
+// A scanning call whose call proper carries a command word with characters
+// outside the basic set (an LQA word, 0xD85FFF: "a?" and DEL), as a station
+// sends it: the word test refuses its right reading, so only the counted
+// word after the two TO words reads it. Two ways lost such a call about 7
+// times in a hundred: candidates that had come to the same time and word
+// number kept the receive step comparing them, where only readings that pass
+// the word test go on; and a fresh-time reading of a wrong seed that merely
+// passed the word test (2.6 % a try, two tries) took the command word's
+// place. Duplicates are now merged, and a fresh time must open the next pair
+// (repeat the address word just read, or have the preamble of the pair
+// before it), which leaves 1 in 8 of those chance hits.
+TEST_F(LpBackToBack, CommandWordOutsideTheWordTestIsNotShadowedByAChanceReading) {
+    std::vector<std::uint32_t> frame;
+    for (int i = 0; i < 21; ++i)
+        frame.push_back(Kind(i % 2 == 0 ? TXKIND_PAIR_SECOND : TXKIND_PAIR_FIRST, Word(PREAMBLE_TO, "BBB")));
+    frame.push_back(Kind(TXKIND_FRAME_FIRST, Word(PREAMBLE_TO, "BBB")));
+    frame.push_back(Kind(TXKIND_NEXT, Word(PREAMBLE_TO, "BBB")));
+    frame.push_back(Kind(TXKIND_NEXT, 0xD85FFFu));
+    frame.push_back(Kind(TXKIND_NEXT, Word(PREAMBLE_TIS, "AAA")));
+    ASSERT_FALSE(AcceptBasic(0xD85FFFu));
+    std::mt19937 rng(1219);
+    const int trials = 2000;
+    for (long long skew : {0LL, 1000LL, -1000LL}) {
+        int whole = 0, command = 0;
+        for (int i = 0; i < trials; ++i) {
+            Lp_ResetForTest();
+            Lp_SetHooksForTest(&hooks_);
+            g_env.skewMs = skew;
+            const long long start = 10000 + static_cast<long long>(rng() % 86000000u);
+            const auto got = RunFrame(frame, start);
+            int ok = 1;
+            for (size_t k = 0; k < frame.size(); ++k) ok &= got[k] == (frame[k] & 0xFFFFFF);
+            whole += ok;
+            command += got[23] == 0xD85FFFu;
+        }
+        const double rate = 100.0 * whole / trials, commandRate = 100.0 * command / trials;
+        std::printf("skew %+lld ms: calls decoded whole %.1f %%, command word %.1f %%\n", skew, rate,
+                    commandRate);
+        // Left: 2 x 2.6 % / 8 = 0.65 % for the command word, and the chance
+        // hits on the other words that the plain scanning call also sees.
+        EXPECT_GE(commandRate, 98.5) << skew;
+        EXPECT_GE(rate, 97.0) << skew;
+    }
+}
+
 TEST_F(LpBackToBack, DbmBlocksPassUnchangedThenDecrypt) {
     std::vector<std::uint32_t> frame = {
         Kind(TXKIND_FRAME_FIRST, Word(PREAMBLE_TO, "ABC")),

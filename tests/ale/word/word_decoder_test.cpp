@@ -216,6 +216,40 @@ TEST_F(WordDecoders, ResetEndsTheFrameAndTheNextWordStartsANewOne) {
   EXPECT_EQ(Drain().size(), 3u);
 }
 
+// The worker lags the air by its queue: it may close a frame when the audio
+// thread has already begun the next one (the answer right behind it, or the
+// same frame found again at a better timing). The reset it asks for belongs
+// to the frame whose words it read and leaves the new frame's word sync
+// alone; once it reads the new frame's words, the reset after that frame
+// drops the sync. Before, the late reset cut the new frame's sync and the
+// rest of that frame was lost.
+TEST_F(WordDecoders, ResetAfterAFrameKeepsTheSyncOfAFrameBegunSince) {
+  demod::SendWord(kToAbc, 0);
+  demod::SendWord(kTisXyz, 0);
+  std::vector<AleEventRecord> first;
+  AleEventRecord ev;
+  while (AleEvent_Pop(&ev)) first.push_back(ev);
+  ASSERT_EQ(first.size(), 2u);
+  AleModem_DropWordSync();  // the audio thread leaves that frame on its own
+  demod::SendNoise(11, 2);
+  demod::SendWord(kToAbc, 2);
+  ASSERT_EQ(FrameBegins(), 2);
+  ASSERT_EQ(demod::g.wordSync, 1);
+  ASSERT_TRUE(AleEvent_Pop(&ev));
+  EXPECT_NE(ev.frame, first[0].frame);
+  EXPECT_EQ(first[1].frame, first[0].frame);
+
+  AleModem_TakeFrame(first[1].frame);
+  Lp_SetRxAmdText();
+  AleModem_ResetDecodersAfterFrame();
+  EXPECT_EQ(demod::g.wordSync, 1) << "the frame begun since keeps its sync";
+  EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH) << "the worker's protection step ends the frame it read";
+
+  AleModem_TakeFrame(ev.frame);
+  AleModem_ResetDecodersAfterFrame();
+  EXPECT_EQ(demod::g.wordSync, 0);
+}
+
 // A neighbouring phase sees the frame's first word one symbol late; sync goes to the
 // phase that completes it first. Read on a real channel: when that frame had ended,
 // the neighbour's register, left standing since the sync, still held the old word
