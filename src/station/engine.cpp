@@ -40,6 +40,7 @@
 #include "radio/radio.h"
 #include "station/api_dispatch.h"
 #include "station/mmi/mmi.h"
+#include "station/mmi/mmi_line.h"
 #include "station/wiring.h"
 
 namespace {
@@ -163,6 +164,9 @@ void Engine_WorkerThread(void *) {
     // Keying asked for by the sound card goes first: its buffers are already
     // on their way to the transmitter.
     bool keyed = Radio_ServePttAsks();
+    // Then MMI lines: a line (EXIT above all) never waits behind words,
+    // events or port traffic.
+    const bool line = MmiLine_RunHandedOver() > 0;
     AleEventRecord record;
     const bool word = AleEvent_Pop(&record);
     if (word) Engine_DispatchModemEvent(&record);
@@ -173,8 +177,8 @@ void Engine_WorkerThread(void *) {
     if (ev) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
     // The audio thread's search for word sync reads the receive key through
     // this copy, renewed after each event (a command or a channel step).
-    if (word || ev) Lp_PublishRxKey();
-    const bool did = keyed || word || ev != nullptr;
+    if (line || word || ev) Lp_PublishRxKey();
+    const bool did = keyed || line || word || ev != nullptr;
     Serial_PollPorts();
     Atu_Poll();
     if (did || running.load() != 1) continue;

@@ -91,6 +91,12 @@ FILE *OpenCommandFile(const char *path) {
 
 int CommandFile_Run(const char *path) {
   if (path == nullptr) return 0;
+  // The reader of the line that names the file reads it, handing its lines
+  // over one by one and waiting for each, as for any file it reads.
+  if (MmiLine_OnBehalfOfReader()) {
+    MmiLine_LeaveFileToReader(path);
+    return 1;
+  }
   if (commandFileDepth >= COMMAND_FILE_MAX_DEPTH) {
     Display_Print("* COMMAND FILES NESTED TOO DEEPLY %s\n", Shown(path).c_str());
     return 0;

@@ -23,6 +23,7 @@
 #include "radio/radio.h"
 #include "station/mmi/command_file.h"
 #include "station/mmi/mmi_help.h"
+#include "station/mmi/mmi_line.h"
 #include "station/mmi/mmi_radio.h"
 
 const MmiKeyword MmiKeywordTable[MMI_KEYWORD_COUNT + 1] = {
@@ -72,6 +73,7 @@ struct LineError {
 };
 thread_local LineError lineError;
 thread_local int lastError = MMI_ERR_NONE;
+thread_local std::thread::id lineOrigin;
 
 // Message entry: the lines of the source that gave DTM or DBM are the text.
 std::mutex messageLock;
@@ -156,7 +158,7 @@ void CollectMessageLine(const char *line) {
 
 bool LineBelongsToMessage(int depth) {
   std::lock_guard<std::mutex> hold(messageLock);
-  return mmiMessageMode != 0 && messageThread == std::this_thread::get_id() &&
+  return mmiMessageMode != 0 && messageThread == Mmi_LineOrigin() &&
          messageDepth == depth;
 }
 
@@ -164,7 +166,7 @@ void StartMessage(int mode, int depth) {
   std::lock_guard<std::mutex> hold(messageLock);
   mmiMessageMode = mode;
   mmiMessageText.clear();
-  messageThread = std::this_thread::get_id();
+  messageThread = Mmi_LineOrigin();
   messageDepth = depth;
 }
 
@@ -256,6 +258,17 @@ const char *Mmi_WordAsTyped(const char *token) {
 }
 
 int Mmi_GetLastError() { return lastError; }
+void Mmi_SetLastError(int error) { lastError = error; }
+
+std::thread::id Mmi_SetLineOrigin(std::thread::id origin) {
+  const std::thread::id was = lineOrigin;
+  lineOrigin = origin;
+  return was;
+}
+
+std::thread::id Mmi_LineOrigin() {
+  return lineOrigin == std::thread::id() ? std::this_thread::get_id() : lineOrigin;
+}
 
 int Mmi_Number(const char *word) {
   if (word == nullptr) return 0;
@@ -410,7 +423,9 @@ void Mmi_ResetForTest() {
 // Shared with the verbs: the sleep of DELAY.
 void Mmi_SleepMs(int ms);
 void Mmi_SleepMs(int ms) {
-  if (sleepForTest)
+  if (MmiLine_OnBehalfOfReader())
+    MmiLine_LeaveSleepToReader(ms);
+  else if (sleepForTest)
     sleepForTest(ms);
   else
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -3,6 +3,7 @@
 // caller's thread; errors are printed by the interpreter after the handler.
 #pragma once
 #include <cstddef>
+#include <thread>
 
 enum MmiKeywordCode {
   MMI_NONE = 0,
@@ -77,6 +78,15 @@ void Mmi_SetErrorWhy(int error, const char *token, const char *why);
 // any other text comes back unchanged. Valid until the next call.
 const char *Mmi_WordAsTyped(const char *token);
 int Mmi_GetLastError();  // the error the last finished line of this thread ended with
+// For a line carried out on the worker on behalf of a reading thread: the
+// reader takes the line's error as its own.
+void Mmi_SetLastError(int error);
+// The source a line belongs to (the message text after DTM or DBM collects
+// only the lines of the source that started it): the calling thread, or the
+// reading thread set here while the worker runs a line for it. Returns the
+// origin it replaces; a default id means the calling thread.
+std::thread::id Mmi_SetLineOrigin(std::thread::id origin);
+std::thread::id Mmi_LineOrigin();
 
 // ---- message entry after DTM and DBM ----
 void Mmi_ResetMessageMode();

@@ -1,23 +1,124 @@
 #include "station/mmi/mmi_line.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/api_queue.h"
 #include "core/display/display.h"
+#include "platform/wake.h"
 #include "station/engine.h"
+#include "station/mmi/command_file.h"
 #include "station/mmi/mmi.h"
+
+// The command-file depths of the reading thread (command_file.cpp): a line
+// handed over runs at its reader's depth.
+extern thread_local int commandFileDepth;
+extern thread_local int noWaitDepth;
+
+// DELAY's pause (mmi.cpp).
+void Mmi_SleepMs(int ms);
 
 namespace {
 constexpr int kWorkerWaitMs = 1000;
 thread_local int outsideDepth = 0;
+
+// One line handed to the worker, with what the interpreter must see of the
+// thread that read it, and what the line leaves to that thread.
+struct HandedLine {
+  std::vector<char> text;  // NUL-terminated; the interpreter changes it in place
+  std::string shown;
+  std::thread::id origin;
+  int fileDepth = 0;
+  int outside = 0;
+  // Results, written by the worker before `done`.
+  int error = 0;
+  int sleepMs = 0;
+  std::vector<std::string> files;
+  bool done = false;
+};
+
+struct Handover {
+  std::mutex lock;
+  std::condition_variable finished;
+  std::deque<HandedLine *> lines;
+};
+Handover &TheHandover() {
+  static Handover h;
+  return h;
+}
+
+// The line the worker is carrying out for a reader, null otherwise.
+thread_local HandedLine *onBehalf = nullptr;
 
 // The characters of the line without its line end.
 size_t Content(const char *text, size_t length) {
   if (length > 0 && text[length - 1] == '\n') --length;
   if (length > 0 && text[length - 1] == '\r') --length;
   return length;
+}
+
+void RunHere(std::vector<char> &line, std::string shown) {
+  DisplayLineScope named(std::move(shown));
+  Mmi_ExecuteLine(line.data());
+}
+
+// On the worker: the interpreter sees the reader's source and depth.
+void RunOnBehalf(HandedLine *h) {
+  const int depth = commandFileDepth;
+  const int outside = outsideDepth;
+  const std::thread::id origin = Mmi_SetLineOrigin(h->origin);
+  commandFileDepth = h->fileDepth;
+  outsideDepth = h->outside;
+  onBehalf = h;
+  RunHere(h->text, h->shown);
+  h->error = Mmi_GetLastError();
+  onBehalf = nullptr;
+  outsideDepth = outside;
+  commandFileDepth = depth;
+  Mmi_SetLineOrigin(origin);
+}
+
+bool HandOver() {
+  return Engine_IsRunning() && !Engine_OnWorkerThread() && noWaitDepth == 0;
+}
+
+// Hands the line to the worker and waits until it has run. A line the
+// worker never took (the engine stopped meanwhile) runs here.
+void RunOnWorker(std::vector<char> &line, std::string shown) {
+  HandedLine h;
+  h.text = std::move(line);
+  h.shown = std::move(shown);
+  h.origin = Mmi_LineOrigin();
+  h.fileDepth = commandFileDepth;
+  h.outside = outsideDepth;
+  Handover &q = TheHandover();
+  {
+    std::unique_lock<std::mutex> hold(q.lock);
+    q.lines.push_back(&h);
+    Platform_WakeWorker();
+    while (!h.done) {
+      q.finished.wait_for(hold, std::chrono::milliseconds(50));
+      if (h.done || Engine_IsRunning()) continue;
+      // No worker any more: taken back if still waiting, else it is running
+      // its last line and finishes it.
+      for (auto it = q.lines.begin(); it != q.lines.end(); ++it) {
+        if (*it != &h) continue;
+        q.lines.erase(it);
+        hold.unlock();
+        RunHere(h.text, h.shown);
+        return;
+      }
+    }
+  }
+  Mmi_SetLastError(h.error);
+  if (h.sleepMs > 0) Mmi_SleepMs(h.sleepMs);
+  for (const std::string &file : h.files) CommandFile_Run(file.c_str());
 }
 }  // namespace
 
@@ -37,12 +138,45 @@ int MmiLine_Run(const char *text, size_t length, MmiLineSource source) {
   // The interpreter changes the line in place.
   std::vector<char> line(text, text + length);
   line.push_back('\0');
-  {
-    DisplayLineScope named(Display_Shown(text, content, MMI_LINE_SHOWN));
-    Mmi_ExecuteLine(line.data());
-  }
+  std::string shown = Display_Shown(text, content, MMI_LINE_SHOWN);
+  if (HandOver())
+    RunOnWorker(line, std::move(shown));
+  else
+    RunHere(line, std::move(shown));
   if (source != MMI_FROM_FILE) MmiLine_WaitForWorker();
   return 1;
+}
+
+int MmiLine_RunHandedOver() {
+  Handover &q = TheHandover();
+  int ran = 0;
+  for (;;) {
+    HandedLine *h = nullptr;
+    {
+      std::lock_guard<std::mutex> hold(q.lock);
+      if (q.lines.empty()) break;
+      h = q.lines.front();
+      q.lines.pop_front();
+    }
+    RunOnBehalf(h);
+    {
+      std::lock_guard<std::mutex> hold(q.lock);
+      h->done = true;
+    }
+    q.finished.notify_all();
+    ++ran;
+  }
+  return ran;
+}
+
+int MmiLine_OnBehalfOfReader() { return onBehalf != nullptr ? 1 : 0; }
+
+void MmiLine_LeaveFileToReader(const char *path) {
+  if (onBehalf != nullptr && path != nullptr) onBehalf->files.emplace_back(path);
+}
+
+void MmiLine_LeaveSleepToReader(int ms) {
+  if (onBehalf != nullptr) onBehalf->sleepMs += ms;
 }
 
 void MmiLine_RunFromOutside(char *line) {

@@ -32,6 +32,22 @@ void MmiLine_RunFromOutside(char *line);
 // 1 while the calling thread carries out a line from outside, also in the
 // command files that line runs.
 int MmiLine_FromOutside();
+// Lines from any thread are carried out on the engine worker, which owns the
+// database and every module the interpreter changes: the reading thread hands
+// the line over and waits until it has run (its output is printed as it runs,
+// in line order). Lines already on the worker, inside a link transition
+// (CommandFileNoWaitScope) or with the engine stopped run where they are.
+// The worker takes handed-over lines before words and API events, so EXIT
+// never waits behind queued work. Called by the engine loop on every round:
+// runs every line handed over so far; returns how many ran.
+int MmiLine_RunHandedOver();
+// 1 while the worker carries out a line on behalf of a reading thread.
+int MmiLine_OnBehalfOfReader();
+// What a line on behalf of a reader leaves to that reader, after the line:
+// a command file to read (MACRO, RUN CONFIG; each of its lines is handed over
+// in turn, as from any file) and DELAY's pause (the worker never sleeps for it).
+void MmiLine_LeaveFileToReader(const char *path);
+void MmiLine_LeaveSleepToReader(int ms);
 // Back-pressure: waits (at most 1 s, so a held-up worker costs a delay and
 // never a hang) until the worker has carried out every request queued so
 // far. Does nothing on the worker thread or while the engine is stopped.
