@@ -5,7 +5,7 @@ CMAKE   ?= cmake
 RUNDIR  ?= station
 ARGS    ?=
 
-.PHONY: all deps build run test test-start test-release test-asan test-tsan test-fuzz bench clean
+.PHONY: all deps build run test test-start test-release test-asan test-tsan test-tsan-e2e test-fuzz bench clean
 
 all: build
 
@@ -29,7 +29,7 @@ run: build
 RETRY_LOG := $(CURDIR)/$(BUILD)/test-retries.txt
 export KESTREL_RETRY_LOG := $(RETRY_LOG)
 
-test: test-start test-tsan test-asan test-release test-fuzz
+test: test-start test-tsan test-asan test-release test-tsan-e2e test-fuzz
 	@if [ -s "$(RETRY_LOG)" ]; then echo "make test: passed with retries of timing tests:"; cat "$(RETRY_LOG)"; \
 	else echo "make test: passed, no test retried"; fi
 
@@ -54,6 +54,16 @@ test-tsan: deps
 	@$(CMAKE) --build build-tsan -j $(JOBS)
 	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
 	  sh scripts/ctest-pass build-tsan -j $(JOBS) --output-on-failure --timeout 600 -R '$(TSAN_TESTS)'
+
+# Two stations on the air under TSan: an optimised TSan build of kestrel (at
+# -O0 it is too slow for real-time audio) with the release build's chansim
+# and tools. Only the station program is built; any report ends the station.
+TSAN_E2E_TESTS := ^e2e\.(al2_link|two_station|individual_clear_by_called)$$
+test-tsan-e2e: build
+	@$(CMAKE) -S . -B build-tsan-e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF -DKESTREL_E2E_CHANSIM=$(CURDIR)/$(BUILD)/tools/chansim >/dev/null
+	@$(CMAKE) --build build-tsan-e2e -j $(JOBS) --target kestrel
+	@TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	  sh scripts/ctest-pass build-tsan-e2e -j $(JOBS) --output-on-failure --timeout 600 -R '$(TSAN_E2E_TESTS)'
 
 # The receive path under libFuzzer (clang, ASan+UBSan) for a bounded time;
 # any crash or sanitizer report fails. Found inputs stay in build-fuzz/corpus,
@@ -109,4 +119,4 @@ bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-tsan build-tsan-e2e build-fuzz
