@@ -144,6 +144,24 @@ TEST(CommandTable, ToolbarButtonsInOrderWithTheirTips) {
   }
 }
 
+// A system set to UK English shows "Start" and "Stop" on the two scan
+// buttons; every other tip, and every other language, keeps the US text.
+TEST(CommandTable, UkEnglishTipsOfTheScanButtons) {
+  const struct {
+    int row;
+    const char *locale;
+    const char *tip;
+  } cases[] = {
+      {5, "en_GB", "Stop"},       {7, "en_GB", "Start"},      {5, "en_US", "Pause Scan"},
+      {7, "en_US", "Resume Scan"}, {7, "de_DE", "Resume Scan"}, {7, "C", "Resume Scan"},
+      {7, nullptr, "Resume Scan"}, {4, "en_GB", "Step Back a Channel"}, {0, "en_GB", "Clear Screen"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::string("row ") + std::to_string(c.row) + " " + (c.locale ? c.locale : "(none)"));
+    EXPECT_STREQ(Command_ToolTip(kToolButtonRows[c.row], c.locale), c.tip);
+  }
+}
+
 TEST(CommandTable, ShortcutKeys) {
   const struct {
     const char *key;

@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLocale>
 #include <QToolBar>
 #include <QTextCursor>
 
@@ -595,6 +596,28 @@ TEST_F(Station, MenusAndToolbarFollowTheCommandRules) {
     EXPECT_EQ(buttons[6]->toolTip().toStdString(), "Resume Scan");
   }
   Command_SetInputSourceForTest(nullptr);
+}
+
+// Under UK English the window's scan buttons carry the UK tips.
+TEST_F(Station, ScanButtonTipsFollowAUkEnglishSystem) {
+  const QLocale before;
+  QLocale::setDefault(QLocale(QStringLiteral("en_GB")));
+  {
+    TestDriver driver;
+    CMainFrame frame;
+    QtPort port(&frame);
+    Start(&frame, &port, &driver);
+    QToolBar *bar = frame.findChild<QToolBar *>(QString::number(ID_TOOL_BAR));
+    ASSERT_NE(bar, nullptr);
+    std::vector<QAction *> buttons;
+    for (QAction *b : bar->actions())
+      if (!b->isSeparator()) buttons.push_back(b);
+    ASSERT_GE(buttons.size(), 7u);
+    EXPECT_EQ(buttons[4]->toolTip().toStdString(), "Stop");
+    EXPECT_EQ(buttons[6]->toolTip().toStdString(), "Start");
+    EXPECT_EQ(buttons[3]->toolTip().toStdString(), "Step Back a Channel");
+  }
+  QLocale::setDefault(before);
 }
 
 // Each call, clear and message command opens its dialog (Cancel: nothing

@@ -1,5 +1,7 @@
 #include "ui/frame/command_table.h"
 
+#include <cstring>
+
 #include "ale/link/link_sm.h"
 #include "audio/fsk8.h"
 #include "core/db/db.h"
@@ -127,6 +129,13 @@ const CommandRow kCommandRows[] = {
     {ID_PREV_PANE, nullptr, nullptr, "Previous Pane", F, RULE_ALWAYS, CHECK_NONE},
 };
 const int kCommandRowCount = sizeof kCommandRows / sizeof kCommandRows[0];
+
+const char *Command_ToolTip(const ToolButtonRow &row, const char *localeName) {
+  const bool uk = localeName != nullptr && std::strcmp(localeName, "en_GB") == 0;
+  if (uk && row.id == ID_START_SCAN) return "Start";
+  if (uk && row.id == ID_STOP_SCAN) return "Stop";
+  return row.tip;
+}
 
 const ToolButtonRow kToolButtonRows[] = {
     {32835, "Clear", "Clear Screen"},

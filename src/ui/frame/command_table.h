@@ -153,6 +153,10 @@ extern const CommandRow kCommandRows[];
 extern const int kCommandRowCount;
 extern const ToolButtonRow kToolButtonRows[];
 extern const int kToolButtonRowCount;
+// The tool tip of a toolbar row: the string table's US English text, or for
+// the two scan buttons its UK English one ("Start", "Stop") when the system
+// is set to UK English (locale name "en_GB").
+const char *Command_ToolTip(const ToolButtonRow &row, const char *localeName);
 extern const AcceleratorRow kAcceleratorRows[];
 extern const int kAcceleratorRowCount;
 

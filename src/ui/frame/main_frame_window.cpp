@@ -16,6 +16,7 @@
 #include <QTextDocument>
 #include <QProgressDialog>
 #include <QLabel>
+#include <QLocale>
 #include <QPalette>
 #include <QShortcut>
 #include <QUrl>
@@ -148,8 +149,10 @@ bool CMainFrame::OnCreate() {
   tools->setIconSize(QSize(30, 30));
   // A command may sit on the bar twice over; each button gets its own tip.
   const QList<QAction *> buttons = tools->actions();
+  const QByteArray locale = QLocale().name().toLatin1();
   for (int i = 0, b = 0; i < kToolButtonRowCount && b < buttons.size(); ++i, ++b)
-    if (kToolButtonRows[i].id != 0) buttons[b]->setToolTip(QString::fromLatin1(kToolButtonRows[i].tip));
+    if (kToolButtonRows[i].id != 0)
+      buttons[b]->setToolTip(QString::fromLatin1(Command_ToolTip(kToolButtonRows[i], locale.constData())));
   // 6. The five serial-port controls; a failure is shown and start-up goes on.
   for (int i = 0; i < 5; ++i)
     if (!g_createPortControl(i)) fw::MessageBox(kPortControlFailures[i], std::string(), fw::BOX_WARNING);
