@@ -41,8 +41,10 @@ void PacedCommandQueue::PutLocked(const uint8_t* bytes, int len) {
   if (!port_ || !port_->IsOpen()) return;
   const int rc = port_->Write(bytes, static_cast<size_t>(len));
   if (rc == SERIAL_ERR_FULL) {
-    // The peer stopped reading: one line per burst, not one per answer.
-    if (!dropping_) Display_Print("ERROR %s Output Full, answers dropped\n", name_);
+    // The peer stopped reading: one line per burst, not one per frame. What
+    // the emulation port sends are answers; every other port sends commands.
+    const char* what = timerId_ == EV_RADIO_EMULATION_TIMEOUT ? "answers" : "commands";
+    if (!dropping_) Display_Print("ERROR %s Output Full, %s dropped\n", name_, what);
     dropping_ = true;
     return;
   }

@@ -230,6 +230,10 @@ void Radio_Close() {
   RadioLockScope lock;
   ConfigRecord* cfg = Cfg();
   const RadioModel& model = Radio_Model(cfg->radioType);
+  // A radio that takes nothing more (switched off behind its handshake
+  // lines, a cable pulled) must not hold the shutdown: while closing, a
+  // write that finds the port's output full is dropped instead of waited on.
+  CatPort.SetDropWhenFull(true);
   // Never leave the transmitter keyed behind us (nor key it after).
   Radio_DropPttAsks();
   if (g_radio.pttKeyed == 1) Radio_PttOff();
@@ -245,6 +249,7 @@ void Radio_Close() {
       Radio_Pause(10);
     }
   }
+  CatPort.SetDropWhenFull(false);
 }
 
 void Radio_OnTimer(int id) {

@@ -2,12 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/display/display.h"
 #include "radio/drivers/driver_frame.h"
+#include "radio/command_queue.h"
 #include "radio/radio_calls.h"
 #include "radio/radio.h"
+#include "radio/serial_ports.h"
 #include "radio_fixture.h"
 
 namespace {
@@ -396,6 +402,51 @@ TEST_F(RulesTest, CloseWaitsForTheQueueToDrain) {
   radio.join();
   EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
   EXPECT_LT(took, std::chrono::milliseconds(1900));
+}
+
+// A radio that stopped taking bytes (its handshake holds the line) must not
+// hold the shutdown: with the port's output full, the closing drain drops
+// what cannot go out and ends long before its 2 s, where each write used to
+// wait a second.
+TEST_F(RulesTest, CloseDoesNotWaitOnARadioThatTakesNothing) {
+  OpenCatOnPty(pty);
+  Cfg()->radioType = 0;
+  Radio_SendCommand("ONE;", 4);  // out, waiting for its answer
+  for (const char* c : {"TWO;", "SIX;", "TEN;", "ALL;"}) Radio_SendCommand(c, 4);
+  // Nobody reads the radio's side from here on: fill the line.
+  CatPort.SetDropWhenFull(true);
+  const std::vector<uint8_t> block(4096, 'X');
+  int blocks = 0;
+  while (CatPort.Write(block.data(), block.size()) == SERIAL_OK && blocks < 10000) ++blocks;
+  for (int i = 0; i < 100000 && CatPort.Write(block.data(), 1) == SERIAL_OK; ++i) {
+  }
+  CatPort.SetDropWhenFull(false);
+  ASSERT_GT(blocks, 0);
+  ASSERT_LT(blocks, 10000);
+  ASSERT_EQ(Radio_CatQueue().Waiting(), 5);
+  // The worker's answer time-outs, every 50 ms.
+  std::atomic<bool> stop{false};
+  std::thread worker([&stop] {
+    while (!stop) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      Radio_CatQueue().OnTimeout();
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  Radio_Close();
+  auto took = std::chrono::steady_clock::now() - start;
+  stop = true;
+  worker.join();
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
+  EXPECT_LT(took, std::chrono::milliseconds(1500));
+  // One line for the burst, not one per command.
+  const std::string text = Display_GetEventText();
+  const std::string line = "ERROR Radio Output Full, commands dropped";
+  const size_t at = text.find(line);
+  EXPECT_NE(at, std::string::npos) << text;
+  if (at != std::string::npos) {
+    EXPECT_EQ(text.find(line, at + 1), std::string::npos) << text;
+  }
 }
 
 }  // namespace
