@@ -9,8 +9,8 @@
 #include "radio/serial_ports.h"
 
 PacedCommandQueue::PacedCommandQueue(const char* name, int slots, int slotSize, int timerId,
-                                     SerialPort* port, TraceFn trace)
-    : name_(name), slots_(slots), slotSize_(slotSize), timerId_(timerId), port_(port), trace_(trace) {
+                                     SerialPort* port, TraceFn trace, const char* dropped)
+    : name_(name), dropped_(dropped), slots_(slots), slotSize_(slotSize), timerId_(timerId), port_(port), trace_(trace) {
   ring_ = new uint8_t[static_cast<size_t>(slots) * slotSize]();
   busy_ = new bool[slots]();
   hold_ = new int[slots]();
@@ -41,10 +41,8 @@ void PacedCommandQueue::PutLocked(const uint8_t* bytes, int len) {
   if (!port_ || !port_->IsOpen()) return;
   const int rc = port_->Write(bytes, static_cast<size_t>(len));
   if (rc == SERIAL_ERR_FULL) {
-    // The peer stopped reading: one line per burst, not one per frame. What
-    // the emulation port sends are answers; every other port sends commands.
-    const char* what = timerId_ == EV_RADIO_EMULATION_TIMEOUT ? "answers" : "commands";
-    if (!dropping_) Display_Print("ERROR %s Output Full, %s dropped\n", name_, what);
+    // The peer stopped reading: one line per burst, not one per frame.
+    if (!dropping_) Display_Print("ERROR %s Output Full, %s\n", name_, dropped_);
     dropping_ = true;
     return;
   }
@@ -234,7 +232,7 @@ PacedCommandQueue& Radio_CatQueue() {
 
 PacedCommandQueue& CatEmu_Queue() {
   static PacedCommandQueue q("CAT Emulation", 150, 50, EV_RADIO_EMULATION_TIMEOUT, &EmulationPort,
-                             TraceEmuTx);
+                             TraceEmuTx, "answers dropped");
   return q;
 }
 

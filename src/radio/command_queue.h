@@ -14,8 +14,10 @@ class PacedCommandQueue {
   using TraceFn = void (*)(const uint8_t* bytes, int count);
 
   // slots x slotSize bytes; payload per slot is slotSize - 1.
+  // dropped: what the line printed when the port's output is full calls the
+  // frames the queue sends ("commands dropped", "answers dropped").
   PacedCommandQueue(const char* name, int slots, int slotSize, int timerId, SerialPort* port,
-                    TraceFn trace);
+                    TraceFn trace, const char* dropped = "commands dropped");
   ~PacedCommandQueue();
   PacedCommandQueue(const PacedCommandQueue&) = delete;
   PacedCommandQueue& operator=(const PacedCommandQueue&) = delete;
@@ -69,6 +71,7 @@ class PacedCommandQueue {
   void PopHeadLocked();
 
   const char* name_;
+  const char* dropped_;
   const int slots_;
   const int slotSize_;
   const int timerId_;

@@ -62,7 +62,6 @@ void Radio_LineMuteOff();
 // Radio_ServePttAsks (true when it keyed or unkeyed something).
 void Radio_AskPtt(bool on);
 bool Radio_ServePttAsks();
-int Radio_PttAsksWaiting();
 void Radio_DropPttAsks();
 
 // ---- Volume and muting ----

@@ -198,12 +198,6 @@ bool Radio_ServePttAsks() {
   return n > 0;
 }
 
-int Radio_PttAsksWaiting() {
-  PttAsks& a = Asks();
-  std::lock_guard<std::mutex> hold(a.lock);
-  return a.count;
-}
-
 void Radio_DropPttAsks() {
   PttAsks& a = Asks();
   std::lock_guard<std::mutex> hold(a.lock);

@@ -23,11 +23,8 @@ std::mutex g_lock;
 std::condition_variable g_idle;
 int g_running = 0;
 
-}  // namespace
-
-void Alarm_SetBeepHook(AlarmBeepHook hook) { g_hook.store(hook != nullptr ? hook : PortBeep); }
-
-void Alarm_BeepThread(int pattern) {
+// The beeps of one pattern, one after the other, on the calling thread.
+void BeepPattern(int pattern) {
   const AlarmBeepHook beep = g_hook.load();
   if (pattern == ALARM_PATTERN_CALL) {
     for (int i = 0; i < 25; ++i) {
@@ -40,24 +37,29 @@ void Alarm_BeepThread(int pattern) {
   }
 }
 
-void Alarm_StartBeepThread(int pattern) {
+// Starts one beep thread for the pattern; nobody waits for it.
+void StartBeepThread(int pattern) {
   {
     std::lock_guard<std::mutex> hold(g_lock);
     ++g_running;
   }
   std::thread([pattern] {
-    Alarm_BeepThread(pattern);
+    BeepPattern(pattern);
     std::lock_guard<std::mutex> hold(g_lock);
     if (--g_running == 0) g_idle.notify_all();
   }).detach();
 }
 
+}  // namespace
+
+void Alarm_SetBeepHook(AlarmBeepHook hook) { g_hook.store(hook != nullptr ? hook : PortBeep); }
+
 void Alarm_IncomingCall() {
-  if (Db_GetConfig()->incomingCallAlarm == 1) Alarm_StartBeepThread(ALARM_PATTERN_CALL);
+  if (Db_GetConfig()->incomingCallAlarm == 1) StartBeepThread(ALARM_PATTERN_CALL);
 }
 
 void Alarm_IncomingAmd() {
-  if (Db_GetConfig()->incomingAmdAlarm == 1) Alarm_StartBeepThread(ALARM_PATTERN_AMD);
+  if (Db_GetConfig()->incomingAmdAlarm == 1) StartBeepThread(ALARM_PATTERN_AMD);
 }
 
 bool Alarm_WaitIdleForTest(int ms) {

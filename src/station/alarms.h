@@ -13,10 +13,6 @@ enum AlarmPattern {
 // once. Called on the engine thread.
 void Alarm_IncomingCall();
 void Alarm_IncomingAmd();
-// Starts one beep thread for the pattern; nobody waits for it.
-void Alarm_StartBeepThread(int pattern);
-// The beeps of one pattern, one after the other, on the calling thread.
-void Alarm_BeepThread(int pattern);
 
 // Where each beep goes: a tone of that frequency lasting durationMs (the
 // hook takes that long). Null: the user interface's beep, then a pause of

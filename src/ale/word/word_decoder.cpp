@@ -342,10 +342,9 @@ bool ReadWordAgo(int ago, WordDecoder *w) {
   return true;
 }
 
-// The summed level of a word's own tones in a reading, at one frequency hypothesis.
-float WordLevel(const WordDecoder &w, uint32_t word, int q) {
-  uint8_t sym[kAleBlockSymbols];
-  AleWord_EncodeSymbols(word, sym);
+// The summed level of a word's own tones (its symbols sym) in a reading, at one
+// frequency hypothesis.
+float WordLevel(const WordDecoder &w, const uint8_t (&sym)[kAleBlockSymbols], int q) {
   float sum = 0.0f;
   for (int s = 0; s < kAleBlockSymbols; ++s)
     sum += w.tones[(w.toneHead + s) % kAleBlockSymbols][q][sym[s]];
@@ -366,9 +365,11 @@ bool Refine(SyncCandidate &c, int *position) {
   const int ago0 = 64 * c.age + (63 - coarse);
   int delta = 0;
   float bestLevel = -1.0f;
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(c.rawWord, sym);
   for (int k = -kRefineSamples; k <= kRefineSamples; ++k) {
     if (!ReadWordAgo(ago0 - k, &w)) continue;
-    const float level = WordLevel(w, c.rawWord, c.offset);
+    const float level = WordLevel(w, sym, c.offset);
     if (level > bestLevel || (level == bestLevel && std::abs(k) < std::abs(delta))) {
       bestLevel = level;
       delta = k;

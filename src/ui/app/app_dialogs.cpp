@@ -10,6 +10,20 @@
 
 #include "core/db/db.h"
 #include "core/version.h"
+#include "ui/dialogs/address_dialogs.h"
+#include "ui/dialogs/ambush_dialogs.h"
+#include "ui/dialogs/aqc_dialogs.h"
+#include "ui/dialogs/call_dialogs.h"
+#include "ui/dialogs/channel_dialogs.h"
+#include "ui/dialogs/config_sheet.h"
+#include "ui/dialogs/info_dialogs.h"
+#include "ui/dialogs/interface_dialogs.h"
+#include "ui/dialogs/message_dialogs.h"
+#include "ui/dialogs/options_dialogs.h"
+#include "ui/dialogs/position_dialog.h"
+#include "ui/dialogs/radio_panel.h"
+#include "ui/dialogs/recorder_dialog.h"
+#include "ui/dialogs/transfer_dialogs.h"
 
 const std::string kAboutText = std::string("Kestrel Version ") + Version_Text() +
                                "\nMIL-STD-188-141A H.F Link Establishment Controller\nMIL-STD-188-110A Serial tone "
@@ -36,6 +50,20 @@ constexpr int kOwnAddressChars = 15;
 void App_RegisterDialogs() {
   fw::RegisterDialog(IDD_ABOUTBOX, [](QWidget *parent) -> fw::Dialog * { return new CAboutDlg(parent); });
   fw::RegisterDialog(IDD_OWN_ADDRESS, [](QWidget *parent) -> fw::Dialog * { return new COwnAddressDlg(parent); });
+  ChannelDialogs_Register();
+  AddressDialogs_Register();
+  InfoDialogs_Register();
+  RadioPanelDialogs_Register();
+  AmbushDialogs_Register();
+  RecorderDialog_Register();
+  PositionDialog_Register();
+  OptionsDialogs_Register();
+  ConfigSheet_Register();
+  CallDialogs_Register();
+  MessageDialogs_Register();
+  AqcDialogs_Register();
+  InterfaceDialogs_Register();
+  TransferDialogs_Register();
 }
 
 CAboutDlg::CAboutDlg(QWidget *parent)

@@ -16,7 +16,8 @@ enum AppDialogId {
 
 extern const std::string kAboutText;
 
-// Registers the dialogs of this file by their ids.
+// Registers every dialog of the program by its id (the About box and the
+// prompt of this file, then each dialog group).
 void App_RegisterDialogs();
 
 class CAboutDlg final : public fw::Dialog {

@@ -7,15 +7,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 
 #include "audio/mixer.h"
 #include "core/db/db.h"
 #include "radio/radio.h"
 #include "radio/radio_types.h"
 #include "radio/serial_ports.h"
+#include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/config_layout.h"
+#include "ui/dialogs/config_sheet.h"
+#include "ui/dialogs/interface_dialogs.h"
 #include "ui/dialogs/position_dialog.h"
+#include "ui/dialogs/transfer_dialogs.h"
+#include "ui/frame/command_table.h"
 
 namespace {
 
@@ -204,12 +208,6 @@ int PortOf(int row) {
   }
 }
 
-// Runs a dialog registered by id on top of parent (nothing when none is).
-void OpenById(int id, QWidget *parent) {
-  std::unique_ptr<fw::Dialog> d(fw::MakeDialog(id, parent));
-  if (d) d->DoModal();
-}
-
 // ---- Custom radio port and radio library name ----
 
 enum {
@@ -300,26 +298,17 @@ void ConfigDialogs_BindCommands(const std::function<void(int, std::function<void
   static const struct {
     int command, dialog;
   } kCommands[] = {
-      {32810, IDD_ALE_OPTIONS},  // Configuration/MIL-STD 188-141 Options
-      {32913, 32867},            // Configuration/Properties: the sheet
-      {32896, 226},              // Configuration/Soundcard
-      {32855, 206},              // Configuration/Gannet
-      {32836, 232},              // Tools/Tracing
-      {32859, 212},              // Configuration/Email Configuration
-      {32857, 209},              // Configuration/FTP Configuration
-      {32910, 247},              // Tools/LDG AT200PC
-      {32863, 216},              // Configuration/FS-1052 Appendix B Options
-      {32867, 218},              // Configuration/MIL-STD 188-110 Options
-      {32860, 213},              // Configuration/Data Transfer Key
-      {32822, 177},              // Configuration/Linking Protection Keys
-      {32862, 214},              // Data/FS-1052 MSG
-      {32845, 200},              // Data/FTP XFER
+      {ID_ALE_OPTIONS, IDD_ALE_OPTIONS},        {ID_PROPERTIES, IDD_CONFIG_SHEET},
+      {ID_SOUNDCARD, IDD_SOUNDCARD},            {ID_GANNET, IDD_GANNET},
+      {ID_TRACING, IDD_TRACING},                {ID_EMAIL_CONFIG, IDD_EMAIL_CONFIG},
+      {ID_FTP_CONFIG, IDD_FTP_CONFIG},          {ID_TUNER, IDD_AT200PC},
+      {ID_FS1052_OPTIONS, IDD_FS1052_OPTIONS},  {ID_MODEM_OPTIONS, IDD_MODEM_OPTIONS},
+      {ID_TRANSFER_KEY, IDD_TRANSFER_KEY},      {ID_LP_KEYS, IDD_LP_KEYS},
+      {ID_FS1052_MESSAGE, IDD_MODEM_MESSAGE},   {ID_FTP_TRANSFER, IDD_FILE_TRANSFER},
   };
   for (const auto &c : kCommands) {
-    std::unique_ptr<fw::Dialog> probe(fw::MakeDialog(c.dialog, nullptr));
-    if (!probe) continue;
     const int dialog = c.dialog;
-    bind(c.command, [dialog, parent] { OpenById(dialog, parent); });
+    bind(c.command, [dialog, parent] { Dialogs_Run(dialog, parent); });
   }
 }
 
@@ -417,9 +406,9 @@ void CAleOptionsDlg::OnOK() {
 }
 
 void CAleOptionsDlg::OnCommand(int id) {
-  if (id == IDC_OPT_RADIO_PORT) OpenById(IDD_CUSTOM_RADIO_PORT, this);
-  else if (id == IDC_OPT_RADIO_DLL) OpenById(IDD_DLL_RADIO_FILENAME, this);
-  else if (id == IDC_OPT_REPORT) OpenById(IDD_POSITION_REPORT, this);
+  if (id == IDC_OPT_RADIO_PORT) Dialogs_Run(IDD_CUSTOM_RADIO_PORT, this);
+  else if (id == IDC_OPT_RADIO_DLL) Dialogs_Run(IDD_DLL_RADIO_FILENAME, this);
+  else if (id == IDC_OPT_REPORT) Dialogs_Run(IDD_POSITION_REPORT, this);
 }
 
 // ---- Custom radio port ----

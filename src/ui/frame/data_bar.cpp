@@ -3,7 +3,6 @@
 #ifdef KESTREL_HAVE_QT
 #include <QLineEdit>
 
-#include <cctype>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 #include "ale/frame/ale_frame.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
+#include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/log.h"
@@ -30,7 +30,7 @@ const DataBarCalls kStationCalls = {
 const DataBarCalls *g_calls = &kStationCalls;
 
 std::string Upper(std::string s) {
-  for (char &c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  AleUtil_ToUpper(s.data());
   return s;
 }
 

@@ -96,20 +96,6 @@ void CMainFrame::SetPortControlCreateForTest(bool (*create)(int)) {
 
 CMainFrame::CMainFrame() {
   App_RegisterDialogs();
-  ChannelDialogs_Register();
-  AddressDialogs_Register();
-  InfoDialogs_Register();
-  RadioPanelDialogs_Register();
-  AmbushDialogs_Register();
-  RecorderDialog_Register();
-  PositionDialog_Register();
-  OptionsDialogs_Register();
-  ConfigSheet_Register();
-  CallDialogs_Register();
-  MessageDialogs_Register();
-  AqcDialogs_Register();
-  InterfaceDialogs_Register();
-  TransferDialogs_Register();
   setWindowTitle(kMainWindowTitle);
   Db_Open();
   g_pMainFrame = this;
@@ -157,12 +143,8 @@ bool CMainFrame::OnCreate() {
   for (int i = 0; i < 5; ++i)
     if (!g_createPortControl(i)) fw::MessageBox(kPortControlFailures[i], std::string(), fw::BOX_WARNING);
   // 7. Tuning bar: the tone display and the label of the scan group.
-  fw::Controls &tune = Bar(IDD_TUNE_BAR)->Ctl();
-  tune.SetCheck(IDC_TONES, 1);
-  const ConfigRecord *cfg = Db_GetConfig();
-  const int group = cfg->currentScanGroup;
-  if (group >= 0 && group < kDbScanGroupCount)
-    tune.SetText(IDC_GROUP_LABEL, std::string(cfg->groupLabels[group], strnlen(cfg->groupLabels[group], kDbGroupLabelSize)));
+  Bar(IDD_TUNE_BAR)->Ctl().SetCheck(IDC_TONES, 1);
+  ShowScanGroupLabel();
   // 8. The program folder; the heard-station file goes with the station's
   // other files in the working folder (the program's may not be writable).
   m_programDir = Platform_ProgramFolder();
@@ -248,11 +230,7 @@ void CMainFrame::BindCommands() {
 
   Bind(ID_VOICE_ID, [] { VoiceId_PlayNow(); });
   Bind(ID_RESET_MODEM, [] { Ale_ResetModem(); });
-  Bind(ID_RADIO_CONTROL, [this] {
-    m_radioPanelOpen = true;
-    RadioPanel_Run(this);
-    m_radioPanelOpen = false;
-  });
+  Bind(ID_RADIO_CONTROL, [this] { RadioPanel_Run(this); });
   Bind(ID_AMBUSH, [this] { CAmbushDlg(this).DoModal(); });
   Bind(ID_RECORDER, [this] { CRecorderParametersDlg(this).DoModal(); });
   Bind(ID_GOOGLE_EARTH, [] { Db_SetGoogleEarthEnabled(Db_IsGoogleEarthEnabled() ? 0 : 1); });
@@ -279,14 +257,7 @@ void CMainFrame::BindCommands() {
   Bind(ID_TOOL_MUTING, [] { Radio_ToggleMuting(); });
   Bind(ID_TOOL_PTT, [] { Radio_TogglePtt(); });
   // Select Active Group: the tuning bar then shows the label of the group.
-  auto showGroup = [this] {
-    const ConfigRecord *cfg = Db_GetConfig();
-    const int g = cfg->currentScanGroup;
-    if (g >= 0 && g < kDbScanGroupCount)
-      Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_GROUP_LABEL,
-                                       std::string(cfg->groupLabels[g], strnlen(cfg->groupLabels[g], kDbGroupLabelSize)));
-  };
-  for (const DialogCommand &d : ChannelDialogs_Commands(this, showGroup)) Bind(d.id, d.run);
+  for (const DialogCommand &d : ChannelDialogs_Commands(this, [this] { ShowScanGroupLabel(); })) Bind(d.id, d.run);
   for (const DialogCommand &d : AddressDialogs_Commands(this)) Bind(d.id, d.run);
   ConfigDialogs_BindCommands([this](int id, std::function<void()> run) { Bind(id, std::move(run)); }, this);
   for (const DialogCommand &d : CallDialogs_Commands(this)) Bind(d.id, d.run);
@@ -427,8 +398,17 @@ void CMainFrame::TakeNewText() {
   dataView_->AddEnd(data);
 }
 
+// The tuning bar names the active scan group by its label.
+void CMainFrame::ShowScanGroupLabel() {
+  const ConfigRecord *cfg = Db_GetConfig();
+  const int g = cfg->currentScanGroup;
+  if (g < 0 || g >= kDbScanGroupCount) return;
+  Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_GROUP_LABEL,
+                                   std::string(cfg->groupLabels[g], strnlen(cfg->groupLabels[g], kDbGroupLabelSize)));
+}
+
 void CMainFrame::OnRefreshStatus() {
-  if (m_radioPanelOpen && RadioPanel_Shown() != nullptr) RadioPanel_Shown()->RefreshFromStation();
+  if (CRadioControlDlg *panel = RadioPanel_Shown()) panel->RefreshFromStation();
   const std::string channel = Display_GetStatusChannelText();
   const std::string state = Display_GetStatusStateText();
   const std::string txrx = Display_GetStatusTxRxText();

@@ -71,6 +71,7 @@ class CMainFrame final : public fw::FrameWindow {
 
   // Message handlers (GUI thread).
   void OnRefreshStatus();
+  void ShowScanGroupLabel();
   void OnRefreshTuneBar(long wParam);
   // The audio thread's redraw request: at most one waits for the GUI thread.
   void PostTuneRefresh(long wParam);
@@ -128,7 +129,6 @@ class CMainFrame final : public fw::FrameWindow {
 
   bool m_titleReplaced = false;
   std::string m_programDir;
-  bool m_radioPanelOpen = false;
   CALEDoc doc_;
   CALEView *eventView_ = nullptr;
   DataView *dataView_ = nullptr;
