@@ -10,6 +10,7 @@
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
 #include "core/display/event_lines.h"
+#include "ui/dialogs/dialog_support.h"
 #include "ui/dialogs/info_dialogs.h"
 #include "ui/frame/command_table.h"
 
@@ -108,22 +109,9 @@ const std::vector<fw::ControlSpec> &NetLayout() {
   return specs;
 }
 
-void Fill(fw::Controls &c, int id, const std::vector<std::string> &items) {
-  c.ResetContent(id);
-  for (const std::string &s : items) c.AddString(id, s);
-}
-
 void CopyName(char *field, const std::string &name) {
   std::memset(field, 0, kDbNameSize);
   std::strncpy(field, name.c_str(), kDbNameSize - 1);
-}
-
-std::vector<std::string> NetNames() {
-  std::vector<std::string> names;
-  for (int i = 0; i < kDbNetCount; ++i)
-    if (const NetAddressRecord *n = Db_GetNetAddress(i); n && n->inUse == 1) names.push_back(Dialogs_Name(n->name));
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 int NetSlot(const std::string &name) {
@@ -169,7 +157,7 @@ CDeleteOwnAddressDlg::CDeleteOwnAddressDlg(QWidget *parent)
 }
 
 bool CDeleteOwnAddressDlg::OnInitDialog() {
-  Fill(Ctl(), IDC_DELETE_OWN, Dialogs_OwnNames());
+  Dlg_FillList(Ctl(), IDC_DELETE_OWN, Dialogs_OwnNames());
   return fw::Dialog::OnInitDialog();
 }
 
@@ -193,7 +181,7 @@ CSelectAddressDlg::CSelectAddressDlg(bool own, QWidget *parent)
 }
 
 bool CSelectAddressDlg::OnInitDialog() {
-  Fill(Ctl(), IDC_SELECT_ADDRESS, own_ ? Dialogs_OwnNames() : Dialogs_OtherNames());
+  Dlg_FillList(Ctl(), IDC_SELECT_ADDRESS, own_ ? Dialogs_OwnNames() : Dlg_OtherAddressNames());
   return fw::Dialog::OnInitDialog();
 }
 
@@ -260,7 +248,7 @@ CDeleteOtherAddressDlg::CDeleteOtherAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_DELETE_OTHER_ADDRESS, "Delete Other Address", STD_DIALOG(kDeleteOther), 332, 78, parent) {}
 
 bool CDeleteOtherAddressDlg::OnInitDialog() {
-  Fill(Ctl(), IDC_DELETE_OTHER, Dialogs_OtherNames());
+  Dlg_FillList(Ctl(), IDC_DELETE_OTHER, Dlg_OtherAddressNames());
   return fw::Dialog::OnInitDialog();
 }
 
@@ -332,9 +320,9 @@ CNetDlgBase::CNetDlgBase(int resourceId, const char *caption, QWidget *parent)
 
 bool CNetDlgBase::OnInitDialog() {
   std::vector<std::string> names = Dialogs_OwnNames();
-  const std::vector<std::string> others = Dialogs_OtherNames();
+  const std::vector<std::string> others = Dlg_OtherAddressNames();
   names.insert(names.end(), others.begin(), others.end());
-  for (int k = 1; k <= kDbNetMembers; ++k) Fill(Ctl(), AddressDlg_MemberId(k), names);
+  for (int k = 1; k <= kDbNetMembers; ++k) Dlg_FillList(Ctl(), AddressDlg_MemberId(k), names);
   return fw::Dialog::OnInitDialog();
 }
 
@@ -429,7 +417,7 @@ CDeleteNetAddressDlg::CDeleteNetAddressDlg(QWidget *parent)
 }
 
 bool CDeleteNetAddressDlg::OnInitDialog() {
-  Fill(Ctl(), IDC_DELETE_NET, NetNames());
+  Dlg_FillList(Ctl(), IDC_DELETE_NET, Dlg_NetNames());
   return fw::Dialog::OnInitDialog();
 }
 
@@ -453,7 +441,7 @@ DialogSelectNetAddress::DialogSelectNetAddress(int mode, QWidget *parent)
 }
 
 bool DialogSelectNetAddress::OnInitDialog() {
-  Fill(Ctl(), IDC_NET_LIST, NetNames());
+  Dlg_FillList(Ctl(), IDC_NET_LIST, Dlg_NetNames());
   return fw::Dialog::OnInitDialog();
 }
 
@@ -489,7 +477,7 @@ CListOtherAddressesDlg::CListOtherAddressesDlg(QWidget *parent)
 }
 
 bool CListOtherAddressesDlg::OnInitDialog() {
-  Fill(Ctl(), IDC_LIST_OTHER, Dialogs_OtherNames());
+  Dlg_FillList(Ctl(), IDC_LIST_OTHER, Dlg_OtherAddressNames());
   return fw::Dialog::OnInitDialog();
 }
 

@@ -6,6 +6,7 @@
 
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
+#include "ui/dialogs/dialog_support.h"
 #include "ui/frame/command_table.h"
 
 namespace {
@@ -120,11 +121,8 @@ CAqcListDlg::CAqcListDlg(int resourceId, const char *caption, const fw::ControlS
     : fw::Dialog(resourceId, caption, specs, count, width, height, parent) {}
 
 bool CAqcListDlg::OnInitDialog() {
-  const std::vector<std::string> names = Dialogs_OtherNames();
-  for (int id : {IDC_AQC_ADD_ADDRESS, IDC_AQC_DELETE_ADDRESS}) {
-    Ctl().ResetContent(id);
-    for (const std::string &n : names) Ctl().AddString(id, n);
-  }
+  const std::vector<std::string> names = Dlg_OtherAddressNames();
+  for (int id : {IDC_AQC_ADD_ADDRESS, IDC_AQC_DELETE_ADDRESS}) Dlg_FillList(Ctl(), id, names);
   std::memset(slots_, 0, sizeof slots_);
   ShowList();
   return fw::Dialog::OnInitDialog();

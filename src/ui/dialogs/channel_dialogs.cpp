@@ -1,4 +1,5 @@
 #include "ui/dialogs/channel_dialogs.h"
+#include "ui/dialogs/dialog_support.h"
 
 #ifdef KESTREL_HAVE_QT
 #include <QLineEdit>
@@ -177,11 +178,6 @@ const char *PermissionText(int code) {
   }
 }
 
-void FillCombo(fw::Controls &c, int id, const std::vector<std::string> &items) {
-  c.ResetContent(id);
-  for (const std::string &s : items) c.AddString(id, s);
-}
-
 }  // namespace
 
 const char kChannelListHeading[] =
@@ -195,14 +191,6 @@ std::vector<std::string> Dialogs_OwnNames() {
   std::vector<std::string> names;
   for (int i = 0; i < kDbOwnCount; ++i)
     if (const OwnAddressRecord *o = Db_GetOwnAddress(i); o && o->inUse == 1) names.push_back(Dialogs_Name(o->name));
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::vector<std::string> Dialogs_OtherNames() {
-  std::vector<std::string> names;
-  for (int i = 0; i < kDbOtherCount; ++i)
-    if (const OtherAddressRecord *o = Db_GetOtherAddress(i); o && o->inUse == 1) names.push_back(Dialogs_Name(o->name));
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -316,7 +304,7 @@ CChannelEditDlg::CChannelEditDlg(int resourceId, const char *caption, bool modif
 
 bool CChannelEditDlg::OnInitDialog() {
   fw::Controls &c = Ctl();
-  FillCombo(c, IDC_CH_OWN_ADDRESS, Dialogs_OwnNames());
+  Dlg_FillList(c, IDC_CH_OWN_ADDRESS, Dialogs_OwnNames());
   const ConfigRecord *cfg = Db_GetConfig();
   for (int g = 0; g < 16; ++g)
     c.SetText(ChannelDlg_GroupCheckId(g), std::string(cfg->groupLabels[g], strnlen(cfg->groupLabels[g], kDbGroupLabelSize)));

@@ -80,7 +80,6 @@ int ChannelDlg_PickedChannel(const std::string &text);
 // Names of the own and other addresses in use, sorted as the combo boxes
 // show them.
 std::vector<std::string> Dialogs_OwnNames();
-std::vector<std::string> Dialogs_OtherNames();
 // Slot of the own address with that name, -1 when none has it.
 int Dialogs_OwnSlot(const std::string &name);
 int Dialogs_OtherSlot(const std::string &name);

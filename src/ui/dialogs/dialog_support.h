@@ -1,6 +1,5 @@
-// Pieces the call, clear and message dialogs share: address and channel
-// lists from the station database, capital-letter fields, and the target
-// lists handed to the engine.
+// Pieces the dialogs share: address and channel lists from the station
+// database, filling list boxes, and the target lists handed to the engine.
 #pragma once
 #ifdef KESTREL_HAVE_QT
 #include <string>
