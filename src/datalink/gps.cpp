@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/tod.h"
+
 GpsReceiver g_gpsReceiver;
 
 namespace {
@@ -187,11 +189,13 @@ void GpsReceiver::TakeRmc(char fields[][kFieldChars + 1], int count) {
   double v;
   if (ReadNumber(f(9), &v) && v >= 0 && v < 1000000) {
     const int d = static_cast<int>(v);
-    const int day = d / 10000, month = d % 10000 / 100;
-    if (day >= 1 && day <= 31 && month >= 1 && month <= 12) {
+    const int day = d / 10000, month = d % 10000 / 100, year = d % 100;
+    // A day the month does not have (31 February) would put the station
+    // clock, its logs and the report on a date that never was.
+    if (month >= 1 && month <= 12 && day >= 1 && day <= Tod_DaysInMonth(month, 2000 + year)) {
       fix_.day = day;
       fix_.month = month;
-      fix_.year = d % 100;
+      fix_.year = year;
       dateKnown_.store(true, std::memory_order_relaxed);
     }
   }

@@ -246,3 +246,38 @@ TEST(GpsReceiverThreaded, FixIsReadWhileSentencesArrive) {
 }
 
 }  // namespace
+
+// A date the calendar does not have is refused and the last good one kept;
+// February has 29 days in leap years only (2000 was one: 400 divides it).
+struct DateCase {
+  const char *sentence;
+  bool taken;
+  int year, month, day;  // when taken
+};
+
+TEST(GpsDateCheck, DaysBeyondTheMonthsLengthAreRefused) {
+  const DateCase cases[] = {
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,310226,,*16\r\n", false, 0, 0, 0},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,290226,,*1F\r\n", false, 0, 0, 0},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,310426,,*10\r\n", false, 0, 0, 0},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,001226,,*15\r\n", false, 0, 0, 0},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,011326,,*15\r\n", false, 0, 0, 0},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,290224,,*1D\r\n", true, 24, 2, 29},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,290200,,*1B\r\n", true, 0, 2, 29},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,280226,,*1E\r\n", true, 26, 2, 28},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,300426,,*11\r\n", true, 26, 4, 30},
+      {"$GPRMC,120000,A,4800.000,N,01100.000,E,0.0,0.0,311226,,*17\r\n", true, 26, 12, 31},
+  };
+  for (const DateCase &c : cases) {
+    SCOPED_TRACE(c.sentence);
+    GpsReceiver gps;
+    for (const char *p = kRmc; *p; ++p) gps.OnByte(static_cast<unsigned char>(*p));  // 23 March 1994
+    ASSERT_EQ(gps.TakeNewFix(), 1);
+    for (const char *p = c.sentence; *p; ++p) gps.OnByte(static_cast<unsigned char>(*p));
+    int t[7];
+    gps.GetUtcTime(t);
+    const std::vector<int> date(t, t + 3);
+    EXPECT_EQ(date, c.taken ? (std::vector<int>{c.year, c.month, c.day}) : (std::vector<int>{94, 3, 23}));
+    EXPECT_EQ(t[3], 12);  // the time is taken either way
+  }
+}
