@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -109,11 +110,36 @@ int OpenDownloadFolder() {
   return fd;
 }
 
-// Writes the whole file; on any failure nothing of it is left.
+// A temporary name in download/, created with O_EXCL: the file is written
+// whole under it and only then renamed over the final name.
+int CreateTemporary(int dir, std::string *tempName) {
+  static std::atomic<unsigned> counter{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".receiving-%ld-%u.part", static_cast<long>(getpid()), ++counter);
+    const int fd = openat(dir, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0) {
+      *tempName = name;
+      return fd;
+    }
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Writes the whole file, then puts it in place in one step: a failure leaves
+// the earlier file of that name as it was, and a hard link planted under the
+// name is replaced, never written through. A symbolic link there is refused.
 bool WriteFile(const std::string &name, const uint8_t *bytes, size_t length) {
   const int dir = OpenDownloadFolder();
   if (dir < 0) return false;
-  const int fd = openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+  struct stat st{};
+  if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    close(dir);
+    return false;
+  }
+  std::string temp;
+  const int fd = CreateTemporary(dir, &temp);
   if (fd < 0) {
     close(dir);
     return false;
@@ -129,8 +155,11 @@ bool WriteFile(const std::string &name, const uint8_t *bytes, size_t length) {
     }
     done += static_cast<size_t>(n);
   }
+  if (ok && fsync(fd) != 0) ok = false;
   if (close(fd) != 0) ok = false;
-  if (!ok) unlinkat(dir, name.c_str(), 0);
+  if (ok && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) ok = false;
+  if (!ok) unlinkat(dir, temp.c_str(), 0);
+  else fsync(dir);  // the new name itself survives a power cut
   close(dir);
   return ok;
 }

@@ -4,9 +4,11 @@
 #include "datalink/ftp.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -336,6 +338,48 @@ TEST_F(FtpTest, ALinkInDownloadOrAsDownloadIsNotFollowed) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.begin() + 5), "\x01" "FAIL");
   EXPECT_FALSE(fs::exists(dir_ + "/elsewhere/b.txt"));
+}
+
+// A hard link planted in download/ under the name of the next file: the
+// file is put in its place, the file the link shares stays as it was.
+TEST_F(FtpTest, AHardLinkInDownloadKeepsItsTargetUnchanged) {
+  const std::string outside = dir_ + "/outside.txt";
+  std::ofstream(outside) << "keep";
+  fs::create_directory(dir_ + "/download");
+  fs::create_hard_link(outside, dir_ + "/download/a.txt");
+  Ftp_OnReceive(FilePayload("a.txt", "0123456789").data(), 19);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(g_sent[0].bytes, Bytes(std::string("\x01OK download\\a.txt", 18) + '\0'));
+  EXPECT_EQ(Download("a.txt"), "0123456789");
+  std::ifstream in(outside);
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+  EXPECT_EQ(fs::hard_link_count(outside), 1u);
+}
+
+// A write that fails midway (here the file-size limit, as a full disk would)
+// answers FAIL and leaves the earlier file of that name whole, and no
+// half-written file behind.
+TEST_F(FtpTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
+  Ftp_OnReceive(FilePayload("a.txt", "old").data(), 12);
+  ASSERT_EQ(Download("a.txt"), "old");
+  g_sent.clear();
+  struct rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = saved;
+  small.rlim_cur = 5;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  Ftp_OnReceive(FilePayload("a.txt", "0123456789").data(), 19);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.begin() + 5), "\x01" "FAIL");
+  EXPECT_EQ(Download("a.txt"), "old");
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir_ + "/download")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FtpTest, WithTheCipherOnAllButTheIdentifierIsEncipheredAndTheReplyIsNot) {
