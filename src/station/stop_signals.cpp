@@ -37,6 +37,8 @@ const char *Name(int sig) {
     case SIGTERM: return "SIGTERM";
     case SIGINT: return "SIGINT";
     case SIGHUP: return "SIGHUP";
+    case SIGUSR1: return "SIGUSR1";
+    case SIGUSR2: return "SIGUSR2";
     default: return "signal";
   }
 }
@@ -56,8 +58,16 @@ const char *Name(int sig) {
   _exit(128 + sig);
 }
 
+// SIGUSR1 and SIGUSR2 mean nothing to the station; their default action
+// would end it without saving (log-rotation scripts send SIGUSR1).
+bool IsIgnored(int sig) { return sig == SIGUSR1 || sig == SIGUSR2; }
+
 void OnSignal(int sig) {
   StopSignals &s = g_signals;
+  if (IsIgnored(sig)) {
+    if (Db_IsOpen() != 0) Display_Print("* %s ignored\n", Name(sig));
+    return;
+  }
   void (*handler)(int) = s.handler.load();
   if (handler == nullptr || Db_IsOpen() == 0) EndNow(sig, "before the station was running");
   const long long now = NowMs();
@@ -94,7 +104,7 @@ void StopSignals_Install() {
   StopSignals &s = g_signals;
   if (s.installed.exchange(true)) return;
   sigemptyset(&s.set);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGUSR1, SIGUSR2}) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
     sigaddset(&s.set, sig);

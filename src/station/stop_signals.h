@@ -11,6 +11,8 @@
 //   stuck and the process ends at once; nothing has been saved over the file;
 // - one more signal at least 2 s after the first ends the process at once
 //   (a terminal that hangs up sends its SIGHUP more than once).
+// SIGUSR1 and SIGUSR2 are taken the same way and ignored (one console line
+// each), so neither ends the station unsaved.
 // A signal the process inherited as ignored (nohup, a background job) stays
 // ignored.
 #pragma once

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/db.h"
 #include "kestrel_process.h"
 
 namespace {
@@ -183,6 +184,35 @@ TEST_F(CommandLine, NoStdinRunsUntilSigterm) {
   EXPECT_NE(r.out.find("* SIGTERM: THE STATION SHUTS DOWN"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("Goodbye"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir + "/ALE.DAT"));
+}
+
+// SIGUSR1 and SIGUSR2 (log rotation sends the first) neither end the station
+// nor lose what was changed: it goes on, and SIGTERM then saves as ever.
+TEST_F(CommandLine, UserSignalsAreIgnoredAndNothingIsLost) {
+  kproc::Options o;
+  o.keepInputOpen = true;
+  o.signalWhen = "SYNTAX ERROR -MARKER-";  // ADD CHANNELS before it was carried out
+  o.signal = SIGUSR1;
+  o.thenSignals = {SIGUSR2, SIGTERM};
+  const std::string dir = root_ + "/s";
+  const kproc::Result r = Start({"--headless", "--dir", dir, "--audio-in", "sim", "--audio-out", "sim", "--port",
+                                 "1=none"},
+                                "ADD CHANNELS 7102500\nMARKER\n", {}, o);
+  EXPECT_EQ(r.killedBy, 0) << r.out << r.err;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("* SIGUSR1 ignored"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("* SIGUSR2 ignored"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("* SIGTERM: THE STATION SHUTS DOWN"), std::string::npos) << r.out;
+  Db_ResetForTest();
+  Db_SetPath((dir + "/ALE.DAT").c_str());
+  ASSERT_EQ(Db_Open(), 1);
+  bool found = false;
+  for (int i = 1; i < kDbChannelCount; ++i) {
+    const ChannelRecord *ch = Db_GetChannel(i);
+    if (ch != nullptr && ch->inUse == 1 && ch->rxFrequency == 7102500) found = true;
+  }
+  EXPECT_TRUE(found) << r.out;
+  Db_ResetForTest();
 }
 
 // A station that reads nothing must not end at the end of its input either:

@@ -40,6 +40,9 @@ struct Options {
   // Once the standard output holds this text, `signal` is sent (once).
   std::string signalWhen;
   int signal = 0;
+  // After `signal`, these are sent one by one, thenGapMs apart.
+  std::vector<int> thenSignals;
+  int thenGapMs = 300;
   // When the test runs as root, the program runs as nobody (65534), so that
   // file permissions apply to it as to an operator.
   bool asNobodyWhenRoot = false;
@@ -124,15 +127,25 @@ inline Result RunArgs(std::vector<std::string> argv, const std::string &input, c
   if (!o.keepInputOpen) close(in[1]);
   const long long deadline = NowMs() + o.limitMs;
   bool outOpen = true, errOpen = true, signalled = o.signal == 0;
+  size_t nextSignal = 0;
+  long long nextSignalAt = 0;
   while (outOpen || errOpen) {
-    const long long left = deadline - NowMs();
+    const long long now = NowMs();
+    const long long left = deadline - now;
     if (left <= 0) {
       r.timedOut = true;
       kill(pid, SIGKILL);
       break;
     }
+    const bool more = signalled && o.signal != 0 && nextSignal < o.thenSignals.size();
+    if (more && now >= nextSignalAt) {
+      kill(pid, o.thenSignals[nextSignal++]);
+      nextSignalAt = now + o.thenGapMs;
+      continue;
+    }
+    const long long wait = more && nextSignalAt - now < left ? nextSignalAt - now : left;
     pollfd fds[2] = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}};
-    if (poll(fds, 2, int(left)) < 0 && errno != EINTR) break;
+    if (poll(fds, 2, int(wait)) < 0 && errno != EINTR) break;
     char buf[4096];
     for (int i = 0; i < 2; ++i) {
       if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
@@ -147,6 +160,7 @@ inline Result RunArgs(std::vector<std::string> argv, const std::string &input, c
     if (!signalled && r.out.find(o.signalWhen) != std::string::npos) {
       kill(pid, o.signal);
       signalled = true;
+      nextSignalAt = NowMs() + o.thenGapMs;
     }
   }
   int status = 0;

@@ -143,4 +143,23 @@ TEST_F(StopSignalsOnce, InheritedIgnoredSignalStaysIgnored) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// SIGUSR1 and SIGUSR2 end nothing and start no shutdown, before the open
+// and after it.
+TEST_F(StopSignalsOnce, UserSignalsAreIgnored) {
+  EXPECT_EXIT(
+      {
+        StopSignals_Install();
+        StopSignals_SetStopHandler(&NoOpStop);
+        kill(getpid(), SIGUSR1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Db_Open();
+        kill(getpid(), SIGUSR1);
+        kill(getpid(), SIGUSR2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::fprintf(stderr, "still here\n");
+        _exit(StopSignals_Received() == 0 ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "still here");
+}
+
 }  // namespace
