@@ -25,6 +25,7 @@ constexpr size_t kConfigOffset = 2074556;
 constexpr size_t kRadioTypeAt = 10252;
 constexpr size_t kLinkBatchAt = 14036;
 constexpr size_t kScanAntennaAt = 14172;
+constexpr size_t kMemoryUploadAt = 14132;
 
 struct Calls {
   int setup = 0, gps = 0, catEmu = 0;
@@ -180,6 +181,7 @@ TEST_F(Options, EachRadioSetUpSettingRenewsTheRadioAndOthersDoNot) {
   } cases[] = {
       {1487, nullptr, &ConfigRecord::gpsPortEnabled, 1, true},  // "Use GPS"
       {1503, nullptr, &ConfigRecord::tunerEnabled, 1, true},    // "Use LDG ATU"
+      {1536, nullptr, &ConfigRecord::radioMemoryUpload, 1, true},  // "TT-516 Memory Upload"
       {1524, nullptr, &ConfigRecord::powerUseRts, 1, true},
       {1525, nullptr, &ConfigRecord::powerUseDtr, 0, true},  // on by default
       {1134, "3", &ConfigRecord::catPort, 3, true},
@@ -213,6 +215,28 @@ TEST_F(Options, EachRadioSetUpSettingRenewsTheRadioAndOthersDoNot) {
     EXPECT_EQ(g_calls.gps, k.renews ? 1 : 0);
     EXPECT_EQ(g_calls.catEmu, k.renews ? 1 : 0);
     EXPECT_EQ(Db_GetConfig()->emulationPortChanged, k.id == 1532 ? 1 : 0);
+  }
+}
+
+// The TT-516 memory upload: shown as stored, saved in its word of ALE.DAT,
+// and a change sets the radio up again, which writes (or no longer writes)
+// the memories.
+TEST_F(Options, MemoryUploadSwitchShowsAndSavesItsWord) {
+  for (int stored : {0, 1}) {
+    SCOPED_TRACE(stored);
+    Db_GetConfig()->radioMemoryUpload = stored;
+    g_calls = Calls();
+    TestDriver driver;
+    int shown = -1;
+    RunOptions(driver, [&](fw::Dialog &d) {
+      shown = d.Ctl().Check(IDC_OPT_MEMORY_UPLOAD);
+      TestDriver::Click(d, IDC_OPT_MEMORY_UPLOAD);
+      TestDriver::PressOk(d);
+    });
+    EXPECT_EQ(shown, stored);
+    EXPECT_EQ(Db_GetConfig()->radioMemoryUpload, 1 - stored);
+    EXPECT_EQ(Le32(SavedFile(), kConfigOffset + kMemoryUploadAt), static_cast<uint32_t>(1 - stored));
+    EXPECT_EQ(g_calls.setup, 1);
   }
 }
 

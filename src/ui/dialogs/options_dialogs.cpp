@@ -99,12 +99,13 @@ const CheckRow kCheckRows[CAleOptionsDlg::kChecks] = {
     {1525, "Use DTR for Power", &ConfigRecord::powerUseDtr, true},
     {1487, "Use GPS", &ConfigRecord::gpsPortEnabled, true},
     {1503, "Use LDG ATU", &ConfigRecord::tunerEnabled, true},
+    {IDC_OPT_MEMORY_UPLOAD, "TT-516 Memory Upload", &ConfigRecord::radioMemoryUpload, true},  // written at the radio set-up
     {1533, "CAT Comm Port", &ConfigRecord::releaseRadio1, false},
     {1534, "PTT Comm Port", &ConfigRecord::releaseAltPtt, false},
     {1535, "PC Sound Device", &ConfigRecord::releaseSoundDevice, false},
 };
 constexpr int kLpCheck = 8;            // shown, never changed here
-constexpr int kFirstReleaseCheck = 29;  // the three "Released Resources"
+constexpr int kFirstReleaseCheck = 30;  // the three "Released Resources"
 
 enum EditKind { EDIT_INT, EDIT_LONG, EDIT_PORT };
 struct EditRow {

@@ -23,6 +23,7 @@ enum OptionsDialogId {
   IDC_OPT_SCAN_RATE_1 = 1056,
   IDC_OPT_NO_SOUND = 1465,
   IDC_OPT_SCAN_ANT_1 = 1505,
+  IDC_OPT_MEMORY_UPLOAD = 1536,
 };
 
 // Registers the dialogs of this file by their ids.
@@ -62,7 +63,7 @@ class CAleOptionsDlg final : public fw::Dialog {
   void OnOK() override;
   void OnCommand(int id) override;
 
-  static constexpr int kChecks = 32;
+  static constexpr int kChecks = 33;
   static constexpr int kEdits = 25;
 
  private:
