@@ -63,6 +63,30 @@ TEST(AleChars, AddressEqualsAndWildcards) {
   EXPECT_FALSE(AleUtil_HasWildcard(" ?"));
 }
 
+// A station whose address begins another's is not that station: each pair is
+// tried both ways round, from one character to the longest address.
+TEST(AleChars, AddressEqualsNeedsTheSameLengthInBothOrders) {
+  const struct {
+    const char *a, *b;
+    bool equal;
+  } cases[] = {
+      {"K1AB", "K1ABC", false},
+      {"K", "K1", false},
+      {"ABCDEFGHIJKLMN", "ABCDEFGHIJKLMNO", false},
+      {"K1ABC", "K1ABD", false},
+      {"K1ABC", "X1ABC", false},
+      {"", "K1", false},
+      {"K", "K", true},
+      {"ABCDEFGHIJKLMNO", "ABCDEFGHIJKLMNO", true},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(AleUtil_AddressEquals(c.a, c.b) != 0, c.equal) << c.a << " vs " << c.b;
+    EXPECT_EQ(AleUtil_AddressEquals(c.b, c.a) != 0, c.equal) << c.b << " vs " << c.a;
+  }
+  EXPECT_FALSE(AleUtil_AddressEquals(nullptr, "K1"));
+  EXPECT_FALSE(AleUtil_AddressEquals("K1", nullptr));
+}
+
 TEST(AleChars, ToUpper) {
   char text[] = "k1abc-x";
   AleUtil_ToUpper(text);
