@@ -57,6 +57,37 @@ TEST(PlatformFolders, JoinPath) {
   EXPECT_EQ(Platform_JoinPath("", "c.dat"), "c.dat");
 }
 
+// A folder beside the station folder whose name begins with the station
+// folder's name ("st" and "st2") is outside it, named absolutely, by a link
+// or by climbing; the station folder's own files are inside.
+TEST(PlatformFolders, SiblingWithTheSameNamePrefixIsOutside) {
+  const std::string before = Platform_WorkingFolder();
+  char tmpl[] = "/tmp/kestrel_inside_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string station = tmpl, sibling = station + "2";
+  ASSERT_EQ(mkdir(sibling.c_str(), 0755), 0);
+  std::ofstream(station + "/in.dat") << "x\n";
+  std::ofstream(sibling + "/x.dat") << "x\n";
+  ASSERT_EQ(symlink((sibling + "/x.dat").c_str(), (station + "/link.dat").c_str()), 0);
+  ASSERT_EQ(Platform_SetWorkingFolder(station.c_str()), 0);
+  const struct {
+    std::string path;
+    bool inside;
+  } cases[] = {
+      {"in.dat", true},
+      {station + "/in.dat", true},
+      {sibling + "/x.dat", false},
+      {"link.dat", false},
+      {"../" + sibling.substr(5) + "/x.dat", false},
+      {station + "2", false},
+  };
+  for (const auto &c : cases) EXPECT_EQ(Platform_IsInsideWorkingFolder(c.path.c_str()), c.inside) << c.path;
+  ASSERT_EQ(Platform_SetWorkingFolder(before.c_str()), 0);
+  for (const std::string &f : {station + "/in.dat", station + "/link.dat", sibling + "/x.dat"}) unlink(f.c_str());
+  rmdir(sibling.c_str());
+  rmdir(station.c_str());
+}
+
 TEST(PlatformScript, ArgumentsReachTheScriptUninterpreted) {
   const std::string dir = TempFolder("script");
   const std::string script = dir + "/linkup.sh";

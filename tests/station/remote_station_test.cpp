@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -113,14 +114,18 @@ TEST_F(RemoteStation, ControlProgramDrivesTheStationAndHearsItExit) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 // A client's LOAD CONFIG may only run a file in the station folder: neither
-// an absolute name elsewhere, nor one climbing out with "..", nor one
+// an absolute name elsewhere (a sibling folder whose name begins with the
+// station folder's included), nor one climbing out with "..", nor one
 // reached through a link. The operator's console is not limited.
 TEST_F(RemoteStation, ClientLoadConfigRunsOnlyFilesInTheStationFolder) {
   char tmpl[] = "/tmp/kestrel_outside_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string outside = tmpl;
+  const std::string sibling = dir_ + "-sibling";
+  ASSERT_EQ(mkdir(sibling.c_str(), 0755), 0);
   {
     std::ofstream(outside + "/x.dat") << "ADD OWN EVIL\n";
+    std::ofstream(sibling + "/x.dat") << "ADD OWN EVIL\n";
     std::ofstream(dir_ + "/in.dat") << "ADD OWN GOOD\n";
   }
   ASSERT_EQ(symlink(outside.c_str(), (dir_ + "/ld").c_str()), 0);
@@ -131,7 +136,8 @@ TEST_F(RemoteStation, ClientLoadConfigRunsOnlyFilesInTheStationFolder) {
   gwtest::RawClient client(static_cast<uint16_t>(std::stoi(port)));
   ASSERT_TRUE(client.Ok());
 
-  for (const std::string &path : {outside + "/x.dat", "../" + outside.substr(5) + "/x.dat", std::string("ld/x.dat")}) {
+  for (const std::string &path :
+       {outside + "/x.dat", "../" + outside.substr(5) + "/x.dat", std::string("ld/x.dat"), sibling + "/x.dat"}) {
     ASSERT_TRUE(client.Send("CMD LOAD CONFIG \"" + path + "\"\n"));
     const std::string reply = client.ReadUntil("OK\n\r");
     EXPECT_NE(reply.find("* FILE OUTSIDE THE STATION FOLDER, NOT RUN: " + path + "\n"), std::string::npos)
@@ -152,5 +158,6 @@ TEST_F(RemoteStation, ClientLoadConfigRunsOnlyFilesInTheStationFolder) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   std::error_code ignored;
   std::filesystem::remove_all(outside, ignored);
+  std::filesystem::remove_all(sibling, ignored);
 }
 }  // namespace

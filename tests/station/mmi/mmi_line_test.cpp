@@ -105,7 +105,10 @@ TEST_F(LineInput, FullQueueNamesTheLineNotTaken) {
 // the station folder; the operator's own lines may run any.
 struct PlaceCase {
   const char *name;
-  const char *path;  // %O is replaced by the outside folder, %S by the station folder
+  // %O is replaced by the outside folder, %S by the station folder, %P by a
+  // sibling whose name is the station folder's name and more, %Q by that
+  // sibling's name alone
+  const char *path;
   bool inside;
 };
 
@@ -121,10 +124,15 @@ class MmiLineConfinement : public mmitest::MmiTest, public ::testing::WithParamI
     ASSERT_EQ(mkdir("d", 0755), 0);
     ASSERT_EQ(symlink((outside_ + "/x.dat").c_str(), "link.dat"), 0);
     ASSERT_EQ(symlink(outside_.c_str(), "ld"), 0);
+    sibling_ = dir_ + "-sibling";
+    ASSERT_EQ(mkdir(sibling_.c_str(), 0755), 0);
+    WriteText(sibling_ + "/x.dat", "SET GROUP 9\n");
+    ASSERT_EQ(symlink((sibling_ + "/x.dat").c_str(), "sib.dat"), 0);
   }
   void TearDown() override {
     std::error_code ignored;
     std::filesystem::remove_all(outside_, ignored);
+    std::filesystem::remove_all(sibling_, ignored);
     mmitest::MmiTest::TearDown();
   }
   std::string Path(const char *pattern) const {
@@ -132,9 +140,11 @@ class MmiLineConfinement : public mmitest::MmiTest, public ::testing::WithParamI
     for (size_t at; (at = p.find("%O")) != std::string::npos;) p.replace(at, 2, outside_);
     for (size_t at; (at = p.find("%S")) != std::string::npos;) p.replace(at, 2, dir_);
     for (size_t at; (at = p.find("%B")) != std::string::npos;) p.replace(at, 2, outside_.substr(5));
+    for (size_t at; (at = p.find("%P")) != std::string::npos;) p.replace(at, 2, sibling_);
+    for (size_t at; (at = p.find("%Q")) != std::string::npos;) p.replace(at, 2, sibling_.substr(5));
     return p;
   }
-  std::string outside_;
+  std::string outside_, sibling_;
 };
 
 TEST_P(MmiLineConfinement, OutsideLinesRunOnlyFilesInTheStationFolder) {
@@ -166,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{"Climbing", "../%B/x.dat", false},
                       PlaceCase{"ClimbingFromBelow", "d/../../%B/x.dat", false},
                       PlaceCase{"LinkToOutside", "link.dat", false},
-                      PlaceCase{"ThroughLinkedFolder", "ld/x.dat", false}),
+                      PlaceCase{"ThroughLinkedFolder", "ld/x.dat", false},
+                      PlaceCase{"SiblingWithTheFolderAsPrefix", "%P/x.dat", false},
+                      PlaceCase{"ClimbingToTheSibling", "../%Q/x.dat", false},
+                      PlaceCase{"LinkToTheSibling", "sib.dat", false}),
     [](const ::testing::TestParamInfo<PlaceCase> &i) { return std::string(i.param.name); });
 
 // A file run from outside runs its lines as outside lines too: the files they
