@@ -175,6 +175,23 @@ class ChannelModel {
   uint64_t t_ = 0;
 };
 
+// The output gain at which a receiver's audio never clips on this channel: room for
+// a full-scale transmission (the loudest a station sends, or two ALE stations at
+// once), faded up to 3.5 times its mean amplitude on a fading channel, plus 6.5
+// standard deviations of the noise as it reaches the output (a peak the noise
+// passes about once in 10^10 samples). Never above 1: a quiet channel is left as it
+// is. White noise over the whole band at -15 dB SNR in 3 kHz gives about -31 dB.
+inline double Channel_HeadroomGain(const ChannelParams &p) {
+  double peak = p.fading ? 3.5 : 1.0;
+  if (p.noise) {
+    // The noise's power in 3 kHz, times the share of the band it fills.
+    double inBand = p.refPower / std::pow(10.0, p.snrDb / 10.0);
+    double band = (p.bandLimitedNoise && p.rate >= 24000) ? 1.0 : (p.rate / 2.0) / 3000.0;
+    peak += 6.5 * std::sqrt(inBand * band);
+  }
+  return peak > 1.0 ? 1.0 / peak : 1.0;
+}
+
 // Named channels of the usual tables: "awgn", "good" (0.5 ms, 0.1 Hz), "poor"
 // (2 ms, 1 Hz), "poor141" (2.2 ms, 1 Hz, so that a fixed delay nulls no ALE tone).
 inline bool Channel_SetFading(ChannelParams *p, const std::string &name) {

@@ -13,7 +13,12 @@
 //                                          its first and last non-silent sample)
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
 // tones; white over the whole 24 kHz band, or with --noise-band only in 300..3300 Hz),
-// --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ, --seed N.
+// --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ, --seed N,
+// --gain DB|auto (the receiver's audio level: what leaves the channel, noise included,
+// is multiplied by it; auto, the default, is the loudest level at which this channel
+// never clips, 0 dB on a quiet one).
+// Output samples beyond 16 bits are clipped and counted; at exit chansim prints the
+// gain and the count on stderr, and exits with status 1 when any sample was clipped.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +26,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,7 +38,7 @@
 
 namespace {
 
-// Set by SIGTERM/SIGINT in bus mode, so that the key log is closed properly.
+// Set by SIGTERM/SIGINT, so that the key log is closed and the clip count printed.
 volatile sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
@@ -40,7 +46,7 @@ void Usage() {
   std::fprintf(stderr,
                "usage: chansim [--snr DB] [--noise-band] [--ref-dbfs DB] [--offset HZ]\n"
                "               [--fading awgn|good|poor|poor141] [--delay MS] [--spread HZ] [--seed N]\n"
-               "               [IN [OUT]]\n"
+               "               [--gain DB|auto] [IN [OUT]]\n"
                "       chansim [options] --duplex A_OUT B_OUT A_IN B_IN\n"
                "       chansim [options] [--keylog FILE] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
 }
@@ -77,12 +83,34 @@ bool WriteFull(int fd, const void *buf, size_t n) {
   return true;
 }
 
-int16_t ToPcm(double v) {
-  double s = std::lround(v * 32768.0);
-  if (s > 32767) s = 32767;
-  if (s < -32768) s = -32768;
-  return static_cast<int16_t>(s);
-}
+// What leaves the channel: the receiver's audio gain, then 16 bits; a sample beyond
+// them is clipped and counted, since a station fed hard-limited audio is not being
+// tested at the SNR asked for.
+class Output {
+ public:
+  explicit Output(double gain) : gain_(gain) {}
+  int16_t ToPcm(double v) {
+    ++samples_;
+    double s = std::lround(v * gain_ * 32768.0);
+    if (s > 32767 || s < -32768) {
+      ++clipped_;
+      s = s > 0 ? 32767 : -32768;
+    }
+    return static_cast<int16_t>(s);
+  }
+  // "chansim: output gain -9.7 dB, 0 of 480000 samples clipped"; 1 when any were.
+  int Report() const {
+    std::fprintf(stderr, "chansim: output gain %.1f dB, %llu of %llu samples clipped\n", 20.0 * std::log10(gain_),
+                 static_cast<unsigned long long>(clipped_), static_cast<unsigned long long>(samples_));
+    if (clipped_ == 0) return 0;
+    std::fprintf(stderr, "chansim: the output clipped: lower --gain\n");
+    return 1;
+  }
+
+ private:
+  double gain_;
+  uint64_t samples_ = 0, clipped_ = 0;
+};
 
 int OpenPath(const char *path, bool out) {
   // FIFOs are opened for reading and writing so that no side waits for the other.
@@ -139,7 +167,8 @@ class KeyLog {
 };
 
 // N stations on one frequency: each hears the others' sum through its own channel.
-int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath) {
+int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath,
+           Output *out) {
   size_t n = paths.size() / 2;
   std::vector<int> outs(n), ins(n);
   std::vector<ChannelModel> channels;
@@ -161,11 +190,6 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
     }
   }
   KeyLog log(keylog, n);
-  // The log is written when a transmission ends; a signal still closes the open ones.
-  struct sigaction sa = {};
-  sa.sa_handler = OnSignal;
-  sigaction(SIGTERM, &sa, nullptr);
-  sigaction(SIGINT, &sa, nullptr);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk));
   std::vector<int16_t> rx(kChunk);
@@ -181,7 +205,7 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
         if (keylog) log.Sample(i, t + k, tx[i][k]);
       }
     for (size_t i = 0; i < n && ok; ++i) {
-      for (size_t k = 0; k < kChunk; ++k) rx[k] = ToPcm(channels[i].Process((sum[k] - tx[i][k]) / 32768.0));
+      for (size_t k = 0; k < kChunk; ++k) rx[k] = out->ToPcm(channels[i].Process((sum[k] - tx[i][k]) / 32768.0));
       ok = WriteFull(ins[i], rx.data(), kChunk * 2);
     }
     if (!ok) break;
@@ -191,7 +215,7 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
     log.Finish();
     std::fclose(keylog);
   }
-  return 0;
+  return out->Report();
 }
 
 }  // namespace
@@ -203,6 +227,7 @@ int main(int argc, char **argv) {
   std::vector<const char *> paths;
   bool duplex = false, bus = false;
   const char *keylog = nullptr;
+  const char *gainArg = "auto";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&](const char *what) -> const char * {
@@ -234,6 +259,8 @@ int main(int argc, char **argv) {
       p.spreadHz = std::atof(value("--spread"));
     } else if (a == "--seed") {
       p.seed = static_cast<unsigned>(std::strtoul(value("--seed"), nullptr, 10));
+    } else if (a == "--gain") {
+      gainArg = value("--gain");
     } else if (a == "--duplex") {
       duplex = true;
     } else if (a == "--bus") {
@@ -252,19 +279,35 @@ int main(int argc, char **argv) {
     }
   }
   p.refPower = std::pow(10.0, refDbfs / 10.0);
+  double gain = Channel_HeadroomGain(p);
+  if (std::strcmp(gainArg, "auto") != 0) {
+    char *end = nullptr;
+    double db = std::strtod(gainArg, &end);
+    if (end == gainArg || *end != '\0' || !std::isfinite(db) || db > 60.0 || db < -120.0) {
+      std::fprintf(stderr, "chansim: --gain takes dB (-120..60) or auto, not %s\n", gainArg);
+      return 2;
+    }
+    gain = std::pow(10.0, db / 20.0);
+  }
+  Output output(gain);
   ChannelModel ch(p);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
   // The air has no delay of its own: a channel held up by a busy machine would
   // hand the stations their words late (and the protected words' time with it).
   Platform_RaiseCurrentThreadPriority();
+  // A signal ends every mode the same way: the count is still printed.
+  struct sigaction sa = {};
+  sa.sa_handler = OnSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
 
   if (bus) {
     if (duplex || paths.size() < 4 || paths.size() % 2 != 0) {
       Usage();
       return 2;
     }
-    return RunBus(p, paths, keylog);
+    return RunBus(p, paths, keylog, &output);
   }
   if (keylog != nullptr) {
     std::fprintf(stderr, "chansim: --keylog needs --bus\n");
@@ -280,10 +323,10 @@ int main(int argc, char **argv) {
     int aIn = OpenPath(paths[2], true), bIn = OpenPath(paths[3], true);
     if (aOut < 0 || bOut < 0 || aIn < 0 || bIn < 0) return 1;
     while (ReadFull(aOut, a.data(), kChunk * 2) && ReadFull(bOut, b.data(), kChunk * 2)) {
-      for (size_t i = 0; i < kChunk; ++i) out[i] = ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
+      for (size_t i = 0; i < kChunk; ++i) out[i] = output.ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
       if (!WriteFull(aIn, out.data(), kChunk * 2) || !WriteFull(bIn, out.data(), kChunk * 2)) break;
     }
-    return 0;
+    return output.Report();
   }
 
   if (paths.size() > 2) {
@@ -293,19 +336,22 @@ int main(int argc, char **argv) {
   int in = paths.size() >= 1 && std::strcmp(paths[0], "-") != 0 ? OpenPath(paths[0], false) : 0;
   int o = paths.size() >= 2 && std::strcmp(paths[1], "-") != 0 ? OpenPath(paths[1], true) : 1;
   if (in < 0 || o < 0) return 1;
-  for (;;) {
+  while (!gStop) {
     ssize_t got = 0;
     while (got < static_cast<ssize_t>(kChunk * 2)) {
       ssize_t r = ::read(in, reinterpret_cast<char *>(a.data()) + got, kChunk * 2 - got);
-      if (r < 0 && errno == EINTR) continue;
+      if (r < 0 && errno == EINTR && !gStop) continue;
       if (r <= 0) break;
       got += r;
     }
     size_t n = static_cast<size_t>(got) / 2;
     if (n == 0) break;
-    for (size_t i = 0; i < n; ++i) out[i] = ToPcm(ch.Process(a[i] / 32768.0));
-    if (!WriteFull(o, out.data(), n * 2)) return 1;
+    for (size_t i = 0; i < n; ++i) out[i] = output.ToPcm(ch.Process(a[i] / 32768.0));
+    if (!WriteFull(o, out.data(), n * 2)) {
+      output.Report();
+      return 1;
+    }
     if (n < kChunk) break;
   }
-  return 0;
+  return output.Report();
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -98,4 +99,48 @@ TEST(ChannelModel, WhiteNoiseFillsTheWholeBand) {
       hi += Goertzel(y, from, 48000, 14000 + 50.0 * k, 48000);
     }
   EXPECT_NEAR(10 * std::log10(hi / in3k), 0.0, 0.6);
+}
+
+// The gain that never clips: 1 / (peak of a full-scale input, times 3.5 when faded,
+// plus 6.5 sigma of the noise at the output). Expected values worked by hand from the
+// tones' power 0.125: at +10 dB the 3 kHz noise is 0.0125, over the whole band 8 times
+// that (sigma 0.3162); at -15 dB 3.953 in 3 kHz, 31.62 over the band (sigma 5.623).
+TEST(ChannelModel, HeadroomGainLeavesRoomForTheNoisePeaks) {
+  struct Case {
+    double snr;
+    bool noise, band, fading;
+    double want;
+  } cases[] = {
+      {0.0, false, false, false, 1.0},           // a quiet channel keeps its level
+      {10.0, true, false, false, 1.0 / 3.0555},  // whole band, +10 dB
+      {-15.0, true, false, false, 1.0 / 37.552}, // whole band, -15 dB: -31.5 dB
+      {-15.0, true, true, false, 1.0 / 13.923},  // 300..3300 Hz only: sigma 1.988
+      {0.0, false, false, true, 1.0 / 3.5},      // fading, no noise
+      {60.0, true, false, false, 1.0 / 1.0065},  // hardly any noise
+  };
+  for (const Case &c : cases) {
+    ChannelParams p;
+    p.noise = c.noise;
+    p.snrDb = c.snr;
+    p.bandLimitedNoise = c.band;
+    if (c.fading) Channel_SetFading(&p, "poor");
+    EXPECT_NEAR(Channel_HeadroomGain(p), c.want, c.want * 1e-3) << c.snr << " " << c.band;
+  }
+}
+
+// Ten seconds of whole-band noise at -15 dB under a full-scale tone, at that gain,
+// stays inside full scale.
+TEST(ChannelModel, HeadroomGainDoesNotClipAtMinus15dB) {
+  ChannelParams p;
+  p.noise = true;
+  p.bandLimitedNoise = false;
+  p.snrDb = -15.0;
+  p.seed = 7;
+  ChannelModel ch(p);
+  const double g = Channel_HeadroomGain(p);
+  double peak = 0.0;
+  for (int i = 0; i < 480000; ++i)
+    peak = std::max(peak, std::fabs(g * ch.Process(std::cos(2 * M_PI * 1250.0 * i / 48000))));
+  EXPECT_LT(peak, 1.0);
+  EXPECT_GT(peak, 0.5);  // and the level is not thrown away
 }

@@ -22,7 +22,10 @@ for k in 1 2 3; do
 done
 kill -TERM "$E2E_CHANSIM_PID"
 wait "$E2E_CHANSIM_PID"
+rc=$?
 E2E_CHANSIM_PID=
+# A quiet channel keeps the stations' own level (gain 0 dB) and clips nothing.
+[ "$rc" = 0 ] || e2e_fail "the channel simulator ended with status $rc"
 
 # What station k hears at sample n (the channel delays by 127 samples).
 at() { od -An -td2 -v -j $(($2 * 2)) -N 2 "$d/$1.raw" | tr -d ' '; }

@@ -12,7 +12,8 @@
 #                                     stations (serial port 1, the default of every
 #                                     port, left closed: --port 1=none); waits until
 #                                     every station reads its input. A simulator that
-#                                     stops ends the run with its own error.
+#                                     stops ends the run with its own error; one that
+#                                     clipped any sample fails the run at its end.
 #   e2e_send NAME LINE                one MMI line to the station's input
 #   e2e_wait NAME ERE [SECONDS [N]]   waits until N (default 1) lines of the station's
 #                                     output match the extended regular expression
@@ -323,6 +324,14 @@ e2e_cleanup() {
   if [ -n "$E2E_CHANSIM_PID" ]; then
     kill -TERM "$E2E_CHANSIM_PID" 2> /dev/null
     wait "$E2E_CHANSIM_PID" 2> /dev/null
+    local crc=$?
+    # Its last line counts the clipped samples: a run on clipped audio fails.
+    local line
+    while IFS= read -r line; do e2e_log "$line"; done < <(grep -E '^chansim: (output gain|the output clipped)' "$E2E_DIR/chansim.err" 2> /dev/null)
+    if [ "$crc" -ne 0 ] && [ "$rc" -eq 0 ]; then
+      e2e_log "FAIL: the channel simulator ended with status $crc"
+      rc=1
+    fi
   fi
   local fd
   for name in "${!E2E_FD[@]}"; do
