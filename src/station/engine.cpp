@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_message.h"
@@ -14,8 +14,8 @@
 #include "ale/link/link_sm.h"
 #include "ale/lp/lp.h"
 #include "ale/msg/data_msg.h"
-#include "ale/msg/dbm.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "audio/recorder.h"

@@ -3,7 +3,7 @@
 #include <atomic>
 
 #include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "audio/sound_card.h"
 #include "core/db/db.h"
 #include "core/display/display.h"

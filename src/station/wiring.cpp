@@ -2,12 +2,12 @@
 
 #include <cstdint>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/lp/lp.h"
 #include "ale/msg/data_msg.h"
 #include "ale/word/ale_word.h"

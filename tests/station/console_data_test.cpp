@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ale/link/link_sm.h"
-#include "ale/link/link_sm_internal.h"
+#include "ale/session/session.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -92,7 +92,7 @@ TEST_F(ConsoleDataTest, ATypedTextWithoutACallGoesToQueuedDeliveryOnly) {
 }
 
 TEST_F(ConsoleDataTest, ATypedTextInALinkGoesToTheDataLink) {
-  g_link.linkState = LS_LINKED_IDLE;  // a link is up
+  Ale_Session().linkState = LS_LINKED_IDLE;  // a link is up
   ASSERT_EQ(LinkSm_IsNotInCall(), 0);
   ConsoleData_TakeLine("FS1052 ARQ BBB");
   ConsoleData_TakeLine("in the link");
@@ -103,7 +103,7 @@ TEST_F(ConsoleDataTest, ATypedTextInALinkGoesToTheDataLink) {
 }
 
 TEST_F(ConsoleDataTest, BroadcastAndAsynchronousModes) {
-  g_link.linkState = LS_LINKED_IDLE;  // a link is up
+  Ale_Session().linkState = LS_LINKED_IDLE;  // a link is up
   ConsoleData_TakeLine("FS1052 BRD AAA");
   ConsoleData_TakeLine("to all");
   ConsoleData_TakeLine(".");

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "datalink/payload.h"
 #include "ui/dialogs/dialog_engine.h"
 

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
 #include "ui/dialogs/message_dialogs.h"

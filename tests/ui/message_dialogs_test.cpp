@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
 #include "ui/dialogs/ale_edit.h"

@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/aqc/aqc_rx.h"
-#include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
-#include "ale/msg/dbm.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/session/session.h"
+#include "ale/frame/timing.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include <cstdarg>

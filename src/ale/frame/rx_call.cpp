@@ -3,16 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "ale/aqc/aqc_rx.h"
-#include "ale/aqc/aqc_text.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/word/aqc_text.h"
 #include "ale/frame/addr_match.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/monitor.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"

@@ -4,16 +4,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "ale/aqc/aqc_rx.h"
-#include "ale/aqc/aqc_word.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/word/aqc_word.h"
 #include "ale/frame/addr_match.h"
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/lp/lp.h"
-#include "ale/msg/dbm.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "core/ale_chars.h"

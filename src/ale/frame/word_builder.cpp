@@ -3,8 +3,7 @@
 #include <cstring>
 
 #include "ale/frame/rx_call.h"
-#include "ale/link/calls.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/crc16.h"

@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/lqa_rank.h"
 #include "ale/link/monitor.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/msg/data_msg.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
@@ -41,7 +41,6 @@ int ResponsesCarryLqa() {
 OtherAddressRecord g_special{};
 char g_pollAddress[16];
 char g_selective[4];
-int g_aqcTextMode = 0;
 int g_textMessageCounter = 0;
 
 struct LockScope {
@@ -535,12 +534,9 @@ void Ale_ResetModem() {
   LinkSm_PostEvent(EV_RESET_MODEM);
 }
 
-void Ale_SetAqcTextMode(int on) { g_aqcTextMode = on ? 1 : 0; }
-int Ale_IsAqcTextMode() { return g_aqcTextMode; }
-
 int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *)) {
   if (!queue) return 0;
-  if (g_aqcTextMode) {
+  if (Ale_IsAqcTextMode()) {
     CallReq_SetTransactionCode(AQC_TC_CONTROL_MESSAGE);
     if (!text || !*text) return 0;
     auto *s = new FrameSection;
@@ -569,6 +565,6 @@ void Calls_ResetForTest() {
   g_special = OtherAddressRecord{};
   g_pollAddress[0] = '\0';
   g_selective[0] = '\0';
-  g_aqcTextMode = 0;
+  Ale_SetAqcTextMode(0);
   g_textMessageCounter = 0;
 }

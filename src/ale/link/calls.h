@@ -33,8 +33,6 @@ void Ale_ManualSounding();
 void Ale_Kill();
 void Ale_ToggleScan();
 void Ale_ResetModem();
-void Ale_SetAqcTextMode(int on);
-int Ale_IsAqcTextMode();
 // Wraps text as a section for one of the AleFrame_Queue*Section functions.
 int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *));
 // An LQA section for the polled station on the acknowledgement sections.

@@ -7,18 +7,18 @@
 #include <random>
 #include <string>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/link/monitor.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/msg/data_msg.h"
-#include "ale/msg/dbm.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 #include "audio/sound_card.h"
@@ -44,16 +44,11 @@ namespace {
 
 CriticalSection g_lock;
 
-char g_linked[kLinkedTableSize][kLinkNameSize];
 char g_called[kCalledListSize][kLinkNameSize];
 ScanListEntry g_scanList[kScanListSize];
 int g_scanPos = 0;
 int g_scanSize = 0;
 int g_scanPasses = 0;
-
-OtherAddressRecord *g_stationRecord = nullptr;
-OwnAddressRecord *g_calledOwn = nullptr;
-char g_callerName[kLinkNameSize];
 
 LinkSmHooks g_hooks;
 // Whether scanning was on when it was last reported.
@@ -70,7 +65,7 @@ bool IsLinkedState(int s) {
 }
 
 void HandleEvent(int event) {
-  if (event == EV_INITIALISE) g_link.linkState = LS_SCANNING_STOPPED;
+  if (event == EV_INITIALISE) Session().linkState = LS_SCANNING_STOPPED;
   Trace_LinkEvent(event);
   if (event == EV_RX_FRAME_BEGIN || event == EV_AQC_FRAME_BEGIN) MonitorSm_OnFrameBegin();
   if (event == EV_TRANSMISSION_COMPLETE) {
@@ -81,11 +76,11 @@ void HandleEvent(int event) {
     AleRx_Reset();
     AleModem_ResetDecoders();
   }
-  if (event == EV_TWA_TIMER && IsLinkedState(g_link.linkState)) {
+  if (event == EV_TWA_TIMER && IsLinkedState(Session().linkState)) {
     Display_EventTimeOut("");
     LinkSm_Unlink();
   }
-  const int s = g_link.linkState;
+  const int s = Session().linkState;
   const int before = s;
   if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
     LinkSm_ScanStates(event);
@@ -93,11 +88,11 @@ void HandleEvent(int event) {
     LinkSm_IndStates(event);
   else
     LinkSm_NetStates(event);
-  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && g_link.linkState != before)
+  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && Session().linkState != before)
     MonitorSm_OnLinkStateLeft();
-  if (g_link.shownState != g_link.linkState) {
+  if (g_link.shownState != Session().linkState) {
     LinkSm_ShowState();
-    g_link.shownState = g_link.linkState;
+    g_link.shownState = Session().linkState;
   }
   // Scanning switched on or off by this event (or one it led to): one line.
   if (const int scanning = Db_IsScanningActive() == 1 ? 1 : 0; scanning != g_reportedScanning) {
@@ -140,7 +135,7 @@ void LinkSm_Unlock() { g_lock.Leave(); }
 void LinkSm_Init() {
   {
     CriticalSectionLock lock(g_lock);
-    g_link.linkState = LS_SCANNING_STOPPED;
+    Session().linkState = LS_SCANNING_STOPPED;
     g_link.returnState = LS_SCANNING_STOPPED;
     g_link.scanMode = 1;
     g_reportedScanning = Db_IsScanningActive() == 1 ? 1 : 0;
@@ -158,14 +153,9 @@ int LinkSm_PostEvent(int event) {
   return 0;
 }
 
-int LinkSm_GetState() { return g_link.linkState; }
-
 void LinkSm_ShowState() {
-  if (Display_ShowState(g_link.linkState)) Trace_LinkState();
+  if (Display_ShowState(Session().linkState)) Trace_LinkState();
 }
-int LinkSm_IsNotInCall() { return g_link.linkState >= 1 && g_link.linkState <= 4 ? 1 : 0; }
-int LinkSm_IsInScanStates() { return LinkSm_IsNotInCall(); }
-int LinkSm_IsLinked() { return g_link.linkState == LS_LINKED_IDLE ? 1 : 0; }
 int LinkSm_IsLinkedAndQuiet() { return LinkSm_IsLinked() && !FskDemod_HasWordSync() ? 1 : 0; }
 int LinkSm_GetScanMode() { return g_link.scanMode; }
 int LinkSm_GetReturnState() { return g_link.returnState; }
@@ -173,38 +163,9 @@ int LinkSm_GetPendingCall() { return g_link.pendingCall; }
 void LinkSm_SetPendingCall(int kind) { g_link.pendingCall = kind; }
 void LinkSm_BeginSounding(int listenState) {
   CriticalSectionLock lock(g_lock);
-  g_link.returnState = g_link.linkState;
-  g_link.linkState = listenState;
+  g_link.returnState = Session().linkState;
+  Session().linkState = listenState;
 }
-
-int LinkSm_IsAqcTransmitState() {
-  const int s = g_link.linkState;
-  if (g_link.aqcMode) return (s <= LS_IND_WAIT_RESPONSE || (s >= 18 && s <= 22)) ? 1 : 0;
-  if ((s == LS_THIS_WAS_SOUND_IN_PROGRESS || s == LS_THIS_IS_SOUND_IN_PROGRESS) && Db_IsAqcEnabled())
-    return 1;
-  return 0;
-}
-
-int Ale_IsAqcMode() { return g_link.aqcMode; }
-int Ale_SetAlternateMode(int aqc) {
-  g_link.aqcMode = aqc ? 1 : 0;
-  Status_PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
-  return g_link.aqcMode;
-}
-void Ale_SetTransmitMode(int aqc) { Ale_SetAlternateMode(aqc); }
-int Ale_GetReceivedCallKind() { return g_link.receivedCallKind; }
-void Ale_SetReceivedCallKind(int kind) { g_link.receivedCallKind = kind; }
-int Ale_GetOperatorCallType() { return g_link.operatorCallType; }
-void Ale_SetOperatorCallType(int kind) { g_link.operatorCallType = kind; }
-OtherAddressRecord *Ale_GetStationRecord() { return g_stationRecord; }
-void Ale_SetStationRecord(OtherAddressRecord *record) {
-  g_stationRecord = record;
-  if (record) CopyName(g_callerName, record->name);
-}
-OwnAddressRecord *Ale_GetCalledOwnAddress() { return g_calledOwn; }
-void Ale_SetCalledOwnAddress(OwnAddressRecord *record) { g_calledOwn = record; }
-const char *Ale_GetCallerName() { return g_callerName; }
-void Ale_SetCallerName(const char *name) { CopyName(g_callerName, name); }
 
 // ---- shared procedures -----------------------------------------------------
 
@@ -227,11 +188,11 @@ void LinkSm_Reset() {
   if (g_link.scanMode == 2) {
     Radio_ScanStep();
     Timer_StartScanCountdown();
-    if (g_link.linkState != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) Remote_NotifyResumedScanning();
-    g_link.linkState = g_link.returnState;
+    if (Session().linkState != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) Remote_NotifyResumedScanning();
+    Session().linkState = g_link.returnState;
     Atu_Bypass();
   } else {
-    g_link.linkState = g_link.returnState;
+    Session().linkState = g_link.returnState;
   }
   DtmRx_ResetMessage();
   Dbm_Reset();
@@ -242,24 +203,24 @@ void LinkSm_Reset() {
 }
 
 void LinkSm_LinkUp() {
-  g_link.linkState = LS_LINKED_IDLE;
+  Session().linkState = LS_LINKED_IDLE;
   DlpHost_SetLinkAvailable();
   Api_PostMsgLinked();
   AleTiming_StartTwaTimer();
   Timer_Start(EV_SM_POLL_TIMER, 100);
   Ale_CancelAqcChannelMove();
   LinkSm_ShowState();
-  g_link.shownState = g_link.linkState;
+  g_link.shownState = Session().linkState;
   LinkSm_RunLinkUpScript();
 }
 
 void LinkSm_ReturnToLinkedIdle() {
-  g_link.linkState = LS_LINKED_IDLE;
+  Session().linkState = LS_LINKED_IDLE;
   DlpHost_SetLinkAvailable();
   AleTiming_StartTwaTimer();
   Timer_Start(EV_SM_POLL_TIMER, 100);
   LinkSm_ShowState();
-  g_link.shownState = g_link.linkState;
+  g_link.shownState = Session().linkState;
 }
 
 void LinkSm_Unlink() {
@@ -268,7 +229,7 @@ void LinkSm_Unlink() {
   Radio_ApplyMute();
   DlpHost_Stop();
   DlpHost_ResetAfterUnlink();
-  Remote_NotifyUnlinked(g_callerName);
+  Remote_NotifyUnlinked(Ale_GetCallerName());
   LinkSm_Reset();
   LinkSm_RunLinkDownScript();
 }
@@ -293,7 +254,7 @@ int LinkSm_BeginTwan() {
 
 void LinkSm_KeyDown(int state) {
   Timer_Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Db_GetPttDelay() > 0 ? Db_GetPttDelay() : 0));
-  g_link.linkState = state;
+  Session().linkState = state;
 }
 
 void LinkSm_BeginCall(int kind) {
@@ -307,7 +268,7 @@ void LinkSm_BeginCall(int kind) {
     return;
   }
   Display_EventCalling(AleFrame_ToAddressText());
-  const int s = g_link.linkState;
+  const int s = Session().linkState;
   if (s == LS_SCANNING) Timer_StopScanCountdown();
   g_link.pendingCall = kind;
   LinkedTable_Clear();
@@ -316,7 +277,7 @@ void LinkSm_BeginCall(int kind) {
     VoiceDet_Reset();
     g_link.returnState = s;
   }
-  g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+  Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
 }
 
 const char *LinkSm_AqcCaller(int event) {
@@ -348,7 +309,7 @@ void LinkSm_RetryLater(int event) { Timer_Start(event, static_cast<unsigned>(Lin
 // ---- call channel list -----------------------------------------------------
 
 int Scan_NextChannel() {
-  if (g_link.pendingCall == CALL_AMBUSH || g_link.linkState == LS_LINKED_IDLE) return 1;
+  if (g_link.pendingCall == CALL_AMBUSH || Session().linkState == LS_LINKED_IDLE) return 1;
   int r = g_scanPos < g_scanSize ? TryEntry() : 2;
   if (r == 2) {
     --g_scanPasses;
@@ -371,52 +332,12 @@ void Scan_Begin(int passes) {
 
 // ---- linked stations and the called list -----------------------------------
 
-void LinkedTable_Add(const char *name) {
-  if (!name || !*name || LinkedTable_Contains(name)) return;
-  const OtherAddressRecord *rec = Db_FindOtherAddress(name);
-  for (auto &slot : g_linked) {
-    if (slot[0] == '\0') {
-      CopyName(slot, rec ? rec->name : name);
-      return;
-    }
-  }
-}
-
-void LinkedTable_RemoveAddress(const char *name) {
-  if (!name) return;
-  for (auto &slot : g_linked)
-    if (std::strcmp(slot, name) == 0) slot[0] = '\0';
-}
-
-int LinkedTable_Contains(const char *name) {
-  if (!name || !*name) return 0;
-  for (auto &slot : g_linked)
-    if (std::strcmp(slot, name) == 0) return 1;
-  return 0;
-}
-int LinkedTable_IsAbsent(const char *name) { return LinkedTable_Contains(name) ? 0 : 1; }
-
-int LinkedTable_Count() {
-  int n = 0;
-  for (auto &slot : g_linked)
-    if (slot[0]) ++n;
-  return n;
-}
-
-void LinkedTable_Clear() {
-  for (auto &slot : g_linked) slot[0] = '\0';
-}
-
 void LinkedTable_AddressAll() {
   const char *list[kLinkedTableSize];
   int n = 0;
-  for (auto &slot : g_linked)
-    if (slot[0]) list[n++] = slot;
+  for (int i = 0; i < kLinkedTableSize; ++i)
+    if (const char *slot = LinkedTable_GetName(i); slot[0]) list[n++] = slot;
   if (n > 0) AleFrame_SetToAddresses(list, n);
-}
-
-const char *LinkedTable_GetName(int slot) {
-  return (slot >= 0 && slot < kLinkedTableSize) ? g_linked[slot] : "";
 }
 
 void LinkedList_Show() {
@@ -425,8 +346,8 @@ void LinkedList_Show() {
     return;
   }
   Display_Print("* CURRENTLY LINKED WITH\n");
-  for (auto &slot : g_linked)
-    if (slot[0]) Display_Print("[%-15s]\n", slot);
+  for (int i = 0; i < kLinkedTableSize; ++i)
+    if (const char *slot = LinkedTable_GetName(i); slot[0]) Display_Print("[%-15s]\n", slot);
 }
 
 void CalledList_Add(const char *address) {
@@ -466,12 +387,6 @@ void Ale_AfterMessageSent(const char *address) {
     Ale_ClearLink(list, 1, "");
   }
 }
-void Ale_SetDataAckExchanged() { g_link.dataAckExchanged = 1; }
-void Ale_ClearDataAckExchanged() { g_link.dataAckExchanged = 0; }
-void Ale_SetDataFrameSent() { g_link.dataFrameSent = 1; }
-void Ale_ClearDataFrameSent() { g_link.dataFrameSent = 0; }
-int Ale_IsDataFrameSent() { return g_link.dataFrameSent; }
-
 void Ale_SaveChannelForAqcMove() {
   g_link.aqcSavedChannel = Db_GetCurrentChannel();
   g_link.aqcChannelMoveStep = 1;
@@ -520,7 +435,5 @@ void LinkSm_ResetForTest() {
   CalledList_Clear();
   for (auto &e : g_scanList) e = ScanListEntry{};
   g_scanPos = g_scanSize = g_scanPasses = 0;
-  g_stationRecord = nullptr;
-  g_calledOwn = nullptr;
-  g_callerName[0] = '\0';
+  Session_ResetForTest();
 }

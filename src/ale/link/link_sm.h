@@ -4,29 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "ale/session/session.h"
 #include "core/events.h"
 
-struct OtherAddressRecord;
-struct OwnAddressRecord;
-
-// The link states (LinkState) are in core/events.h.
-
-// Class of an operator target list, kind of the call being placed and kind of
-// a call received.
-enum CallType {
-  CALL_NONE = 0,
-  CALL_INDIVIDUAL = 1,
-  CALL_NET = 2,
-  CALL_GROUP = 3,
-  CALL_ANYCALL = 4,
-  CALL_ALLCALL = 5,
-  CALL_POLL = 7,
-  CALL_SPECIAL_ADDRESS = 8,
-  CALL_INLINK = 9,
-  CALL_UNKNOWN = 10,
-  CALL_LINKED_REPORT = 12,
-  CALL_AMBUSH = 13,
-};
+// The link states (LinkState) are in core/events.h; the call kinds and the
+// session the lower layers read are in ale/session/session.h.
 
 // One channel of the call channel list.
 struct ScanListEntry {
@@ -36,23 +18,16 @@ struct ScanListEntry {
   int32_t marker;
 };
 constexpr int kScanListSize = 101;
-constexpr int kLinkedTableSize = 20;
 constexpr int kCalledListSize = 20;
-constexpr int kLinkNameSize = 16;  // 15 characters and a NUL
 
 // Entry and queries.
 void LinkSm_CreateLock();
 void LinkSm_Init();
 int LinkSm_PostEvent(int event);
-int LinkSm_GetState();
 // The status bar shows the link state (Display_ShowState); a state changed
 // since it was last shown is traced.
 void LinkSm_ShowState();
-int LinkSm_IsNotInCall();
-int LinkSm_IsInScanStates();
-int LinkSm_IsLinked();
 int LinkSm_IsLinkedAndQuiet();
-int LinkSm_IsAqcTransmitState();
 int LinkSm_GetScanMode();       // 1 scanning stopped, 2 scanning
 int LinkSm_GetReturnState();
 int LinkSm_GetPendingCall();    // CallType
@@ -63,25 +38,6 @@ void LinkSm_BeginSounding(int listenState);
 // monitor change the machine's data only this way).
 void LinkSm_Lock();
 void LinkSm_Unlock();
-
-int Ale_IsAqcMode();
-int Ale_SetAlternateMode(int aqc);
-void Ale_SetTransmitMode(int aqc);
-int Ale_GetReceivedCallKind();
-void Ale_SetReceivedCallKind(int kind);   // the received-call interpreter
-int Ale_GetOperatorCallType();
-void Ale_SetOperatorCallType(int kind);
-// The station called or calling (null when none); the timing reads its
-// reply times.
-OtherAddressRecord *Ale_GetStationRecord();
-void Ale_SetStationRecord(OtherAddressRecord *record);
-// The own address the received frame called (null when none).
-OwnAddressRecord *Ale_GetCalledOwnAddress();
-void Ale_SetCalledOwnAddress(OwnAddressRecord *record);
-// Name of the station of the last concluded frame: the station record's name,
-// or the name set by the receive side for a station outside the address book.
-const char *Ale_GetCallerName();
-void Ale_SetCallerName(const char *name);
 
 // Shared procedures (link lock held).
 void LinkSm_Reset();
@@ -101,15 +57,8 @@ void Scan_SetSize(int size);
 int *Scan_SizePtr();
 void Scan_Begin(int passes);              // cursor 0, passes
 
-// Linked stations, by name (an entry never points into the address book).
-void LinkedTable_Add(const char *name);
-void LinkedTable_RemoveAddress(const char *name);
-int LinkedTable_Contains(const char *name);
-int LinkedTable_IsAbsent(const char *name);
-int LinkedTable_Count();
-void LinkedTable_Clear();
+// Linked stations (the table itself is the session's).
 void LinkedTable_AddressAll();
-const char *LinkedTable_GetName(int slot);   // "" for a free slot or a bad index
 void LinkedList_Show();
 
 // Addresses of the current operator call still to answer.
@@ -121,11 +70,6 @@ const char *CalledList_Get(int slot);
 
 void Ale_SetClearAfterMessage(int on);
 void Ale_AfterMessageSent(const char *address);
-void Ale_SetDataAckExchanged();
-void Ale_ClearDataAckExchanged();
-void Ale_SetDataFrameSent();
-void Ale_ClearDataFrameSent();
-int Ale_IsDataFrameSent();
 void Ale_SaveChannelForAqcMove();
 void Ale_MoveToAqcChannel();
 void Ale_ReturnFromAqcChannel();

@@ -1,14 +1,14 @@
 // Link state machine: answering and placing individual calls, the idle link,
 // exchanges on the link and taking it down.
-#include "ale/aqc/aqc_call_req.h"
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_call_req.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/ambush.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/msg/data_msg.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
@@ -38,7 +38,7 @@ void TransmitCommon(int event) {
 }
 
 void SendState(int event) {
-  const int s = g_link.linkState;
+  const int s = Session().linkState;
   if (event == EV_TRANSMISSION_COMPLETE) {
     TransmitCommon(event);
     return;
@@ -82,12 +82,12 @@ void SendState(int event) {
     case LS_IND_WAIT_COMPLETION_OF_RESPONSE:
       g_link.twrExtensions = 0;
       StartTimer(EV_TWR_TIMER, Ale_TwrtPeriod());
-      g_link.linkState = LS_IND_WAIT_ACKNOWLEDGEMENT;
+      Session().linkState = LS_IND_WAIT_ACKNOWLEDGEMENT;
       break;
     case LS_IND_WAIT_COMPLETION_OF_CALL:
       if (AleFrame_GetTerminator() == kTerminatorThisIs) {
         StartTimer(EV_TWRT_TIMER, Ale_TwrtPeriod());
-        g_link.linkState = LS_IND_WAIT_RESPONSE;
+        Session().linkState = LS_IND_WAIT_RESPONSE;
       } else {
         LinkSm_Reset();
       }
@@ -111,7 +111,7 @@ void SendState(int event) {
           LinkSm_Unlink();
         } else {
           StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
-          g_link.linkState = LS_IND_LINKED_WAIT_RESPONSE;
+          Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
         }
         break;
       }
@@ -119,7 +119,7 @@ void SendState(int event) {
         case CALL_INDIVIDUAL:
           if (Db_IsLinkedTwx() == 1) {
             StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
-            g_link.linkState = LS_IND_LINKED_WAIT_RESPONSE;
+            Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
           } else {
             LinkSm_LinkUp();
             Remote_NotifyAmdSent("");
@@ -140,11 +140,11 @@ void SendState(int event) {
       LinkSm_ReturnToLinkedIdle();
       break;
     case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE:
-      if (g_link.dataAckExchanged) {
+      if (Session().dataAckExchanged) {
         LinkSm_ReturnToLinkedIdle();
       } else {
         StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
-        g_link.linkState = LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT;
+        Session().linkState = LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT;
       }
       break;
     case LS_LINKED_BRINGING_DOWN_LINK:
@@ -201,7 +201,7 @@ void NoResponse() {
   if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
     StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
     VoiceDet_Reset();
-    g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+    Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
   } else {
     LinkSm_CallFailed();
     LinkSm_Reset();
@@ -268,7 +268,7 @@ void NetResponseOnLink() {
   StartTimer(EV_TWAN_TIMER, LinkSm_BeginTwan());
   g_link.twanExpired = 0;
   g_link.netKeyed = 0;
-  g_link.linkState = LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
+  Session().linkState = LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
 }
 
 // A frame started from the idle link: postponed while a word is received.
@@ -278,7 +278,7 @@ void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
     LinkSm_RetryLater(event);
     return;
   }
-  g_link.dataAckExchanged = 0;
+  Session().dataAckExchanged = 0;
   g_link.pendingCall = kind;
   AleFrame_SetTerminatorThisIs();
   LinkSm_KeyDown(state);
@@ -287,7 +287,7 @@ void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
 void LinkedIdle(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN: g_link.dataAckExchanged = 0; break;
+    case EV_AQC_FRAME_BEGIN: Session().dataAckExchanged = 0; break;
     case EV_RX_FRAME_END: AleFrame_DropResponseSections(); break;
     case EV_FRAME_FOR_ME: {
       AleTiming_StartTwaTimer();
@@ -347,7 +347,7 @@ void LinkedIdle(int event) {
       break;
     case EV_INITIATE_LINKED_REPORT:
       if (LinkSm_IsWordSync()) break;  // a report is not worth a retry
-      g_link.dataAckExchanged = 0;
+      Session().dataAckExchanged = 0;
       g_link.pendingCall = CALL_LINKED_REPORT;
       AleFrame_SetTerminatorThisIs();
       LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
@@ -426,7 +426,7 @@ void LinkedWaitResponse(int event) {
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_FRAME_FOR_ME:
-      if (g_link.dataAckExchanged || Ale_IsDataFrameSent()) {
+      if (Session().dataAckExchanged || Ale_IsDataFrameSent()) {
         Remote_NotifyAmdSent("");
         LinkSm_ReturnToLinkedIdle();
       } else {
@@ -441,7 +441,7 @@ void LinkedWaitResponse(int event) {
 }  // namespace
 
 void LinkSm_IndStates(int event) {
-  switch (g_link.linkState) {
+  switch (Session().linkState) {
     case LS_IND_WAIT_ACKNOWLEDGEMENT: WaitAck(event); break;
     case LS_IND_WAIT_RESPONSE: WaitResponse(event); break;
     case LS_LINKED_IDLE: LinkedIdle(event); break;

@@ -1,42 +1,14 @@
 // State shared by the files of the link state machine (link lock held).
 #pragma once
-#include <atomic>
-
 #include "ale/link/link_sm.h"
 
-// An int the audio thread reads (the word layer's acceptance test asks whether
-// the station scans and whether it is in AQC-ALE mode) while the worker writes it.
-class SharedInt {
- public:
-  SharedInt(int v = 0) : v_(v) {}
-  SharedInt(const SharedInt &o) : v_(o.v_.load(std::memory_order_relaxed)) {}
-  SharedInt &operator=(const SharedInt &o) {
-    v_.store(o.v_.load(std::memory_order_relaxed), std::memory_order_relaxed);
-    return *this;
-  }
-  SharedInt &operator=(int v) {
-    v_.store(v, std::memory_order_relaxed);
-    return *this;
-  }
-  operator int() const { return v_.load(std::memory_order_relaxed); }
-
- private:
-  std::atomic<int> v_;
-};
-
 struct LinkSmData {
-  SharedInt linkState = LS_NULL_STATE;
   int returnState = LS_SCANNING_STOPPED;
   int scanMode = 1;
   int pendingCall = CALL_NONE;
-  int operatorCallType = CALL_NONE;
-  int receivedCallKind = CALL_NONE;
   int shownState = LS_NULL_STATE;
   int dwellExtensions = 0;
   int soundChannel = 0;
-  SharedInt aqcMode = 0;
-  int dataAckExchanged = 0;
-  int dataFrameSent = 0;
   int twanSyncSeen = 0;
   int clearAfterMessage = 0;
   int aqcSavedChannel = 0;
@@ -49,6 +21,8 @@ struct LinkSmData {
   int twanExpired = 0;            // TWAN ran out while the response was keyed
 };
 extern LinkSmData g_link;
+// The link state and the rest of the session live in the session.
+inline AleSession &Session() { return Ale_Session(); }
 
 // At most this many TWR extensions on channel activity while waiting for an
 // acknowledgement, so that noise cannot hold the station.

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
@@ -33,7 +33,7 @@ void NoHandshakeIdle() {
 }
 
 void SendState(int event) {
-  const int s = g_link.linkState;
+  const int s = Session().linkState;
   if (event == EV_TRANSMISSION_COMPLETE) {
     Timer_Start(EV_KEYUP_TIMER, 1);
     return;
@@ -69,7 +69,7 @@ void SendState(int event) {
         g_link.twrnExtensions = 0;
         g_link.twrnSyncSeen = 0;
         StartTimer(EV_TWRN_TIMER, AleTiming_GetTwrnPeriod());
-        g_link.linkState = LS_NET_WAIT_RESPONSE;
+        Session().linkState = LS_NET_WAIT_RESPONSE;
       }
       break;
     case LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
@@ -79,7 +79,7 @@ void SendState(int event) {
       break;
     case LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
       StartTimer(EV_TWRN_TIMER, AleTiming_GetTwrnPeriod());
-      g_link.linkState = LS_NET_LINKED_WAIT_RESPONSE;
+      Session().linkState = LS_NET_LINKED_WAIT_RESPONSE;
       break;
     default: break;
   }
@@ -88,7 +88,7 @@ void SendState(int event) {
 // States 18 and 25: the station answers in its slot. A TWAN expiry ends the
 // wait, but a response already keyed is sent to its end first.
 void SlotResponse(int event) {
-  const bool linked = g_link.linkState == LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
+  const bool linked = Session().linkState == LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
   switch (event) {
     case EV_SWT_TIMER:
       g_link.netKeyed = 1;
@@ -108,7 +108,7 @@ void SlotResponse(int event) {
         else
           LinkSm_Reset();
       } else {
-        g_link.linkState = linked ? LS_NET_LINKED_WAIT_ACKNOWLEDGEMENT : LS_NET_WAIT_ACKNOWLEDGEMENT;
+        Session().linkState = linked ? LS_NET_LINKED_WAIT_ACKNOWLEDGEMENT : LS_NET_WAIT_ACKNOWLEDGEMENT;
       }
       break;
     case EV_TWAN_TIMER:
@@ -184,7 +184,7 @@ void NetResponsesOver() {
     LinkSm_Reset();
   } else if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
     StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
-    g_link.linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
+    Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
   } else {
     // Message delivery learns of a failed net or group call as of any other.
     LinkSm_CallFailed();
@@ -283,7 +283,7 @@ void NetLinkedWaitResponse(int event) {
 }  // namespace
 
 void LinkSm_NetStates(int event) {
-  switch (g_link.linkState) {
+  switch (Session().linkState) {
     case LS_NET_WAIT_COMPLETION_OF_RESPONSE:
     case LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE: SlotResponse(event); break;
     case LS_NET_WAIT_ACKNOWLEDGEMENT: NetWaitAck(event); break;

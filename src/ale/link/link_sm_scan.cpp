@@ -2,7 +2,7 @@
 // sounding and report states.
 #include <cstring>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
@@ -10,7 +10,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/link/monitor.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 #include "audio/signal_quality.h"
@@ -40,7 +40,7 @@ void ListenOrReset(int event) {
 void StopScanning() {
   Db_ClearScanningActive();
   g_link.scanMode = 1;
-  g_link.linkState = LS_SCANNING_STOPPED;
+  Session().linkState = LS_SCANNING_STOPPED;
 }
 
 void StartScanFromPause() {
@@ -72,13 +72,13 @@ void NullState(int event) {
       Db_ClearScanningActive();
       g_link.scanMode = 1;
       g_link.returnState = LS_SCANNING_STOPPED;
-      g_link.linkState = LS_SCANNING_STOPPED;
+      Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
       g_link.returnState = LS_SCANNING;
       Db_SetScanningActive();
       LinkSm_Reset();
-      g_link.linkState = g_link.returnState;
+      Session().linkState = g_link.returnState;
       break;
     default: break;
   }
@@ -89,7 +89,7 @@ void AmbushCall() {
   g_link.pendingCall = CALL_AMBUSH;
   LinkedTable_Clear();
   VoiceDet_Reset();
-  g_link.returnState = g_link.linkState;
+  g_link.returnState = Session().linkState;
   LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_CALL);
 }
 
@@ -101,7 +101,7 @@ void ScanningStopped(int event) {
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Radio_TuneAntenna();
       Ale_ResetSlotWidths();
-      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       break;
     case EV_INITIATE_FRAME:
     case EV_INITIATE_DATA_FRAME:
@@ -122,7 +122,7 @@ void ScanningStopped(int event) {
       Db_SetScanningActive();
       g_link.returnState = LS_SCANNING;
       LinkSm_Reset();
-      g_link.linkState = LS_SCANNING;
+      Session().linkState = LS_SCANNING;
       break;
     default: break;
   }
@@ -133,7 +133,7 @@ void PauseOnActivity(unsigned ms) {
   g_link.returnState = LS_SCANNING;
   Timer_StopScanCountdown();
   Timer_Start(EV_DWELL_TIMER, ms);
-  g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
+  Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
 }
 
 void StartSoundingListen(int listenState) {
@@ -143,7 +143,7 @@ void StartSoundingListen(int listenState) {
   Radio_TuneAntenna();
   Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
   g_link.returnState = LS_SCANNING;
-  g_link.linkState = listenState;
+  Session().linkState = listenState;
 }
 
 void Scanning(int event) {
@@ -165,7 +165,7 @@ void Scanning(int event) {
         PauseOnActivity(1000);
       } else {
         Timer_Start(EV_DWELL_TIMER, 2000);
-        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+        Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       }
       break;
     }
@@ -177,7 +177,7 @@ void Scanning(int event) {
       Timer_StopScanCountdown();
       Timer_Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
-      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       break;
     case EV_RX_FRAME_END:
     case EV_AQC_FRAME_END:
@@ -206,12 +206,12 @@ void Scanning(int event) {
       Db_ClearScanningActive();
       g_link.scanMode = 1;
       g_link.returnState = LS_SCANNING_STOPPED;
-      g_link.linkState = LS_SCANNING_STOPPED;
+      Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
       Db_SetScanningActive();
       LinkSm_Reset();
-      g_link.returnState = g_link.linkState;
+      g_link.returnState = Session().linkState;
       break;
     default: break;
   }
@@ -231,7 +231,7 @@ void PauseScan(int event) {
       } else {
         Radio_TuneAntenna();
         Timer_Start(EV_DWELL_TIMER, ListenMs());
-        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+        Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       }
       break;
     }
@@ -240,7 +240,7 @@ void PauseScan(int event) {
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Timer_Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
-      g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
+      Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       break;
     case EV_RX_THIS_WAS:
     case EV_RX_FRAME_END:
@@ -262,11 +262,11 @@ void PauseScan(int event) {
     case EV_INITIATE_POLL: LinkSm_BeginCall(CALL_POLL); break;
     case EV_INITIATE_THIS_WAS_SOUND:
       Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
-      g_link.linkState = LS_LISTEN_BEFORE_THIS_WAS_SOUND;
+      Session().linkState = LS_LISTEN_BEFORE_THIS_WAS_SOUND;
       break;
     case EV_INITIATE_THIS_IS_SOUND:
       Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
-      g_link.linkState = LS_LISTEN_BEFORE_THIS_IS_SOUND;
+      Session().linkState = LS_LISTEN_BEFORE_THIS_IS_SOUND;
       break;
     case EV_STOP_SCAN:
     case EV_TOGGLE_SCANNING: StopScanning(); break;
@@ -281,7 +281,7 @@ void NetResponseWait(bool beginTwan) {
   Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(twan));
   g_link.twanExpired = 0;
   g_link.netKeyed = 0;
-  g_link.linkState = LS_NET_WAIT_COMPLETION_OF_RESPONSE;
+  Session().linkState = LS_NET_WAIT_COMPLETION_OF_RESPONSE;
 }
 
 void LinkAllcall(const char *caller) {
@@ -335,7 +335,7 @@ void AfterWordSync(int event) {
         Radio_TuneAntenna();
         Ambush_StartCall(Ale_GetCallerName());
         Timer_Stop(EV_DWELL_TIMER);
-        g_link.linkState = LS_SCANNING;
+        Session().linkState = LS_SCANNING;
       } else {
         ListenOrReset(event);
       }
@@ -418,7 +418,7 @@ void ListenBeforeSounding(int event, int sendState) {
 }
 
 void Sounding(int event) {
-  const int s = g_link.linkState;
+  const int s = Session().linkState;
   switch (event) {
     case EV_KEYDOWN_TIMER:
       LinkSm_PlayVoiceId();
@@ -434,7 +434,7 @@ void Sounding(int event) {
       if (s == LS_THIS_IS_SOUND_IN_PROGRESS) {
         Timer_Start(EV_DWELL_TIMER, 5000);
         Db_RestartSoundingCountdown();
-        g_link.linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
+        Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
       } else {
         Db_RestartSoundingCountdown();
         LinkSm_Reset();
@@ -447,7 +447,7 @@ void Sounding(int event) {
 }  // namespace
 
 void LinkSm_ScanStates(int event) {
-  switch (g_link.linkState) {
+  switch (Session().linkState) {
     case LS_NULL_STATE: NullState(event); break;
     case LS_SCANNING_STOPPED: ScanningStopped(event); break;
     case LS_SCANNING: Scanning(event); break;

@@ -2,7 +2,7 @@
 // machine waits after a word sync, with the link lock held.
 #include "ale/link/monitor.h"
 
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 #include "ale/link/link_sm.h"
 #include "audio/recorder.h"
 #include "audio/vad.h"

@@ -3,7 +3,6 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "ale/aqc/aqc_rx.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"

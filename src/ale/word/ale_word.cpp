@@ -4,8 +4,8 @@
 #include <cstring>
 #include <mutex>
 
-#include "ale/frame/ale_trace.h"
-#include "ale/link/link_sm.h"
+#include "ale/word/ale_trace.h"
+#include "ale/session/session.h"
 #include "ale/lp/lp.h"
 #include "ale/word/golay.h"
 #include "ale/word/word_decoder.h"

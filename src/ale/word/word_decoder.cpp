@@ -6,9 +6,7 @@
 #include <mutex>
 #include <utility>
 
-#include "ale/aqc/aqc_rx.h"
-#include "ale/frame/ale_trace.h"
-#include "ale/frame/rx_call.h"
+#include "ale/word/ale_trace.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"

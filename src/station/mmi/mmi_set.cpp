@@ -3,11 +3,11 @@
 // resources another program may need.
 #include <cstring>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
 #include "core/db/db.h"

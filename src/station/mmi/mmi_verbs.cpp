@@ -5,11 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "core/ale_chars.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"

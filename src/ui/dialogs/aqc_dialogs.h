@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/fw/dialog.h"
 

@@ -3,7 +3,7 @@
 #ifdef KESTREL_HAVE_QT
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ui/dialogs/dialog_engine.h"
 #include "ui/dialogs/dialog_support.h"
 

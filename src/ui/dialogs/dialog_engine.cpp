@@ -1,6 +1,6 @@
 #include "ui/dialogs/dialog_engine.h"
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/lqa_rank.h"
 #include "core/ale_chars.h"

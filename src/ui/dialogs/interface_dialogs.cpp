@@ -8,7 +8,7 @@
 #include <cstring>
 #include <thread>
 
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
 #include "core/db/db.h"

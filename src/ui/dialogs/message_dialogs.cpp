@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "datalink/payload.h"
 #include "ui/dialogs/dialog_engine.h"
 #include "ui/dialogs/dialog_support.h"

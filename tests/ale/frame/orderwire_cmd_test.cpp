@@ -11,7 +11,7 @@
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_message.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
 #include "core/db/db.h"
 #include "core/display/display.h"

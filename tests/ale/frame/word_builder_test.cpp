@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/gps.h"

@@ -13,7 +13,7 @@
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/monitor.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"

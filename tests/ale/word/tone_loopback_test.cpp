@@ -7,7 +7,7 @@
 #include <tuple>
 #include <vector>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"

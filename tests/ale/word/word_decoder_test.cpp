@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/db/db.h"

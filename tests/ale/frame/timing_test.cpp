@@ -1,5 +1,5 @@
 #include "ale/link/link_sm.h"
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "core/events.h"
 
 namespace {

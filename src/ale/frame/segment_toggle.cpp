@@ -1,4 +1,4 @@
-#include "ale/msg/segment_toggle.h"
+#include "ale/frame/segment_toggle.h"
 
 bool Segment_FollowToggles(int *e1, int *e2, int kd1, int kd2, void (*onNewPayload)()) {
   if (*e1 == 2) {

@@ -1,10 +1,10 @@
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 
 #include <cstdio>
 
-#include "ale/aqc/aqc_word.h"
+#include "ale/word/aqc_word.h"
 #include "ale/frame/orderwire_cmd.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
-#include "ale/aqc/aqc_rx.h"
-#include "ale/aqc/aqc_text.h"
-#include "ale/aqc/aqc_word.h"
+#include "ale/frame/aqc_call_req.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/word/aqc_text.h"
+#include "ale/word/aqc_word.h"
 #include "ale/frame/word_builder.h"
 #include "ale/word/ale_word.h"
 #include "core/crc16.h"

@@ -2,7 +2,7 @@
 // drop a partial payload, and a payload longer than the collection.
 #include <gtest/gtest.h>
 
-#include "data_msg_fixture.h"
+#include "../msg/data_msg_fixture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ale/msg/segment_toggle.h"
+#include "ale/frame/segment_toggle.h"
 
 #include <gtest/gtest.h>
 

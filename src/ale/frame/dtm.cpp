@@ -1,18 +1,18 @@
-#include "ale/msg/dtm.h"
+#include "ale/frame/dtm.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_message.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/frame/word_builder.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/lp/lp.h"
 #include "ale/msg/data_msg.h"
-#include "ale/msg/segment_toggle.h"
+#include "ale/frame/segment_toggle.h"
 #include "ale/word/ale_word.h"
 #include "core/crc16.h"
 #include "core/display/display.h"

@@ -1,15 +1,14 @@
-#include "ale/link/timing.h"
+#include "ale/frame/timing.h"
 
 #include <climits>
 #include <cstring>
 #include <random>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
-#include "ale/link/calls.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 

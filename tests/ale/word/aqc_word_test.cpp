@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ale/aqc/aqc_word.h"
+#include "ale/word/aqc_word.h"
 #include "ale/word/ale_word.h"
 
 namespace {

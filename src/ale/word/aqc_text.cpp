@@ -1,4 +1,4 @@
-#include "ale/aqc/aqc_text.h"
+#include "ale/word/aqc_text.h"
 
 #include <cstdio>
 #include <cstring>

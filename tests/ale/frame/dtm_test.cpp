@@ -1,11 +1,11 @@
 // Data text messages: the words of each form worked out by hand, the ARQ
 // words, and reception with acknowledgement, merging of damaged copies and
 // suppression of repeated segments.
-#include "ale/msg/dtm.h"
+#include "ale/frame/dtm.h"
 
 #include <gtest/gtest.h>
 
-#include "data_msg_fixture.h"
+#include "../msg/data_msg_fixture.h"
 
 namespace {
 

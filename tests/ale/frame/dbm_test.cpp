@@ -1,4 +1,4 @@
-#include "ale/msg/dbm.h"
+#include "ale/frame/dbm.h"
 
 #include <gtest/gtest.h>
 

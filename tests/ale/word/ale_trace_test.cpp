@@ -1,4 +1,4 @@
-#include "ale/frame/ale_trace.h"
+#include "ale/word/ale_trace.h"
 
 #include <gtest/gtest.h>
 

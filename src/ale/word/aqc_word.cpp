@@ -1,8 +1,8 @@
-#include "ale/aqc/aqc_word.h"
+#include "ale/word/aqc_word.h"
 
 #include <cstring>
 
-#include "ale/aqc/aqc_call_req.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/word/ale_word.h"
 #include "audio/signal_quality.h"
 #include "core/ale_chars.h"
