@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_word.h"
+#include "ale/word/aqc_word.h"
 #include "ale/frame/word_builder.h"
 #include "ale/lp/lp_time.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "core/db/db.h"
 #include "core/display/display.h"

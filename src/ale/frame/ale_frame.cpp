@@ -174,7 +174,7 @@ void AqcLinked(bool terminate) {
   if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
   if (terminate) CallReq_SetTransactionCode(AQC_TC_DIRECTED_TERMINATE);
   CallReq_SetCommandCount(Queue_Count(Q(Q_CALL)) + Queue_Count(Q(Q_LINKED)));
-  AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+  AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
   std::vector<uint32_t> words;
   BuildSections(Q_CALL, words);
   BuildSections(Q_LINKED, words);
@@ -217,7 +217,7 @@ void SendResponseFrame(bool tune) {
       CallReq_SetAckRequestFlag(0);
       if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
       CallReq_SetCommandCount(Queue_Count(Q(Q_RESPONSE)));
-      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
       SendSections(Q_RESPONSE);
       if (CallReq_GetTransactionCode() == AQC_TC_CONTROL_MESSAGE) AleTx_SendCrcWord();
     }
@@ -242,7 +242,7 @@ void SendAckFrame(bool linked) {
   CallReq_SetInlinkFlag(1);
   if (AqcFrame()) {
     if (linked)
-      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from);
+      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
     else if (Ale_GetOperatorCallType() == CALL_INDIVIDUAL)
       AqcTx_SendAckList(nullptr, 0, g_from);
     else

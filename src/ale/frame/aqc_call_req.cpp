@@ -5,7 +5,7 @@
 
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
@@ -13,6 +13,7 @@
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
+#include "radio/radio.h"
 
 namespace {
 
@@ -198,3 +199,19 @@ void CallReq_ResetForTest() {
     g_commandCount = 0;
     g_startTimer = nullptr;
 }
+
+void Ale_SaveChannelForAqcMove() {
+  Ale_Session().aqcSavedChannel = Db_GetCurrentChannel();
+  Ale_Session().aqcChannelMoveStep = 1;
+}
+void Ale_MoveToAqcChannel() {
+  if (Ale_Session().aqcChannelMoveStep != 1) return;
+  Radio_TuneChannel(Db_GetChannel(0));
+  Ale_Session().aqcChannelMoveStep = 2;
+}
+void Ale_ReturnFromAqcChannel() {
+  AleSession &s = Ale_Session();
+  if (s.aqcChannelMoveStep == 2) Radio_TuneChannel(Db_GetChannel(s.aqcSavedChannel));
+  Ale_Session().aqcChannelMoveStep = 0;
+}
+void Ale_CancelAqcChannelMove() { Ale_Session().aqcChannelMoveStep = 0; }

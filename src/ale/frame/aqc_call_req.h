@@ -66,6 +66,14 @@ int CallReq_SendSlotAssignment(const AqcSlotCommand &cmd);
 void CallReq_BuildChannelWords(const AqcChannelCommand &cmd, std::uint32_t words[3]);
 std::uint32_t CallReq_BuildSlotWord(const AqcSlotCommand &cmd);
 
+// A channel command that moves the link: the channel now is kept, the link
+// state machine moves when the command has gone out, and the receiver
+// returns (the move refused or the link over) or cancels it.
+void Ale_SaveChannelForAqcMove();
+void Ale_MoveToAqcChannel();
+void Ale_ReturnFromAqcChannel();
+void Ale_CancelAqcChannelMove();
+
 void CallReq_ResetForTest();
 
 // A test may watch the timers the requests start; null uses the soft timers.

@@ -10,7 +10,7 @@
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "ale/frame/dbm.h"
 #include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
@@ -472,58 +472,6 @@ int AqcRx_GetRowLength(int row) { return (row >= 0 && row < AqcRx_GetRowCount())
 std::uint32_t AqcRx_GetRowWord(int row, int index) {
     if (index < 0 || index >= AqcRx_GetRowLength(row)) return 0;
     return g.row[row][index];
-}
-
-int Ale_ProcessHandshakeResult(const AqcEventRecord &r) {
-    if (!r.inlink) {
-        LinkedTable_RemoveAddress(r.caller);
-        Display_EventCleared(r.caller);
-        if (LinkedTable_Count() == 0) LinkSm_Reset();
-    }
-    if (r.transactionCode != AQC_TC_OPERATOR_ACK_NAK) {
-        AleRx_StoreReceivedAqcAmds();
-    } else if (r.messageExpected) {
-        const char *text = AleRx_GetLastAmd();
-        if (text && std::strcmp(text, "REQ") == 0 && r.ackThis) {
-            Display_EventSendOperatorAck(r.caller);
-            Timer_Start(EV_TWACK_TIMER, 15000);
-        } else if (text && std::strcmp(text, "ACK") == 0) {
-            Display_EventOperatorAck(r.caller);
-            Timer_Stop(EV_TWACK_RESP_TIMER);
-        } else if (text && std::strcmp(text, "NAK") == 0) {
-            Display_EventOperatorNak(r.caller);
-            Timer_Stop(EV_TWACK_RESP_TIMER);
-        }
-    }
-    if (r.transactionCode == AQC_TC_DIRECTED_TERMINATE) {
-        Display_EventCleared(r.caller);
-        LinkSm_Reset();
-    }
-    if (r.transactionCode == AQC_TC_NAK_LAST) Display_EventNak(r.caller);
-    if (r.transactionCode == AQC_TC_ACK_LAST) Display_EventAck(r.caller);
-    int result;
-    if (r.ackThis) {
-        if (r.transactionCode == AQC_TC_OPERATOR_ACK_NAK) {
-            result = 0;
-        } else {
-            CallReq_SetAckRequestFlag(0);
-            CallReq_SetCommandCount(0);
-            result = (r.isNet || r.addressNumber > 0) ? 2 : 1;
-            if (r.messageStatus == 1) {
-                Ale_CancelAqcChannelMove();
-                CallReq_SetTransactionCode(AQC_TC_ACK_LAST);
-            } else {
-                Ale_ReturnFromAqcChannel();
-                CallReq_SetTransactionCode(AQC_TC_NAK_LAST);
-            }
-        }
-    } else {
-        result = AleFrame_AnySectionQueued() ? 1 : 0;
-    }
-    AleFrame_SetToAddress(r.caller);
-    AleFrame_SetNoReplyExpected(1);
-    CallReq_SetInlinkFlag(1);
-    return result;
 }
 
 void Ale_ResetSlotWidths() {

@@ -42,8 +42,6 @@ int AqcRx_GetRowCount();
 int AqcRx_GetRowLength(int row);
 std::uint32_t AqcRx_GetRowWord(int row, int index);
 
-int Ale_ProcessHandshakeResult(const AqcEventRecord &rec);
-
 void Ale_ResetSlotWidths();
 void Ale_SetSlotWidth(int slot, int width);
 int Ale_GetSlotWidth(int slot);

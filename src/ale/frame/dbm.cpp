@@ -8,11 +8,11 @@
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_message.h"
-#include "ale/frame/rx_parser.h"
+#include "ale/word/word_modes.h"
 #include "ale/frame/word_builder.h"
 #include "ale/session/session.h"
 #include "ale/lp/lp.h"
-#include "ale/msg/data_msg.h"
+#include "ale/frame/data_message.h"
 #include "ale/frame/dtm.h"
 #include "ale/frame/segment_toggle.h"
 #include "ale/word/ale_word.h"
@@ -295,7 +295,7 @@ int Dbm_TakeHeader(uint32_t header) {
   int kd3 = (header >> 12) & 1, kd4 = (header >> 13) & 1;
   if (dc == 446 || dc == 447 || dc == 1022 || dc == 1023) return 0;
   if (dc == kDbmDcArq) {
-    DataMsg_AckDbm(int(header));
+    DataMessage_AckDbm(int(header));
     Ale_SetDataAckExchanged();
     return 1;
   }

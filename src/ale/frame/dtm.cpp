@@ -11,7 +11,7 @@
 #include "ale/frame/word_builder.h"
 #include "ale/session/session.h"
 #include "ale/lp/lp.h"
-#include "ale/msg/data_msg.h"
+#include "ale/frame/data_message.h"
 #include "ale/frame/segment_toggle.h"
 #include "ale/word/ale_word.h"
 #include "core/crc16.h"
@@ -315,7 +315,7 @@ void DtmRx_TakeHeader(uint32_t header, int vote, int golay, uint32_t crcStart) {
   const int kd3 = (header >> 12) & 1, kd4 = (header >> 13) & 1;
   g_rx.stored = 0;
   if (dc == kDtmDcArq) {
-    DataMsg_AckDtm(int(header));
+    DataMessage_AckDtm(int(header));
     Ale_SetDataAckExchanged();
     return;
   }

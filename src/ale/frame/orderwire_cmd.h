@@ -1,14 +1,13 @@
 // Orderwire CMD words: classification of each received CMD word (AMD text,
 // LQA, DTM, DBM, CRC, time exchange and the other orderwire commands), the
-// decoding state the receive parser follows, and the readable printout of
-// CMD word runs for the command trace.
+// decoding state the receive parser follows (the readable printout of CMD
+// word runs is the command trace's, ale/word/cmd_trace.h).
 #pragma once
 #include <cstdint>
 
 #include "ale/word/word_decoder.h"
 
 constexpr int kCmdRingSize = 16;   // 0..14 the ring, 15 the last LQA word
-constexpr int kCmdRunMax = 300;
 
 // Result: 0 not a CMD word, 9 text start, 12 DTM header, 8 otherwise.
 int CmdWord_Decode(const AleWordRecord &rec);
@@ -20,10 +19,5 @@ void CmdWord_OnTimeExchangeEnd();
 // The last LQA command word received (0 when none) and its consumption.
 int CmdWord_GetLastLqaWord();
 void CmdWord_ClearLastLqaWord();
-
-// Every word sent or received, for the command trace.
-void CmdWord_Collect(int word);
-void CmdWord_PrintMessage(const uint32_t *words, int count);
-const char *CmdWord_GetWaveformName(int code);
 
 void CmdWord_ResetForTest();

@@ -9,8 +9,7 @@
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/link/link_sm.h"
-#include "ale/link/monitor.h"
+#include "ale/session/session.h"
 #include "ale/frame/timing.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
@@ -61,6 +60,7 @@ struct AddressedList {
 AddressedList g_heard;
 char g_heardText[kRxAddressedListSize * (kAddr + 1) + 1];
 
+CallSink g_sink;
 void (*g_postHook)(int) = nullptr;
 int (*g_linkStateHook)() = nullptr;
 OtherAddressRecord *(*g_stationHook)() = nullptr;
@@ -68,12 +68,12 @@ void (*g_monitorHook)(int) = nullptr;
 
 void Post(int event) {
   if (g_postHook) g_postHook(event);
-  else LinkSm_PostEvent(event);
+  else if (g_sink.postLinkEvent) g_sink.postLinkEvent(event);
 }
 
 void PostMonitor(int event) {
   if (g_monitorHook) g_monitorHook(event);
-  else MonitorSm_OnEvent(event);
+  else if (g_sink.postMonitorEvent) g_sink.postMonitorEvent(event);
 }
 
 void Copy(char *dst, const char *src, size_t size) {
@@ -572,6 +572,8 @@ const char *AddressedList_Text() {
 }
 
 void AddressedList_Clear() { g_heard = AddressedList{}; }
+
+void AleRx_SetCallSink(const CallSink &sink) { g_sink = sink; }
 
 void AleRx_SetPostHooksForTest(void (*link)(int), void (*monitor)(int)) {
   g_postHook = link;

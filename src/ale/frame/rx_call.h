@@ -38,8 +38,16 @@ void AddressedList_Add(const char *address);
 const char *AddressedList_Text();
 void AddressedList_Clear();
 
+// Where the interpreter's conclusions go: the link state machine and the call
+// monitor above (the engine installs them).
+struct CallSink {
+  void (*postLinkEvent)(int event) = nullptr;
+  void (*postMonitorEvent)(int event) = nullptr;
+};
+void AleRx_SetCallSink(const CallSink &sink);
+
 // Tests: where posts to the link state machine and the monitor go (null
-// restores the real ones).
+// restores the installed sink).
 void AleRx_SetPostHooksForTest(void (*link)(int event), void (*monitor)(int event));
 // Tests: the link state and the station called, in place of the link state
 // machine's (null restores them).

@@ -1,21 +1,19 @@
 #include "ale/frame/rx_parser.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
 #include "ale/frame/aqc_rx.h"
-#include "ale/word/aqc_word.h"
 #include "ale/frame/addr_match.h"
 #include "ale/word/ale_trace.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
-#include "ale/session/session.h"
 #include "ale/lp/lp.h"
 #include "ale/frame/dbm.h"
 #include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
+#include "ale/word/word_modes.h"
 #include "core/ale_chars.h"
 #include "core/crc16.h"
 #include "core/db/db.h"
@@ -43,13 +41,6 @@ struct Parser {
   double statSinadSum = 0.0;
 };
 Parser g;
-// Modes of the word layer, read by it on the audio thread. The AQC-ALE mark is
-// also written there, by the acceptance test of a sync candidate.
-std::atomic<int> g_aqcWord{0};
-std::atomic<int> g_dbmReceive{0};
-// The reading of the word taken last (after the protection step), for the
-// word layer's AQC-ALE burst rule.
-std::atomic<uint32_t> g_lastReading{0};
 void (*g_observer)(int event, const char *text) = nullptr;
 
 // Every parser event goes to the interpreter; tests may watch them on the way.
@@ -208,8 +199,8 @@ void AleRx_OnWord(AleWordRecord word) {
   // The protection step, here in word order with the parser: a count of plain
   // words or text the parser has just found applies from the next word on.
   Lp_OnRxWordAt(&word.word, word.rxTime);
-  g_lastReading.store(word.word & 0xFFFFFF);
-  if (g_dbmReceive.load()) Dbm_ReceiveBlock(word.bits);
+  AleRx_SetLastReading(word.word & 0xFFFFFF);
+  if (AleRx_IsDbmReceive()) Dbm_ReceiveBlock(word.bits);
   else if (AleRx_IsAqcWord()) AqcRx_OnWord(word);
   else AleRx_OnWord2G(word);
 }
@@ -381,25 +372,19 @@ void AleRx_Reset() {
   StartText();
   g.badRun = 0;
   g.held = false;
-  g_dbmReceive.store(0);
+  AleRx_ClearDbmReceive();
   AddressedList_Clear();
   g.state = 0;
 }
 
 int AleRx_GetParserState() { return g.state; }
 
-void AleRx_SetAqcWord(int aqc) { g_aqcWord.store(aqc ? 1 : 0); }
-int AleRx_IsAqcWord() { return g_aqcWord.load(); }
 namespace {
 int g_decoderResetHeld = 0;  // worker thread only
 }  // namespace
 void AleRx_SetDecoderResetHeld(int held) { g_decoderResetHeld = held ? 1 : 0; }
 int AleRx_IsDecoderResetHeld() { return g_decoderResetHeld; }
 
-void AleRx_SetDbmReceive() { g_dbmReceive.store(1); }
-void AleRx_ClearDbmReceive() { g_dbmReceive.store(0); }
-int AleRx_IsDbmReceive() { return g_dbmReceive.load(); }
-uint32_t AleRx_LastReading(uint32_t asRead) { return Lp_IsEnabledForSearch() ? g_lastReading.load() : asRead; }
 
 void AleRx_SetCurrentWord(const AleWordRecord &rec) { g.current = rec; }
 const AleWordRecord &AleRx_GetCurrentWord() { return g.current; }
@@ -478,27 +463,9 @@ int AleRx_MeanSinadDb() {
 
 void AleRx_ResetForTest() {
   g = Parser{};
-  g_aqcWord.store(0);
-  g_dbmReceive.store(0);
+  WordModes_Reset();
 }
 
 void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text)) {
   g_observer = observer;
-}
-
-int AleUtil_IsAcceptableWord(uint32_t w) {
-  const int basic = AleUtil_IsBasicWord(w);
-  if (!LinkSm_IsInScanStates()) {
-    if (!Ale_IsAqcMode()) return basic;
-    return (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0;
-  }
-  if (basic) {
-    AleRx_SetAqcWord(0);
-    return 1;
-  }
-  if (Db_IsAqcEnabled() == 1 && (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0) {
-    AleRx_SetAqcWord(1);
-    return 1;
-  }
-  return 0;
 }

@@ -23,18 +23,6 @@ int AleRx_GetParserState();
 void AleRx_SetDecoderResetHeld(int held);
 int AleRx_IsDecoderResetHeld();
 
-// A word the receiver takes: outside the scanning states three basic
-// characters (a valid AQC-ALE word in AQC-ALE mode); while scanning also an
-// AQC-ALE word when AQC-ALE is enabled, which marks the frame as AQC-ALE.
-int AleUtil_IsAcceptableWord(uint32_t word);
-void AleRx_SetAqcWord(int aqc);
-int AleRx_IsAqcWord();
-void AleRx_SetDbmReceive();
-void AleRx_ClearDbmReceive();
-int AleRx_IsDbmReceive();
-// The reading of the word taken last while protection is on, else asRead.
-uint32_t AleRx_LastReading(uint32_t asRead);
-
 // Makes a word the parser's current word (the CMD decoder reads it).
 void AleRx_SetCurrentWord(const AleWordRecord &rec);
 const AleWordRecord &AleRx_GetCurrentWord();

@@ -6,7 +6,6 @@
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
-#include "core/crc16.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/gps.h"
@@ -15,7 +14,6 @@
 namespace {
 
 int g_kindSequencer = TXKIND_PLAIN;
-uint32_t g_crc = 0xFFFF;
 
 bool AddressValid(const char *a) { return a && AleUtil_AddressValid(a); }
 
@@ -286,7 +284,7 @@ int AleTx_BuildAmdWords(const char *text, uint32_t *out) {
 
 int AleTx_BuildCrcWord(uint32_t *out) {
   if (!out) return 0;
-  uint32_t word = kCrcWordBase | (~g_crc & 0xFFFF);
+  uint32_t word = kCrcWordBase | (~AleTx_GetCrc() & 0xFFFF);
   out[0] = AleTx_WithKind(word, TXKIND_MESSAGE);
   AleTx_CrcInit();
   return 1;
@@ -306,10 +304,6 @@ int AleTx_SendCrcWord() {
   AleTx_BuildCrcWord(&w);
   return AleTx_SendWord(w);
 }
-
-void AleTx_CrcInit() { Crc16_Init(&g_crc); }
-void AleTx_CrcUpdate(uint32_t word) { Crc16_Word24(word & 0xFFFFFF, &g_crc); }
-uint32_t AleTx_GetCrc() { return g_crc & 0xFFFF; }
 
 int AleTx_ValidateFrame(int toCount, const char *const *to, const char *from, const char *amd) {
   if (toCount < 0 || toCount > kMaxToAddresses || (toCount > 0 && !to)) {
@@ -358,5 +352,5 @@ int AleTx_SendLinkedReport(const char *toAddress, const char *ownAddress) {
 
 void AleTx_BuilderResetForTest() {
   g_kindSequencer = TXKIND_PLAIN;
-  Crc16_Init(&g_crc);
+  AleTx_CrcInit();
 }

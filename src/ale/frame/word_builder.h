@@ -42,11 +42,6 @@ int AleTx_BuildCrcWord(uint32_t *out);
 int AleTx_CopySectionWords(const uint32_t *words, int count, uint32_t *out);
 int AleTx_SendCrcWord();
 
-// Running CRC of the message section.
-void AleTx_CrcInit();
-void AleTx_CrcUpdate(uint32_t word);
-uint32_t AleTx_GetCrc();
-
 // Checks the inputs of a frame before anything of it is queued: every
 // address valid, at most 15 TO addresses, AMD text at most 90 characters.
 // 0 when fine; otherwise -1 with an error line.

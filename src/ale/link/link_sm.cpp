@@ -7,11 +7,12 @@
 #include <random>
 #include <string>
 
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/word/ale_trace.h"
-#include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
+#include "ale/link/aqc_handshake.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/link/monitor.h"
@@ -387,21 +388,6 @@ void Ale_AfterMessageSent(const char *address) {
     Ale_ClearLink(list, 1, "");
   }
 }
-void Ale_SaveChannelForAqcMove() {
-  g_link.aqcSavedChannel = Db_GetCurrentChannel();
-  g_link.aqcChannelMoveStep = 1;
-}
-void Ale_MoveToAqcChannel() {
-  if (g_link.aqcChannelMoveStep != 1) return;
-  Radio_TuneChannel(Db_GetChannel(0));
-  g_link.aqcChannelMoveStep = 2;
-}
-void Ale_ReturnFromAqcChannel() {
-  if (g_link.aqcChannelMoveStep == 2) Radio_TuneChannel(Db_GetChannel(g_link.aqcSavedChannel));
-  g_link.aqcChannelMoveStep = 0;
-}
-void Ale_CancelAqcChannelMove() { g_link.aqcChannelMoveStep = 0; }
-
 void Ale_AttachMotd() {
   const char *text = Db_GetMotdText();
   if (Db_IsMotdEnabled() == 1 && text && *text) Ale_AttachMessage(text, AleFrame_QueueResponseSection);

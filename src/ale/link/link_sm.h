@@ -70,10 +70,6 @@ const char *CalledList_Get(int slot);
 
 void Ale_SetClearAfterMessage(int on);
 void Ale_AfterMessageSent(const char *address);
-void Ale_SaveChannelForAqcMove();
-void Ale_MoveToAqcChannel();
-void Ale_ReturnFromAqcChannel();
-void Ale_CancelAqcChannelMove();
 void Ale_AttachMotd();
 void Ale_SetSoundChannel(int channel);
 int Ale_GetSoundChannel();

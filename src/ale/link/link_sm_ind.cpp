@@ -5,6 +5,7 @@
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/ambush.h"
+#include "ale/link/aqc_handshake.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"

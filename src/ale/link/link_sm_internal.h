@@ -11,8 +11,6 @@ struct LinkSmData {
   int soundChannel = 0;
   int twanSyncSeen = 0;
   int clearAfterMessage = 0;
-  int aqcSavedChannel = 0;
-  int aqcChannelMoveStep = 0;
   int twrExtensions = 0;          // TWR extensions used in IND WAIT ACKNOWLEDGEMENT
   int twanExtensions = 0;         // TWAN extensions used in NET WAIT ACKNOWLEDGEMENT
   int twrnExtensions = 0;         // TWRN extensions used in NET WAIT RESPONSE

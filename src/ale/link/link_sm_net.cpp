@@ -3,13 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
-#include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/frame/timing.h"
-#include "ale/word/ale_word.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
 #include "core/db/db.h"

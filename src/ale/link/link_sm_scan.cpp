@@ -6,6 +6,7 @@
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
+#include "ale/word/word_modes.h"
 #include "ale/link/ambush.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
-#include "ale/frame/rx_parser.h"
+#include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
@@ -58,6 +58,8 @@ namespace {
 constexpr std::uint32_t kLpRejectWord = 0x100000;
 
 LpHooks g_hooks;
+// The frame parser's end of frame, installed by the engine.
+void (*g_frameEnd)() = nullptr;
 LpSchedule g_txSchedule;  // one schedule per side: no lock between threads
 LpSchedule g_rxSchedule;
 LpTimeState g_tx;
@@ -106,7 +108,7 @@ int TextWord(std::uint32_t w) {
 void EndFrame() {
     g_rxState = LP_RX_SEARCH;
     if (g_hooks.endFrame) g_hooks.endFrame();
-    else AleRx_ParseWord(9);
+    else if (g_frameEnd) g_frameEnd();
 }
 
 int Preamble(std::uint32_t w) { return static_cast<int>((w >> 21) & 7); }
@@ -632,6 +634,8 @@ int Lp_GetLevel() {
 
 int Lp_GetRxState() { return g_rxState; }
 int Lp_GetRxCurrent() { return g_rxCurrent; }
+
+void Lp_SetFrameEnd(void (*endFrame)()) { g_frameEnd = endFrame; }
 
 void Lp_SetHooksForTest(const LpHooks *hooks) { g_hooks = hooks ? *hooks : LpHooks{}; }
 

@@ -100,4 +100,7 @@ struct LpHooks {
     void (*endFrame)() = nullptr;
 };
 void Lp_SetHooksForTest(const LpHooks *hooks);
+// A word no candidate reads ends the frame: the parser above installs its end
+// of frame here (the engine does, at start).
+void Lp_SetFrameEnd(void (*endFrame)());
 void Lp_ResetForTest();

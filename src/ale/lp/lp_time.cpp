@@ -1,6 +1,5 @@
 #include "ale/lp/lp_time.h"
 
-#include "ale/frame/word_builder.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"

@@ -6,7 +6,7 @@
 
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
-#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
 #include "core/db/db.h"
 #include "core/db/db_image.h"
 #include "core/display/display.h"
@@ -17,6 +17,10 @@
 #include "datalink/payload.h"
 
 namespace {
+
+// What follows the last segment of a payload sent (the link's clear after a
+// message), installed by the engine.
+void (*g_sentHook)(const char *address) = nullptr;
 
 enum { Q_DTM_TEXT, Q_DTM_BINARY, Q_DBM_TEXT, Q_DBM_BINARY, Q_COUNT };
 
@@ -112,7 +116,7 @@ void Release(Kind *k, bool sent) {
   k->Set(nullptr);
   k->attempts = 0;
   if (!m) return;
-  if (sent && !m->moreFollows) Ale_AfterMessageSent(m->address);
+  if (sent && !m->moreFollows && g_sentHook) g_sentHook(m->address);
   FreeSegment(m);
 }
 
@@ -212,6 +216,8 @@ int DataMsg_DbmBinaryLength(int n, int seconds) {
   }
   return kDbmBinaryBasic;
 }
+
+void DataMsg_SetSentHook(void (*sent)(const char *address)) { g_sentHook = sent; }
 
 void DataMsg_InitQueues() {
   for (int i = 0; i < Q_COUNT; ++i) {

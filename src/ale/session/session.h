@@ -60,6 +60,10 @@ struct AleSession {
   int dataAckExchanged = 0;
   int dataFrameSent = 0;
   int aqcTextMode = 0;
+  // An AQC-ALE call that moves the link to another channel: where it was, and
+  // the step of the move (0 none, 1 saved, 2 moved).
+  int aqcSavedChannel = 0;
+  int aqcChannelMoveStep = 0;
   OtherAddressRecord *stationRecord = nullptr;
   OwnAddressRecord *calledOwn = nullptr;
   char callerName[kLinkNameSize] = {};

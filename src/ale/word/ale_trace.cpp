@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "ale/word/aqc_word.h"
-#include "ale/frame/orderwire_cmd.h"
+#include "ale/word/cmd_trace.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"

@@ -6,9 +6,9 @@
 
 #include "ale/word/ale_trace.h"
 #include "ale/session/session.h"
-#include "ale/lp/lp.h"
 #include "ale/word/golay.h"
 #include "ale/word/word_decoder.h"
+#include "core/crc16.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 
@@ -32,6 +32,11 @@ std::atomic<int> g_txPos{kAleBlockSymbols};
 std::atomic<int> g_txState{ALE_TX_IDLE};
 
 void (*g_wordTap)(uint32_t) = nullptr;
+// The transmit step of linking protection, installed by the engine.
+void (*g_protect)(uint32_t *value) = nullptr;
+
+// Running CRC of the message section being sent.
+uint32_t g_crc = 0xFFFF;
 
 int PushBlock(const uint8_t symbols[kAleBlockSymbols]) {
   std::lock_guard<std::mutex> g(g_tx.lock);
@@ -109,7 +114,7 @@ int AleTx_FreeBlocks() {
 }
 
 int AleTx_EncodeWord(uint32_t value) {
-  Lp_ProtectTxWord(&value);
+  if (g_protect) g_protect(&value);
   uint8_t symbols[kAleBlockSymbols];
   AleWord_EncodeSymbols(value & 0xFFFFFF, symbols);
   return PushOrReport(symbols);
@@ -160,7 +165,7 @@ int AleTx_SendBitBlock(const uint8_t bits[kAleWordBits]) {
   if (!AleTx_CheckRoom(1)) return -1;
   // Advances the protection word counter by one for the block.
   uint32_t v = AleTx_WithKind(0, TXKIND_NEXT);
-  Lp_ProtectTxWord(&v);
+  if (g_protect) g_protect(&v);
   return AleTx_QueueBitBlock(bits);
 }
 
@@ -223,3 +228,9 @@ void AleModem_ResetForTest() {
 }
 
 void AleTx_SetWordTapForTest(void (*tap)(uint32_t value)) { g_wordTap = tap; }
+
+void AleTx_CrcInit() { Crc16_Init(&g_crc); }
+void AleTx_CrcUpdate(uint32_t word) { Crc16_Word24(word & 0xFFFFFF, &g_crc); }
+uint32_t AleTx_GetCrc() { return g_crc & 0xFFFF; }
+
+void AleTx_SetProtection(void (*protect)(uint32_t *value)) { g_protect = protect; }

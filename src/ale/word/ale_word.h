@@ -79,6 +79,15 @@ int AleTx_SendBurstBlock();                // one block of SYMBOL_PSK_BURST
 int AleTx_SendBitBlock(const uint8_t bits[kAleWordBits]);
 int AleTx_QueueBitBlock(const uint8_t bits[kAleWordBits]);
 
+// Running CRC of the message section being sent.
+void AleTx_CrcInit();
+void AleTx_CrcUpdate(uint32_t word);
+uint32_t AleTx_GetCrc();
+
+// Linking protection's transmit step, which every word goes through before it
+// is coded (the layer above installs it; none: words go out as they are).
+void AleTx_SetProtection(void (*protect)(uint32_t *value));
+
 // Room check for a whole frame: 1 when `blocks` more blocks fit; otherwise
 // prints an error line and returns 0, so that a frame is never cut short.
 int AleTx_CheckRoom(int blocks);

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "ale/frame/word_builder.h"
 #include "ale/word/ale_word.h"
 
 namespace {

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "ale/frame/aqc_call_req.h"
 #include "ale/word/ale_word.h"
 #include "audio/signal_quality.h"
 #include "core/ale_chars.h"
@@ -224,8 +223,8 @@ void AqcTx_SendAckList(const char *const *targets, int count, const char *own) {
     AleTx_SendWords(w, AqcTx_BuildAckList(targets, count, own, ChannelLqa(), w, kMaxFrameWords));
 }
 
-void AqcTx_SendLinkedAddresses(const char *const *targets, int count, const char *own) {
+void AqcTx_SendLinkedAddresses(const char *const *targets, int count, const char *own, int thruDe1,
+                               int thruDe2) {
     std::uint32_t w[kMaxFrameWords];
-    AleTx_SendWords(w, AqcTx_BuildLinkedAddresses(targets, count, own, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe(),
-                                                  w, kMaxFrameWords));
+    AleTx_SendWords(w, AqcTx_BuildLinkedAddresses(targets, count, own, thruDe1, thruDe2, w, kMaxFrameWords));
 }

@@ -41,4 +41,6 @@ void AqcTx_SendScanningCall(const char *target, const char *own, int channelCoun
 void AqcTx_SendCall(const char *target, const char *own);
 void AqcTx_SendThisIs(const char *own);
 void AqcTx_SendAckList(const char *const *targets, int count, const char *own);
-void AqcTx_SendLinkedAddresses(const char *const *targets, int count, const char *own);
+// thruDe1 and thruDe2: the DEs of the THRU pair (the call request's).
+void AqcTx_SendLinkedAddresses(const char *const *targets, int count, const char *own, int thruDe1,
+                               int thruDe2);

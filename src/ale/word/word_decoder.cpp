@@ -7,8 +7,7 @@
 #include <utility>
 
 #include "ale/word/ale_trace.h"
-#include "ale/frame/rx_parser.h"
-#include "ale/lp/lp.h"
+#include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/golay.h"
 #include "ale/word/soft_word.h"
@@ -36,12 +35,31 @@ void StationToneLevelsAgo(int samplesAgo, float (*levels)[8]) {
   std::memcpy(levels, t.level, sizeof t.level);
 }
 
+// The protection layer above, as the engine installed it.
+WordProtection g_protection;
+
+void ProtectionRxTime(TodRecord *out) {
+  if (g_protection.rxTime) g_protection.rxTime(out);
+  else Tod_Now(out);
+}
+void ProtectionSearchReading(uint32_t *word, const TodRecord &at) {
+  if (g_protection.searchReading) g_protection.searchReading(word, at);
+}
+// The reading of the word taken last while protection is on, else the word as read.
+uint32_t LastReading(uint32_t asRead) {
+  const bool on = g_protection.isEnabledForSearch && g_protection.isEnabledForSearch();
+  return on ? AleRx_GetLastReading() : asRead;
+}
+void ProtectionResetRx() {
+  if (g_protection.resetRx) g_protection.resetRx();
+}
+
 const AleRxPort kDefaultPort = {
     FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
     FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
     AleUtil_IsAcceptableWord,  QueueCallEvent,        AleRx_IsAqcWord,
-    AleRx_IsDbmReceive,        Lp_RxTimeNow,          Lp_SearchReading,
-    AleRx_LastReading,         StationToneLevels,     StationToneLevelsAgo,
+    AleRx_IsDbmReceive,        ProtectionRxTime,      ProtectionSearchReading,
+    LastReading,               StationToneLevels,     StationToneLevelsAgo,
 };
 
 const AleRxPort *g_port = &kDefaultPort;
@@ -268,6 +286,8 @@ int SoftDecode(WordDecoder *d) {
 }
 
 }  // namespace
+
+void AleModem_SetProtection(const WordProtection &protection) { g_protection = protection; }
 
 void AleModem_SetRxPort(const AleRxPort *port) { g_port = port ? port : &kDefaultPort; }
 const AleRxPort *AleModem_DefaultRxPort() { return &kDefaultPort; }
@@ -646,7 +666,7 @@ bool AleModem_AnySyncSeen() { return g_syncSeen.exchange(0) != 0; }
 void AleModem_ResetDecoders() {
   g_dropAcquisition.store(true);
   g_port->clearWordSync();
-  Lp_ResetRx();
+  ProtectionResetRx();
 }
 
 void AleModem_ResetDecodersAfterFrame() {
@@ -659,7 +679,7 @@ void AleModem_ResetDecodersAfterFrame() {
       g_port->clearWordSync();
     }
   }
-  Lp_ResetRx();
+  ProtectionResetRx();
 }
 
 void AleModem_TakeFrame(unsigned frame) { g_frameTaken.store(frame); }

@@ -81,6 +81,19 @@ struct AleRxPort {
   void (*getToneLevelsAgo)(int samplesAgo, float (*levels)[8]);
 };
 constexpr int kAleToneHistory = 4096;
+// What the decoders ask of the protection layer above them; the engine
+// installs it. A null member: no protection (the word as read, the time of
+// day, nothing to reset).
+struct WordProtection {
+  void (*rxTime)(TodRecord *out) = nullptr;
+  // The reading a fresh search gives the word read at `at`.
+  void (*searchReading)(uint32_t *word, const TodRecord &at) = nullptr;
+  // The switch as the search sees it.
+  int (*isEnabledForSearch)() = nullptr;
+  // Its receive step back to its search (the end of a frame).
+  void (*resetRx)() = nullptr;
+};
+void AleModem_SetProtection(const WordProtection &protection);
 // Null restores the default port.
 void AleModem_SetRxPort(const AleRxPort *port);
 const AleRxPort *AleModem_DefaultRxPort();

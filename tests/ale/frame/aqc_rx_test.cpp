@@ -1,3 +1,4 @@
+#include "ale/link/aqc_handshake.h"
 #include "ale/frame/ale_frame.h"
 #include <gtest/gtest.h>
 

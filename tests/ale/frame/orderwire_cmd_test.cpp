@@ -13,6 +13,7 @@
 #include "ale/frame/rx_parser.h"
 #include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/cmd_trace.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 

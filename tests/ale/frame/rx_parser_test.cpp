@@ -11,6 +11,7 @@
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
+#include "ale/word/word_modes.h"
 #include "ale/frame/word_builder.h"
 #include "ale/link/link_sm.h"
 #include "ale/lp/lp.h"

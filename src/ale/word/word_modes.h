@@ -1,0 +1,22 @@
+// The word layer's modes, which the audio thread's word decoders read while
+// the engine worker sets them: whether the frame is an AQC-ALE one, whether
+// DBM blocks are being received, and the reading of the word taken last.
+// Also the acceptance test of a word, which marks a scanning frame AQC-ALE.
+#pragma once
+#include <cstdint>
+
+// A word the receiver takes: outside the scanning states three basic
+// characters (a valid AQC-ALE word in AQC-ALE mode); while scanning also an
+// AQC-ALE word when AQC-ALE is enabled, which marks the frame as AQC-ALE.
+int AleUtil_IsAcceptableWord(uint32_t word);
+void AleRx_SetAqcWord(int aqc);
+int AleRx_IsAqcWord();
+void AleRx_SetDbmReceive();
+void AleRx_ClearDbmReceive();
+int AleRx_IsDbmReceive();
+// The reading of the word taken last (after the protection step), for the
+// word decoders' AQC-ALE burst rule.
+void AleRx_SetLastReading(uint32_t reading);
+uint32_t AleRx_GetLastReading();
+
+void WordModes_Reset();
