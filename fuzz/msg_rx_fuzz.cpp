@@ -31,14 +31,14 @@
 #include <string>
 #include <vector>
 
-#include "ale/aqc/aqc_rx.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_message.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/frame/word_builder.h"
 #include "ale/msg/data_msg.h"
-#include "ale/msg/dbm.h"
-#include "ale/msg/dtm.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
