@@ -27,6 +27,7 @@
 #include "ale/frame/dbm.h"
 #include "ale/frame/dtm.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/cmd_trace.h"
 #include "ale/word/word_decoder.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
