@@ -265,11 +265,12 @@ int Dtm_BuildArqResponse(int value, uint32_t *out) {
   if (!out) return 0;
   Out o{out};
   o.Message(kDtmArqWord | (uint32_t(value) & kKdMask));
-  if (Ale_IsAqcMode() == 1) {
-    o.Crc();
-    Ale_SetDataAckExchanged();
-    AleFrame_SetNoReplyExpected(1);
-  }
+  if (Ale_IsAqcMode() == 1) o.Crc();
+  // The response ends the exchange in both modes: the sender returns to the
+  // idle link on it and sends no acknowledgement, so a responder waiting for
+  // one would take the sender's next segment for it and leave it unanswered.
+  Ale_SetDataAckExchanged();
+  AleFrame_SetNoReplyExpected(1);
   return o.n;
 }
 

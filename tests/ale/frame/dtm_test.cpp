@@ -150,8 +150,11 @@ TEST_F(Dtm, EmptyAndArqWords) {
   EXPECT_EQ(Word(w[0]), 0xD93800u);
   uint32_t out[4];
   AleTx_CrcInit();
+  AleFrame_SetNoReplyExpected(0);
   ASSERT_EQ(Dtm_BuildArqResponse(int(kKd1 | kKd2), out), 1);
   EXPECT_EQ(Word(out[0]), 0xD90D60u);
+  // The response closes the exchange in 2G as in AQC-ALE: nothing answers it.
+  EXPECT_EQ(AleFrame_IsNoReplyExpected(), 1);
   ASSERT_EQ(Dtm_BuildArqResponse(int(kKd1 | kAck), out), 1);
   EXPECT_EQ(Word(out[0]), 0xD92560u);
 }

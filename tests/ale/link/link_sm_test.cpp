@@ -174,6 +174,32 @@ TEST_F(LinkTest, ResponderLinksOnAcknowledgement) {
   EXPECT_TRUE(Printed(Take(), kLinkedBob));
 }
 
+// A data segment that asks for an acknowledgement is answered with an ARQ
+// response, and that ends the exchange on both sides: the sender sends no
+// acknowledgement after it, so the responder is back on the idle link and
+// answers the sender's next segment too (seen between two real stations:
+// every second segment of a long DTM was taken for an acknowledgement and
+// left unanswered, costing a NO HANDSHAKE retry each).
+TEST_F(LinkTest, ResponderToADataSegmentAnswersTheNextOneToo) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  for (int segment = 0; segment < 2; ++segment) {
+    Receive("BOB", CALL_INDIVIDUAL, EV_RX_FRAME_BEGIN);
+    auto *s = new FrameSection;
+    s->type = SECTION_DTM_ARQ;
+    s->value = segment ? 0x400 : 0;
+    ASSERT_EQ(AleFrame_QueueResponseSection(s), 1);
+    LinkSm_PostEvent(EV_FRAME_FOR_ME);
+    ASSERT_EQ(State(), LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE) << segment;
+    for (int t = 0; t < 3000 && State() != LS_LINKED_IDLE; t += 10) {
+      ASSERT_NE(State(), LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT) << segment;
+      Step(10);
+    }
+    EXPECT_EQ(State(), LS_LINKED_IDLE) << segment;
+  }
+}
+
 // Audio queued ahead of the key can give a word sync and the start of a frame while
 // the response goes out. Left over, that frame's first noise word after the key-up
 // ended it in IND WAIT ACKNOWLEDGEMENT and threw away the wait for the caller's
