@@ -21,6 +21,18 @@ bool ParseNumber(const std::string &word, long low, long high, long *out) {
   return true;
 }
 
+// The field of a limit setting, null for any other name.
+int *LimitField(GatewaySettings &s, const std::string &key) {
+  if (key == "remote-idle") return &s.remote.idleSeconds;
+  if (key == "remote-session") return &s.remote.sessionSeconds;
+  if (key == "smtp-idle") return &s.smtp.idleSeconds;
+  if (key == "smtp-session") return &s.smtp.sessionSeconds;
+  if (key == "pop3-idle") return &s.pop3.idleSeconds;
+  if (key == "pop3-session") return &s.pop3.sessionSeconds;
+  if (key == "unread-limit") return &s.unreadSeconds;
+  return nullptr;
+}
+
 bool ParseAllow(const std::string &word, GatewayAllowEntry *entry) {
   std::string address = word;
   long prefix = 32;
@@ -82,6 +94,24 @@ GatewaySettings Gateway_ParseSettings(const std::string &text, std::vector<std::
         continue;
       }
       s.maxMailFiles = static_cast<int>(v);
+    } else if (LimitField(s, key) != nullptr) {
+      if (!ParseNumber(value, 1, 7 * 86400, &v)) {
+        fail((key + " must be 1 to 604800 seconds").c_str());
+        continue;
+      }
+      *LimitField(s, key) = static_cast<int>(v);
+    } else if (key == "pop3-login-delay-ms") {
+      if (!ParseNumber(value, 0, 60000, &v)) {
+        fail("pop3-login-delay-ms must be 0 to 60000");
+        continue;
+      }
+      s.pop3LoginDelayMs = static_cast<int>(v);
+    } else if (key == "mail-trace") {
+      if (value != "0" && value != "1") {
+        fail("mail-trace must be 0 or 1");
+        continue;
+      }
+      s.mailTrace = value == "1";
     } else if (key == "allow") {
       s.allowListSet = true;
       GatewayAllowEntry e{};

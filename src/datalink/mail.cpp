@@ -11,24 +11,20 @@
 #include "datalink/tcp_service.h"
 
 namespace {
-// RFC 5321 and RFC 1939 give servers these idle limits.
-constexpr int kSmtpIdleMs = 5 * 60 * 1000;
-constexpr int kPop3IdleMs = 10 * 60 * 1000;
-// A client that takes this long to accept a reply is dropped.
-constexpr int kReplyTimeoutMs = 30000;
-
 class SmtpConnection : public TcpSession {
  public:
   explicit SmtpConnection(TcpService &service) : service_(service) {}
   void SetLimits(const SmtpLimits &limits) { session_.SetLimits(limits); }
-  bool OnOpen(int fd, const std::string &) override {
+  bool OnOpen(int fd, const std::string &peer, uint32_t) override {
     fd_ = fd;
-    return Send(session_.Greet());
+    peer_ = peer;
+    return service_.Send(fd_, session_.Greet(peer), peer_);
   }
   bool OnBytes(const char *bytes, size_t count) override {
     bool quit = false;
     const std::string replies = session_.Feed(bytes, count, &quit);
-    return Send(replies) && !quit;
+    if (session_.TakeLineSeen()) Progress();
+    return service_.Send(fd_, replies, peer_) && !quit;
   }
   void OnClose() override {
     session_.Abort();
@@ -36,25 +32,39 @@ class SmtpConnection : public TcpSession {
   }
 
  private:
-  bool Send(const std::string &text) {
-    return text.empty() || Tcp_SendAll(fd_, text.data(), text.size(), kReplyTimeoutMs, service_.Waker());
-  }
   TcpService &service_;
   SmtpSession session_;
   int fd_ = -1;
+  std::string peer_;
 };
 
 class Pop3Connection : public TcpSession {
  public:
-  explicit Pop3Connection(TcpService &service) : service_(service) {}
-  bool OnOpen(int fd, const std::string &) override {
+  explicit Pop3Connection(TcpService &service) : service_(service), session_(&guard_) {}
+  void Configure(int baseDelayMs, bool trace) {
+    guard_.Clear();
+    guard_.SetBaseDelayMs(baseDelayMs);
+    session_.SetTrace(trace);
+  }
+  bool OnOpen(int fd, const std::string &peer, uint32_t peerAddress) override {
     fd_ = fd;
-    return Send(session_.Greet());
+    peer_ = peer;
+    return service_.Send(fd_, session_.Greet(peerAddress, peer), peer_);
   }
   bool OnBytes(const char *bytes, size_t count) override {
     bool quit = false;
     const std::string replies = session_.Feed(bytes, count, &quit);
-    return Send(replies) && !quit;
+    if (session_.TakeLineSeen()) Progress();
+    return service_.Send(fd_, replies, peer_) && !quit;
+  }
+  // A failed login's answer waits; the client's next bytes wait behind it.
+  bool WantsInput() override { return session_.HeldMs() < 0; }
+  bool Pending() override { return session_.HeldMs() >= 0; }
+  int DueInMs() override { return session_.HeldMs(); }
+  bool OnDue() override {
+    bool quit = false;
+    const std::string replies = session_.Release(&quit);
+    return service_.Send(fd_, replies, peer_) && !quit;
   }
   void OnClose() override {
     session_.Greet();  // forgets the user
@@ -62,12 +72,11 @@ class Pop3Connection : public TcpSession {
   }
 
  private:
-  bool Send(const std::string &text) {
-    return text.empty() || Tcp_SendAll(fd_, text.data(), text.size(), kReplyTimeoutMs, service_.Waker());
-  }
   TcpService &service_;
+  Pop3Guard guard_;
   Pop3Session session_;
   int fd_ = -1;
+  std::string peer_;
 };
 
 struct MailModule {
@@ -83,6 +92,8 @@ MailModule &M() {
   static MailModule m;
   return m;
 }
+
+constexpr int kMs = 1000;
 }  // namespace
 
 void Mail_StartIfEnabled() {
@@ -98,20 +109,27 @@ void Mail_StartSockets() {
   SmtpLimits limits;
   limits.maxMailBytes = settings.maxMailBytes;
   limits.maxMailFiles = settings.maxMailFiles;
+  limits.trace = settings.mailTrace;
   m.smtpSession.SetLimits(limits);
+  m.pop3Session.Configure(settings.pop3LoginDelayMs, settings.mailTrace);
   TcpServiceConfig smtp;
   smtp.name = "SMTP";
   smtp.address = Gateway_ListenAddress();
   smtp.port = settings.smtpPort;
   smtp.settings = settings;
-  smtp.idleTimeoutMs = kSmtpIdleMs;
+  smtp.idleTimeoutMs = settings.smtp.idleSeconds * kMs;
+  smtp.sessionLimitMs = settings.smtp.sessionSeconds * kMs;
+  smtp.unreadLimitMs = settings.unreadSeconds * kMs;
   smtp.readSize = 1000;
+  smtp.busyReply = "421 Busy with another client, try again later\r\n";
   m.smtp.Start(smtp, &m.smtpSession);
   TcpServiceConfig pop3 = smtp;
   pop3.name = "POP3";
   pop3.port = settings.pop3Port;
-  pop3.idleTimeoutMs = kPop3IdleMs;
+  pop3.idleTimeoutMs = settings.pop3.idleSeconds * kMs;
+  pop3.sessionLimitMs = settings.pop3.sessionSeconds * kMs;
   pop3.readSize = 200;
+  pop3.busyReply = "-ERR Busy with another client, try again later\r\n";
   m.pop3.Start(pop3, &m.pop3Session);
   // Both failed (each said why): a later start tries again.
   m.started = m.smtp.Running() || m.pop3.Running();

@@ -9,13 +9,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "core/db/db.h"
 #include "core/display/display.h"
+#include "datalink/tcp_service.h"
+#include "platform/sleep.h"
 
 namespace {
 void PrintProblem(const char *what) {
-  Display_Print("[%s][%s][%s %s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
-                kPop3AccountFile, what);
+  Display_Print("[%s][LOCAL][%s %s]\n", Display_TimeStamp(), kPop3AccountFile, what);
 }
 
 // Reads the account; false (printed) when the file is missing, not private
@@ -105,26 +105,105 @@ bool Pop3_CheckLogin(const std::string &user, const std::string &password) {
   return hashOk && userOk;
 }
 
-std::string Pop3Session::Greet() {
+int64_t Pop3Guard::Now() const { return now_ ? now_() : Platform_MonotonicMs(); }
+
+Pop3Guard::Entry *Pop3Guard::Find(uint32_t address) {
+  const int64_t now = Now();
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].address != address) continue;
+    if (now - entries_[i].lastMs >= kForgetMs) {
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+      return nullptr;
+    }
+    return &entries_[i];
+  }
+  return nullptr;
+}
+
+int Pop3Guard::Failed(uint32_t address) {
+  Entry *e = Find(address);
+  if (e == nullptr) {
+    // A full table forgets the address that failed longest ago.
+    if (entries_.size() >= kMostAddresses) {
+      size_t oldest = 0;
+      for (size_t i = 1; i < entries_.size(); ++i)
+        if (entries_[i].lastMs < entries_[oldest].lastMs) oldest = i;
+      entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(oldest));
+    }
+    entries_.push_back(Entry{address, 0, 0});
+    e = &entries_.back();
+  }
+  ++e->failures;
+  e->lastMs = Now();
+  const int doublings = e->failures - 1 < kMostDoublings ? e->failures - 1 : kMostDoublings;
+  return baseMs_ << doublings;
+}
+
+void Pop3Guard::Succeeded(uint32_t address) {
+  for (size_t i = 0; i < entries_.size(); ++i)
+    if (entries_[i].address == address) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+}
+
+int Pop3Guard::Failures(uint32_t address) {
+  const Entry *e = Find(address);
+  return e != nullptr ? e->failures : 0;
+}
+
+std::string Pop3Session::Greet(uint32_t address, const std::string &peer) {
   state_ = kAuthorization;
+  address_ = address;
+  peer_ = peer;
   Wipe(&user_);
   haveUser_ = false;
   Wipe(&line_);
+  Wipe(&input_);
   lineTooLong_ = false;
+  failures_ = 0;
+  held_.clear();
+  heldQuits_ = false;
+  heldUntilMs_ = -1;
   return "+OK POP3 Server Ready\r\n";
 }
 
 std::string Pop3Session::Feed(const char *bytes, size_t count, bool *quit) {
+  input_.append(bytes, count);
+  if (heldUntilMs_ >= 0) return std::string();
+  return Run(quit);
+}
+
+int Pop3Session::HeldMs() const {
+  if (heldUntilMs_ < 0) return -1;
+  const int64_t left = heldUntilMs_ - Platform_MonotonicMs();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+std::string Pop3Session::Release(bool *quit) {
+  if (heldUntilMs_ < 0) return std::string();
   std::string replies;
-  for (size_t i = 0; i < count && !*quit; ++i) {
-    const char c = bytes[i];
+  replies.swap(held_);
+  heldUntilMs_ = -1;
+  if (heldQuits_) {
+    *quit = true;
+    return replies;
+  }
+  return replies + Run(quit);
+}
+
+// Takes lines from the waiting input until it is used up, the client quits,
+// or a failed login holds its answer.
+std::string Pop3Session::Run(bool *quit) {
+  std::string replies;
+  size_t used = 0;
+  while (used < input_.size() && !*quit && heldUntilMs_ < 0) {
+    const char c = input_[used++];
     if (!lineTooLong_) {
       if (line_.size() < kPop3LineChars) line_ += c;
       else lineTooLong_ = true;
     }
     if (c != '\n') continue;
+    lineSeen_ = true;
     if (lineTooLong_) {
-      Display_Print("%s", "(POP3 line too long)\n");
+      if (trace_) Display_Print("%s", "(POP3 line too long)\n");
       replies += "-ERR Line too long\r\n";
     } else {
       replies += Command(line_, quit);
@@ -132,15 +211,40 @@ std::string Pop3Session::Feed(const char *bytes, size_t count, bool *quit) {
     Wipe(&line_);
     lineTooLong_ = false;
   }
+  // What was taken is wiped: it may hold a password.
+  std::string rest = input_.substr(used);
+  Wipe(&input_);
+  input_.swap(rest);
   return replies;
+}
+
+std::string Pop3Session::FailedLogin(bool *quit) {
+  static const char kRefused[] = "-ERR invalid user name or password\r\n";
+  ++failures_;
+  const bool last = failures_ >= kPop3FailuresPerConnection;
+  if (last) {
+    const int fromAddress = guard_ != nullptr ? guard_->Failures(address_) + 1 : failures_;
+    TcpService_Print("POP3", "locked out",
+                     (peer_.empty() ? std::string("a client") : peer_) + " after " + std::to_string(failures_) +
+                         " failed logins (" + std::to_string(fromAddress) + " in a row from its address)");
+  }
+  const int delay = guard_ != nullptr ? guard_->Failed(address_) : 0;
+  if (delay <= 0) {
+    if (last) *quit = true;
+    return kRefused;
+  }
+  held_ = kRefused;
+  heldQuits_ = last;
+  heldUntilMs_ = Platform_MonotonicMs() + delay;
+  return std::string();
 }
 
 std::string Pop3Session::Command(const std::string &line, bool *quit) {
   const std::string verb = Verb(line);
-  // The event text shows each command, but never a password.
-  if (verb == "PASS")
+  // Traced, the event text shows each command, but never a password.
+  if (trace_ && verb == "PASS")
     Display_Print("%s", "PASS\r\n");
-  else
+  else if (trace_)
     Display_Print("%s", Display_Escape(line.data(), line.size(), true).c_str());
   if (verb == "QUIT") {
     *quit = true;
@@ -158,17 +262,21 @@ std::string Pop3Session::Command(const std::string &line, bool *quit) {
       const bool ok = haveUser_ && Pop3_CheckLogin(user_, password);
       Wipe(&password);
       haveUser_ = false;
-      if (!ok) return "-ERR invalid user name or password\r\n";
+      if (!ok) return FailedLogin(quit);
+      if (guard_ != nullptr) guard_->Succeeded(address_);
       state_ = kTransaction;
       return "+OK\r\n";
     }
-    if (verb == "STAT" || verb == "LIST" || verb == "RETR" || verb == "DELE" || verb == "NOOP" || verb == "RSET")
+    if (verb == "STAT" || verb == "LIST" || verb == "UIDL" || verb == "RETR" || verb == "DELE" || verb == "NOOP" ||
+        verb == "RSET")
       return "-ERR not logged in\r\n";
     return "-ERR Command not implemented\r\n";
   }
   // The mailbox is always empty.
   if (verb == "STAT") return "+OK 0 0\r\n";
   if (verb == "LIST") return Argument(line).empty() ? "+OK 0 messages\r\n.\r\n" : "-ERR no such message\r\n";
+  // "Leave mail on the server" clients list the unique ids first.
+  if (verb == "UIDL") return Argument(line).empty() ? "+OK\r\n.\r\n" : "-ERR no such message\r\n";
   if (verb == "RETR" || verb == "DELE" || verb == "TOP") return "-ERR no such message\r\n";
   if (verb == "NOOP" || verb == "RSET") return "+OK\r\n";
   return "-ERR Command not implemented\r\n";

@@ -1,9 +1,11 @@
 // The remote-control interface's connection side: its listener, the one
-// client, and the sender thread that paces every line to that client.
+// client, the thread that runs the client's lines in turn, and the sender
+// thread that paces every line to that client.
 #include "datalink/remote.h"
 
 #include <arpa/inet.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -15,47 +17,77 @@
 #include "datalink/gateway_settings.h"
 #include "datalink/remote_internal.h"
 #include "datalink/tcp_service.h"
+#include "platform/sleep.h"
 #include "platform/tcp.h"
 #include "platform/thread.h"
 
 namespace {
-// A client that takes this long to accept one line is dropped.
-constexpr int kSendTimeoutMs = 5000;
 // How long Remote_Stop lets the client take its "EXIT".
 constexpr int kExitWaitMs = 1000;
-// Lines waiting for the client; past this the oldest are dropped.
-constexpr size_t kOutboxLimit = 65536;
+// Lines of the client waiting to be run; past this its next lines wait in
+// the socket, so a client cannot queue work faster than the station does it.
+constexpr size_t kMostWaitingLines = 16;
+// Replies and notices waiting for the client, in bytes: past the first, the
+// client's next lines wait too; past the second, new notices are dropped.
+constexpr size_t kReplyBacklogBytes = 16u << 10;
+constexpr size_t kOutboxBytes = 256u << 10;
+// The kernel keeps little unsent for a client, so one that stops reading is
+// noticed soon (and then dropped after the unread limit).
+constexpr int kSendBufferBytes = 8192;
+const char kBusy[] = "ERROR Busy: another client is connected\n\r";
 
 struct Line {
   std::string text;
-  uint64_t number;
+  uint64_t client;  // the connection it is for
 };
 
-// The sender's queue. Console echo texts enter it only under its lock, so
-// echo and replies keep the order in which they were made.
+// Replies and notices, which go ahead of the console echo.
 struct Outbox {
   std::mutex lock;
   std::condition_variable wake;      // the sender waits here
   std::condition_variable progress;  // Remote_Stop waits here for its EXIT
   std::deque<Line> lines;
+  size_t bytes = 0;
   bool echoPending = false;
   bool stop = false;
-  uint64_t lastQueued = 0;
-  uint64_t lastDone = 0;  // sent or dropped
-  size_t dropped = 0;
+  uint64_t queued = 0;
+  uint64_t done = 0;  // sent or dropped
+  // "EXIT" goes last: after the replies and, until its deadline, the echo
+  // printed before it; then nothing more is sent.
+  bool exitQueued = false;
+  bool exitDone = false;
+  int64_t exitDeadlineMs = 0;
+  uint64_t exitLine = 0;  // the count of `done` once it has gone
 };
 
 struct Client {
   std::mutex lock;  // held while sending, so the socket cannot close under a send
   int fd = -1;
-  uint64_t firstLine = 0;  // lines numbered below were queued before this client came
+  uint64_t id = 0;
+  std::string peer;
+  size_t echoDropped = 0;  // the echo queue's drop count already told
+};
+
+// The client's lines, run one after the other.
+struct Work {
+  std::string line;
+  uint64_t client;
+};
+struct Runner {
+  std::mutex lock;
+  std::condition_variable wake;
+  std::deque<Work> lines;
+  bool busy = false;
+  bool stop = false;
 };
 
 class RemoteSession : public TcpSession {
  public:
-  bool OnOpen(int fd, const std::string &peer) override;
+  bool OnOpen(int fd, const std::string &peer, uint32_t peerAddress) override;
   bool OnBytes(const char *bytes, size_t count) override;
   void OnClose() override;
+  bool WantsInput() override;
+  bool Pending() override;
 
   RemoteLineReader reader;
 };
@@ -66,8 +98,13 @@ struct RemoteModule {
   RemoteHooks hooks;
   Outbox out;
   Client client;
+  Runner runner;
+  std::atomic<uint64_t> current{0};  // the connection being served, 0 none
+  uint64_t lastId = 0;
+  int unreadLimitMs = 30000;
   TcpWaker senderWaker;
   PlatformThread *sender = nullptr;
+  PlatformThread *lineThread = nullptr;
   RemoteSession session;
   TcpService service;
 };
@@ -77,22 +114,7 @@ RemoteModule &M() {
   return m;
 }
 
-// Display_PumpEcho callbacks; the caller holds the outbox lock.
-void AppendEchoLocked(const char *text) {
-  Outbox &o = M().out;
-  if (o.lines.size() >= kOutboxLimit) {
-    o.lastDone = o.lines.front().number;
-    o.lines.pop_front();
-    ++o.dropped;
-  }
-  o.lines.push_back(Line{text, ++o.lastQueued});
-}
 void DiscardEcho(const char *) {}
-
-void PullEchoLocked() {
-  Display_PumpEcho(AppendEchoLocked, 0);
-  M().out.echoPending = false;
-}
 
 void OnEchoQueued() {
   Outbox &o = M().out;
@@ -103,38 +125,102 @@ void OnEchoQueued() {
   o.wake.notify_one();
 }
 
-// Sends one line to the client; false when there is none or it failed.
-bool SendToClient(const Line &line) {
-  Client &c = M().client;
+// Queues texts for one connection; dropped when it is not the one served.
+void QueueFor(uint64_t client, const std::vector<std::string> &texts) {
+  RemoteModule &m = M();
+  if (!m.started.load() || client == 0 || client != m.current.load()) return;
+  Outbox &o = m.out;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    for (const std::string &t : texts) {
+      if (o.bytes + t.size() > kOutboxBytes) break;
+      o.lines.push_back(Line{t, client});
+      o.bytes += t.size();
+      ++o.queued;
+    }
+  }
+  o.wake.notify_one();
+}
+
+// Sends texts to the client as lines; false when there is none (or another
+// one now) or it failed.
+bool SendToClient(const std::vector<std::string> &texts, uint64_t client) {
+  RemoteModule &m = M();
+  Client &c = m.client;
   std::lock_guard<std::mutex> g(c.lock);
-  if (c.fd < 0 || line.number < c.firstLine) return false;
-  std::string bytes = line.text;
-  bytes += '\r';
-  if (Tcp_SendAll(c.fd, bytes.data(), bytes.size(), kSendTimeoutMs, M().senderWaker)) return true;
-  // A client that does not read is given up; the listener sees the hang-up.
+  if (c.fd < 0 || client != c.id) return false;
+  std::string bytes;
+  for (const std::string &t : texts) {
+    bytes += t;
+    bytes += '\r';
+  }
+  const int64_t start = Platform_MonotonicMs();
+  if (Tcp_SendAll(c.fd, bytes.data(), bytes.size(), m.unreadLimitMs, m.senderWaker)) return true;
+  if (Platform_MonotonicMs() - start >= m.unreadLimitMs)
+    TcpService_Print("Remote control", "dropped",
+                     c.peer + ": replies unread for " + std::to_string(m.unreadLimitMs / 1000) + " s");
+  // The service sees the hang-up and ends the session.
   Tcp_Shutdown(c.fd);
   return false;
 }
 
 void SenderLoop(void *) {
-  Outbox &o = M().out;
+  RemoteModule &m = M();
+  Outbox &o = m.out;
   for (;;) {
-    Line line;
+    std::vector<std::string> texts;
+    uint64_t client = 0;
     {
       std::unique_lock<std::mutex> g(o.lock);
-      o.wake.wait(g, [&] { return o.stop || o.echoPending || !o.lines.empty(); });
+      o.wake.wait(g, [&] { return o.stop || o.echoPending || !o.lines.empty() || (o.exitQueued && !o.exitDone); });
       if (o.stop) break;
-      PullEchoLocked();
-      if (o.lines.empty()) continue;
-      line = std::move(o.lines.front());
-      o.lines.pop_front();
+      if (o.exitDone) {
+        o.lines.clear();
+        o.bytes = 0;
+        o.echoPending = false;
+        continue;
+      }
+      const bool echoLeft = o.echoPending && Platform_MonotonicMs() < o.exitDeadlineMs;
+      if (o.exitQueued && o.lines.empty() && !echoLeft) {
+        texts.push_back("EXIT\n");
+        client = m.current.load();
+        o.exitDone = true;
+        o.exitLine = o.done + 1;
+      } else if (!o.lines.empty()) {
+        Line line = std::move(o.lines.front());
+        o.lines.pop_front();
+        o.bytes -= line.text.size();
+        texts.push_back(std::move(line.text));
+        client = line.client;
+      } else {
+        std::string echo;
+        o.echoPending = Display_TakeEcho(&echo);
+        if (!o.echoPending) continue;
+        client = m.current.load();
+        // What the echo queue had to drop is told before the next echo line.
+        const size_t dropped = Display_EchoDropped();
+        {
+          std::lock_guard<std::mutex> c(m.client.lock);
+          if (m.client.id == client && dropped > m.client.echoDropped) {
+            texts.push_back("* ECHO: " + std::to_string(dropped - m.client.echoDropped) +
+                            " CONSOLE TEXTS DROPPED, THE CLIENT READ TOO SLOWLY\n");
+            m.client.echoDropped = dropped;
+          }
+        }
+        texts.push_back(std::move(echo));
+      }
     }
-    const bool sent = SendToClient(line);
+    bool sent;
+    {
+      DisplayEchoSendScope noEcho;  // a trace of the send is not echoed again
+      sent = SendToClient(texts, client);
+    }
     {
       std::lock_guard<std::mutex> g(o.lock);
-      o.lastDone = line.number;
+      ++o.done;
     }
     o.progress.notify_all();
+    m.service.Nudge();
     if (sent) {
       // The client reads one line per pause.
       std::unique_lock<std::mutex> g(o.lock);
@@ -143,63 +229,146 @@ void SenderLoop(void *) {
   }
 }
 
-bool RemoteSession::OnOpen(int fd, const std::string &) {
-  reader.Reset();
-  // What was queued before this client came is not for it, also a line the
-  // sender has already taken.
-  Outbox &o = M().out;
-  uint64_t firstLine;
-  {
-    std::lock_guard<std::mutex> g(o.lock);
-    Display_PumpEcho(DiscardEcho, 0);
-    o.echoPending = false;
-    if (!o.lines.empty()) o.lastDone = o.lines.back().number;
-    o.lines.clear();
-    firstLine = o.lastQueued + 1;
+void LineLoop(void *) {
+  RemoteModule &m = M();
+  Runner &r = m.runner;
+  for (;;) {
+    Work w;
+    {
+      std::unique_lock<std::mutex> g(r.lock);
+      r.wake.wait(g, [&] { return r.stop || !r.lines.empty(); });
+      if (r.stop) break;
+      w = std::move(r.lines.front());
+      r.lines.pop_front();
+      r.busy = true;
+    }
+    // Nothing is run for a client that has gone.
+    if (w.client == m.current.load())
+      QueueFor(w.client, w.line.empty() ? std::vector<std::string>{"ERROR\n"} : Remote_RunLine(w.line));
+    {
+      std::lock_guard<std::mutex> g(r.lock);
+      r.busy = false;
+    }
+    m.service.Nudge();
   }
-  std::lock_guard<std::mutex> g(M().client.lock);
-  M().client.fd = fd;
-  M().client.firstLine = firstLine;
+}
+
+bool RemoteSession::OnOpen(int fd, const std::string &peer, uint32_t) {
+  RemoteModule &m = M();
+  reader.Reset();
+  Tcp_SetSendBuffer(fd, kSendBufferBytes);
+  const uint64_t id = ++m.lastId;
+  {
+    // What was queued before this client came is not for it.
+    std::lock_guard<std::mutex> g(m.out.lock);
+    Display_PumpEcho(DiscardEcho, 0);
+    m.out.echoPending = false;
+    m.out.done += m.out.lines.size();
+    m.out.lines.clear();
+    m.out.bytes = 0;
+  }
+  {
+    std::lock_guard<std::mutex> g(m.client.lock);
+    m.client.fd = fd;
+    m.client.id = id;
+    m.client.peer = peer;
+    m.client.echoDropped = Display_EchoDropped();
+  }
+  m.current.store(id);
   return true;
 }
 
 bool RemoteSession::OnBytes(const char *bytes, size_t count) {
-  reader.Feed(bytes, count, [](const std::string &line) {
-    RemoteOut_Queue(line.empty() ? std::string("ERROR\n") : Remote_ParseCommand(line));
-  });
+  RemoteModule &m = M();
+  const uint64_t id = m.current.load();
+  bool any = false;
+  {
+    std::lock_guard<std::mutex> g(m.runner.lock);
+    reader.Feed(bytes, count, [&](const std::string &line) {
+      m.runner.lines.push_back(Work{line, id});
+      any = true;
+    });
+  }
+  if (any) {
+    Progress();
+    m.runner.wake.notify_one();
+  }
   return true;
 }
 
-void RemoteSession::OnClose() {
-  std::lock_guard<std::mutex> g(M().client.lock);
-  M().client.fd = -1;
+bool RemoteSession::WantsInput() {
+  RemoteModule &m = M();
+  {
+    std::lock_guard<std::mutex> g(m.runner.lock);
+    if (m.runner.lines.size() >= kMostWaitingLines) return false;
+  }
+  std::lock_guard<std::mutex> g(m.out.lock);
+  return m.out.bytes < kReplyBacklogBytes;
 }
 
-void StopSender() {
+bool RemoteSession::Pending() {
   RemoteModule &m = M();
-  if (m.sender == nullptr) return;
   {
-    std::lock_guard<std::mutex> g(m.out.lock);
-    m.out.stop = true;
+    std::lock_guard<std::mutex> g(m.runner.lock);
+    if (m.runner.busy || !m.runner.lines.empty()) return true;
   }
-  m.out.wake.notify_all();
-  m.senderWaker.Wake();
-  Platform_JoinThread(m.sender);
-  m.sender = nullptr;
-  m.senderWaker.Clear();
+  std::lock_guard<std::mutex> g(m.out.lock);
+  return !m.out.lines.empty();
+}
+
+void RemoteSession::OnClose() {
+  RemoteModule &m = M();
+  m.current.store(0);
+  {
+    std::lock_guard<std::mutex> g(m.runner.lock);
+    m.runner.lines.clear();
+  }
+  // A send under way ends at once rather than after the unread limit.
+  Tcp_Shutdown(m.client.fd);
+  std::lock_guard<std::mutex> g(m.client.lock);
+  m.client.fd = -1;
+  m.client.id = 0;
+}
+
+void StopThreads() {
+  RemoteModule &m = M();
+  if (m.lineThread != nullptr) {
+    {
+      std::lock_guard<std::mutex> g(m.runner.lock);
+      m.runner.stop = true;
+      m.runner.lines.clear();
+    }
+    m.runner.wake.notify_all();
+    Platform_JoinThread(m.lineThread);
+    m.lineThread = nullptr;
+  }
+  if (m.sender != nullptr) {
+    {
+      std::lock_guard<std::mutex> g(m.out.lock);
+      m.out.stop = true;
+    }
+    m.out.wake.notify_all();
+    m.senderWaker.Wake();
+    Platform_JoinThread(m.sender);
+    m.sender = nullptr;
+    m.senderWaker.Clear();
+  }
 }
 }  // namespace
 
-void RemoteOut_Queue(std::string text) {
-  if (!M().started.load()) return;
-  Outbox &o = M().out;
+void RemoteOut_Queue(std::string text) { QueueFor(M().current.load(), {std::move(text)}); }
+
+void RemoteOut_QueueExit() {
+  RemoteModule &m = M();
+  if (!m.started.load()) return;
   {
-    std::lock_guard<std::mutex> g(o.lock);
-    // Console lines printed before this one go first.
-    PullEchoLocked();
-    AppendEchoLocked(text.c_str());
+    std::lock_guard<std::mutex> g(m.out.lock);
+    if (m.out.exitQueued) return;
+    m.out.exitQueued = true;
+    // The echo printed before it may take most of the second Remote_Stop waits.
+    m.out.exitDeadlineMs = Platform_MonotonicMs() + kExitWaitMs * 7 / 10;
   }
-  o.wake.notify_one();
+  m.out.wake.notify_one();
 }
 
 bool RemoteOut_IsStarted() { return M().started.load(); }
@@ -216,29 +385,45 @@ void Remote_Start() {
   RemoteModule &m = M();
   std::lock_guard<std::mutex> hold(m.startLock);
   if (m.started.load()) return;
+  const GatewaySettings settings = Gateway_LoadSettings();
   TcpServiceConfig config;
   config.name = "Remote control";
   config.address = Gateway_ListenAddress();
   config.port = ntohs(static_cast<uint16_t>(Db_GetRemotePort() & 0xFFFF));
-  config.settings = Gateway_LoadSettings();
+  config.settings = settings;
+  config.idleTimeoutMs = settings.remote.idleSeconds * 1000;
+  config.sessionLimitMs = settings.remote.sessionSeconds * 1000;
+  config.unreadLimitMs = settings.unreadSeconds * 1000;
   config.readSize = 200;
+  config.busyReply = kBusy;
+  m.unreadLimitMs = config.unreadLimitMs;
   {
     std::lock_guard<std::mutex> g(m.out.lock);
     Display_PumpEcho(DiscardEcho, 0);  // the backlog from before the start
     m.out.lines.clear();
+    m.out.bytes = 0;
     m.out.echoPending = false;
     m.out.stop = false;
-    m.out.lastDone = m.out.lastQueued;
+    m.out.exitQueued = false;
+    m.out.exitDone = false;
+    m.out.done = m.out.queued;
+  }
+  {
+    std::lock_guard<std::mutex> g(m.runner.lock);
+    m.runner.lines.clear();
+    m.runner.stop = false;
   }
   m.sender = Platform_StartThread(SenderLoop, nullptr);
-  if (m.sender == nullptr) {
+  m.lineThread = m.sender != nullptr ? Platform_StartThread(LineLoop, nullptr) : nullptr;
+  if (m.lineThread == nullptr) {
     TcpService_Print(config.name, "cannot start:", "no thread");
+    StopThreads();
     return;
   }
   m.started.store(true);
   if (!m.service.Start(config, &m.session)) {
     m.started.store(false);
-    StopSender();
+    StopThreads();
     return;
   }
   Display_SetEchoListener(OnEchoQueued);
@@ -251,13 +436,19 @@ void Remote_Stop() {
   Remote_NotifyExit();
   {
     std::unique_lock<std::mutex> g(m.out.lock);
-    const uint64_t exitLine = m.out.lastQueued;
-    m.out.progress.wait_for(g, std::chrono::milliseconds(kExitWaitMs), [&] { return m.out.lastDone >= exitLine; });
+    const int64_t end = Platform_MonotonicMs() + kExitWaitMs;
+    m.out.progress.wait_for(g, std::chrono::milliseconds(kExitWaitMs), [&] {
+      return m.out.exitDone || m.current.load() == 0;
+    });
+    // Sent: give the send itself the rest of the second.
+    if (m.out.exitDone)
+      m.out.progress.wait_for(g, std::chrono::milliseconds(end - Platform_MonotonicMs()),
+                              [&] { return m.out.done >= m.out.exitLine; });
   }
   Display_SetEchoListener(nullptr);
   m.started.store(false);
-  StopSender();
   m.service.Stop();
+  StopThreads();
 }
 
 bool Remote_IsStarted() { return M().started.load(); }
@@ -279,6 +470,4 @@ void Remote_ResetForTest() {
   Remote_Stop();
   Remote_SetHooks(RemoteHooks{});
   Remote_ResetProtocolState();
-  std::lock_guard<std::mutex> g(M().out.lock);
-  M().out.dropped = 0;
 }

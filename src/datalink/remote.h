@@ -4,13 +4,18 @@
 // sent or received, scanning resumed, exit) and, while echo is on, every
 // console line. Each line to the client is its text and one CR.
 //
-// Everything the client gets goes through one sender thread, in order, one
-// line per 100 ms; callers (the engine, the GUI, any printing thread) only
-// queue and never wait. Lines queued while no client is connected are dropped.
+// Everything the client gets goes through one sender thread, one line per
+// 100 ms: replies and notices first, console echo when none waits (echo is
+// bounded and drops what does not fit). Callers (the engine, the GUI, any
+// printing thread) only queue and never wait. Lines queued while no client is
+// connected are dropped. The client's lines run one after the other on a
+// thread of their own; what they read or change of the station runs on the
+// engine worker. One client is served at a time: another is told so at once.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // What the interface asks of the layers above it; station/ installs them.
 // A missing hook makes the command that needs it answer "ERROR\n".
@@ -23,6 +28,7 @@ struct RemoteHooks {
   void (*setTerminatorThisIs)() = nullptr;
   void (*setTerminatorThisWas)() = nullptr;
   int (*openCatPort)(int port) = nullptr;  // -1 on failure
+  int (*lineError)() = nullptr;  // non-zero when the MMI refused the line just run
 };
 void Remote_SetHooks(const RemoteHooks &hooks);
 
@@ -52,26 +58,31 @@ void Remote_NotifyExit();
 void Remote_NotifyCallAbandoned(const char *text);
 void Remote_NotifyUnlinked(const char *address);
 
-// The line protocol. A line is at most kRemoteLineChars characters with its
-// line feed; a longer one is discarded up to its line feed and answered
-// "ERROR\n". The pending AMD holds at most kRemoteAmdChars characters.
+// The line protocol. CR, LF and CR LF each end a line. A line is at most
+// kRemoteLineChars characters with its end; a longer one is discarded up to
+// its end and answered "ERROR\n". The pending AMD holds at most
+// kRemoteAmdChars characters.
 constexpr size_t kRemoteLineChars = 179;
 constexpr size_t kRemoteAmdChars = 99;
 constexpr int kRemoteLinePacingMs = 100;
 
-// Collects client bytes into lines; onLine gets each whole line (with its
-// line feed), or an empty string for a line that was too long.
+// Collects client bytes into lines; onLine gets each whole line (with the
+// character that ended it), or an empty string for a line that was too long.
 class RemoteLineReader {
  public:
   template <typename OnLine>
   void Feed(const char *bytes, size_t count, OnLine &&onLine) {
     for (size_t i = 0; i < count; ++i) {
       const char c = bytes[i];
+      // The LF of a CR LF: its line has gone already.
+      const bool afterCr = afterCr_;
+      afterCr_ = c == '\r';
+      if (c == '\n' && afterCr) continue;
       if (!discarding_) {
         if (line_.size() < kRemoteLineChars) line_ += c;
         else discarding_ = true;
       }
-      if (c != '\n') continue;
+      if (c != '\n' && c != '\r') continue;
       if (discarding_) onLine(std::string());
       else onLine(line_);
       line_.clear();
@@ -81,14 +92,20 @@ class RemoteLineReader {
   void Reset() {
     line_.clear();
     discarding_ = false;
+    afterCr_ = false;
   }
 
  private:
   std::string line_;
   bool discarding_ = false;
+  bool afterCr_ = false;
 };
 
-// Runs one line (with or without its line end) and returns the reply.
+// Runs one line (with or without its line end) and returns its reply: for
+// CMD what the MMI line printed, then "OK\n" or "ERROR\n" when the MMI refused
+// it; one text per line to the client. All but CMD run on the engine worker.
+std::vector<std::string> Remote_RunLine(const std::string &line);
+// The same, the texts joined.
 std::string Remote_ParseCommand(const std::string &line);
 
 // Protocol state, for tests.

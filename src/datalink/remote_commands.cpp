@@ -11,6 +11,7 @@
 #include "core/display/display.h"
 #include "datalink/remote.h"
 #include "datalink/remote_internal.h"
+#include "datalink/tcp_service.h"
 
 
 namespace {
@@ -161,17 +162,33 @@ bool Switch(const std::string &line, size_t prefix, int *on) {
   return true;
 }
 
-std::string Cmd(const std::string &line) {
-  if (!Remote_Hooks().executeLine) return kError;
+// The MMI line after "CMD", run on this thread (the MMI hands it to the
+// worker itself); what it prints comes back as its reply, before "OK".
+std::vector<std::string> Cmd(const std::string &line) {
+  const RemoteHooks &h = Remote_Hooks();
+  if (!h.executeLine) return {kError};
   std::string rest = After(line, 3);
   std::vector<char> text(rest.begin(), rest.end());
   text.push_back('\0');
-  Remote_Hooks().executeLine(text.data());
-  return kOk;
+  DisplayCapture printed;
+  {
+    DisplayCaptureScope capture(&printed);
+    h.executeLine(text.data());
+  }
+  std::vector<std::string> reply = std::move(printed.texts);
+  if (printed.cut) reply.push_back("* OUTPUT CUT AFTER " + std::to_string(kDisplayCaptureBytes) + " CHARACTERS\n");
+  reply.push_back(h.lineError && h.lineError() != 0 ? kError : kOk);
+  return reply;
 }
-}  // namespace
 
-std::string Remote_ParseCommand(const std::string &line) {
+// The line as an error names it: without its end, escaped, cut short.
+std::string Named(const std::string &line) {
+  const std::string text = After(line, 0);
+  if (text.empty()) return "(an empty line)";
+  return Display_Shown(text.data(), text.size(), 40);
+}
+
+std::string Parse(const std::string &line) {
   int on = 0;
   long n = 0;
   if (StartsWith(line, "AMD:")) return Amd(line);
@@ -179,9 +196,12 @@ std::string Remote_ParseCommand(const std::string &line) {
   if (StartsWith(line, "CALLTW:")) return Call(line, true);
   if (StartsWith(line, "COM")) return Com(line);
   if (StartsWith(line, "DISCONNECT")) {
-    if (!Remote_Hooks().clearAddress) return kError;
-    Remote_Hooks().clearAddress("@?@", "");
-    return kOk;
+    const RemoteHooks &h = Remote_Hooks();
+    if (!h.clearAddress) return kError;
+    // The clear goes out only from a quiet link; any other time it would be
+    // dropped, so the client is told at once and may try again.
+    if (h.isLinkedAndQuiet && !h.isLinkedAndQuiet()) return kError;
+    return h.clearAddress("@?@", "") ? kOk : kError;
   }
   if (StartsWith(line, "LINKTIMEOUT:")) {
     if (!Number(After(line, 12), 86400, &n)) return kError;
@@ -207,8 +227,22 @@ std::string Remote_ParseCommand(const std::string &line) {
   for (const char *p : {"CH", "ERASE:", "FI", "FR", "GR", "LQA"})
     if (StartsWith(line, p)) return kOk;
   if (StartsWith(line, "CONNECTPLOVER:WREN")) return "READY\n";
+  return "ERROR Command not supported: " + Named(line) + "\n";
+}
+}  // namespace
+
+std::vector<std::string> Remote_RunLine(const std::string &line) {
+  // No verb tested before "CMD" begins like it.
   if (StartsWith(line, "CMD")) return Cmd(line);
-  return "ERROR Command not supported:\n";
+  std::string reply;
+  TcpService_RunOnWorker([&] { reply = Parse(line); });
+  return {reply};
+}
+
+std::string Remote_ParseCommand(const std::string &line) {
+  std::string all;
+  for (const std::string &t : Remote_RunLine(line)) all += t;
+  return all;
 }
 
 std::string Remote_GetCurrentAddress() {
@@ -286,7 +320,7 @@ void Remote_NotifyResumedScanning() {
 
 void Remote_NotifyExit() {
   if (!RemoteOut_IsStarted()) return;
-  RemoteOut_Queue("EXIT\n");
+  RemoteOut_QueueExit();
 }
 
 void Remote_NotifyCallAbandoned(const char *) {}

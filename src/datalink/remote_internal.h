@@ -7,6 +7,8 @@
 
 // Queues one line for the client (nothing while stopped).
 void RemoteOut_Queue(std::string text);
+// Queues "EXIT", the last line the client gets.
+void RemoteOut_QueueExit();
 bool RemoteOut_IsStarted();
 const RemoteHooks &Remote_Hooks();
 void Remote_ResetProtocolState();

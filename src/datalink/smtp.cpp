@@ -13,6 +13,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/mail_route.h"
+#include "datalink/tcp_service.h"
 
 namespace {
 const char kEnd[5] = {'\r', '\n', '.', '\r', '\n'};
@@ -68,8 +69,9 @@ int Smtp_CountMailFiles() {
   return n;
 }
 
-std::string SmtpSession::Greet() {
+std::string SmtpSession::Greet(const std::string &peer) {
   Abort();
+  peer_ = peer;
   line_.clear();
   lineTooLong_ = false;
   mailName_.clear();
@@ -78,11 +80,12 @@ std::string SmtpSession::Greet() {
 }
 
 std::string SmtpSession::Feed(const char *bytes, size_t count, bool *quit) {
-  Display_Print("%s", Display_Escape(bytes, count, true).c_str());
+  if (limits_.trace) Display_Print("%s", Display_Escape(bytes, count, true).c_str());
   std::string replies;
   for (size_t i = 0; i < count && !*quit; ++i) {
     const char c = bytes[i];
     if (inData_) {
+      if (c == '\n') Progress();
       replies += DataByte(c);
       continue;
     }
@@ -91,6 +94,7 @@ std::string SmtpSession::Feed(const char *bytes, size_t count, bool *quit) {
       else lineTooLong_ = true;
     }
     if (c != '\n') continue;
+    Progress();
     if (lineTooLong_) replies += "500 Line too long\r\n";
     else replies += Command(line_, quit);
     line_.clear();
@@ -100,9 +104,16 @@ std::string SmtpSession::Feed(const char *bytes, size_t count, bool *quit) {
 }
 
 void SmtpSession::NextMailFile() {
-  const int counter = Db_GetMailFileCounter();
+  int counter = 0;
+  TcpService_RunOnWorker([&counter] {
+    counter = Db_GetMailFileCounter();
+    Db_SetMailFileCounter(counter + 1);
+  });
   mailName_ = Smtp_MailFileName(static_cast<unsigned>(counter));
-  Db_SetMailFileCounter(counter + 1);
+}
+
+void SmtpSession::Summary(const char *what, const std::string &detail) {
+  TcpService_Print("SMTP", what, detail + (peer_.empty() ? "" : " (from " + peer_ + ")"));
 }
 
 std::string SmtpSession::Command(const std::string &line, bool *quit) {
@@ -129,6 +140,8 @@ std::string SmtpSession::Command(const std::string &line, bool *quit) {
     *quit = true;
     return "221\r\n";
   }
+  // Clients keep a connection alive with it (RFC 5321 requires 250).
+  if (verb == "NOOP") return "250 OK\r\n";
   return "502 Command not implemented\r\n";
 }
 
@@ -182,20 +195,27 @@ std::string SmtpSession::FinishMail() {
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
   if (tooBig_) {
+    Summary("mail refused:", std::to_string(size_) + " bytes, more than " + std::to_string(limits_.maxMailBytes));
     RemoveMail();
     return "552 Mail too large\r\n";
   }
   if (!ok) {
+    Summary("mail refused:", fileName_ + " could not be written");
     RemoveMail();
     return "451 Unable to write mail file\r\n";
   }
   std::string lines;
   for (const std::string &r : recipients_) lines += fileName_ + " " + r + " 0\n";
-  recipients_.clear();
+  std::vector<std::string> queuedFor;
+  queuedFor.swap(recipients_);
   if (!AppendQueueLines(lines)) {
+    Summary("mail refused:", std::string(kMailQueueFile) + " could not be written");
     RemoveMail();
     return "451 Unable to open ALE Queue File\r\n";
   }
+  std::string to;
+  for (const std::string &r : queuedFor) to += " " + r;
+  Summary("mail filed:", fileName_ + ", " + std::to_string(size_) + " bytes, for" + to);
   fileName_.clear();
   return "250 OK\r\n";
 }
@@ -210,6 +230,7 @@ void SmtpSession::Abort() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
+    Summary("mail abandoned:", "the client left after " + std::to_string(size_) + " bytes");
     RemoveMail();
   }
   inData_ = false;

@@ -18,6 +18,7 @@ constexpr size_t kSmtpRecipients = 100;  // recipients of one mail
 struct SmtpLimits {
   long maxMailBytes = 1048576;
   int maxMailFiles = 1000;
+  bool trace = false;  // the whole dialogue on the console, not one line per mail
 };
 
 // "email/m%4X.txt" of a counter value (hexadecimal, space-padded to four).
@@ -34,21 +35,31 @@ class SmtpSession {
 
   void SetLimits(const SmtpLimits &limits) { limits_ = limits; }
   // A new client: the state is cleared and the greeting returned.
-  std::string Greet();
+  std::string Greet(const std::string &peer = std::string());
   // Client bytes in; the replies out. *quit becomes true after QUIT.
   std::string Feed(const char *bytes, size_t count, bool *quit);
   // The client went away: a mail being received is removed, nothing queued.
   void Abort();
+  // True once a whole line (command or mail) came since the last call.
+  bool TakeLineSeen() {
+    const bool seen = lineSeen_;
+    lineSeen_ = false;
+    return seen;
+  }
 
  private:
   std::string Command(const std::string &line, bool *quit);
   std::string Data();
   std::string DataByte(char c);  // a reply when the mail ended with this byte
   std::string FinishMail();
+  void Summary(const char *what, const std::string &detail);
   void NextMailFile();
   void RemoveMail();
 
+  void Progress() { lineSeen_ = true; }
+
   SmtpLimits limits_;
+  bool lineSeen_ = false;
   bool inData_ = false;
   std::string line_;
   bool lineTooLong_ = false;
@@ -57,6 +68,7 @@ class SmtpSession {
   std::FILE *file_ = nullptr;
   std::string fileName_;
   long size_ = 0;
+  std::string peer_;
   bool tooBig_ = false;
   bool writeFailed_ = false;
   char last_[5] = {};

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -36,7 +38,9 @@ void TcpWaker::Clear() {
 }
 
 int Tcp_Listen(uint32_t address, uint16_t port, int backlog, std::string *error) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  // Not blocking: a client that left between the wait and the accept must
+  // not hold the thread in accept.
+  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) {
     if (error) *error = std::strerror(errno);
     return -1;
@@ -111,6 +115,39 @@ TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs) {
   return WaitFor(fd, POLLIN, waker, timeoutMs);
 }
 
+TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, int timeoutMs) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  constexpr int kMost = 16;
+  if (count < 0 || count > kMost) return TCP_FAILED;
+  for (;;) {
+    pollfd p[kMost + 1];
+    for (int i = 0; i < count; ++i) p[i] = pollfd{watches[i].fd, static_cast<short>(watches[i].read ? POLLIN : 0), 0};
+    p[count] = pollfd{waker.ReadFd(), POLLIN, 0};
+    int wait = -1;
+    if (timeoutMs >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(end - Clock::now()).count();
+      wait = left > 0 ? static_cast<int>(left) : 0;
+    }
+    const int n = poll(p, static_cast<nfds_t>(waker.Ok() ? count + 1 : count), wait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return TCP_FAILED;
+    }
+    if (waker.Ok() && (p[count].revents & POLLIN)) return TCP_WOKEN;
+    if (n == 0) {
+      if (timeoutMs >= 0 && Clock::now() < end) continue;
+      return TCP_TIMEOUT;
+    }
+    for (int i = 0; i < count; ++i) {
+      if (p[i].revents & POLLNVAL) return TCP_FAILED;
+      watches[i].readable = (p[i].revents & POLLIN) != 0;
+      watches[i].failed = (p[i].revents & (POLLERR | POLLHUP)) != 0;
+    }
+    return TCP_READY;
+  }
+}
+
 long Tcp_Receive(int fd, void *buffer, size_t size) {
   ssize_t n;
   do {
@@ -142,6 +179,24 @@ void Tcp_Close(int fd) {
   if (fd >= 0) close(fd);
 }
 
+long Tcp_TrySend(int fd, const void *bytes, size_t size) {
+  ssize_t n;
+  do {
+    n = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+}
+
+void Tcp_SetSendBuffer(int fd, int bytes) {
+  if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
+long Tcp_UnsentBytes(int fd) {
+  int queued = 0;
+  if (fd < 0 || ioctl(fd, SIOCOUTQ, &queued) != 0) return -1;
+  return queued;
+}
+
 std::string Tcp_AddressText(uint32_t address) {
   in_addr a{};
   a.s_addr = address;
@@ -161,4 +216,8 @@ uint32_t Tcp_LoopbackAddress() { return htonl(INADDR_LOOPBACK); }
 
 void Tcp_Shutdown(int fd) {
   if (fd >= 0) shutdown(fd, SHUT_RDWR);
+}
+
+void Tcp_ShutdownWrite(int fd) {
+  if (fd >= 0) shutdown(fd, SHUT_WR);
 }

@@ -27,7 +27,8 @@ class TcpWaker {
 enum TcpWaitResult { TCP_READY = 1, TCP_TIMEOUT = 0, TCP_WOKEN = -1, TCP_FAILED = -2 };
 
 // Opens a socket listening on address:port (port 0 takes a free one) with the
-// given backlog. Returns the descriptor, or -1 with the reason in *error.
+// given backlog. Returns the descriptor, or -1 with the reason in *error. The
+// socket does not block: Tcp_Accept fails with EAGAIN when nobody waits.
 int Tcp_Listen(uint32_t address, uint16_t port, int backlog, std::string *error);
 // The port a socket is bound to, 0 when unknown.
 uint16_t Tcp_LocalPort(int fd);
@@ -36,12 +37,29 @@ int Tcp_Accept(int listenFd, uint32_t *peerAddress, std::string *peerText);
 // Waits until fd is readable (or has hung up), the waker fires, or timeoutMs
 // passes (negative: no limit).
 TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs);
+// One descriptor of a wait on several.
+struct TcpWatch {
+  int fd = -1;
+  bool read = false;      // wait for input; otherwise only for a failure
+  bool readable = false;  // out: input waits (or the peer ended its side)
+  bool failed = false;    // out: the connection was reset or is closed both ways
+};
+// Waits until one watch is ready, the waker fires, or timeoutMs passes
+// (negative: no limit). TCP_READY sets the out fields of every watch.
+TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, int timeoutMs);
 // Up to size bytes: the count, 0 when the peer closed, -1 on an error.
 long Tcp_Receive(int fd, void *buffer, size_t size);
 // Sends every byte; gives up (false) when the peer is gone, when there was no
 // room for timeoutMs, or when the waker fires.
 bool Tcp_SendAll(int fd, const void *bytes, size_t size, int timeoutMs, const TcpWaker &waker);
 void Tcp_Close(int fd);
+// One send that never waits: the bytes taken, or -1.
+long Tcp_TrySend(int fd, const void *bytes, size_t size);
+// Keeps the kernel's buffer for unsent bytes small, so that a peer that stops
+// reading is noticed after little more than that many bytes.
+void Tcp_SetSendBuffer(int fd, int bytes);
+// Bytes sent that the peer has not yet taken into its buffer, -1 if unknown.
+long Tcp_UnsentBytes(int fd);
 
 // "a.b.c.d" of an address; Tcp_ParseAddress reads one (false if malformed).
 std::string Tcp_AddressText(uint32_t address);
@@ -50,3 +68,5 @@ uint32_t Tcp_LoopbackAddress();  // 127.0.0.1
 // Ends both directions of a connection (the descriptor stays open): a thread
 // waiting on it sees the hang-up.
 void Tcp_Shutdown(int fd);
+// Ends our direction only: the peer reads what was sent, then the end.
+void Tcp_ShutdownWrite(int fd);

@@ -30,10 +30,12 @@
 #include "datalink/msg_send.h"
 #include "datalink/payload.h"
 #include "datalink/remote.h"
+#include "datalink/tcp_service.h"
 #include "radio/radio.h"
 #include "radio/serial_ports.h"
 #include "station/engine.h"
 #include "station/link_scripts.h"
+#include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
 #include "station/voice_id.h"
 
@@ -101,7 +103,10 @@ void Wiring_Install() {
   remote.setTerminatorThisIs = AleFrame_SetTerminatorThisIs;
   remote.setTerminatorThisWas = AleFrame_SetTerminatorThisWas;
   remote.openCatPort = Radio_OpenCatPort;
+  remote.lineError = Mmi_GetLastError;
   Remote_SetHooks(remote);
+  // The network servers change station state only on the engine worker.
+  TcpService_SetWorkerRunner(MmiLine_RunTask);
 
   // The demodulator feeds the word layer.
   FskWordLayer words;

@@ -31,6 +31,7 @@ class Pop3Test : public gwtest::FolderTest {
 TEST_F(Pop3Test, LoginThenAnEmptyMailbox) {
   Account(std::string("# the gateway's account\noperator ") + kHash + "\n");
   Pop3Session s;
+  s.SetTrace(true);
   EXPECT_EQ(s.Greet(), "+OK POP3 Server Ready\r\n");
   EXPECT_EQ(Say(s, "STAT\r\n"), "-ERR not logged in\r\n");
   EXPECT_EQ(Say(s, "USER operator\r\n"), "+OK\r\n");
@@ -41,6 +42,8 @@ TEST_F(Pop3Test, LoginThenAnEmptyMailbox) {
   EXPECT_EQ(Say(s, "LIST 1\r\nRETR 1\r\nDELE 1\r\n"),
             "-ERR no such message\r\n-ERR no such message\r\n-ERR no such message\r\n");
   EXPECT_EQ(Say(s, "NOOP\r\nRSET\r\nCAPA\r\n"), "+OK\r\n+OK\r\n-ERR Command not implemented\r\n");
+  // An empty listing lets "leave mail on the server" clients go on.
+  EXPECT_EQ(Say(s, "UIDL\r\nuidl 1\r\n"), "+OK\r\n.\r\n-ERR no such message\r\n");
   EXPECT_EQ(Say(s, "QUIT\r\n"), "+OK\r\n");
   EXPECT_TRUE(quit_);
   const std::string text = Display_GetEventText();

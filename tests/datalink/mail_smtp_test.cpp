@@ -61,8 +61,9 @@ TEST_F(SmtpSessionTest, VerbsInAnyCaseAndUnknownOnesAreNotImplemented) {
   EXPECT_EQ(Say(s, "helo client\r\n"), "250\r\n");
   EXPECT_EQ(Say(s, "Mail From:<a@b>\r\n"), "250 OK\r\n");
   EXPECT_EQ(Say(s, "rcpt to:<ops@hq.net>\n"), "250 OK\r\n");
-  EXPECT_EQ(Say(s, "VRFY ops\r\nNOOP\r\nHELOX\r\n"),
-            "502 Command not implemented\r\n502 Command not implemented\r\n502 Command not implemented\r\n");
+  // NOOP is a client's keep-alive: RFC 5321 requires 250.
+  EXPECT_EQ(Say(s, "VRFY ops\r\nNOOP\r\nnoop keep\r\nHELOX\r\n"),
+            "502 Command not implemented\r\n250 OK\r\n250 OK\r\n502 Command not implemented\r\n");
   EXPECT_EQ(Say(s, "X" + std::string(600, 'x') + "\r\nRSET\r\n"), "500 Line too long\r\n250\r\n");
 }
 

@@ -133,6 +133,9 @@ TEST_F(RemoteProtocol, RadioPortDisconnectAndMmiLines) {
   EXPECT_EQ(Remote_ParseCommand("COM9\n"), "ERROR\n");  // the port would not open
   EXPECT_EQ(Remote_ParseCommand("COMX\n"), "ERROR\n");
   EXPECT_EQ(Remote_ParseCommand("COM0\n"), "ERROR\n");
+  // A clear goes out only from a quiet link: else it is refused, not "OK".
+  EXPECT_EQ(Remote_ParseCommand("DISCONNECT\r\n"), "ERROR\n");
+  g_linkedAndQuiet = 1;
   EXPECT_EQ(Remote_ParseCommand("DISCONNECT\r\n"), "OK\n");
   EXPECT_EQ(Remote_ParseCommand("CMD LIST OWN\r\n"), "OK\n");
   EXPECT_EQ(Take(), (Calls{"com 3", "com 9", "clear @?@ []", "mmi[ LIST OWN]"}));
@@ -183,8 +186,8 @@ TEST_F(RemoteProtocol, SelfTakesOnlyAValidSlotAndAddress) {
 
 TEST_F(RemoteProtocol, AcknowledgedVerbsAndTheRest) {
   struct Case {
-    const char *line;
-    const char *reply;
+    std::string line;
+    std::string reply;
   } cases[] = {
       {"CH1\n", "OK\n"},
       {"ERASE:ALL\n", "OK\n"},
@@ -193,13 +196,46 @@ TEST_F(RemoteProtocol, AcknowledgedVerbsAndTheRest) {
       {"GR\n", "OK\n"},
       {"LQA\n", "OK\n"},
       {"CONNECTPLOVER:WREN\r\n", "READY\n"},
-      {"CONNECTPLOVER:ROBIN\n", "ERROR Command not supported:\n"},
-      {"HELLO\n", "ERROR Command not supported:\n"},
-      {"amd:x\n", "ERROR Command not supported:\n"},  // verbs are upper case
-      {"\n", "ERROR Command not supported:\n"},
+      {"CONNECTPLOVER:ROBIN\n", "ERROR Command not supported: CONNECTPLOVER:ROBIN\n"},
+      {"HELLO\n", "ERROR Command not supported: HELLO\n"},
+      {"amd:x\r\n", "ERROR Command not supported: amd:x\n"},  // verbs are upper case
+      {"BELL\x07\n", "ERROR Command not supported: BELL\\x07\n"},
+      {std::string(60, 'Q') + "\n", "ERROR Command not supported: " + std::string(40, 'Q') + "...\n"},
+      {"\n", "ERROR Command not supported: (an empty line)\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(Remote_ParseCommand(c.line), c.reply) << c.line;
   EXPECT_EQ(Take(), Calls{});
+}
+
+// CMD answers with what the MMI line printed, then OK, or ERROR when the MMI
+// refused the line.
+TEST_F(RemoteProtocol, CmdRepliesWithTheLinesOutputAndItsVerdict) {
+  RemoteHooks h = RecordingHooks();
+  static int error = 0;
+  h.executeLine = [](char *line) {
+    Display_Print("FIRST %s\n", line);
+    Display_Print("SECOND\n");
+    error = std::string(line) == " BOGUS" ? 1 : 0;
+  };
+  h.lineError = [] { return error; };
+  Remote_SetHooks(h);
+  Display_EnableEcho();
+  EXPECT_EQ(Remote_RunLine("CMD STATUS\n"), (std::vector<std::string>{"FIRST  STATUS\n", "SECOND\n", "OK\n"}));
+  EXPECT_EQ(Remote_RunLine("CMD BOGUS\r"), (std::vector<std::string>{"FIRST  BOGUS\n", "SECOND\n", "ERROR\n"}));
+  // The console shows it as ever; the echo does not repeat it.
+  EXPECT_NE(Display_GetEventText().find("FIRST  BOGUS\n"), std::string::npos);
+  std::string echoed;
+  EXPECT_FALSE(Display_TakeEcho(&echoed)) << echoed;
+  // A listing longer than the capture holds is cut, and says so.
+  h.executeLine = [](char *) {
+    error = 0;
+    for (int i = 0; i < 2000; ++i) Display_Print("%s\n", std::string(99, 'L').c_str());
+  };
+  Remote_SetHooks(h);
+  const std::vector<std::string> reply = Remote_RunLine("CMD LIST\n");
+  ASSERT_EQ(reply.size(), kDisplayCaptureBytes / 100 + 2);
+  EXPECT_EQ(reply[reply.size() - 2], "* OUTPUT CUT AFTER 65536 CHARACTERS\n");
+  EXPECT_EQ(reply.back(), "OK\n");
 }
 
 TEST_F(RemoteProtocol, CommandsWhoseHookIsMissingFail) {
@@ -216,9 +252,13 @@ std::vector<std::string> Lines(const std::vector<std::string> &pieces) {
   return out;
 }
 
-TEST(RemoteLines, LinesEndAtLineFeedsAcrossPieces) {
-  EXPECT_EQ(Lines({"AB\nCD\r\n"}), (std::vector<std::string>{"AB\n", "CD\r\n"}));
+// CR, LF and CR LF each end a line, also when a CR LF is split.
+TEST(RemoteLines, LinesEndAtCrLfOrCrLfAcrossPieces) {
+  EXPECT_EQ(Lines({"AB\nCD\r\n"}), (std::vector<std::string>{"AB\n", "CD\r"}));
   EXPECT_EQ(Lines({"CAL", "LTI:A", "\nX"}), (std::vector<std::string>{"CALLTI:A\n"}));
+  EXPECT_EQ(Lines({"GR\rLQA\rCH\n"}), (std::vector<std::string>{"GR\r", "LQA\r", "CH\n"}));
+  EXPECT_EQ(Lines({"GR\r", "\nLQA\r", "\r\n"}), (std::vector<std::string>{"GR\r", "LQA\r", "\r"}));
+  EXPECT_EQ(Lines({"\n\n"}), (std::vector<std::string>{"\n", "\n"}));
 }
 
 TEST(RemoteLines, LongestLineIs179CharactersWithItsLineFeed) {

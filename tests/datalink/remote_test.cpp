@@ -115,7 +115,7 @@ TEST_F(RemoteThreaded, EveryVerbAnswersWithItsExactBytesOneLinePer100Ms) {
       {"CALLTI:bad address\n", "ERROR\n\r"},
       {"COM2\n", "OK\n\r"},
       {"COM7\n", "ERROR\n\r"},
-      {"DISCONNECT\n", "OK\n\r"},
+      {"DISCONNECT\n", "ERROR\n\r"},  // not linked: nothing to clear
       {"LINKTIMEOUT:0\n", "OK\n\r"},
       {"RXAUTOFILL:1\n", "OK\n\r"},
       {"SELF03:KESTREL\n", "OK\n\r"},
@@ -128,8 +128,8 @@ TEST_F(RemoteThreaded, EveryVerbAnswersWithItsExactBytesOneLinePer100Ms) {
       {"GR\n", "OK\n\r"},
       {"LQA\n", "OK\n\r"},
       {"CONNECTPLOVER:WREN\n", "READY\n\r"},
-      {"CMD LIST\n", "OK\n\r"},
-      {"NOSUCHVERB\n", "ERROR Command not supported:\n\r"},
+      {"CMD LIST\n", "MMI SAYS  LIST\n\rOK\n\r"},
+      {"NOSUCHVERB\r", "ERROR Command not supported: NOSUCHVERB\n\r"},
   };
   std::string all, expected;
   for (const Case &k : cases) {
@@ -141,10 +141,10 @@ TEST_F(RemoteThreaded, EveryVerbAnswersWithItsExactBytesOneLinePer100Ms) {
   EXPECT_EQ(c->Read(expected.size()), expected);
   const auto took = std::chrono::steady_clock::now() - t0;
   // The sender pauses after each line, so the last reply cannot come sooner.
-  EXPECT_GE(took, std::chrono::milliseconds(kRemoteLinePacingMs * (std::size(cases) - 1)));
+  EXPECT_GE(took, std::chrono::milliseconds(kRemoteLinePacingMs * std::size(cases)));
   EXPECT_EQ(c->ReadFor(300), "");
-  EXPECT_EQ(TakeCalls(), (std::vector<std::string>{"THIS IS", "call ALPHA [HELLO]", "THIS WAS", "call @?@ []",
-                                                   "clear @?@", "mmi[ LIST]"}));
+  EXPECT_EQ(TakeCalls(),
+            (std::vector<std::string>{"THIS IS", "call ALPHA [HELLO]", "THIS WAS", "call @?@ []", "mmi[ LIST]"}));
   EXPECT_EQ(Db_GetTwa(), 10000);
   EXPECT_EQ(Db_IsRxAutoFill(), 1);
   EXPECT_STREQ(Db_GetOwnAddress(3)->name, "KESTREL");
@@ -205,7 +205,7 @@ TEST_F(RemoteThreaded, LinesLongerThan179CharactersAreDiscardedUpToTheirEnd) {
   const std::string tooLong = "CMD" + std::string(176, 'B') + "\n";  // 180
   ASSERT_EQ(fits.size(), 179u);
   ASSERT_TRUE(c->Send(fits + tooLong + "CMD" + std::string(500, 'C') + "\r\nLQA\n"));
-  ExpectNext(*c, "OK\n\r");
+  ExpectNext(*c, "MMI SAYS " + std::string(175, 'A') + "\n\rOK\n\r");
   ExpectNext(*c, "ERROR\n\r");
   ExpectNext(*c, "ERROR\n\r");
   ExpectNext(*c, "OK\n\r");
@@ -241,18 +241,28 @@ TEST_F(RemoteThreaded, NoticesNeverWaitForTheClient) {
   ExpectNext(*c, one + one + one);
 }
 
-TEST_F(RemoteThreaded, OneClientAtATimeTheNextWaits) {
+// While one client is served, the next is told so at once and closed: what
+// it sent is never run, then or when the first has gone.
+TEST_F(RemoteThreaded, OneClientAtATimeTheNextIsToldAtOnce) {
   auto first = Connect();
   gwtest::RawClient second(Remote_GetPort());
-  ASSERT_TRUE(second.Ok());  // taken into the backlog
-  ASSERT_TRUE(second.Send("LQA\n"));
-  EXPECT_EQ(second.ReadFor(400), "");
+  ASSERT_TRUE(second.Ok());
+  ASSERT_TRUE(second.Send("CALLTI:BRAVO\n"));
+  const auto t0 = std::chrono::steady_clock::now();
+  EXPECT_EQ(second.ReadUntil("\r", 2000), "ERROR Busy: another client is connected\n\r");
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  EXPECT_TRUE(second.ClosedByPeer(3000));
   first->Close();
-  ExpectNext(second, "OK\n\r");
-  // Lines queued for the first client never reach the second.
+  gwtest::RawClient third(Remote_GetPort());
+  ASSERT_TRUE(third.Send("LQA\n"));
+  ExpectNext(third, "OK\n\r");
+  EXPECT_EQ(TakeCalls(), std::vector<std::string>{});  // BRAVO was never called
+  // Lines queued for the first client never reach the third.
   Remote_NotifyLinkedAsCalled("BRAVO");
-  ExpectNext(second, "LINKED:BRAVO\n\r");
-  EXPECT_NE(Display_GetEventText().find("Remote control connection from 127.0.0.1:"), std::string::npos);
+  ExpectNext(third, "LINKED:BRAVO\n\r");
+  const std::string log = Display_GetEventText();
+  EXPECT_NE(log.find("Remote control connection from 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(log.find("Remote control refused connection from 127.0.0.1:"), std::string::npos) << log;
 }
 
 TEST_F(RemoteThreaded, AddressesOutsideTheAllowListAreRefused) {

@@ -17,13 +17,14 @@ namespace {
 class EchoSession : public TcpSession {
  public:
   explicit EchoSession(TcpService &service) : service_(service) {}
-  bool OnOpen(int fd, const std::string &) override {
+  bool OnOpen(int fd, const std::string &, uint32_t) override {
     fd_ = fd;
     ++opened;
     return Tcp_SendAll(fd_, "hi\n", 3, 1000, service_.Waker());
   }
   bool OnBytes(const char *bytes, size_t count) override {
     const std::string text(bytes, count);
+    if (text.find('\n') != std::string::npos) Progress();
     return Tcp_SendAll(fd_, bytes, count, 1000, service_.Waker()) && text.find("bye") == std::string::npos;
   }
   void OnClose() override { ++closed; }

@@ -52,6 +52,7 @@ struct EchoQueue {
   std::mutex lock;
   std::condition_variable ready;
   std::deque<std::string> lines;
+  size_t bytes = 0;
   size_t dropped = 0;
 };
 
@@ -115,11 +116,13 @@ void QueueEcho(const char *text, size_t length) {
       size_t take = length - pos < static_cast<size_t>(kDisplayLineChars)
                         ? length - pos
                         : static_cast<size_t>(kDisplayLineChars);
-      if (q.lines.size() >= kEchoQueueLimit) {
+      while (!q.lines.empty() && (q.lines.size() >= kEchoQueueLimit || q.bytes + take > kEchoQueueBytes)) {
+        q.bytes -= q.lines.front().size();
         q.lines.pop_front();
         ++q.dropped;
       }
       q.lines.emplace_back(text + pos, take);
+      q.bytes += take;
       pos += take;
     } while (pos < length);
   }
@@ -198,7 +201,28 @@ void TraceHex(const char *header, int perLine, const uint8_t *bytes, int count) 
 
 namespace {
 thread_local std::string *t_block = nullptr;
+thread_local DisplayCapture *t_capture = nullptr;
+
+// Kept for the capturing line instead of echoed; false when nobody captures.
+bool Captured(const char *text, size_t length) {
+  DisplayCapture *c = t_capture;
+  if (c == nullptr) return false;
+  if (c->bytes + length > kDisplayCaptureBytes) {
+    c->cut = true;
+  } else {
+    c->texts.emplace_back(text, length);
+    c->bytes += length;
+  }
+  return true;
+}
 }  // namespace
+
+DisplayCaptureScope::DisplayCaptureScope(DisplayCapture *into) : outer_(t_capture) { t_capture = into; }
+DisplayCaptureScope::~DisplayCaptureScope() { t_capture = outer_; }
+DisplayCapture *Display_CurrentCapture() { return t_capture; }
+
+DisplayEchoSendScope::DisplayEchoSendScope() : outer_(insideEchoSend) { insideEchoSend = true; }
+DisplayEchoSendScope::~DisplayEchoSendScope() { insideEchoSend = outer_; }
 
 DisplayBlockScope::DisplayBlockScope() : outer_(t_block) { t_block = &text_; }
 
@@ -220,7 +244,8 @@ int Display_Print(const char *format, ...) {
     return n;
   }
   StoreEvent(text, static_cast<size_t>(n), true);
-  if (echoToRemote.load(std::memory_order_relaxed)) QueueEcho(text, static_cast<size_t>(n));
+  if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
+    QueueEcho(text, static_cast<size_t>(n));
   return n;
 }
 
@@ -233,7 +258,8 @@ int Display_PrintAppend(const char *format, ...) {
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
   StoreEvent(text, static_cast<size_t>(n), false);
-  if (echoToRemote.load(std::memory_order_relaxed)) QueueEcho(text, static_cast<size_t>(n));
+  if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
+    QueueEcho(text, static_cast<size_t>(n));
   return n;
 }
 
@@ -441,11 +467,22 @@ int Display_PumpEcho(void (*send)(const char *text), int timeoutMs) {
     if (q.lines.empty() && timeoutMs > 0)
       q.ready.wait_for(g, std::chrono::milliseconds(timeoutMs), [&] { return !q.lines.empty(); });
     batch.swap(q.lines);
+    q.bytes = 0;
   }
   insideEchoSend = true;
   for (const std::string &line : batch) send(line.c_str());
   insideEchoSend = false;
   return static_cast<int>(batch.size());
+}
+
+bool Display_TakeEcho(std::string *text) {
+  EchoQueue &q = TheEcho();
+  std::lock_guard<std::mutex> g(q.lock);
+  if (q.lines.empty()) return false;
+  text->swap(q.lines.front());
+  q.lines.pop_front();
+  q.bytes -= text->size();
+  return true;
 }
 
 void Display_SetEchoListener(void (*listener)()) { echoListener.store(listener); }
@@ -530,6 +567,7 @@ void Display_ResetForTest() {
     EchoQueue &q = TheEcho();
     std::lock_guard<std::mutex> g(q.lock);
     q.lines.clear();
+    q.bytes = 0;
     q.dropped = 0;
   }
   echoToRemote.store(0);

@@ -93,9 +93,26 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText);
 // holds kEchoQueueLimit texts; when nobody pumps, the oldest are dropped.
 // Small: the remote interface moves texts to its own outbox as they come, so
 // this only fills while nobody listens, and then it is only a backlog to drop.
+// It also holds at most kEchoQueueBytes bytes: a burst of console text (a
+// long listing, a busy gateway) costs the client lines, never memory.
 constexpr size_t kEchoQueueLimit = 4096;
+constexpr size_t kEchoQueueBytes = 64u << 10;
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
+// Takes the oldest queued text, without waiting; false when there is none.
+// What the caller prints while it sends the text is not echoed again as long
+// as it does so inside a DisplayEchoSendScope.
+bool Display_TakeEcho(std::string *text);
 size_t Display_EchoDropped();
+class DisplayEchoSendScope {
+ public:
+  DisplayEchoSendScope();
+  ~DisplayEchoSendScope();
+  DisplayEchoSendScope(const DisplayEchoSendScope &) = delete;
+  DisplayEchoSendScope &operator=(const DisplayEchoSendScope &) = delete;
+
+ private:
+  bool outer_;
+};
 // Called (outside the queue's lock) after each text is queued for echo, so a
 // pump that waits on more than this queue can be woken; null removes it.
 void Display_SetEchoListener(void (*listener)());
@@ -135,6 +152,30 @@ class DisplayBlockScope {
   std::string text_;
   std::string *outer_;
 };
+
+// What one line printed, for the remote client that sent it: while a
+// DisplayCaptureScope lives on a thread, the texts that thread prints to the
+// event text are also kept here (up to kDisplayCaptureBytes, then `cut`) and
+// are not echoed: they go to the client as the reply to its line. A line the
+// worker carries out for that thread collects into the same place.
+constexpr size_t kDisplayCaptureBytes = 64u << 10;
+struct DisplayCapture {
+  std::vector<std::string> texts;
+  size_t bytes = 0;
+  bool cut = false;
+};
+class DisplayCaptureScope {
+ public:
+  explicit DisplayCaptureScope(DisplayCapture *into);
+  ~DisplayCaptureScope();
+  DisplayCaptureScope(const DisplayCaptureScope &) = delete;
+  DisplayCaptureScope &operator=(const DisplayCaptureScope &) = delete;
+
+ private:
+  DisplayCapture *outer_;
+};
+// The calling thread's capture, null when none.
+DisplayCapture *Display_CurrentCapture();
 
 // The input line the calling thread is carrying out, as errors show it
 // (Display_Shown). A queue that refuses a request names it, so the operator

@@ -33,6 +33,10 @@ thread_local int outsideDepth = 0;
 struct HandedLine {
   std::vector<char> text;  // NUL-terminated; the interpreter changes it in place
   std::string shown;
+  // A task instead of a line (MmiLine_RunTask).
+  void (*task)(void *) = nullptr;
+  void *taskArg = nullptr;
+  DisplayCapture *capture = nullptr;  // the reader's, if it collects what the line prints
   std::thread::id origin;
   int fileDepth = 0;
   int outside = 0;
@@ -70,6 +74,11 @@ void RunHere(std::vector<char> &line, std::string shown) {
 
 // On the worker: the interpreter sees the reader's source and depth.
 void RunOnBehalf(HandedLine *h) {
+  if (h->task != nullptr) {
+    h->task(h->taskArg);
+    return;
+  }
+  DisplayCaptureScope capture(h->capture);
   const int depth = commandFileDepth;
   const int outside = outsideDepth;
   const std::thread::id origin = Mmi_SetLineOrigin(h->origin);
@@ -88,15 +97,9 @@ bool HandOver() {
   return Engine_IsRunning() && !Engine_OnWorkerThread() && noWaitDepth == 0;
 }
 
-// Hands the line to the worker and waits until it has run. A line the
-// worker never took (the engine stopped meanwhile) runs here.
-void RunOnWorker(std::vector<char> &line, std::string shown) {
-  HandedLine h;
-  h.text = std::move(line);
-  h.shown = std::move(shown);
-  h.origin = Mmi_LineOrigin();
-  h.fileDepth = commandFileDepth;
-  h.outside = outsideDepth;
+// Hands the line (or task) to the worker and waits until it has run. One
+// the worker never took (the engine stopped meanwhile) runs here.
+void Hand(HandedLine &h) {
   Handover &q = TheHandover();
   {
     std::unique_lock<std::mutex> hold(q.lock);
@@ -111,14 +114,29 @@ void RunOnWorker(std::vector<char> &line, std::string shown) {
         if (*it != &h) continue;
         q.lines.erase(it);
         hold.unlock();
-        RunHere(h.text, h.shown);
+        if (h.task != nullptr)
+          h.task(h.taskArg);
+        else
+          RunHere(h.text, h.shown);
         return;
       }
     }
   }
+  if (h.task != nullptr) return;
   Mmi_SetLastError(h.error);
   if (h.sleepMs > 0) Mmi_SleepMs(h.sleepMs);
   for (const std::string &file : h.files) CommandFile_Run(file.c_str());
+}
+
+void RunOnWorker(std::vector<char> &line, std::string shown) {
+  HandedLine h;
+  h.text = std::move(line);
+  h.shown = std::move(shown);
+  h.origin = Mmi_LineOrigin();
+  h.fileDepth = commandFileDepth;
+  h.outside = outsideDepth;
+  h.capture = Display_CurrentCapture();
+  Hand(h);
 }
 }  // namespace
 
@@ -177,6 +195,18 @@ void MmiLine_LeaveFileToReader(const char *path) {
 
 void MmiLine_LeaveSleepToReader(int ms) {
   if (onBehalf != nullptr) onBehalf->sleepMs += ms;
+}
+
+void MmiLine_RunTask(void (*task)(void *), void *arg) {
+  if (task == nullptr) return;
+  if (!HandOver()) {
+    task(arg);
+    return;
+  }
+  HandedLine h;
+  h.task = task;
+  h.taskArg = arg;
+  Hand(h);
 }
 
 void MmiLine_RunFromOutside(char *line) {

@@ -41,6 +41,10 @@ int MmiLine_FromOutside();
 // never waits behind queued work. Called by the engine loop on every round:
 // runs every line handed over so far; returns how many ran.
 int MmiLine_RunHandedOver();
+// Runs task(arg) on the worker, in turn with the lines handed over, and
+// returns when it has run (at once, here, on the worker itself or with the
+// engine stopped). The network servers reach station state this way.
+void MmiLine_RunTask(void (*task)(void *), void *arg);
 // 1 while the worker carries out a line on behalf of a reading thread.
 int MmiLine_OnBehalfOfReader();
 // What a line on behalf of a reader leaves to that reader, after the line:
