@@ -2,8 +2,12 @@
 #include "radio/cat_emu.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "core/db/db.h"
+#include "core/display/display.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
 
@@ -14,6 +18,29 @@ CatEmuState g_state;
 CatEmuState& CatEmu_State() { return g_state; }
 
 void CatEmu_ResetForTest() { g_state = CatEmuState(); }
+
+void CatEmu_SetCivEcho(bool on) { g_state.civEcho = on; }
+bool CatEmu_CivEcho() { return g_state.civEcho; }
+
+void CatEmu_LoadSettings() {
+  g_state.civEcho = true;
+  std::ifstream in(kCatEmuSettingsFile);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    const size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::istringstream words(line);
+    std::string key, value, extra;
+    if (!(words >> key)) continue;
+    if (key == "civ-echo" && (words >> value) && !(words >> extra) && (value == "0" || value == "1")) {
+      g_state.civEcho = value == "1";
+      continue;
+    }
+    Display_Print("%s line %d: expected \"civ-echo 0\" or \"civ-echo 1\"\n", kCatEmuSettingsFile, number);
+  }
+}
 
 bool CatEmu_Gated() {
   return Db_GetConfig()->scanningActive == 1 && Radio_IsReceiverUnmuted() != 1;

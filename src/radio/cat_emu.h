@@ -15,6 +15,7 @@ struct CatEmuState {
   int frequency = 0;     // Hz
   uint8_t civMode = 0;   // the raw CI-V mode byte
   int kenwoodMode = 0;   // 1 to 9
+  bool civEcho = true;
 };
 
 // One complete frame, terminator included: CI-V (FE FE ... FD) or Kenwood
@@ -31,6 +32,16 @@ void CatEmu_Answer(const uint8_t* bytes, int length);
 
 // True while scanning with the receiver muted: set frames then change nothing.
 bool CatEmu_Gated();
+
+// The CI-V bus echo: the radio's CI-V interface gives back every frame on the
+// bus, the client's own included, ahead of the answer, and Hamlib's models of
+// radios without USB (the IC-746PRO this emulation answers as) read it. On by
+// default; "civ-echo 0" in kCatEmuSettingsFile turns it off, read when the
+// emulation port opens (each line it cannot use is printed).
+constexpr const char* kCatEmuSettingsFile = "emulation.conf";
+void CatEmu_LoadSettings();
+void CatEmu_SetCivEcho(bool on);
+bool CatEmu_CivEcho();
 
 CatEmuState& CatEmu_State();
 void CatEmu_ResetForTest();

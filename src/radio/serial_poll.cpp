@@ -31,19 +31,24 @@ Accumulator g_emuAcc;
 
 // What the emulation takes from its program: a radio on a 19200-baud line
 // gets at most some 20 bytes in 10 ms, three CI-V frames or six short
-// Kenwood queries. Frames past this many in one 10 ms tick are read and
-// dropped, as a radio drops what it cannot take: a program that floods the
-// port cannot keep the worker from everything else. One line per burst says
-// so; a burst ends with a tick that dropped nothing.
+// Kenwood queries. The emulation takes frames at up to eight per 10 ms, and
+// lets a program run ahead of that by a burst of up to 64 frames: a client
+// that waits for each answer never comes near it, also when the worker was
+// held up and finds a client's retries waiting all at once. Frames past it are
+// read and dropped, as a radio drops what it cannot take: a program that
+// floods the port cannot keep the worker from everything else. One line per
+// burst says so; a burst ends with a tick that dropped nothing.
 constexpr int kEmuFramesPerTick = 8;
 constexpr int kEmuTickMs = 10;
+constexpr int kEmuBurstFrames = 64;
 // Read from the emulation port in one step at most (the rest waits for the
 // next step, after the worker's other work).
 constexpr int kEmuBytesPerStep = 4096;
 
+// A token bucket: kEmuFramesPerTick tokens a tick, at most kEmuBurstFrames.
 struct EmuBudget {
   int64_t tick = -1;
-  int used = 0;
+  int tokens = kEmuBurstFrames;
   int64_t lastDropTick = -2;
   long dropped = 0;
 };
@@ -54,12 +59,13 @@ int64_t (*g_emuClock)() = nullptr;
 bool EmuFrameTaken() {
   EmuBudget& b = g_emuBudget;
   const int64_t tick = (g_emuClock ? g_emuClock() : Platform_MonotonicMs()) / kEmuTickMs;
-  if (tick != b.tick) {
-    b.tick = tick;
-    b.used = 0;
+  if (b.tick >= 0 && tick > b.tick) {
+    const int64_t refill = (tick - b.tick) * kEmuFramesPerTick;
+    b.tokens = refill >= kEmuBurstFrames - b.tokens ? kEmuBurstFrames : b.tokens + static_cast<int>(refill);
   }
-  if (b.used < kEmuFramesPerTick) {
-    ++b.used;
+  b.tick = tick;
+  if (b.tokens > 0) {
+    --b.tokens;
     return true;
   }
   if (tick - b.lastDropTick > 1) Display_Print("ERROR CAT Emulation Input Flooded, frames dropped\n");
@@ -151,6 +157,8 @@ void Serial_PollPorts() {
     ReadAll(EmulationPort, [](const uint8_t* b, int n) {
       Gather(g_emuAcc, b, n, g_emuTermA, g_emuTermB, [](const uint8_t* f, int len) {
         if (!EmuFrameTaken()) return;
+        // The bus gives the client its own CI-V frame back before the answer.
+        if (CatEmu_CivEcho() && len >= 2 && f[0] == 0xFE && f[1] == 0xFE && f[len - 1] == 0xFD) CatEmu_Answer(f, len);
         CatEmu_OnCommand(f, len);
         if (f[len - 1] == 0xFD)
           Display_TraceEmulationRx(f, len);

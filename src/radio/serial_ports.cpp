@@ -5,6 +5,7 @@
 
 #include "core/db/db.h"
 #include "core/notify.h"
+#include "radio/cat_emu.h"
 #include "radio/radio.h"
 
 SerialPort CatPort;
@@ -62,6 +63,7 @@ void CatEmu_OpenPort() {
     return;
   }
   CatEmu_SetTerminators(0xFD, ';');
+  CatEmu_LoadSettings();
   EmulationPort.SetDtr(false);
   EmulationPort.SetRts(false);
 }

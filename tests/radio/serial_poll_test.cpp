@@ -1,6 +1,12 @@
 // The polling step on pseudo-terminals with a scripted radio on the far end.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "radio/cat_emu.h"
 #include "radio/radio.h"
 #include "radio_fixture.h"
 
@@ -102,12 +108,14 @@ TEST_F(PollTest, RadioAndEmulationStreamsAreGatheredApart) {
   EXPECT_EQ(Log(), "Civ_OnReply(4)");
 }
 
-// A program that sends faster than a radio takes: eight frames in one 10 ms
-// tick are handled, the rest read and dropped with one line per burst.
+// A program that sends faster than a radio takes: frames are taken at eight
+// per 10 ms tick with a burst of 64 allowed ahead, the rest read and dropped
+// with one line per burst. A client's retries found waiting all at once after
+// the worker was held up are a burst, not a flood.
 int64_t g_pollNow = 0;
 int64_t PollClock() { return g_pollNow; }
 
-TEST_F(PollTest, EmulationFloodBeyondEightFramesATickIsDroppedWithOneLinePerBurst) {
+TEST_F(PollTest, EmulationFloodBeyondTheBurstAndRateIsDroppedWithOneLinePerBurst) {
   PtyPair emu;
   ASSERT_TRUE(emu.Open());
   Serial_SetPortPath(6, emu.path.c_str());
@@ -129,37 +137,87 @@ TEST_F(PollTest, EmulationFloodBeyondEightFramesATickIsDroppedWithOneLinePerBurs
     const std::vector<uint8_t> got = emu.ReadFromStation(want > 0 ? 500 : 100, want * 14);
     return static_cast<int>(got.size() / 14);
   };
-  std::string twenty;
-  for (int i = 0; i < 20; ++i) twenty += "FA;";
-  emu.SendToStation(twenty);
-  emu.WaitReadable(60);
-  Serial_PollPorts();
-  EXPECT_EQ(answers(8), 8);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 12);
+  auto send = [&](int frames) {
+    std::string all;
+    for (int i = 0; i < frames; ++i) all += "FA;";
+    emu.SendToStation(all);
+    emu.WaitReadable(3 * frames);
+    Serial_PollPorts();
+  };
+  // 100 at once: the burst of 64 is taken.
+  send(100);
+  EXPECT_EQ(answers(64), 64);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 36);
   EXPECT_EQ(lines(), 1);
   // Still the same tick: all five dropped, and the burst is the same one.
-  emu.SendToStation(std::string("FA;FA;FA;FA;FA;"));
-  emu.WaitReadable(15);
-  Serial_PollPorts();
+  send(5);
   EXPECT_EQ(answers(0), 0);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 17);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 41);
   EXPECT_EQ(lines(), 1);
-  // The next tick takes five again and drops nothing: the burst is over.
+  // One tick later eight more may go: five are taken, none dropped.
   g_pollNow += 10;
-  emu.SendToStation(std::string("FA;FA;FA;FA;FA;"));
-  emu.WaitReadable(15);
-  Serial_PollPorts();
+  send(5);
   EXPECT_EQ(answers(5), 5);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 17);
-  // A later flood is a new burst with a line of its own.
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 41);
+  // Two ticks on: the three left and sixteen more; a new burst, a new line.
   g_pollNow += 20;
-  emu.SendToStation(twenty);
-  emu.WaitReadable(60);
-  Serial_PollPorts();
-  EXPECT_EQ(answers(8), 8);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 29);
+  send(100);
+  EXPECT_EQ(answers(19), 19);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 122);
+  EXPECT_EQ(lines(), 2);
+  // A second later (a worker held up meanwhile, say) 64 waiting frames are
+  // all taken: the burst has filled again, and no more.
+  g_pollNow += 1000;
+  send(64);
+  EXPECT_EQ(answers(64), 64);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 122);
   EXPECT_EQ(lines(), 2);
   SerialPoll_SetClockForTest(nullptr);
+}
+
+// CI-V frames are given back as the bus echoes them, ahead of the answer;
+// "civ-echo 0" in emulation.conf turns that off. Kenwood text is not echoed.
+TEST_F(PollTest, CivFramesAreEchoedAheadOfTheirAnswerUnlessTurnedOff) {
+  PtyPair emu;
+  ASSERT_TRUE(emu.Open());
+  Serial_SetPortPath(6, emu.path.c_str());
+  Cfg()->emulationPort = 6;
+  Cfg()->emulationPortChanged = 1;
+  CatEmu_OpenPort();
+  ASSERT_TRUE(EmulationPort.IsOpen());
+  const std::vector<uint8_t> id = {0xFE, 0xFE, 0x66, 0xE0, 0x19, 0x00, 0xFD};
+  const std::vector<uint8_t> answer = {0xFE, 0xFE, 0xE0, 0x66, 0x19, 0x66, 0xFD};
+  emu.SendToStation(id);
+  emu.WaitReadable(7);
+  Serial_PollPorts();
+  std::vector<uint8_t> both = id;
+  both.insert(both.end(), answer.begin(), answer.end());
+  EXPECT_EQ(emu.ReadFromStation(500, 14), both);
+  emu.SendToStation(std::string("ID;"));
+  emu.WaitReadable(3);
+  Serial_PollPorts();
+  EXPECT_EQ(emu.ReadFromStation(500, 6), (std::vector<uint8_t>{'I', 'D', '0', '2', '0', ';'}));
+
+  // The settings file is read from the station folder, here a folder of its own.
+  char folder[] = "/tmp/kestrel_emu_XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(folder), 0);
+  {
+    std::ofstream(kCatEmuSettingsFile) << "# the client reads no echo\ncivecho 0\nciv-echo 0\n";
+  }
+  CatEmu_OpenPort();
+  std::remove(kCatEmuSettingsFile);
+  ASSERT_EQ(chdir(previous), 0);
+  rmdir(folder);
+  EXPECT_NE(Display_GetEventText().find("emulation.conf line 2: expected \"civ-echo 0\" or \"civ-echo 1\"\n"),
+            std::string::npos);
+  emu.SendToStation(id);
+  emu.WaitReadable(7);
+  Serial_PollPorts();
+  EXPECT_EQ(emu.ReadFromStation(500, 7), answer);
+  EXPECT_EQ(emu.ReadFromStation(100, 1), std::vector<uint8_t>{});
 }
 
 // The Kenwood identity reply: model 19 and its twelve steps, each followed

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,7 @@ class EmulationFlood : public dbtest::DbTest, public ::testing::WithParamInterfa
       kill(pid_, SIGKILL);
       waitpid(pid_, nullptr, 0);
     }
+    StopReader();
     radioDone_ = true;
     if (radio_.joinable()) radio_.join();
     for (int fd : {in_, master_, slave_, radioMaster_, radioSlave_})
@@ -138,12 +140,12 @@ class EmulationFlood : public dbtest::DbTest, public ::testing::WithParamInterfa
     std::string all;
     all.reserve(c.frame.size() * c.count);
     for (int i = 0; i < c.count; ++i) all += c.frame;
-    std::atomic<bool> done{false};
-    std::thread reader;
+    // The program reads the answers until the station has ended (StopReader),
+    // not only while it writes: answers may still come after the last write.
     if (c.reads) {
-      reader = std::thread([&] {
+      reader_ = std::thread([this] {
         char buf[4096];
-        while (!done.load()) {
+        while (!readerDone_.load()) {
           pollfd p = {master_, POLLIN, 0};
           if (poll(&p, 1, 20) > 0) {
             const ssize_t n = read(master_, buf, sizeof buf);
@@ -163,12 +165,16 @@ class EmulationFlood : public dbtest::DbTest, public ::testing::WithParamInterfa
       pollfd p = {master_, POLLOUT, 0};
       poll(&p, 1, 20);
     }
-    done = true;
-    if (reader.joinable()) reader.join();
     written_ = at;
     return at == all.size();
   }
+  void StopReader() {
+    readerDone_ = true;
+    if (reader_.joinable()) reader_.join();
+  }
   pid_t pid_ = -1;
+  std::thread reader_;
+  std::atomic<bool> readerDone_{false};
   int in_ = -1;
   int master_ = -1, slave_ = -1;
   int radioMaster_ = -1, radioSlave_ = -1;
@@ -191,11 +197,14 @@ TEST_P(EmulationFlood, AddChannelsAndExitWithinTwoSecondsOfTheFloodsEnd) {
   while ((got = waitpid(pid_, &status, WNOHANG)) == 0 && MsSince(floodEnd) < 10000)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   const long long exitMs = MsSince(floodEnd);
+  std::printf("%s: %d frames, EXIT %lld ms after the flood's end (limit 2000 ms)\n", c.name, c.count, exitMs);
   ASSERT_EQ(got, pid_) << "still running 10 s after the flood\n" << Output();
   pid_ = -1;
   EXPECT_LT(exitMs, 2000) << Output();
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Everything the station wrote before it ended has been read.
+  StopReader();
   if (c.reads) {
     EXPECT_GT(answered_.load(), 0);
   }

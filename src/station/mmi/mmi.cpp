@@ -382,7 +382,14 @@ void Mmi_ExecuteLine(char *line) {
     case MMI_SELECTIVE: Mmi_Selective(tokens, count); break;
     case MMI_GLOBAL: Mmi_Global(tokens, count); break;
     case MMI_LINKED: LinkedList_Show(); break;
-    case MMI_STATUS: LinkSm_ShowState(); break;
+    case MMI_STATUS:
+      LinkSm_ShowState();
+      // A remote client has no status bar: it gets the bar's texts as a line,
+      // as the headless console does (console_host.cpp).
+      if (MmiLine_FromOutside())
+        Display_Print("[%s][%s][%s]\n", Display_GetStatusChannelText().c_str(), Display_GetStatusStateText().c_str(),
+                      Display_GetStatusTxRxText().c_str());
+      break;
     case MMI_KEYS: Display_ListLpKeys(); break;
     case MMI_MANUAL: Display_SetListMode(0); break;
     case MMI_UPLOAD: Display_SetListMode(1); break;
