@@ -388,6 +388,11 @@ bool Tt550_Send(const char* name, int a, int b) {
   return false;
 }
 
+void Tt550_SendQuery(int code) {
+  static constexpr const char* kQueries[] = {"?X", "?Y", "?!", "?F", "?R", "?S"};
+  Tt550Text(code >= 1 && code <= 6 ? kQueries[code - 1] : "?V");
+}
+
 bool Tt550_SendHash(int code) {
   Tt550Bytes('#', {static_cast<uint8_t>(Tt550_HashCode(code))});
   return true;

@@ -45,6 +45,9 @@ void Rx320_SendG(int argument);
 // not fit a byte.
 bool Tt550_Send(const char* name, int a = 0, int b = 0);
 bool Tt550_SendHash(int code);
+// A TT550 query by its code: 1 "?X", 2 "?Y", 3 "?!", 4 "?F", 5 "?R", 6 "?S",
+// any other code "?V".
+void Tt550_SendQuery(int code);
 // TT-585: one of the single keys 'T', 'S', 'R', 'V', 'U'.
 bool Tt585_SendKey(char key);
 

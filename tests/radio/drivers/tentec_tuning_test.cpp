@@ -411,6 +411,22 @@ TEST_F(TenTecTuningTest, Tt550Library) {
   EXPECT_EQ(Written(), "23 37 0D 23 39 0D");
 }
 
+TEST_F(TenTecTuningTest, Tt550QueriesByCode) {
+  Restart(kTt550);
+  const struct {
+    int code;
+    const char* bytes;
+  } cases[] = {
+      {1, "3F 58 0D"}, {2, "3F 59 0D"}, {3, "3F 21 0D"}, {4, "3F 46 0D"}, {5, "3F 52 0D"},
+      {6, "3F 53 0D"}, {0, "3F 56 0D"}, {7, "3F 56 0D"}, {-1, "3F 56 0D"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    Tt550_SendQuery(c.code);
+    EXPECT_EQ(Written(), c.bytes);
+  }
+}
+
 // ---- TT-585 ----
 
 // Runs a dispatcher on its own thread, as the station would; the keys it
