@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/audio.h"
 
@@ -32,9 +33,13 @@ bool TakesTheStream(int card, bool input) {
 #endif
 
 std::vector<AudioDeviceInfo> PlatformAudio_ListDevices(bool input) {
-  std::vector<AudioDeviceInfo> list;
   const std::string route = input ? PlatformAudio_InputRoute() : PlatformAudio_OutputRoute();
-  if (route.rfind("alsa:", 0) != 0) return list;
+  if (route.rfind("alsa:", 0) != 0) return {};
+  return PlatformAudio_ListCards(input);
+}
+
+std::vector<AudioDeviceInfo> PlatformAudio_ListCards(bool input) {
+  std::vector<AudioDeviceInfo> list;
 #ifdef KESTREL_HAVE_ALSA
   int card = -1;
   while (snd_card_next(&card) == 0 && card >= 0) {
@@ -47,4 +52,31 @@ std::vector<AudioDeviceInfo> PlatformAudio_ListDevices(bool input) {
   }
 #endif
   return list;
+}
+
+int PlatformAudio_CardOfOutput(const std::string &alsaName) {
+  // "hw:N" and "plughw:N", with or without a device number, name card N.
+  for (const char *prefix : {"hw:", "plughw:"}) {
+    const size_t n = std::strlen(prefix);
+    if (alsaName.compare(0, n, prefix) != 0) continue;
+    const char *digits = alsaName.c_str() + n;
+    char *end = nullptr;
+    errno = 0;
+    const long card = std::strtol(digits, &end, 10);
+    if (end == digits || errno != 0 || card < 0 || card > 1000 || (*end != '\0' && *end != ',')) return -1;
+    return static_cast<int>(card);
+  }
+#ifdef KESTREL_HAVE_ALSA
+  // Any other name: the card behind it, as ALSA opens it.
+  snd_pcm_t *pcm = nullptr;
+  if (snd_pcm_open(&pcm, alsaName.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return -1;
+  snd_pcm_info_t *info;
+  snd_pcm_info_alloca(&info);
+  int card = -1;
+  if (snd_pcm_info(pcm, info) == 0) card = snd_pcm_info_get_card(info);
+  snd_pcm_close(pcm);
+  return card >= 0 ? card : -1;
+#else
+  return -1;
+#endif
 }

@@ -12,3 +12,12 @@ struct AudioDeviceInfo {
 };
 
 std::vector<AudioDeviceInfo> PlatformAudio_ListDevices(bool input);
+
+// The same sound cards whatever the station's own routes are (a sound card
+// for something other than the station's stream, the alarm tones say).
+std::vector<AudioDeviceInfo> PlatformAudio_ListCards(bool input);
+
+// The number of the sound card an ALSA playback device name stands for
+// ("plughw:1", "hw:1,0", "default" on a plain ALSA set-up), or -1 when it
+// names no one card (a sound server, an unknown or busy device).
+int PlatformAudio_CardOfOutput(const std::string &alsaName);

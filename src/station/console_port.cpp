@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/display/display.h"
+#include "station/alarms.h"
 
 ConsolePort::~ConsolePort() {
   // Only the thread: at process exit the console texts may already be gone.
@@ -111,7 +112,16 @@ void ConsolePort::PromptOwnAddress() {
   Display_Print("* NO OWN ADDRESS: type ADD OWN name to add one\n");
 }
 
-void ConsolePort::Beep(int, int) {}
+void ConsolePort::Beep(int, int) {
+  if (!isatty(fileno(out_))) return;
+  std::lock_guard<std::mutex> hold(writeLock_);
+  std::fputc('\a', out_);
+  std::fflush(out_);
+}
+
+// Tones on the alarm device when one is chosen, else the bell above.
+void ConsolePort::IncomingCallAlarm() { Alarm_IncomingCall(); }
+void ConsolePort::IncomingAmdAlarm() { Alarm_IncomingAmd(); }
 
 int ConsolePort::ShellOpen(const char *path) {
   std::lock_guard<std::mutex> hold(writeLock_);

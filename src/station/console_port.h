@@ -32,8 +32,11 @@ class ConsolePort final : public NotifyPort {
   void StatusChanged(StatusPane pane, int meter) override;
   void WarningBox(const char *text) override;
   void PromptOwnAddress() override;
+  // The console bell, at a terminal only (not into a file or a pipe).
   void Beep(int frequencyHz, int durationMs) override;
   int ShellOpen(const char *path) override;
+  void IncomingCallAlarm() override;
+  void IncomingAmdAlarm() override;
 
  private:
   static void Writer(void *self);

@@ -5,6 +5,8 @@
 #include <signal.h>
 #include <spawn.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,7 +17,10 @@
 #include <string>
 #include <thread>
 
+#include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/notify.h"
+#include "station/alarms.h"
 #include "station/console_port.h"
 
 extern char **environ;
@@ -83,6 +88,43 @@ TEST(ConsolePortThreaded, LinesStayInOrderWhileWarningsFlush) {
   EXPECT_EQ(expect, 3000);
   std::fclose(out);
   std::fclose(err);
+  Display_ResetForTest();
+}
+
+// A headless station's alarms ring the console bell, once per tone, at a
+// terminal; into a file or a pipe they write nothing.
+TEST(ConsolePortThreaded, AlarmsRingTheBellAtATerminalOnly) {
+  Display_ResetForTest();
+  Db_ResetForTest();
+  Db_SetDefaults();
+  Db_GetConfig()->incomingAmdAlarm = 1;
+  int master = -1, slave = -1;
+  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+  std::FILE *tty = fdopen(slave, "w");
+  std::FILE *file = std::tmpfile();
+  ASSERT_NE(tty, nullptr);
+  for (std::FILE *out : {tty, file}) {
+    ConsolePort port(out, stderr);
+    Notify_SetPort(&port);
+    Notify_IncomingAmdAlarm();
+    EXPECT_TRUE(Alarm_WaitIdleForTest(10000));
+    Notify_SetPort(nullptr);
+  }
+  std::string rang;
+  char buf[64];
+  for (int tries = 0; tries < 100; ++tries) {
+    pollfd p{master, POLLIN, 0};
+    if (poll(&p, 1, 10) <= 0) break;
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) break;
+    rang.append(buf, static_cast<size_t>(n));
+  }
+  EXPECT_EQ(rang, "\a\a");  // 1500 Hz, then 1000 Hz
+  EXPECT_EQ(ReadAll(file), "");
+  std::fclose(tty);
+  std::fclose(file);
+  close(master);
+  Db_ResetForTest();
   Display_ResetForTest();
 }
 

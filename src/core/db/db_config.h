@@ -112,7 +112,7 @@ struct ConfigRecord {
   int32_t rxAutoFill;
   int32_t mailGatewayEnabled;
   int32_t logToDisk;
-  int32_t reserved3;
+  int32_t alarmSoundDevice;  // alarm tones: 0 desktop default, -1 plain beep, N + 1 card N (0 where never set)
   int32_t pttUseRts;
   int32_t pttUseDtr;
   int32_t muteUseRts;
@@ -242,6 +242,7 @@ static_assert(sizeof(ConfigRecord) == 14444);
   SWITCH(ListenCalls, ListenCalls, listenCalls)                            \
   SWITCH(LinkBatchFiles, LinkBatchFiles, linkBatchFiles)                  \
   INT(ScanAntenna, scanAntenna)                                            \
+  INT(AlarmSoundDevice, alarmSoundDevice)                                  \
   SWITCH(FrequencyDisplay, FrequencyDisplay, frequencyDisplay)             \
   SWITCH(TraceCommands, TraceCommands, traceCommands)                      \
   SWITCH(TraceRxWords, TraceRxWords, traceRxWords)                         \
@@ -456,7 +457,7 @@ static_assert(offsetof(ConfigRecord, voiceIdEnabled) == 14176);
 static_assert(offsetof(ConfigRecord, rxAutoFill) == 14180);
 static_assert(offsetof(ConfigRecord, mailGatewayEnabled) == 14184);
 static_assert(offsetof(ConfigRecord, logToDisk) == 14188);
-static_assert(offsetof(ConfigRecord, reserved3) == 14192);
+static_assert(offsetof(ConfigRecord, alarmSoundDevice) == 14192);
 static_assert(offsetof(ConfigRecord, pttUseRts) == 14196);
 static_assert(offsetof(ConfigRecord, pttUseDtr) == 14200);
 static_assert(offsetof(ConfigRecord, muteUseRts) == 14204);

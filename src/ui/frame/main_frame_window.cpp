@@ -562,7 +562,7 @@ void QtPort::PromptOwnAddress() {
   });
 }
 
-// The alarms beep on threads of their own, through Beep below.
+// The alarms sound on threads of their own: tones on the alarm device, or Beep below.
 void QtPort::IncomingCallAlarm() { Alarm_IncomingCall(); }
 void QtPort::IncomingAmdAlarm() { Alarm_IncomingAmd(); }
 

@@ -66,7 +66,7 @@ const Field kFields[] = {
     F(traceTimers, 14160, 4),            F(traceSerial, 14164, 4),            F(recorderEnabled, 14168, 1),
     F(pad4, 14169, 3),                   F(scanAntenna, 14172, 4),            F(voiceIdEnabled, 14176, 4),
     F(rxAutoFill, 14180, 4),             F(mailGatewayEnabled, 14184, 4),     F(logToDisk, 14188, 4),
-    F(reserved3, 14192, 4),              F(pttUseRts, 14196, 4),              F(pttUseDtr, 14200, 4),
+    F(alarmSoundDevice, 14192, 4),       F(pttUseRts, 14196, 4),              F(pttUseDtr, 14200, 4),
     F(muteUseRts, 14204, 4),             F(muteUseDtr, 14208, 4),             F(pttUseCat, 14212, 4),
     F(gpsPortEnabled, 14216, 4),         F(tunerEnabled, 14220, 4),           F(dlpOptions, 14224, 11 * 4),
     F(modemMode, 14268, 4),              F(modemEnable, 14272, 4),            F(modemDataRate, 14276, 10),
