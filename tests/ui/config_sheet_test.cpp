@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/db/db.h"
+#include "station/alarms.h"
 #include "ui/dialogs/config_sheet.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"
@@ -146,6 +147,60 @@ TEST_F(Sheet, PagesShowTheStoredValues) {
     TestDriver::PressCancel(s);
   });
   EXPECT_EQ(shown, (std::vector<std::string>{"0", "1", "7", "44", "1", "4", "K9XYZ"}));
+}
+
+// Two sound cards; card 0 is the radio's (the options' output device), so the
+// alarm page does not offer it.
+std::vector<AudioDeviceInfo> TwoCards() { return {{0, "USB Audio CODEC"}, {1, "HDA Intel PCH"}}; }
+
+// Chooses an entry of a drop list as a user does.
+void Choose(fw::PropertyPage *page, int id, int index) {
+  auto *combo = qobject_cast<QComboBox *>(page->Ctl().Get(id));
+  ASSERT_NE(combo, nullptr) << id;
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+TEST_F(Sheet, AlarmSoundOffersTheDevicesButTheRadiosAndStoresTheChoice) {
+  ConfigSheet_SetSoundCardsForTest(TwoCards);
+  Db_GetConfig()->waveOutDevice = 0;
+  const struct {
+    int stored;
+    int choose;  // entry chosen; -1: none, OK as shown
+    std::vector<std::string> list;
+    int shown;
+    int32_t want;
+  } cases[] = {
+      {0, 2, {" Desktop Default Device", " Plain Beep", " HDA Intel PCH"}, 0, 2},  // card 1
+      {2, 1, {" Desktop Default Device", " Plain Beep", " HDA Intel PCH"}, 2, kAlarmSoundBeep},
+      {-1, 0, {" Desktop Default Device", " Plain Beep", " HDA Intel PCH"}, 1, kAlarmSoundDesktop},
+      {5, -1, {" Desktop Default Device", " Plain Beep", " HDA Intel PCH", " card 4"}, 3, 5},  // not there now
+      {-9, -1, {" Desktop Default Device", " Plain Beep", " HDA Intel PCH"}, 1, kAlarmSoundBeep},
+  };
+  for (const auto &k : cases) {
+    SCOPED_TRACE(k.stored);
+    Db_GetConfig()->alarmSoundDevice = k.stored;
+    TestDriver driver;
+    std::vector<std::string> list;
+    int shown = -2;
+    bool applyBefore = true, applyAfter = false;
+    Run(driver, 0, [&](fw::PropertySheet &s, fw::PropertyPage *page) {
+      auto *combo = qobject_cast<QComboBox *>(page->Ctl().Get(IDC_ALARM_SOUND));
+      ASSERT_NE(combo, nullptr);
+      for (int i = 0; i < combo->count(); ++i) list.push_back(combo->itemText(i).toStdString());
+      shown = page->Ctl().CurSel(IDC_ALARM_SOUND);
+      applyBefore = s.Ctl().IsEnabled(fw::ID_APPLY_NOW);
+      if (k.choose >= 0) Choose(page, IDC_ALARM_SOUND, k.choose);
+      applyAfter = s.Ctl().IsEnabled(fw::ID_APPLY_NOW);
+      TestDriver::PressOk(s);
+    });
+    EXPECT_EQ(list, k.list);
+    EXPECT_EQ(shown, k.shown);
+    EXPECT_FALSE(applyBefore);
+    EXPECT_EQ(applyAfter, k.choose >= 0);
+    EXPECT_EQ(Db_GetConfig()->alarmSoundDevice, k.want);
+  }
+  ConfigSheet_SetSoundCardsForTest(nullptr);
 }
 
 TEST_F(Sheet, ScanningSectionOutOfRangeKeepsTheSheetOpen) {

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/ale_chars.h"
 #include "core/db/db.h"
+#include "platform/audio.h"
+#include "station/alarms.h"
 #include "ui/dialogs/config_layout.h"
 
 namespace {
@@ -16,7 +19,12 @@ namespace {
 const fw::ControlSpec kAlarms[] = {
     {IDC_CALL_ALARM, fw::CTL_CHECK, "Incoming Call Alarm", 16, 16, 420, 22, 0},
     {IDC_AMD_ALARM, fw::CTL_CHECK, "Incoming Amd Alarm", 16, 44, 420, 22, 0},
+    {kConfigLabelBase, fw::CTL_STATIC, "Alarm Sound", 16, 80, 200, 20, 0},
+    {IDC_ALARM_SOUND, fw::CTL_DROPLIST, "", 16, 102, 300, 24, 0},
 };
+
+std::vector<AudioDeviceInfo> PlaybackCards() { return PlatformAudio_ListCards(false); }
+std::vector<AudioDeviceInfo> (*g_soundCards)() = PlaybackCards;
 const fw::ControlSpec kScanSection[] = {
     {IDC_LIMIT_LENGTH, fw::CTL_CHECK, "Limit Length", 16, 16, 200, 22, 0},
     {IDC_SECTION_MIN, fw::CTL_EDIT, "", 16, 48, 50, 22, 0},
@@ -45,6 +53,10 @@ constexpr int kRapidChars = 15;
 unsigned Attempts(unsigned n) { return std::clamp(n, 1u, 5u); }
 }  // namespace
 
+void ConfigSheet_SetSoundCardsForTest(std::vector<AudioDeviceInfo> (*list)()) {
+  g_soundCards = list != nullptr ? list : PlaybackCards;
+}
+
 void ConfigSheet_Register() {
   fw::RegisterDialog(IDD_CONFIG_SHEET, [](QWidget *p) -> fw::Dialog * { return new CConfigurationPropertySheet(p); });
 }
@@ -63,13 +75,32 @@ CConfigurationPropertySheet::~CConfigurationPropertySheet() = default;
 
 // ---- Alarms ----
 
-CAlarmPropertyPage::CAlarmPropertyPage() : fw::PropertyPage(IDD_PAGE_ALARMS, "Alarms", kAlarms, 2) {}
+CAlarmPropertyPage::CAlarmPropertyPage()
+    : fw::PropertyPage(IDD_PAGE_ALARMS, "Alarms", kAlarms, static_cast<int>(std::size(kAlarms))) {}
 
 void CAlarmPropertyPage::OnInitPage() {
   const ConfigRecord *c = Db_GetConfig();
   m_call = c->incomingCallAlarm == 1 ? 1 : 0;
   m_amd = c->incomingAmdAlarm == 1 ? 1 : 0;
   UpdateData(false);
+  // The sound list: the desktop's default device, the plain beep, then the
+  // sound cards but the radio's, whose output is the transmitter's audio.
+  const int stored = c->alarmSoundDevice < kAlarmSoundBeep ? kAlarmSoundBeep : c->alarmSoundDevice;
+  Ctl().ResetContent(IDC_ALARM_SOUND);
+  m_soundValues.clear();
+  auto add = [this](const std::string &name, int value) {
+    Ctl().AddString(IDC_ALARM_SOUND, " " + name);
+    m_soundValues.push_back(value);
+  };
+  add("Desktop Default Device", kAlarmSoundDesktop);
+  add("Plain Beep", kAlarmSoundBeep);
+  const bool radioOnCard = PlatformAudio_OutputRoute().rfind("alsa:", 0) == 0 && c->waveOutDevice >= 0;
+  for (const AudioDeviceInfo &card : g_soundCards())
+    if (!(radioOnCard && card.number == c->waveOutDevice)) add(card.name, card.number + 1);
+  if (std::find(m_soundValues.begin(), m_soundValues.end(), stored) == m_soundValues.end())
+    add("card " + std::to_string(stored - 1), stored);  // chosen before, not there now
+  for (size_t i = 0; i < m_soundValues.size(); ++i)
+    if (m_soundValues[i] == stored) Ctl().SetCurSel(IDC_ALARM_SOUND, static_cast<int>(i));
 }
 
 void CAlarmPropertyPage::DoDataExchange(fw::DataExchange &dx) {
@@ -81,6 +112,9 @@ bool CAlarmPropertyPage::OnApply() {
   ConfigRecord *c = Db_GetConfig();
   c->incomingCallAlarm = m_call;
   c->incomingAmdAlarm = m_amd;
+  const int pos = Ctl().CurSel(IDC_ALARM_SOUND);
+  if (pos >= 0 && pos < static_cast<int>(m_soundValues.size()))
+    c->alarmSoundDevice = m_soundValues[static_cast<size_t>(pos)];
   return fw::PropertyPage::OnApply();
 }
 

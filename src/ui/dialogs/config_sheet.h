@@ -5,7 +5,9 @@
 #pragma once
 #ifdef KESTREL_HAVE_QT
 #include <string>
+#include <vector>
 
+#include "platform/audio_devices.h"
 #include "ui/fw/dialog.h"
 
 enum ConfigSheetId {
@@ -17,6 +19,7 @@ enum ConfigSheetId {
   IDD_PAGE_RAPID_CALL = 252,
   IDC_CALL_ALARM = 1510,
   IDC_AMD_ALARM = 1511,
+  IDC_ALARM_SOUND = 1512,  // where the alarm tones are played
   IDC_LIMIT_LENGTH = 1513,
   IDC_SECTION_MIN = 1514,
   IDC_SECTION_MAX = 1516,
@@ -30,6 +33,10 @@ enum ConfigSheetId {
 
 // Registers the sheet by its id.
 void ConfigSheet_Register();
+
+// The sound cards the alarm page offers (null: the platform's list of
+// playback cards); for tests.
+void ConfigSheet_SetSoundCardsForTest(std::vector<AudioDeviceInfo> (*list)());
 
 class CConfigurationPropertySheet final : public fw::PropertySheet {
  public:
@@ -46,6 +53,7 @@ class CAlarmPropertyPage final : public fw::PropertyPage {
 
  private:
   int m_call = 0, m_amd = 0;
+  std::vector<int> m_soundValues;  // the alarm setting of each entry of the sound list
 };
 
 class CScanningSectionPropertyPage final : public fw::PropertyPage {
