@@ -74,6 +74,21 @@ DLP_FUZZ_SECONDS ?= 10
 GATEWAY_FUZZ_SECONDS ?= 15
 GPS_FUZZ_SECONDS ?= 10
 MSG_FUZZ_SECONDS ?= 10
+CAT_EMU_FUZZ_SECONDS ?= 10
+RADIO_REPLY_FUZZ_SECONDS ?= 10
+MMI_FUZZ_SECONDS ?= 10
+FTP_FUZZ_SECONDS ?= 10
+# One fuzz target from its kept inputs (fuzz/corpus/NAME) for a bounded
+# time: $(call run_fuzz,NAME,SECONDS,what it reads).
+define run_fuzz
+	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_$(1)
+	@mkdir -p build-fuzz/corpus/$(1)
+	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  build-fuzz/fuzz/fuzz_$(1) -max_total_time=$(2) -max_len=4096 -timeout=10 -print_final_stats=1 \
+	  -artifact_prefix=build-fuzz/$(1)- build-fuzz/corpus/$(1) fuzz/corpus/$(1) 2>build-fuzz/fuzz_$(1).log \
+	  || { tail -60 build-fuzz/fuzz_$(1).log; echo "test-fuzz: the $(3) fuzzer found a fault (input in build-fuzz/)"; exit 1; }
+	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_$(1).log || true
+endef
 test-fuzz: deps
 	@$(CMAKE) -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DKESTREL_FUZZ=ON -DKESTREL_BUILD_GUI=OFF -DKESTREL_BUILD_BENCH=OFF >/dev/null
 	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_rx fuzz_rx_seeds
@@ -115,13 +130,11 @@ test-fuzz: deps
 	  -artifact_prefix=build-fuzz/gps- build-fuzz/corpus/gps fuzz/corpus/gps 2>build-fuzz/fuzz_gps.log \
 	  || { tail -60 build-fuzz/fuzz_gps.log; echo "test-fuzz: the GPS fuzzer found a fault (input in build-fuzz/)"; exit 1; }
 	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_gps.log || true
-	@$(CMAKE) --build build-fuzz -j $(JOBS) --target fuzz_msg_rx
-	@mkdir -p build-fuzz/corpus/msg_rx
-	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  build-fuzz/fuzz/fuzz_msg_rx -max_total_time=$(MSG_FUZZ_SECONDS) -max_len=4096 -timeout=10 -print_final_stats=1 \
-	  -artifact_prefix=build-fuzz/msg_rx- build-fuzz/corpus/msg_rx fuzz/corpus/msg_rx 2>build-fuzz/fuzz_msg_rx.log \
-	  || { tail -60 build-fuzz/fuzz_msg_rx.log; echo "test-fuzz: the DTM/DBM reception fuzzer found a fault (input in build-fuzz/)"; exit 1; }
-	@grep -E '^stat::number_of_executed_units|^Done' build-fuzz/fuzz_msg_rx.log || true
+	$(call run_fuzz,msg_rx,$(MSG_FUZZ_SECONDS),DTM/DBM reception)
+	$(call run_fuzz,cat_emu,$(CAT_EMU_FUZZ_SECONDS),CAT emulation)
+	$(call run_fuzz,radio_reply,$(RADIO_REPLY_FUZZ_SECONDS),radio reply)
+	$(call run_fuzz,mmi,$(MMI_FUZZ_SECONDS),MMI line)
+	$(call run_fuzz,ftp_rx,$(FTP_FUZZ_SECONDS),received file transfer)
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
