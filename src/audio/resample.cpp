@@ -5,23 +5,6 @@
 
 namespace {
 
-constexpr float kHalf[28] = {
-    0.000941f,  0.000852f,  0.000534f,  -0.000072f, -0.000965f, -0.001999f, -0.002839f,
-    -0.003012f, -0.002066f, 0.000206f,  0.003551f,  0.007157f,  0.009752f,  0.009923f,
-    0.006604f,  -0.000413f, -0.010100f, -0.020129f, -0.027208f, -0.027776f, -0.018944f,
-    0.000594f,  0.029931f,  0.065809f,  0.103079f,  0.135689f,  0.157963f,  0.165873f};
-
-struct Taps {
-  float h[kInterpTaps];
-  Taps() {
-    for (int n = 0; n < 28; ++n) {
-      h[n] = kHalf[n];
-      h[54 - n] = kHalf[n];
-    }
-  }
-};
-const Taps kTaps;
-
 Interpolator g_interp;
 
 // Zeroth-order modified Bessel function (power series), for the Kaiser window.
@@ -58,8 +41,35 @@ struct LowPass {
   }
 };
 
+// The interpolator's filter: see Resample_InterpTaps. Scaling each phase on its own
+// makes a constant come out constant (no ripple at the input rate); mirrored phases get
+// the same scale, so the filter stays symmetric.
+struct InterpTaps {
+  float h[kInterpTaps];
+  InterpTaps() {
+    const double kPi = 3.14159265358979323846;
+    const double fc = 4800.0 / 48000.0;
+    const double beta = 0.1102 * (70.0 - 8.7);
+    const int m = (kInterpTaps - 1) / 2;
+    double w[kInterpTaps];
+    for (int n = 0; n < kInterpTaps; ++n) {
+      int k = n - m;
+      double r = static_cast<double>(k) / m;
+      double win = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - r * r))) / BesselI0(beta);
+      w[n] = (k == 0 ? 2.0 * fc : std::sin(2.0 * kPi * fc * k) / (kPi * k)) * win;
+    }
+    for (int p = 0; p < kInterpFactor; ++p) {
+      double sum = 0.0;
+      for (int n = p; n < kInterpTaps; n += kInterpFactor) sum += w[n];
+      for (int n = p; n < kInterpTaps; n += kInterpFactor)
+        h[n] = static_cast<float>(w[n] * (1.0 / kInterpFactor) / sum);
+    }
+  }
+};
+
 const LowPass<kDecimTaps8k> kLowPass8k(3300.0, 4700.0);
 const LowPass<kDecimTaps9k6> kLowPass9k6(3800.0, 5800.0);
+const InterpTaps kInterp;
 
 int16_t RoundToPcm(float v) {
   long r = std::lround(v);
@@ -156,15 +166,16 @@ void InputDecimator::Run(const int16_t *src, int count, int16_t *dst8k, int *cou
   *count9k6 = b;
 }
 
-const float *Resample_InterpTaps() { return kTaps.h; }
+const float *Resample_InterpTaps() { return kInterp.h; }
 
 void Interpolator::Run(const float *in, float *out, int count) {
+  constexpr int P = kInterpPhaseTaps;
   for (int n = 0; n < count; ++n) {
-    for (int i = 0; i < 10; ++i) d_[i] = d_[i + 1];
-    d_[10] = 5.0f * in[n];
+    for (int i = P - 1; i > 0; --i) d_[i] = d_[i - 1];
+    d_[0] = static_cast<float>(kInterpFactor) * in[n];
     for (int k = 0; k < kInterpFactor; ++k) {
       float y = 0.0f;
-      for (int i = 0; i <= 10; ++i) y += d_[i] * kTaps.h[k + 5 * i];
+      for (int i = 0; i < P; ++i) y += d_[i] * kInterp.h[k + kInterpFactor * i];
       *out++ = y;
     }
   }

@@ -3,8 +3,9 @@
 #include <cstdint>
 
 constexpr int kPskBurstSamples = 2688;  // 56 ms at 48000 Hz
-constexpr int kInterpTaps = 55;
+constexpr int kInterpTaps = 105;
 constexpr int kInterpFactor = 5;
+constexpr int kInterpPhaseTaps = kInterpTaps / kInterpFactor;  // 21
 
 // Float (-1..+1) to 16-bit PCM; the one conversion every producer of output audio uses.
 int16_t Audio_FloatToPcm16(float x);
@@ -41,16 +42,21 @@ class InputDecimator {
   int phase8_ = 0, phase96_ = 0;
 };
 
-// The 55-tap interpolation filter h[0..54].
+// The interpolation filter h[0..104]: a Kaiser-windowed sinc at 48 kHz (beta 6.755, for
+// about 70 dB), cut off at 4800 Hz, each of its five phases h[k], h[k+5] ... scaled to sum
+// to 0.2. Flat within 0.01 dB to 3800 Hz (the whole 110A signal) and at least 68 dB down
+// from 5800 Hz, where the images of the signal's band begin; it delays by 52 output samples.
 const float *Resample_InterpTaps();
 
-// Raises 9600 Hz to 48000 Hz by 5. The delay line runs on across calls so blocks join.
+// Raises 9600 Hz to 48000 Hz by 5, as a polyphase filter: output k (0..4) of each input
+// sample is the sum over i of h[k + 5 i] times the input i samples old. The delay line
+// runs on across calls so blocks join.
 class Interpolator {
  public:
   void Run(const float *in, float *out, int count);  // writes 5 * count samples
   void Reset();
  private:
-  float d_[11] = {};
+  float d_[kInterpPhaseTaps] = {};  // newest first
 };
 
 // The sound card's interpolator (never cleared, so transmissions join seamlessly).
