@@ -20,6 +20,9 @@ extern const uint8_t kM110A75Dibit[4];
 extern const float kM110ATxFilter[44];
 extern const float kM110ARxFilter[19];
 
+// End-of-message pattern, sent most significant bit first after the last data bit.
+constexpr uint32_t kM110AEom = 0x4B65A5B2u;
+
 // The 160 tribits of the data scrambling sequence, from the 12-stage
 // register loaded with 101110101101 and stepped 8 times a tribit.
 const uint8_t *M110A_DataScrambler();

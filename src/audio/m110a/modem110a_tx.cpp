@@ -10,7 +10,11 @@
 
 namespace {
 constexpr int kBitQueueSize = 400000;
-constexpr int kFlushZeros = 176;
+// After the data: the end-of-message pattern, then zeros that carry the decoder's
+// path past it, then zeros to the end of the interleaver block.
+constexpr int kEomBits = 32;
+constexpr int kFlushBits = 144;
+constexpr int kTrailerBits = kEomBits + kFlushBits;
 constexpr int kPaceMs = 50;
 constexpr float kTwoPi = 6.283185307f;
 constexpr float kCarrierStep = 1.1780972f;  // 1800 Hz at 9600 Hz
@@ -74,7 +78,8 @@ bool Modem110A::TransmitStart(const uint8_t *bytes, int length) {
   if (length <= 0 || !bytes || !txEnabled_) return false;
   std::lock_guard<std::mutex> g(txLock_);
   if (txState_ != M110A_TX_IDLE) return false;
-  long total = 8L * length + kFlushZeros + txInfo_->blockDataBits;
+  // The fill to the block's end is less than a block: one whole block is reserved.
+  long total = 8L * length + kTrailerBits + txInfo_->blockDataBits;
   if (total > kBitQueueSize) {
     // Refused whole: a wrapped queue would put the message's tail first.
     static char text[64];
@@ -85,15 +90,20 @@ bool Modem110A::TransmitStart(const uint8_t *bytes, int length) {
   bitWrite_ = bitRead_ = 0;
   Status(M110A_STATUS_TX_START, nullptr);
   QueueBytes(bytes, length);
-  for (int i = 0; i < kFlushZeros; ++i) QueueBit(0);
-  for (int i = 0; i < txInfo_->blockDataBits; ++i) QueueBit(0);
+  // Standard receivers end the message at the pattern and stop on the block boundary;
+  // older Kestrel receivers hand the pattern and the zeros to the data link as a few
+  // bytes after the last frame, which its parser skips.
+  for (int b = kEomBits - 1; b >= 0; --b) QueueBit(static_cast<int>(kM110AEom >> b));
+  for (int i = 0; i < kFlushBits; ++i) QueueBit(0);
+  while (bitWrite_ % txInfo_->blockDataBits != 0) QueueBit(0);
   return true;
 }
 
 int Modem110A::MaxTransmitBytes(int mode) {
-  // The bit queue holds the bytes, the flush and one block of padding.
+  // The bit queue holds the bytes, the end of message with its flush and up to a
+  // block of fill (a whole block is reserved).
   if (mode < 0 || mode >= kM110ADataModes) return 0;
-  return (kBitQueueSize - kFlushZeros - Modem110A_ModeInfo(mode)->blockDataBits) / 8;
+  return (kBitQueueSize - kTrailerBits - Modem110A_ModeInfo(mode)->blockDataBits) / 8;
 }
 
 bool Modem110A::Transmit(const uint8_t *bytes, int length) {

@@ -1,6 +1,7 @@
 // The longest transmission the transmitter takes in each mode: the 400,000
-// bits of its queue hold the bytes, 176 flush bits and one interleaver block
-// of padding, so the bound is (400000 - 176 - block bits) / 8.
+// bits of its queue hold the bytes, the 176 bits of the end of message and its
+// flush, and up to one interleaver block of fill (a whole block is reserved),
+// so the bound is (400000 - 176 - block bits) / 8.
 #include <gtest/gtest.h>
 
 #include <vector>

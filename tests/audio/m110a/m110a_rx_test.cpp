@@ -179,7 +179,7 @@ TEST(M110AModemThreaded, TransmitWhileTheSoundCardTakesBlocks) {
       }
     }
   });
-  auto msg = Pattern(100);
+  auto msg = Pattern(400);  // two interleaver blocks: 1.8 s of air, five sound-card blocks
   m.Transmit(msg.data(), static_cast<int>(msg.size()));
   done = true;
   card.join();

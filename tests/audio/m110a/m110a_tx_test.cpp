@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <complex>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -272,7 +273,7 @@ TEST(M110ATransmit, SeventyFiveBpsChannelSymbols) {
   auto m = NewTx(M110A_75NS);
   Tap tap;
   m->SetTxSymbolTap(Tap::Fn, &tap);
-  RunTx(*m, {0x00, 0x00});  // all-zero bits: pattern 0 of the set
+  RunTx(*m, std::vector<uint8_t>(12, 0x00));  // the first block's bits all zero: pattern 0
   const uint8_t *scr = M110A_DataScrambler();
   const int dataStart = 11 + 3 * 480;
   for (int c = 0; c < 45; ++c) {
@@ -285,21 +286,23 @@ TEST(M110ATransmit, SeventyFiveBpsChannelSymbols) {
   }
 }
 
-// A 1-byte message at 600S: 544 bits queued; 3 preamble steps, 4 data steps
-// (the last 64 filler zeros dropped); 11 flush symbols at each end.
+// A 1-byte message at 600S: 8 data bits, 32 of the end-of-message pattern and 144
+// flush zeros fill the first 184 bits of one 360-bit block, zeros the rest; 3 preamble
+// steps and 3 data steps (the block), with 11 flush symbols at each end.
 TEST(M110ATransmit, BitAccountingOneByteAt600Short) {
   auto m = NewTx(M110A_600S);
   Tap tap;
   m->SetTxSymbolTap(Tap::Fn, &tap);
   std::vector<float> out;
   int blocks = RunTx(*m, {0x41}, &out);
-  EXPECT_EQ(tap.sym.size(), 11u + 7u * 480u + 11u);
-  // 13528 samples, handed out as 4 blocks, the last one padded with silence
-  EXPECT_EQ(blocks, 4);
-  for (size_t i = 13528; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f);
+  EXPECT_EQ(tap.sym.size(), 11u + 6u * 480u + 11u);
+  // 11608 samples, handed out as 3 blocks, the last one padded with silence
+  EXPECT_EQ(blocks, 3);
+  for (size_t i = 11608; i < out.size(); ++i) ASSERT_EQ(out[i], 0.0f);
 }
 
-// Air steps = preamble frames + whole steps of (data + 176 + one block) bits.
+// Air steps = preamble frames + the steps of the whole blocks that hold the data and
+// the 176 bits of the end of message and its flush.
 TEST(M110ATransmit, BitAccountingEveryMode) {
   for (int mode = 0; mode < kM110ADataModes; ++mode) {
     const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
@@ -307,7 +310,8 @@ TEST(M110ATransmit, BitAccountingEveryMode) {
     Tap tap;
     m->SetTxSymbolTap(Tap::Fn, &tap);
     RunTx(*m, std::vector<uint8_t>(10, 0x11));
-    int steps = mi->preambleFrames + (80 + 176 + mi->blockDataBits) / mi->stepBits;
+    const int blocks = (80 + 176 + mi->blockDataBits - 1) / mi->blockDataBits;
+    int steps = mi->preambleFrames + blocks * mi->blockDataBits / mi->stepBits;
     EXPECT_EQ(tap.sym.size(), static_cast<size_t>(22 + 480 * steps)) << mode;
     EXPECT_EQ(mi->stepBits * 5, mi->rate) << mode;
     EXPECT_EQ(mi->blockDataBits, mi->stepBits * (mi->preambleFrames == 24 ? 24 : 3)) << mode;
@@ -358,6 +362,12 @@ class Spectrum {
 // within 300 to 3300 Hz, and a radio's SSB filter trims both skirts. Measured
 // in 100 Hz bands, the same response puts the points at 3515 and 3900 Hz (the
 // band average lifts the steep -30 dB skirt by 19 Hz).
+//
+// At 75 bps the data symbols are not white: the four patterns of the normal set
+// repeat every four symbols and the scrambling sequence every 160. There the
+// edges are where the filter's response times the sent symbols' own spectrum
+// puts them, both computed here: the response from the 44 coefficients, the
+// symbols' spectrum from the symbols on the tap, in the same 100 Hz bands.
 TEST(M110ATransmit, SpectrumAroundTheCarrier) {
   const struct {
     int mode;
@@ -366,7 +376,9 @@ TEST(M110ATransmit, SpectrumAroundTheCarrier) {
   for (const auto &c : kModes) {
     SCOPED_TRACE(c.mode);
     auto m = NewTx(c.mode);
-    // Random bytes, so the data symbols are white.
+    Tap tap;
+    m->SetTxSymbolTap(Tap::Fn, &tap);
+    // Random bytes, so the coded bits are random.
     std::mt19937 rng(7);
     std::vector<uint8_t> msg(c.bytes);
     for (auto &b : msg) b = static_cast<uint8_t>(rng());
@@ -379,13 +391,49 @@ TEST(M110ATransmit, SpectrumAroundTheCarrier) {
     ref /= 101;
     auto dB = [&](int f) { return 10 * std::log10(s.Band(f) / ref); };
     // The first frequency above the flat part of the band below a level.
-    auto below = [&](double level) {
+    auto below = [](const std::function<double(int)> &level, double at) {
       int f = 3300;
-      while (f < 4500 && dB(f) > level) f += 5;
+      while (f < 4500 && level(f) > at) f += 5;
       return f;
     };
-    EXPECT_NEAR(below(-3), 3515, 25);
-    EXPECT_NEAR(below(-30), 3900, 25);
+    int want3 = 3515, want30 = 3900;
+    if (c.mode == M110A_75NS) {
+      // The symbols from the same second on, at 2400 Hz: Hann-windowed periodogram of
+      // 240-symbol segments (10 Hz), times the pulse's power response.
+      std::vector<std::complex<double>> sym;
+      for (size_t i = 2400; i < tap.sym.size(); ++i)
+        sym.push_back(tap.sym[i] < 0 ? 0.0 : std::polar(1.0, M_PI / 4 * tap.sym[i]));
+      std::map<int, double> memo;
+      auto expected = [&](int f) {
+        auto it = memo.find(f);
+        if (it != memo.end()) return it->second;
+        const double g = f - 1800.0;
+        std::complex<double> p = 0;
+        for (int k = 0; k < 44; ++k) p += double(kM110ATxFilter[k]) * std::polar(1.0, -2 * M_PI * g * k / 9600.0);
+        const int N = 240;
+        double sum = 0;
+        for (size_t a = 0; a + N <= sym.size(); a += N / 2) {
+          std::complex<double> acc = 0;
+          for (int n = 0; n < N; ++n)
+            acc += sym[a + n] * (0.5 - 0.5 * std::cos(2 * M_PI * n / N)) *
+                   std::polar(1.0, -2 * M_PI * g * n / 2400.0);
+          sum += std::norm(acc);
+        }
+        return memo[f] = std::norm(p) * sum;
+      };
+      double eref = 0;
+      for (int f = 800; f <= 2800; f += 20) eref += expected(f);
+      eref /= 101;
+      auto edB = [&](int f) {
+        double sum = 0;
+        for (int d = -50; d <= 50; d += 10) sum += expected(f + d);
+        return 10 * std::log10(sum / 11 / eref);
+      };
+      want3 = below(edB, -3);
+      want30 = below(edB, -30);
+    }
+    EXPECT_NEAR(below(dB, -3), want3, 25);
+    EXPECT_NEAR(below(dB, -30), want30, 25);
     // Below the carrier there is no -3 dB point: 100 Hz is 2.1 dB down.
     EXPECT_GT(dB(100), -3.0);
   }
@@ -464,15 +512,15 @@ TEST(M110ATransmit, DrainTimesOutWithoutOutput) {
     m->TxRunStep();
     ++steps;
   }
-  EXPECT_EQ(steps, 7);  // 6 steps make 7 frames of air; the 7th finds both empty
-  EXPECT_EQ(m->TxBlocksQueued(), 4);
-  // 4 blocks x 416.7 ms + 2 s = 3666 ms = 73 steps of 50 ms
+  EXPECT_EQ(steps, 6);  // 5 steps make 6 frames of air; the 6th finds both empty
+  EXPECT_EQ(m->TxBlocksQueued(), 3);
+  // 3 blocks x 416.7 ms + 2 s = 3250 ms = 65 steps of 50 ms
   int drain = 0;
   while (m->TxState() != M110A_TX_IDLE && drain < 1000) {
     m->TxRunStep();
     ++drain;
   }
-  EXPECT_EQ(drain, 74);
+  EXPECT_EQ(drain, 66);
   EXPECT_EQ(m->TxBlocksQueued(), 0);
   EXPECT_EQ(log.codes.back(), M110A_STATUS_TX_END);
   g_log = nullptr;
