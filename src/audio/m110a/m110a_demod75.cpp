@@ -16,6 +16,7 @@ float LogSumExp(float a, float b) {
 
 bool M110ADemod75::Train(const cf *known, int n) {
   if (!eq_.Train(known, n)) return false;
+  std::fill(decided_, decided_ + kDelays, 0.0f);
   next_ = n;
   delay0_ = 2 * eq_.Delay0();
   // A correlation over 32 symbols gains 32 in amplitude on a path and adds
@@ -59,6 +60,7 @@ int M110ADemod75::Symbol(const cf cand[4][32], float llr[2]) {
   int best = 0;
   for (int c = 1; c < 4; ++c)
     if (metric[c] > metric[best]) best = c;
+  for (int d = 0; d < kDelays; ++d) decided_[d] += e[best][d];
   // Dibits 00, 01, 10, 11 are sent as patterns 0, 1, 3, 2.
   llr[0] =
       std::clamp(LogSumExp(metric[0], metric[1]) - LogSumExp(metric[3], metric[2]), -50.0f, 50.0f);
@@ -120,6 +122,16 @@ void M110ADemod75::FollowDelay() {
     profile_[0] = noise_;
   }
   delay0_ += s;
+}
+
+float M110ADemod75::TakeLockRatio() {
+  float sorted[kDelays];
+  std::copy(decided_, decided_ + kDelays, sorted);
+  std::nth_element(sorted, sorted + kDelays / 2, sorted + kDelays);
+  const float median = sorted[kDelays / 2];
+  const float peak = *std::max_element(decided_, decided_ + kDelays);
+  std::fill(decided_, decided_ + kDelays, 0.0f);
+  return median > 0.0f ? peak / median : 0.0f;
 }
 
 float M110ADemod75::PeakToNoise() const {

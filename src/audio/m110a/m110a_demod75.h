@@ -29,6 +29,10 @@ class M110ADemod75 {
   int Symbol(const cf cand[4][32], float llr[2]);
   // Strongest path's mean energy over the noise energy of a correlation.
   float PeakToNoise() const;
+  // Lock evidence since the last call: the decided patterns' energy at each
+  // delay, summed, as its strongest delay over its median one (a path stands
+  // out; noise alone is flat, near 1.5; silence gives 0). Starts again.
+  float TakeLockRatio();
   float OffsetHz() const { return eq_.OffsetHz(); }
 
  private:
@@ -39,5 +43,6 @@ class M110ADemod75 {
   int delay0_ = 0;  // sample offset of the first delay from a symbol's nominal sample
   float profile_[kDelays] = {};
   float noise_ = 1.0f;
+  float decided_[kDelays] = {};
   std::complex<double> rotAcc_{0.0, 0.0};  // averaged half-to-half rotation
 };

@@ -43,6 +43,7 @@ enum Modem110AStatus {
   M110A_STATUS_TX_END = 3,
   M110A_STATUS_FREQ_OFFSET = 4,
   M110A_STATUS_TEXT = 5,
+  M110A_STATUS_RX_EOM = 6,  // the end of message came; M110A_STATUS_RX_LOST follows
 };
 
 enum Modem110ATxState {
@@ -171,9 +172,7 @@ class Modem110A {
   void RunDataPath();
   void EqualiseFrame();
   void Demodulate75();
-  void EndOfStep();
-  void DecodeBlockBits();
-  void SwitchDeinterleavers();
+  void DecodeBlock();
   void PushDecodedBit(int bit);
   void CheckLock();
   void LoadSoft(float v);
@@ -239,22 +238,25 @@ class Modem110A {
   M110ADemod75 demod75_;
   M110AViterbi viterbi_;
   long fed_ = 0;              // next ring sample to hand to the data path
-  int stepSymbols_ = 0;       // symbols of the current 200 ms step done
-  // Lock evidence since the last check: at 75 bps the peak-to-noise ratios
-  // summed and counted; above, the equaliser's counts of known symbols
+  // Lock evidence above 75 bps: the equaliser's counts of known symbols
   // judged wrong and judged, as they were at the last check.
-  double lockPeakSum_ = 0.0;
-  long lockPeaks_ = 0;
   long lockWrong0_ = 0, lockJudged0_ = 0;
+  // The signal's power at the data start, and the input's power summed since
+  // the last check with its samples.
+  double signalPower_ = 1.0, lockPower_ = 0.0;
+  long lockSamples_ = 0;
   cf probePts_[40];
   cf scrPhasor_[160];
   int rxScr_ = 0, rxFrame_ = 0;
   const Modem110AModeInfo *rxInfo_ = nullptr;
-  BlockInterleaver rxIl_[2];
-  int rxFillIdx_ = 0, rxReadIdx_ = 0;
-  bool decoding_ = false;
-  int skip_ = 143, bitCount_ = 0;
-  int byteReg_ = 0;
+  BlockInterleaver rxIl_;     // decoded whole as soon as it is full
+  int skip_ = 143;
+  // Decoded bits not yet handed up (the newest heldCount_ of held_), and the
+  // last 32 decoded, matched against the end of message.
+  uint64_t held_ = 0;
+  int heldCount_ = 0;
+  uint32_t eomWindow_ = 0;
+  int eomBits_ = 0;
 };
 
 // The station's one modem.

@@ -1,6 +1,7 @@
 // Receiver data path glue: frames to the block equaliser (or channel symbols
 // to the 75 bps demodulator), soft bits into the deinterleaver, repetition
-// combining, the Viterbi decoder, byte assembly and the lock check.
+// combining, the Viterbi decoder, the end of message, byte assembly and the
+// lock check.
 #include <cmath>
 
 #include "audio/m110a/m110a_tables.h"
@@ -21,9 +22,16 @@ int InvGray8(int sym) {
 // Lock is lost when more than this share of the known symbols of an
 // interleaver block are judged wrong (noise alone: a half).
 constexpr double kLockWrong = 0.2;
-// At 75 bps: the strongest path's energy against one correlation's noise
-// (noise alone settles near 1.1, a weak signal in fading is over 10).
-constexpr double kLockPeak75 = 2.5;
+// At 75 bps lock is lost when no delay of the decided patterns' energy over
+// an interleaver block stands out this far above the median delay (noise
+// alone: under 1.7 over a 75NS block; a weak signal in fading: over 2.2).
+constexpr float kLockRatio75 = 2.0f;
+// Input power below this share of the power the signal was trained at, over a
+// whole interleaver block, is silence: lock is lost.
+constexpr double kLockSilence = 1e-3;
+// Decoded bits held back until they are known not to begin the end of
+// message: every bit before the pattern's 32 is data.
+constexpr int kHeldBits = 31;
 }  // namespace
 
 void Modem110A::SetupRxMode(int mode) {
@@ -31,14 +39,13 @@ void Modem110A::SetupRxMode(int mode) {
   if (!m || mode >= kM110ADataModes) return;
   rxInfo_ = m;
   viterbi_.Reset();
-  for (auto &il : rxIl_) il.Setup(m->rows, m->cols, m->rowInc, m->colDec);
-  rxFillIdx_ = 0;
-  rxReadIdx_ = 0;
-  decoding_ = false;
+  rxIl_.Setup(m->rows, m->cols, m->rowInc, m->colDec);
   rxScr_ = 0;
   skip_ = mode == M110A_4800S ? 0 : M110AViterbi::kDelay;
-  bitCount_ = 0;
-  byteReg_ = 0;
+  held_ = 0;
+  heldCount_ = 0;
+  eomWindow_ = 0;
+  eomBits_ = 0;
   for (int k = 0; k < 20; ++k) {
     probePts_[k] = Point(k < 16 ? kM110AChannelPattern[m->d1][k % 8] : 0);
     probePts_[20 + k] = Point(k < 16 ? kM110AChannelPattern[m->d2][k % 8] : 0);
@@ -55,28 +62,33 @@ void Modem110A::RunDataPath() {
       demod75_.Push(&chan_[at], n);
     else
       eq_.Push(&chan_[at], n);
+    for (int i = 0; i < n; ++i) lockPower_ += std::norm(chan_[at + i]);
+    lockSamples_ += n;
     fed_ += n;
   }
   const unsigned gen = resetGen_;
   const Modem110AModeInfo &m = *rxInfo_;
   while (rxState_ == M110A_RX_DATA) {
-    int symbols;
     if (slow) {
       if (!demod75_.Ready()) return;
       Demodulate75();
-      symbols = 32;
     } else {
       if (!eq_.Ready()) return;
       EqualiseFrame();
-      symbols = m.dataPerFrame + m.probePerFrame;
     }
     if (resetGen_ != gen) return;  // reset from inside the byte callback
-    stepSymbols_ += symbols;
-    if (stepSymbols_ >= 480) {
-      stepSymbols_ -= 480;
-      EndOfStep();
-      if (resetGen_ != gen) return;
+    if (rxMode_ == M110A_4800S) {
+      // Uncoded: no deinterleaver fills, so the lock is checked every 0.6 s,
+      // at the same frames as the other modes' blocks end.
+      if (++rxFrame_ >= m.framesPerBlock) {
+        rxFrame_ = 0;
+        CheckLock();
+      }
+    } else if (rxIl_.Full()) {
+      // A block is decoded as soon as its last symbol is in, whatever follows.
+      DecodeBlock();
     }
+    if (resetGen_ != gen) return;
   }
 }
 
@@ -117,55 +129,27 @@ void Modem110A::Demodulate75() {
   LoadSoft(llr[0]);
   LoadSoft(llr[1]);
   rxScr_ = (rxScr_ + 32) % 160;
-  lockPeakSum_ += demod75_.PeakToNoise();
-  ++lockPeaks_;
-}
-
-void Modem110A::EndOfStep() {
-  // One step of bits is decoded per 200 ms of signal, from the block that
-  // filled before, while the next one fills.
-  if (decoding_) {
-    const unsigned gen = resetGen_;
-    DecodeBlockBits();
-    if (resetGen_ != gen) return;
-  }
-  SwitchDeinterleavers();
 }
 
 void Modem110A::LoadSoft(float v) {
-  BlockInterleaver &il = rxIl_[rxFillIdx_];
-  if (!il.Full()) il.LoadFetchWalk(v);
+  if (!rxIl_.Full()) rxIl_.LoadFetchWalk(v);
 }
 
-void Modem110A::SwitchDeinterleavers() {
-  if (!rxIl_[rxFillIdx_].Full()) return;
-  if (!decoding_) {
-    rxFillIdx_ = 1;
-    rxReadIdx_ = 0;
-    decoding_ = true;
-  } else {
-    rxFillIdx_ ^= 1;
-  }
-}
-
-void Modem110A::DecodeBlockBits() {
+void Modem110A::DecodeBlock() {
   const unsigned gen = resetGen_;
   const Modem110AModeInfo &m = *rxInfo_;
-  BlockInterleaver &il = rxIl_[rxReadIdx_];
   const int rep = m.repeat > 0 ? m.repeat : 1;
-  for (int i = 0; i < m.stepBits && !il.Empty(); ++i) {
+  while (!rxIl_.Empty()) {
     float a = 0.0f, b = 0.0f;
     for (int r = 0; r < rep; ++r) {
-      a += il.FetchLoadWalk();
-      b += il.FetchLoadWalk();
+      a += rxIl_.FetchLoadWalk();
+      b += rxIl_.FetchLoadWalk();
     }
     PushDecodedBit(viterbi_.Step(a, b));
     if (resetGen_ != gen) return;
   }
-  if (il.Empty()) {
-    rxReadIdx_ ^= 1;
-    CheckLock();
-  }
+  rxIl_.Clear();
+  CheckLock();
 }
 
 void Modem110A::PushDecodedBit(int bit) {
@@ -173,26 +157,41 @@ void Modem110A::PushDecodedBit(int bit) {
     --skip_;
     return;
   }
-  byteReg_ = ((byteReg_ << 1) | (bit & 1)) & 0xFF;
-  if (++bitCount_ == 8) {
-    bitCount_ = 0;
+  bit &= 1;
+  held_ = (held_ << 1) | static_cast<uint64_t>(bit);
+  ++heldCount_;
+  eomWindow_ = (eomWindow_ << 1) | static_cast<uint32_t>(bit);
+  if (eomBits_ < 32) ++eomBits_;
+  if (eomBits_ == 32 && eomWindow_ == kM110AEom) {
+    // The message ends here: the data bits before the pattern that make no
+    // whole byte are dropped with it, and nothing after it is handed up.
+    Status(M110A_STATUS_RX_EOM, nullptr);
+    ResetRx();
+    return;
+  }
+  if (heldCount_ == 8 + kHeldBits) {
+    heldCount_ -= 8;
     Modem110ARxByteCallback cb = byteCb_.load();
-    if (cb) cb(byteReg_);
+    if (cb) cb(static_cast<int>((held_ >> heldCount_) & 0xFF));
   }
 }
 
 void Modem110A::CheckLock() {
   ++rxStats_.lockChecks;
+  // Silence (a muted radio, a closed squelch) is far below any fade the noise
+  // leaves; noise alone is judged by the evidence below.
+  const bool silent = lockSamples_ > 0 && lockPower_ < kLockSilence * signalPower_ * lockSamples_;
+  lockPower_ = 0.0;
+  lockSamples_ = 0;
   bool lost;
   if (rxInfo_->rate == 75) {
-    lost = lockPeaks_ > 0 && lockPeakSum_ < kLockPeak75 * lockPeaks_;
-    lockPeakSum_ = 0.0;
-    lockPeaks_ = 0;
+    const float ratio = demod75_.TakeLockRatio();
+    lost = !(ratio >= kLockRatio75);
   } else {
     const long judged = eq_.KnownJudged() - lockJudged0_, wrong = eq_.KnownWrong() - lockWrong0_;
     lost = judged > 0 && wrong > kLockWrong * judged;
     lockJudged0_ = eq_.KnownJudged();
     lockWrong0_ = eq_.KnownWrong();
   }
-  if (lost) ResetRx();
+  if (lost || silent) ResetRx();
 }

@@ -173,6 +173,12 @@ void Modem110A::StartData() {
   else
     eq_.Push(hist.data(), static_cast<int>(hist.size()));
   fed_ = rxCount_;
+  // The level the signal came in at: the two frames trained on.
+  double power = 0.0;
+  for (long i = rxCount_ - 2 * kHalf; i < rxCount_; ++i) power += std::norm(chan_[i & (kRxRing - 1)]);
+  signalPower_ = power / (2 * kHalf);
+  lockPower_ = 0.0;
+  lockSamples_ = 0;
   const bool trained = slow ? demod75_.Train(known, 960) : eq_.Train(known, 960);
   if (trained && !slow) {
     const Modem110AModeInfo &m = *rxInfo_;
@@ -190,9 +196,8 @@ void Modem110A::StartData() {
   freqHz_ = off;
   Status(M110A_STATUS_FREQ_OFFSET, &off);
   rxFrame_ = 0;
-  stepSymbols_ = 0;
-  lockPeakSum_ = 0.0;
-  lockPeaks_ = lockWrong0_ = lockJudged0_ = 0;
+  lockWrong0_ = eq_.KnownWrong();
+  lockJudged0_ = eq_.KnownJudged();
   rxState_ = M110A_RX_DATA;
   if (!trained) {
     ResetRx();

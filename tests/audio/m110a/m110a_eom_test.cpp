@@ -1,0 +1,196 @@
+// The end of a message at the receiver: a standard sender's message (the
+// end-of-message pattern, the flush, the last block full) comes out whole and
+// at once, nothing after the pattern comes out, and the receiver searches
+// again; a signal that just stops (silence or noise, no pattern) loses lock
+// within two interleaver blocks. Times are counted in samples handed to the
+// receiver, against the symbols counted on the air.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "audio/m110a/async_frame.h"
+#include "m110a_pipeline.h"
+
+using namespace m110a_test;
+
+namespace {
+
+struct Tap {
+  long symbols = 0;  // every symbol on the air, the filter's flush included
+  static void Fn(void *ctx, int) { ++static_cast<Tap *>(ctx)->symbols; }
+};
+
+struct Sent {
+  std::vector<float> samples;
+  long lastSymbolEnd = 0;  // sample where the last data symbol's pulse has passed its peak by half a symbol
+  long dataStart = 0;      // sample of the first data symbol's peak
+};
+
+// One transmission; the last 11 symbols are the shaping filter's flush.
+Sent Transmit(int mode, const std::vector<uint8_t> &msg) {
+  auto tx = std::make_unique<Modem110A>();
+  tx->SetTxBlockSize(4000);
+  tx->EnableTx();
+  tx->SetTxMode(mode);
+  Tap tap;
+  tx->SetTxSymbolTap(Tap::Fn, &tap);
+  Sent s;
+  s.samples = TransmitAll(*tx, msg);
+  // Symbol n's pulse peaks 21.5 samples after its first sample, 4 n.
+  s.lastSymbolEnd = 4 * (tap.symbols - 11 - 1) + 22 + 2;
+  s.dataStart = 4 * (11 + 480L * Modem110A_ModeInfo(mode)->preambleFrames) + 22;
+  return s;
+}
+
+struct Heard {
+  std::vector<uint8_t> bytes;
+  long lastByteAt = -1;  // samples handed over when the last byte came
+  long lostAt = -1;      // ... when lock was first lost (status 1)
+  int eoms = 0, syncs = 0;
+  long fed = 0;
+};
+Heard *g_heard = nullptr;
+void HeardByte(int b) {
+  g_heard->bytes.push_back(static_cast<uint8_t>(b));
+  g_heard->lastByteAt = g_heard->fed;
+}
+void HeardStatus(int code, const void *) {
+  if (code == M110A_STATUS_RX_EOM) ++g_heard->eoms;
+  if (code == M110A_STATUS_RX_SYNC) ++g_heard->syncs;
+  if (code == M110A_STATUS_RX_LOST && g_heard->lostAt < 0) g_heard->lostAt = g_heard->fed;
+}
+
+// The samples (at about -14 dBFS) to a fresh receiver in the sound card's
+// 252-sample blocks.
+Heard Receive(const std::vector<float> &x) {
+  Heard h;
+  g_heard = &h;
+  auto rx = std::make_unique<Modem110A>();
+  rx->SetRxByteCallback(HeardByte);
+  rx->SetStatusCallback(HeardStatus);
+  rx->EnableRx();
+  std::vector<int16_t> pcm(252);
+  for (size_t i = 0; i < x.size(); i += 252) {
+    const int n = static_cast<int>(std::min<size_t>(252, x.size() - i));
+    for (int k = 0; k < n; ++k) pcm[k] = static_cast<int16_t>(std::lround(x[i + k] * 20000.0f));
+    h.fed = static_cast<long>(i) + n;
+    rx->RxSamples(pcm.data(), n);
+  }
+  g_heard = nullptr;
+  EXPECT_EQ(rx->RxState(), M110A_RX_SEARCH);
+  return h;
+}
+
+// lead seconds of silence, the transmission cut at `cut` samples (all of it
+// when negative), then tail seconds of silence; white noise at snr over all of
+// it, or none.
+std::vector<float> Air(const Sent &s, long cut, double tailS, double snrDb, unsigned seed,
+                       long *lead) {
+  *lead = 4800;
+  std::vector<float> x(*lead, 0.0f);
+  const size_t n = cut < 0 ? s.samples.size() : static_cast<size_t>(cut);
+  x.insert(x.end(), s.samples.begin(), s.samples.begin() + n);
+  x.insert(x.end(), static_cast<size_t>(tailS * 9600), 0.0f);
+  if (snrDb < 90) {
+    Channel ch;
+    ch.snrDb = snrDb;
+    ch.seed = seed;
+    x = ApplyChannel(x, ch, Power(s.samples));
+  }
+  return x;
+}
+
+const char *kSilence[2] = {"digital silence", "noise at the signal's -20 dB"};
+
+class EveryMode : public ::testing::TestWithParam<int> {};
+
+}  // namespace
+
+// The message's last byte comes out within 0.3 s of the end of its last symbol
+// (at 4800 bps, uncoded, before it), not one byte more comes out, and 12 s of
+// silence after it (digital zeros, or the noise of a 20 dB channel) give no
+// byte and no sync.
+TEST_P(EveryMode, LastByteSoonAndNothingAfter) {
+  {
+    const int mode = GetParam();
+    const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+    // Two interleaver blocks and a bit: the pattern lands in the third block.
+    const auto msg = Pattern(2 * mi->blockDataBits / 8 + 3, 60 + mode);
+    const Sent s = Transmit(mode, msg);
+    for (int noisy = 0; noisy < 2; ++noisy) {
+      SCOPED_TRACE(std::string(mi->keyword) + ", " + kSilence[noisy]);
+      long lead;
+      const auto x = Air(s, -1, 12.0, noisy ? 20.0 : 99.0, 70 + mode, &lead);
+      const Heard h = Receive(x);
+      EXPECT_EQ(h.syncs, 1);
+      EXPECT_EQ(h.eoms, 1);
+      EXPECT_EQ(h.bytes, msg);
+      const double late = (h.lastByteAt - (lead + s.lastSymbolEnd)) / 9600.0;
+      EXPECT_LE(late, 0.3) << "last byte " << late << " s after the last symbol";
+      if (mode != M110A_4800S) {
+        EXPECT_GT(late, 0.0);  // decoded with the last block
+      }
+      EXPECT_EQ(h.lostAt, h.lastByteAt);  // back to the search with the last byte
+    }
+  }
+}
+
+// A signal that stops without the end-of-message pattern (an older Kestrel
+// sender's, or one cut off) loses lock within two interleaver blocks of its end:
+// cut just after a block boundary (the first block after it nearly all
+// silence, the second wholly) and in the middle of a block.
+TEST_P(EveryMode, LockLostWithinTwoBlocksOfSilence) {
+  {
+    const int mode = GetParam();
+    const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+    const long blockSamples = 4L * (mi->preambleFrames == 24 ? 11520 : 1440);
+    const auto msg = Pattern(3 * mi->blockDataBits / 8 + 1, 80 + mode);  // the pattern in the fourth block
+    const Sent s = Transmit(mode, msg);
+    const long boundary = s.dataStart + 2 * blockSamples - 22;  // the third block's first symbol
+    for (long cut : {boundary + 8, boundary + blockSamples / 2}) {
+      for (int noisy = 0; noisy < 2; ++noisy) {
+        SCOPED_TRACE(std::string(mi->keyword) + ", cut at " + std::to_string(cut) + ", " +
+                     kSilence[noisy]);
+        long lead;
+        const auto x = Air(s, cut, 3.0 * blockSamples / 9600, noisy ? 20.0 : 99.0, 90 + mode, &lead);
+        const Heard h = Receive(x);
+        EXPECT_EQ(h.syncs, 1);
+        EXPECT_EQ(h.eoms, 0);
+        ASSERT_GE(h.lostAt, 0);
+        // The block the signal ends in, then one whole block of silence: lost at the
+        // end of the second, give or take the time the receiver takes to see it.
+        const long end = lead + cut;
+        const long firstBoundary = lead + boundary + ((cut - boundary) / blockSamples + 1) * blockSamples;
+        const double after = (h.lostAt - end) / 9600.0;
+        EXPECT_LE(h.lostAt, firstBoundary + blockSamples + 2880)
+            << "lock lost " << after << " s after the signal";
+        // Whatever was decoded before the cut is the message.
+        const size_t whole = std::max(0, 2 * mi->blockDataBits / 8 - 24);
+        for (size_t i = 0; i < std::min(h.bytes.size(), whole); ++i) ASSERT_EQ(h.bytes[i], msg[i]) << i;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(M110AEndOfMessage, EveryMode, ::testing::Range(0, kM110ADataModes),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                           return std::string(Modem110A_ModeInfo(i.param)->keyword);
+                         });
+
+// The pattern ends the message wherever it falls, not only on a byte boundary:
+// the asynchronous framing's own pattern lies 18 bits into its stream after one
+// character, so the lead-in byte and the next whole byte come out, the two
+// bits before the pattern are dropped, and the modem's own pattern is never
+// reached.
+TEST(M110AEndOfMessage, PatternOffAByteBoundary) {
+  std::vector<uint8_t> packed;
+  const uint8_t one = 0x41;
+  ASSERT_EQ(AsyncFrame_Pack(&one, 1, packed), 7);
+  const Sent s = Transmit(M110A_600S, packed);
+  long lead;
+  const Heard h = Receive(Air(s, -1, 2.0, 99.0, 1, &lead));
+  EXPECT_EQ(h.eoms, 1);
+  EXPECT_EQ(h.bytes, (std::vector<uint8_t>{0xFF, 0x41}));
+}
