@@ -13,6 +13,7 @@
 
 #include "../../../tools/channel_model.h"
 #include "audio/m110a/modem110a.h"
+#include "audio/resample.h"
 
 namespace m110a_test {
 
@@ -268,6 +269,8 @@ struct Trial {
   int syncs = 0;
   int lost = 0;
   std::vector<float> offsets;
+  bool whole = false;  // every byte of the message came out
+  long clipped = 0;    // 16-bit samples the receiving card would have clipped
 };
 
 namespace trial_detail {
@@ -334,6 +337,92 @@ inline Trial RunTrial(int mode, ChannelParams cp, int bytes, unsigned seed, doub
   t_bytes = nullptr;
   t.bits = 8L * bytes;
   t.errors = BitErrors(msg, got);
+  t.whole = got.size() >= msg.size();
+  return t;
+}
+
+// One transmission along the station's own path: the modem's 9600 Hz blocks
+// through the sound card's interpolator to 16-bit samples at 48 kHz, the
+// channel simulator's model at 48 kHz with white noise over the whole band,
+// 16-bit samples at the receiving card (scaled to about -20 dBFS, as a radio's
+// AGC holds them), the card's input decimator in its 1260-sample blocks, and a
+// fresh receiver. Safe to run on several threads at once.
+inline Trial RunStationTrial(int mode, ChannelParams cp, int bytes, unsigned seed,
+                             double leadS = 0.5, double tailS = -1.0) {
+  using trial_detail::t_bytes;
+  using trial_detail::t_trial;
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  if (tailS < 0) tailS = mi->preambleFrames == 24 ? 6.0 : 2.0;
+  auto msg = Pattern(bytes, seed * 2654435761u + 17u);
+  std::vector<int16_t> air;
+  {
+    auto tx = std::make_unique<Modem110A>();
+    tx->SetTxBlockSize(4000);
+    tx->EnableTx();
+    tx->SetTxMode(mode);
+    Interpolator interp;
+    std::vector<float> up(5 * 4000);
+    if (tx->TransmitStart(msg.data(), bytes)) {
+      for (int guard = 0; guard < 100000; ++guard) {
+        tx->TxRunStep();
+        while (float *b = tx->TakeTxBlock()) {
+          interp.Run(b, up.data(), 4000);
+          tx->FreeTxBlock(b);
+          for (float v : up) air.push_back(Audio_FloatToPcm16(v));
+        }
+        if (tx->TxState() == M110A_TX_IDLE) break;
+      }
+    }
+  }
+  double sp = 0.0;
+  long busy = 0;
+  for (int16_t v : air)
+    if (v != 0) {
+      sp += (v / 32768.0) * (v / 32768.0);
+      ++busy;
+    }
+  const size_t lead = static_cast<size_t>(leadS * 48000), tail = static_cast<size_t>(tailS * 48000);
+  cp.rate = 48000;
+  cp.bandLimitedNoise = false;
+  cp.refPower = busy ? sp / busy : 1.0;
+  cp.seed = seed;
+  ChannelModel model(cp);
+  std::vector<double> y(lead + air.size() + tail);
+  double p = 0.0;
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double x = i >= lead && i < lead + air.size() ? air[i - lead] / 32768.0 : 0.0;
+    y[i] = model.Process(x);
+    p += y[i] * y[i];
+  }
+  Trial t;
+  const double gain = 3277.0 / std::sqrt(p / y.size() + 1e-30);
+  std::vector<int16_t> pcm(y.size());
+  for (size_t i = 0; i < y.size(); ++i) {
+    const double v = std::lround(y[i] * gain);
+    if (v > 32767 || v < -32768) ++t.clipped;
+    pcm[i] = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+  }
+  std::vector<uint8_t> got;
+  t_trial = &t;
+  t_bytes = &got;
+  {
+    auto rx = std::make_unique<Modem110A>();
+    rx->SetRxByteCallback(trial_detail::OnByte);
+    rx->SetStatusCallback(trial_detail::OnStatus);
+    rx->EnableRx();
+    InputDecimator decimator;
+    int16_t d8[1260], d96[1260];
+    for (size_t i = 0; i + 1260 <= pcm.size(); i += 1260) {
+      int n8 = 0, n96 = 0;
+      decimator.Run(&pcm[i], 1260, d8, &n8, d96, &n96);
+      rx->RxSamples(d96, n96);
+    }
+  }
+  t_trial = nullptr;
+  t_bytes = nullptr;
+  t.bits = 8L * bytes;
+  t.errors = BitErrors(msg, got);
+  t.whole = got.size() >= msg.size();
   return t;
 }
 

@@ -73,3 +73,41 @@ TEST(M110AStationPath, OneKilobyteAt600ShortThroughTheChannelAt10dB) {
   ASSERT_GE(r.bytes.size(), msg.size());
   EXPECT_EQ(ByteErrors(msg, r.bytes), 0);
 }
+
+// The station's path with the card's own interpolator and decimator (the
+// channel simulator's model at 48 kHz, white noise over the whole band) at 1.5 dB
+// above the targets: 1e-5 at 8.5 dB for 2400S and at 1.0 dB for 600S. About
+// 10^5 bits each, so at most one error. Unoptimised builds (the sanitizer passes)
+// run one short transmission: the same code paths, not the statistics.
+namespace {
+#ifdef NDEBUG
+constexpr bool kFullRun = true;
+#else
+constexpr bool kFullRun = false;
+#endif
+
+void ExpectStationPathAtMost(int mode, double snrDb, int transmissions, unsigned seed) {
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  const int bytes = mi->rate * (kFullRun ? 30 : 6) / 8;
+  const int n = kFullRun ? transmissions : 1;
+  long bits = 0, errors = 0, clipped = 0;
+  int syncs = 0;
+  for (int i = 0; i < n; ++i) {
+    ChannelParams cp;
+    cp.noise = true;
+    cp.snrDb = snrDb;
+    Trial t = RunStationTrial(mode, cp, bytes, seed + 7919u * i);
+    bits += t.bits;
+    errors += t.errors;
+    clipped += t.clipped;
+    syncs += t.syncs;
+  }
+  EXPECT_EQ(syncs, n);
+  EXPECT_EQ(clipped, 0);
+  EXPECT_LE(errors, static_cast<long>(1e-5 * bits)) << errors << " bit errors in " << bits << " bits";
+}
+}  // namespace
+
+TEST(M110AStationPath, Short2400At10dB) { ExpectStationPathAtMost(M110A_2400S, 10.0, 2, 201); }
+
+TEST(M110AStationPath, Short600At2point5dB) { ExpectStationPathAtMost(M110A_600S, 2.5, 6, 202); }
