@@ -95,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const size_t end = nl ? size_t(nl - text) : length;
     std::string line(text + at, end - at);
     line = line.c_str();  // a line ends at a NUL, as one read from a stream does
-    if (source == MMI_FROM_OUTSIDE) {
+    // The operator may name any file: a line of the operator's naming a path
+    // runs as an outside line, so the fuzzer reads no file of the machine's.
+    if (source == MMI_FROM_OUTSIDE || line.find('/') != std::string::npos) {
       std::vector<char> copy(line.begin(), line.end());
       copy.push_back('\0');
       if (line.size() <= MMI_LINE_MAX) MmiLine_RunFromOutside(copy.data());
