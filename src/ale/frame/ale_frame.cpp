@@ -1,5 +1,6 @@
 // The next frame's parts and the frame senders: each sender builds one frame
 // word by word and hands the words to the transmitter.
+#include "ale/session/engine_state.h"
 #include "ale/frame/ale_frame.h"
 
 #include <cstdio>
@@ -23,18 +24,22 @@
 
 namespace {
 
-char g_to[kFrameToSlots][16];
-int g_toCount = 0;
-char g_from[16];
-char g_data[16];
-int g_terminator = kTerminatorThisIs;
-int g_pollLqa = 0;
-int g_noReplyExpected = 0;
-int g_terminateAfterSend = 0;
-std::string g_toText;
-
 enum { Q_OPERATOR, Q_CALL, Q_RESPONSE, Q_ACK, Q_LINKED, Q_COUNT };
-SafeQueue *g_queues[Q_COUNT] = {};
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  char to[kFrameToSlots][16];
+  int toCount = 0;
+  const char *toList[kFrameToSlots];  // the TO addresses as a list
+  char from[16];
+  char data[16];
+  int terminator = kTerminatorThisIs;
+  int pollLqa = 0;
+  int noReplyExpected = 0;
+  int terminateAfterSend = 0;
+  std::string toText;
+  SafeQueue *queues[Q_COUNT] = {};
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_FRAME); }
 
 // src may be dest itself (a call sets the FROM address to the one it holds):
 // copied through a buffer, as snprintf onto its own argument is undefined.
@@ -45,8 +50,8 @@ void Copy15(char *dest, const char *src) {
 }
 
 SafeQueue *Q(int i) {
-  if (!g_queues[i]) g_queues[i] = Queue_Create(kSectionQueueSize);
-  return g_queues[i];
+  if (!S().queues[i]) S().queues[i] = Queue_Create(kSectionQueueSize);
+  return S().queues[i];
 }
 
 int Push(int i, FrameSection *s) {
@@ -64,8 +69,8 @@ void ClearQueue(int i) {
 }
 
 const char *const *ToList() {
-  static const char *list[kFrameToSlots];
-  for (int i = 0; i < kFrameToSlots; ++i) list[i] = g_to[i];
+  const char **list = S().toList;
+  for (int i = 0; i < kFrameToSlots; ++i) list[i] = S().to[i];
   return list;
 }
 
@@ -119,10 +124,10 @@ void SendSections(int i) {
 }
 
 void SendTerminatorWord() {
-  if (g_terminator == kTerminatorThisWas)
-    AleTx_SendTws(g_from);
+  if (S().terminator == kTerminatorThisWas)
+    AleTx_SendTws(S().from);
   else
-    AleTx_SendTis(g_from);
+    AleTx_SendTis(S().from);
 }
 
 bool AqcFrame() { return Ale_IsAqcMode() != 0; }
@@ -137,7 +142,7 @@ void EndFrame() { Trace_TxEnd(); }
 void SendLqaIfEnabled() {
   if (Db_IsLqaEnabled() != 1) return;
   uint32_t w[2];
-  const int n = AleTx_BuildLqaWord(g_terminator == kTerminatorThisWas ? 1 : 0, g_to[0], w);
+  const int n = AleTx_BuildLqaWord(S().terminator == kTerminatorThisWas ? 1 : 0, S().to[0], w);
   for (int k = 0; k < n; ++k) AleTx_SendWord(w[k]);
 }
 
@@ -147,23 +152,23 @@ void SendCallFrame(bool scanning) {
   AleTx_SendFillBlocks();
   if (AqcCallFrame()) {
     Ale_SetTransmitMode(1);
-    AqcTx_SendScanningCall(g_to[0], g_from, Db_CountGroupChannels());
+    AqcTx_SendScanningCall(S().to[0], S().from, Db_CountGroupChannels());
     EndFrame();
     return;
   }
   Ale_SetTransmitMode(0);
   if (scanning) {
-    AleTx_SendScanningCallForGroup(g_toCount, ToList());
+    AleTx_SendScanningCallForGroup(S().toCount, ToList());
   } else {
     const int len = Db_GetScanCallLength();
     if (len > 0) {
       const int k = Db_GetScanDwellMs() == 1000 ? 3 : 2;
       int channels = (len - 2 + k - 1) / k;
       if (channels < 1) channels = 1;
-      AleTx_SendScanningCall(g_toCount, ToList(), channels);
+      AleTx_SendScanningCall(S().toCount, ToList(), channels);
     }
   }
-  AleTx_SendToAddresses(g_toCount, ToList());
+  AleTx_SendToAddresses(S().toCount, ToList());
   SendLqaIfEnabled();
   SendSections(Q_OPERATOR);
   SendTerminatorWord();
@@ -171,10 +176,10 @@ void SendCallFrame(bool scanning) {
 }
 
 void AqcLinked(bool terminate) {
-  if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
+  if (std::strcmp(S().to[0], "?@?") == 0) S().toCount = 0;
   if (terminate) CallReq_SetTransactionCode(AQC_TC_DIRECTED_TERMINATE);
   CallReq_SetCommandCount(Queue_Count(Q(Q_CALL)) + Queue_Count(Q(Q_LINKED)));
-  AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
+  AqcTx_SendLinkedAddresses(ToList(), S().toCount, S().from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
   std::vector<uint32_t> words;
   BuildSections(Q_CALL, words);
   BuildSections(Q_LINKED, words);
@@ -185,7 +190,7 @@ void AqcLinked(bool terminate) {
 void SendLinkedFrame(bool terminate) {
   BeginFrame();
   if (terminate) {
-    g_terminator = kTerminatorThisWas;
+    S().terminator = kTerminatorThisWas;
     CallReq_SetInlinkFlag(0);
     CallReq_SetAckRequestFlag(0);
   } else {
@@ -196,7 +201,7 @@ void SendLinkedFrame(bool terminate) {
     EndFrame();
     return;
   }
-  AleTx_SendToAddresses(g_toCount, ToList());
+  AleTx_SendToAddresses(S().toCount, ToList());
   SendSections(Q_CALL);
   SendSections(Q_LINKED);
   SendTerminatorWord();
@@ -210,14 +215,14 @@ void SendResponseFrame(bool tune) {
     if (tune) {
       AleTx_SendFillBlocks();
       if (Ale_GetReceivedCallKind() == CALL_INDIVIDUAL)
-        AqcTx_SendCall(g_to[0], g_from);
+        AqcTx_SendCall(S().to[0], S().from);
       else
-        AqcTx_SendThisIs(g_from);
+        AqcTx_SendThisIs(S().from);
     } else {
       CallReq_SetAckRequestFlag(0);
-      if (std::strcmp(g_to[0], "?@?") == 0) g_toCount = 0;
+      if (std::strcmp(S().to[0], "?@?") == 0) S().toCount = 0;
       CallReq_SetCommandCount(Queue_Count(Q(Q_RESPONSE)));
-      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
+      AqcTx_SendLinkedAddresses(ToList(), S().toCount, S().from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
       SendSections(Q_RESPONSE);
       if (CallReq_GetTransactionCode() == AQC_TC_CONTROL_MESSAGE) AleTx_SendCrcWord();
     }
@@ -225,12 +230,12 @@ void SendResponseFrame(bool tune) {
     return;
   }
   if (tune) AleTx_SendFillBlocks();
-  AleTx_SendToAddresses(g_toCount, ToList());
-  if (g_pollLqa) {
+  AleTx_SendToAddresses(S().toCount, ToList());
+  if (S().pollLqa) {
     uint32_t w[2];
-    const int n = AleTx_BuildLqaWord(1, g_to[0], w);
+    const int n = AleTx_BuildLqaWord(1, S().to[0], w);
     for (int k = 0; k < n; ++k) AleTx_SendWord(w[k]);
-    g_pollLqa = 0;
+    S().pollLqa = 0;
   }
   SendSections(Q_RESPONSE);
   SendTerminatorWord();
@@ -242,15 +247,15 @@ void SendAckFrame(bool linked) {
   CallReq_SetInlinkFlag(1);
   if (AqcFrame()) {
     if (linked)
-      AqcTx_SendLinkedAddresses(ToList(), g_toCount, g_from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
+      AqcTx_SendLinkedAddresses(ToList(), S().toCount, S().from, Aqc_GetThruFirstDe(), Aqc_GetThruSecondDe());
     else if (Ale_GetOperatorCallType() == CALL_INDIVIDUAL)
-      AqcTx_SendAckList(nullptr, 0, g_from);
+      AqcTx_SendAckList(nullptr, 0, S().from);
     else
-      AqcTx_SendAckList(ToList(), g_toCount, g_from);
+      AqcTx_SendAckList(ToList(), S().toCount, S().from);
     EndFrame();
     return;
   }
-  AleTx_SendToAddresses(g_toCount, ToList());
+  AleTx_SendToAddresses(S().toCount, ToList());
   SendSections(Q_ACK);
   SendTerminatorWord();
   EndFrame();
@@ -259,63 +264,63 @@ void SendAckFrame(bool linked) {
 }  // namespace
 
 void AleFrame_Init() {
-  g_toCount = 0;
+  S().toCount = 0;
   for (int i = 0; i < Q_COUNT; ++i) Q(i);
-  g_terminator = kTerminatorThisIs;
+  S().terminator = kTerminatorThisIs;
 }
 
 void AleFrame_SetToAddress(const char *address) {
-  Copy15(g_to[0], address);
-  g_toCount = 1;
+  Copy15(S().to[0], address);
+  S().toCount = 1;
 }
 
 void AleFrame_SetToAddresses(const char *const *addresses, int count) {
   if (!addresses || count < 0 || count > kFrameMaxTo) return;
   char copy[kFrameMaxTo][16];
   for (int i = 0; i < count; ++i) Copy15(copy[i], addresses[i]);  // the list may alias ours
-  for (int i = 0; i < count; ++i) std::memcpy(g_to[i], copy[i], 16);
-  g_toCount = count;
+  for (int i = 0; i < count; ++i) std::memcpy(S().to[i], copy[i], 16);
+  S().toCount = count;
 }
 
-const char *AleFrame_GetToAddress() { return g_to[0]; }
-const char *AleFrame_GetFirstToAddress() { return g_to[0]; }
-int AleFrame_GetToCount() { return g_toCount; }
+const char *AleFrame_GetToAddress() { return S().to[0]; }
+const char *AleFrame_GetFirstToAddress() { return S().to[0]; }
+int AleFrame_GetToCount() { return S().toCount; }
 const char *AleFrame_GetToAddressAt(int slot) {
-  return (slot >= 0 && slot < kFrameToSlots) ? g_to[slot] : "";
+  return (slot >= 0 && slot < kFrameToSlots) ? S().to[slot] : "";
 }
 
 const char *AleFrame_ToAddressText() {
-  g_toText.clear();
-  for (int i = 0; i < g_toCount; ++i) {
-    g_toText += g_to[i];
-    g_toText += ' ';
+  S().toText.clear();
+  for (int i = 0; i < S().toCount; ++i) {
+    S().toText += S().to[i];
+    S().toText += ' ';
   }
-  return g_toText.c_str();
+  return S().toText.c_str();
 }
 
 void AleFrame_SetFromAddress(const char *address) {
   DlpHost_SetOwnAddress(address ? address : "");
-  Copy15(g_from, address);
+  Copy15(S().from, address);
 }
 
 void AleFrame_SetFromCurrentChannel() {
   const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
   const OwnAddressRecord *own = ch ? Db_GetOwnAddress(ch->selfAddress) : nullptr;
-  Copy15(g_from, own && own->inUse && own->name[0] ? own->name : "NONAME");
+  Copy15(S().from, own && own->inUse && own->name[0] ? own->name : "NONAME");
 }
 
-const char *AleFrame_GetFromAddress() { return g_from; }
-void AleFrame_SetDataAddress(const char *address) { Copy15(g_data, address); }
-const char *AleFrame_GetDataAddress() { return g_data; }
-void AleFrame_SetTerminatorThisIs() { g_terminator = kTerminatorThisIs; }
-void AleFrame_SetTerminatorThisWas() { g_terminator = kTerminatorThisWas; }
-int AleFrame_GetTerminator() { return g_terminator; }
-void AleFrame_SetPollLqa(int on) { g_pollLqa = on ? 1 : 0; }
-int AleFrame_IsPollLqa() { return g_pollLqa; }
-void AleFrame_SetNoReplyExpected(int on) { g_noReplyExpected = on ? 1 : 0; }
-int AleFrame_IsNoReplyExpected() { return g_noReplyExpected; }
-void AleFrame_SetTerminateAfterSend(int on) { g_terminateAfterSend = on ? 1 : 0; }
-int AleFrame_IsTerminateAfterSend() { return g_terminateAfterSend; }
+const char *AleFrame_GetFromAddress() { return S().from; }
+void AleFrame_SetDataAddress(const char *address) { Copy15(S().data, address); }
+const char *AleFrame_GetDataAddress() { return S().data; }
+void AleFrame_SetTerminatorThisIs() { S().terminator = kTerminatorThisIs; }
+void AleFrame_SetTerminatorThisWas() { S().terminator = kTerminatorThisWas; }
+int AleFrame_GetTerminator() { return S().terminator; }
+void AleFrame_SetPollLqa(int on) { S().pollLqa = on ? 1 : 0; }
+int AleFrame_IsPollLqa() { return S().pollLqa; }
+void AleFrame_SetNoReplyExpected(int on) { S().noReplyExpected = on ? 1 : 0; }
+int AleFrame_IsNoReplyExpected() { return S().noReplyExpected; }
+void AleFrame_SetTerminateAfterSend(int on) { S().terminateAfterSend = on ? 1 : 0; }
+int AleFrame_IsTerminateAfterSend() { return S().terminateAfterSend; }
 
 int AleFrame_QueueOperatorSection(FrameSection *s) { return Push(Q_OPERATOR, s); }
 int AleFrame_QueueCallSection(FrameSection *s) { return Push(Q_CALL, s); }
@@ -406,9 +411,9 @@ void AleFrame_SendSoundThisWas() {
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
   if (Db_IsAqcEnabled())
-    AqcTx_SendThisWasSound(g_from);
+    AqcTx_SendThisWasSound(S().from);
   else
-    AleTx_SendSoundTws(g_from);
+    AleTx_SendSoundTws(S().from);
   EndFrame();
 }
 
@@ -417,9 +422,9 @@ void AleFrame_SendSoundThisIs() {
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
   if (Db_IsAqcEnabled())
-    AqcTx_SendThisIsSound(g_from);
+    AqcTx_SendThisIsSound(S().from);
   else
-    AleTx_SendSoundTis(g_from);
+    AleTx_SendSoundTis(S().from);
   EndFrame();
 }
 
@@ -427,28 +432,28 @@ void AleFrame_SendReport() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
-  if (!Db_IsAqcEnabled()) AleTx_SendReport(g_from);
+  if (!Db_IsAqcEnabled()) AleTx_SendReport(S().from);
   EndFrame();
 }
 
 void AleFrame_SendLinkedReport() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
-  if (!Db_IsAqcEnabled()) AleTx_SendLinkedReport("@?@", g_from);
+  if (!Db_IsAqcEnabled()) AleTx_SendLinkedReport("@?@", S().from);
   EndFrame();
 }
 
 void AleFrame_ResetForTest() {
   for (int i = 0; i < Q_COUNT; ++i) {
-    if (g_queues[i]) {
+    if (S().queues[i]) {
       ClearQueue(i);
-      Queue_Free(g_queues[i]);
-      g_queues[i] = nullptr;
+      Queue_Free(S().queues[i]);
+      S().queues[i] = nullptr;
     }
   }
-  for (auto &t : g_to) t[0] = '\0';
-  g_toCount = 0;
-  g_from[0] = g_data[0] = '\0';
-  g_terminator = kTerminatorThisIs;
-  g_pollLqa = g_noReplyExpected = g_terminateAfterSend = 0;
+  for (auto &t : S().to) t[0] = '\0';
+  S().toCount = 0;
+  S().from[0] = S().data[0] = '\0';
+  S().terminator = kTerminatorThisIs;
+  S().pollLqa = S().noReplyExpected = S().terminateAfterSend = 0;
 }

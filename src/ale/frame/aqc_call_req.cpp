@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/session/session.h"
@@ -17,14 +18,18 @@
 
 namespace {
 
-int g_transactionCode = 0;
-int g_inlink = 0;
-int g_ackRequest = 0;
-int g_commandCount = 0;
-void (*g_startTimer)(int, int) = nullptr;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  int transactionCode = 0;
+  int inlink = 0;
+  int ackRequest = 0;
+  int commandCount = 0;
+  void (*startTimer)(int, int) = nullptr;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_AQC_CALL_REQ); }
 
 void StartTimer(int id, int ms) {
-    if (g_startTimer) g_startTimer(id, ms);
+    if (S().startTimer) S().startTimer(id, ms);
     else Timer_Start(id, ms);
 }
 
@@ -40,7 +45,7 @@ void StartCall(const char *const *addresses, int count) {
 }
 
 void SetAckRequested(int ackRequested) {
-    g_ackRequest = ackRequested == 1 ? 1 : 0;
+    S().ackRequest = ackRequested == 1 ? 1 : 0;
     AleFrame_SetNoReplyExpected(ackRequested == 1 ? 0 : 1);
 }
 
@@ -54,8 +59,8 @@ FrameSection *PrepareControl(const char *const *addresses, int *count, const std
 }
 
 int FinishControl(FrameSection *section, const char *const *addresses, int count, int ackRequested) {
-    g_inlink = 1;
-    g_transactionCode = AQC_TC_CONTROL_MESSAGE;
+    S().inlink = 1;
+    S().transactionCode = AQC_TC_CONTROL_MESSAGE;
     SetAckRequested(ackRequested);
     AleFrame_QueueCallSection(section);
     StartCall(addresses, count);
@@ -63,9 +68,9 @@ int FinishControl(FrameSection *section, const char *const *addresses, int count
 }
 
 void OperatorText(const char *text) {
-    g_inlink = 1;
-    g_ackRequest = 0;
-    g_transactionCode = AQC_TC_OPERATOR_ACK_NAK;
+    S().inlink = 1;
+    S().ackRequest = 0;
+    S().transactionCode = AQC_TC_OPERATOR_ACK_NAK;
     AleFrame_SetTerminateAfterSend(0);
     AleFrame_SetNoReplyExpected(1);
     AleFrame_QueueAmdSection(text);
@@ -83,19 +88,19 @@ const char *Aqc_TransactionCodeText(int code) {
 }
 
 void CallReq_SetTransactionCode(int code) {
-    g_transactionCode = code & 7;
-    if (g_transactionCode == AQC_TC_M141_SECTION) g_ackRequest = 0;
+    S().transactionCode = code & 7;
+    if (S().transactionCode == AQC_TC_M141_SECTION) S().ackRequest = 0;
 }
-void CallReq_SetInlinkFlag(int on) { g_inlink = on ? 1 : 0; }
-void CallReq_SetAckRequestFlag(int on) { g_ackRequest = on ? 1 : 0; }
-void CallReq_SetCommandCount(int n) { g_commandCount = n; }
-int CallReq_GetTransactionCode() { return g_transactionCode; }
-int CallReq_GetInlinkFlag() { return g_inlink; }
-int CallReq_GetAckRequestFlag() { return g_ackRequest; }
-int CallReq_GetCommandCount() { return g_commandCount; }
+void CallReq_SetInlinkFlag(int on) { S().inlink = on ? 1 : 0; }
+void CallReq_SetAckRequestFlag(int on) { S().ackRequest = on ? 1 : 0; }
+void CallReq_SetCommandCount(int n) { S().commandCount = n; }
+int CallReq_GetTransactionCode() { return S().transactionCode; }
+int CallReq_GetInlinkFlag() { return S().inlink; }
+int CallReq_GetAckRequestFlag() { return S().ackRequest; }
+int CallReq_GetCommandCount() { return S().commandCount; }
 
-int Aqc_GetThruFirstDe() { return (g_commandCount & 7) | (g_ackRequest ? AQC_DE_ACK_THIS_FLAG : 0); }
-int Aqc_GetThruSecondDe() { return (g_transactionCode & 7) | (g_inlink ? AQC_TC_INLINK_FLAG : 0); }
+int Aqc_GetThruFirstDe() { return (S().commandCount & 7) | (S().ackRequest ? AQC_DE_ACK_THIS_FLAG : 0); }
+int Aqc_GetThruSecondDe() { return (S().transactionCode & 7) | (S().inlink ? AQC_TC_INLINK_FLAG : 0); }
 
 void CallReq_SendNak() { OperatorText("NAK"); }
 void CallReq_SendAck() { OperatorText("ACK"); }
@@ -103,9 +108,9 @@ void CallReq_SendAck() { OperatorText("ACK"); }
 int CallReq_SendRequest(const char *address) {
     if (Empty(address)) return 0;
     AleFrame_SetToAddress(address);
-    g_inlink = 1;
-    g_ackRequest = 1;
-    g_transactionCode = AQC_TC_OPERATOR_ACK_NAK;
+    S().inlink = 1;
+    S().ackRequest = 1;
+    S().transactionCode = AQC_TC_OPERATOR_ACK_NAK;
     AleFrame_QueueAmdSection("REQ");
     AleFrame_SetNoReplyExpected(1);
     StartTimer(EV_INITIATE_INDIVIDUAL_CALL, 100);
@@ -116,21 +121,21 @@ int CallReq_SendRequest(const char *address) {
 int CallReq_TerminateAddress(const char *address) {
     if (Empty(address)) return 0;
     AleFrame_SetToAddress(address);
-    g_inlink = 1;
-    g_ackRequest = 0;
-    g_transactionCode = AQC_TC_DIRECTED_TERMINATE;
+    S().inlink = 1;
+    S().ackRequest = 0;
+    S().transactionCode = AQC_TC_DIRECTED_TERMINATE;
     AleFrame_SetNoReplyExpected(1);
     StartTimer(EV_INITIATE_INDIVIDUAL_CALL, 100);
     return 1;
 }
 
 void CallReq_TerminateOwn() {
-    g_inlink = 0;
-    g_ackRequest = 0;
+    S().inlink = 0;
+    S().ackRequest = 0;
     AleFrame_SetToAddress("?@?");
     AleFrame_SetTerminateAfterSend(1);
     AleFrame_SetNoReplyExpected(0);
-    g_transactionCode = AQC_TC_DIRECTED_TERMINATE;
+    S().transactionCode = AQC_TC_DIRECTED_TERMINATE;
     StartTimer(EV_INITIATE_CLEAR, 100);
 }
 
@@ -138,11 +143,11 @@ void CallReq_ListCall(const char *const *addresses, int count, const char *text,
     if (count < 0) count = 0;
     if (count > 15) count = 15;
     SetAckRequested(ackRequested);
-    g_inlink = 1;
+    S().inlink = 1;
     AleFrame_SetToAddresses(addresses, count);
     std::string codes = text && length > 0 ? std::string(text, static_cast<size_t>(length)) : std::string();
     AleFrame_QueueAqcTextSection(codes.c_str());
-    g_transactionCode = AQC_TC_CONTROL_MESSAGE;
+    S().transactionCode = AQC_TC_CONTROL_MESSAGE;
     AleFrame_SetTerminateAfterSend(0);
     Ale_SetAqcTextMode(0);
     StartCall(addresses, count);
@@ -190,14 +195,14 @@ int CallReq_SendSlotAssignment(const AqcSlotCommand &cmd) {
     return FinishControl(section, cmd.addresses, count, cmd.ackRequested);
 }
 
-void CallReq_SetTimerHookForTest(void (*startTimer)(int id, int ms)) { g_startTimer = startTimer; }
+void CallReq_SetTimerHookForTest(void (*startTimer)(int id, int ms)) { S().startTimer = startTimer; }
 
 void CallReq_ResetForTest() {
-    g_transactionCode = 0;
-    g_inlink = 0;
-    g_ackRequest = 0;
-    g_commandCount = 0;
-    g_startTimer = nullptr;
+    S().transactionCode = 0;
+    S().inlink = 0;
+    S().ackRequest = 0;
+    S().commandCount = 0;
+    S().startTimer = nullptr;
 }
 
 void Ale_SaveChannelForAqcMove() {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/word/aqc_word.h"
 #include "ale/frame/addr_match.h"
@@ -27,9 +28,6 @@
 namespace {
 
 constexpr int kNoPair = 0x1000000;
-
-int g_slotWidth[AQC_SLOTS] = {17, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
-                              11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11};
 
 struct Frame {
     int active = 0;
@@ -57,40 +55,46 @@ struct Frame {
     int rowLength[AQC_ROWS] = {};
 };
 
-Frame g;
 void Copy6(char dst[7], const char *src);
 
-AqcEventRecord g_records[EV_AQC_TWS_SOUND_PROBE - EV_AQC_CALL_PROBE + 1];
-AqcRxHooks g_hooks;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  Frame g;
+  AqcEventRecord records[EV_AQC_TWS_SOUND_PROBE - EV_AQC_CALL_PROBE + 1];
+  AqcRxHooks hooks;
+  int slotWidth[AQC_SLOTS] = {17, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11,
+                              11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11};
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_AQC_RX); }
 
 void Post(int event) {
-    if (g_hooks.postEvent) g_hooks.postEvent(event);
+    if (S().hooks.postEvent) S().hooks.postEvent(event);
     else AleRx_OnCallEvent(event);
 }
-int NotInCall() { return g_hooks.isNotInCall ? g_hooks.isNotInCall() : LinkSm_IsNotInCall(); }
+int NotInCall() { return S().hooks.isNotInCall ? S().hooks.isNotInCall() : LinkSm_IsNotInCall(); }
 int IsOwn(const char *a) {
-    return g_hooks.isOwnAddress ? g_hooks.isOwnAddress(a) : (AddrMatch_IsAqcOwnAddress(a) ? 1 : 0);
+    return S().hooks.isOwnAddress ? S().hooks.isOwnAddress(a) : (AddrMatch_IsAqcOwnAddress(a) ? 1 : 0);
 }
 int OwnByLast(char c, char out[7]) {
-    if (g_hooks.ownByLastChar) return g_hooks.ownByLastChar(c, out);
+    if (S().hooks.ownByLastChar) return S().hooks.ownByLastChar(c, out);
     char buf[32] = {};
     if (!AddrMatch_AqcOwnByLastChar(c, buf)) return 0;
     Copy6(out, buf);
     return 1;
 }
 int IsNetAddress(const char *a) {
-    return g_hooks.isNet ? g_hooks.isNet(a) : (Db_FindNetAddress(a) != nullptr ? 1 : 0);
+    return S().hooks.isNet ? S().hooks.isNet(a) : (Db_FindNetAddress(a) != nullptr ? 1 : 0);
 }
 const char *FromAddress() {
-    const char *f = g_hooks.fromAddress ? g_hooks.fromAddress() : AleFrame_GetFromAddress();
+    const char *f = S().hooks.fromAddress ? S().hooks.fromAddress() : AleFrame_GetFromAddress();
     return f ? f : "";
 }
 void StoreChannel(const ChannelRecord *rec) {
-    if (g_hooks.storeChannel) g_hooks.storeChannel(rec);
+    if (S().hooks.storeChannel) S().hooks.storeChannel(rec);
     else Db_StoreChannel(rec);
 }
 void TuneChannel(int ch) {
-    if (g_hooks.tuneChannel) g_hooks.tuneChannel(ch);
+    if (S().hooks.tuneChannel) S().hooks.tuneChannel(ch);
     else Radio_TuneChannel(Db_GetChannel(ch));
 }
 
@@ -105,34 +109,34 @@ void Copy6(char dst[7], const char *src) {
 AqcEventRecord *Record(int event) {
     if (event < EV_AQC_CALL_PROBE || event > EV_AQC_TWS_SOUND_PROBE) return nullptr;
     if (event == EV_AQC_NOT_FOR_ME) return nullptr;
-    return &g_records[event - EV_AQC_CALL_PROBE];
+    return &S().records[event - EV_AQC_CALL_PROBE];
 }
 
 void ResetFrame() {
-    g.forMe = 0;
-    g.pendingEvent = EV_AQC_NOT_FOR_ME;
-    g.active = 1;
-    g.soundPairs = 0;
+    S().g.forMe = 0;
+    S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
+    S().g.active = 1;
+    S().g.soundPairs = 0;
     AleRx_Reset();
-    g.toDe1 = g.toDe2 = g.closeDe1 = g.closeDe2 = g.soundDe1 = -1;
-    g.handshakeDe1 = g.handshakeDe2 = g.thruDe1 = g.thruDe2 = -1;
-    g.pairPending = 0;
+    S().g.toDe1 = S().g.toDe2 = S().g.closeDe1 = S().g.closeDe2 = S().g.soundDe1 = -1;
+    S().g.handshakeDe1 = S().g.handshakeDe2 = S().g.thruDe1 = S().g.thruDe2 = -1;
+    S().g.pairPending = 0;
     // Addresses belong to one frame: an event posted for this frame never
     // names a station heard in an earlier one.
-    g.calledAddr[0] = 0;
-    g.callerAddr[0] = 0;
-    g.isNet = 0;
-    g.thisWas = 0;
-    g.messageStatus = 0;
-    g.messageExpected = 0;
-    g.rows = 0;
-    g.wordsInRow = 0;
+    S().g.calledAddr[0] = 0;
+    S().g.callerAddr[0] = 0;
+    S().g.isNet = 0;
+    S().g.thisWas = 0;
+    S().g.messageStatus = 0;
+    S().g.messageExpected = 0;
+    S().g.rows = 0;
+    S().g.wordsInRow = 0;
 }
 
 void DecodeControlRow(int r) {
-    const int len = g.rowLength[r];
+    const int len = S().g.rowLength[r];
     if (len < 1) return;
-    const std::uint32_t w = g.row[r][0];
+    const std::uint32_t w = S().g.row[r][0];
     if (((w >> 21) & 7) != PREAMBLE_CMD) return;
     const int command = static_cast<int>((w >> 16) & 0x1F);
     if (command == 1) {
@@ -144,8 +148,8 @@ void DecodeControlRow(int r) {
         rec.number = static_cast<std::uint8_t>(number);
         rec.rxMode = ((w >> 6) & 3) == 0 ? 1 : 0;
         rec.txMode = ((w >> 4) & 3) == 0 ? 1 : 0;
-        rec.rxFrequency = static_cast<std::int32_t>((g.row[r][1] & 0x1FFFFF) * 100);
-        rec.txFrequency = static_cast<std::int32_t>((g.row[r][2] & 0x1FFFFF) * 100);
+        rec.rxFrequency = static_cast<std::int32_t>((S().g.row[r][1] & 0x1FFFFF) * 100);
+        rec.txFrequency = static_cast<std::int32_t>((S().g.row[r][2] & 0x1FFFFF) * 100);
         StoreChannel(&rec);
         if (number == 0) TuneChannel(0);
     } else if (command == 2) {
@@ -158,60 +162,60 @@ bool NeedsCaller(int ev) { return ev != EV_AQC_NOT_FOR_ME && ev != EV_AQC_FRAME_
 void FillRecord(int ev) {
     AqcEventRecord *r = Record(ev);
     if (!r) return;
-    Copy6(r->caller, g.callerAddr);
+    Copy6(r->caller, S().g.callerAddr);
     switch (ev) {
     case EV_AQC_CALL_PROBE:
-        Copy6(r->called, g.calledAddr);
-        r->thisWas = g.thisWas;
-        r->isNet = g.isNet;
-        r->closeDe1 = g.closeDe1;
-        r->toDe2 = g.toDe2;
-        r->closeDe2 = g.closeDe2;
+        Copy6(r->called, S().g.calledAddr);
+        r->thisWas = S().g.thisWas;
+        r->isNet = S().g.isNet;
+        r->closeDe1 = S().g.closeDe1;
+        r->toDe2 = S().g.toDe2;
+        r->closeDe2 = S().g.closeDe2;
         break;
     case EV_AQC_CALL_HANDSHAKE:
-        Copy6(r->called, g.calledAddr);
-        r->thisWas = g.thisWas;
-        r->closeDe1 = g.closeDe1;
-        r->toDe2 = g.toDe2;
-        r->handshakeDe1 = g.handshakeDe1;
-        r->handshakeDe2 = g.handshakeDe2;
+        Copy6(r->called, S().g.calledAddr);
+        r->thisWas = S().g.thisWas;
+        r->closeDe1 = S().g.closeDe1;
+        r->toDe2 = S().g.toDe2;
+        r->handshakeDe1 = S().g.handshakeDe1;
+        r->handshakeDe2 = S().g.handshakeDe2;
         break;
     case EV_AQC_INLINK:
-        Copy6(r->called, g.calledAddr);
-        r->messageStatus = g.messageStatus;
-        r->ackThis = g.ackThis;
-        r->inlink = g.inlink;
-        r->isNet = g.isNet;
-        r->messageExpected = g.messageExpected;
-        r->addressNumber = g.toDe1 & 7;
-        r->transactionCode = g.transactionCode;
+        Copy6(r->called, S().g.calledAddr);
+        r->messageStatus = S().g.messageStatus;
+        r->ackThis = S().g.ackThis;
+        r->inlink = S().g.inlink;
+        r->isNet = S().g.isNet;
+        r->messageExpected = S().g.messageExpected;
+        r->addressNumber = S().g.toDe1 & 7;
+        r->transactionCode = S().g.transactionCode;
         break;
     case EV_AQC_ALLCALL_PROBE:
     case EV_AQC_ANYCALL_PROBE:
-        Copy6(r->called, g.calledAddr);
-        r->thisWas = g.thisWas;
-        r->closeDe1 = g.closeDe1;
-        r->toDe2 = g.toDe2;
-        r->closeDe2 = g.closeDe2;
+        Copy6(r->called, S().g.calledAddr);
+        r->thisWas = S().g.thisWas;
+        r->closeDe1 = S().g.closeDe1;
+        r->toDe2 = S().g.toDe2;
+        r->closeDe2 = S().g.closeDe2;
         break;
     default:  // soundings
-        r->closeDe2 = g.closeDe2;
+        r->closeDe2 = S().g.closeDe2;
         break;
     }
 }
 
 void EndFrame() {
-    g.previousPair = kNoPair;
-    int ev = g.pendingEvent;
+    S().g.previousPair = kNoPair;
+    int ev = S().g.pendingEvent;
     // A frame cut short before any THRU, TWAS or TIS pair of its own has no
     // caller to report.
-    if (NeedsCaller(ev) && !g.callerAddr[0]) ev = EV_AQC_FRAME_END;
-    if (g.forMe) {
+    if (NeedsCaller(ev) && !S().g.callerAddr[0]) ev = EV_AQC_FRAME_END;
+    if (S().g.forMe) {
         if (ev != EV_AQC_NOT_FOR_ME) {
             if (Record(ev)) {
                 FillRecord(ev);
-                if (ev == EV_AQC_INLINK && g.messageStatus == 1) {
-                    const int kept = g.rows < AQC_ROWS ? g.rows : AQC_ROWS;
+                if (ev == EV_AQC_INLINK && S().g.messageStatus == 1) {
+                    const int kept = S().g.rows < AQC_ROWS ? S().g.rows : AQC_ROWS;
                     for (int r = 0; r < kept; ++r) DecodeControlRow(r);
                 }
             } else {
@@ -224,68 +228,68 @@ void EndFrame() {
         ev = EV_AQC_FRAME_END;
     }
     Post(ev);
-    g.pendingEvent = EV_AQC_FRAME_END;
-    g.active = 0;
+    S().g.pendingEvent = EV_AQC_FRAME_END;
+    S().g.active = 0;
     Post(EV_AQC_FRAME_END);
 }
 
 void StartMessage() {
-    g.messageStatus = 0;
-    g.messageExpected = 1;
-    g.rows = 0;
-    g.wordsInRow = 0;
+    S().g.messageStatus = 0;
+    S().g.messageExpected = 1;
+    S().g.rows = 0;
+    S().g.wordsInRow = 0;
     AleRx_SetForMe();
     AleRx_CrcInit();
 }
 
 // A TO pair in or out of a call: the DEs of a pair for this station.
 void OnToPair(int d1, int d2) {
-    if (g.forMe) {
-        g.toDe1 = d1;
-        g.toDe2 = d2;
+    if (S().g.forMe) {
+        S().g.toDe1 = d1;
+        S().g.toDe2 = d2;
     } else {
-        g.pendingEvent = EV_AQC_NOT_FOR_ME;
+        S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
     }
 }
 
 void ProcessAddress(int p, const char *a, int d1, int d2) {
     if (p == PREAMBLE_TO) {
-        g.pendingEvent = EV_AQC_NOT_FOR_ME;
-        g.calledAddr[0] = 0;
-        g.isNet = 0;
+        S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
+        S().g.calledAddr[0] = 0;
+        S().g.isNet = 0;
         char own[7];
         const size_t len = std::strlen(a);
         if (std::strcmp(a, "@?@") == 0) {
-            g.pendingEvent = EV_AQC_ALLCALL_PROBE;
-            g.forMe = 1;
+            S().g.pendingEvent = EV_AQC_ALLCALL_PROBE;
+            S().g.forMe = 1;
         }
         if (std::strcmp(a, "@@?") == 0) {
-            g.pendingEvent = EV_AQC_ANYCALL_PROBE;
-            g.forMe = 1;
+            S().g.pendingEvent = EV_AQC_ANYCALL_PROBE;
+            S().g.forMe = 1;
         }
         if (IsNetAddress(a)) {
-            g.isNet = 1;
-            Copy6(g.calledAddr, a);
-            g.pendingEvent = EV_AQC_CALL_PROBE;
-            g.forMe = 1;
+            S().g.isNet = 1;
+            Copy6(S().g.calledAddr, a);
+            S().g.pendingEvent = EV_AQC_CALL_PROBE;
+            S().g.forMe = 1;
         }
         if (len <= 6 && IsOwn(a)) {
-            Copy6(g.calledAddr, a);
-            g.pendingEvent = EV_AQC_CALL_PROBE;
-            g.forMe = 1;
+            Copy6(S().g.calledAddr, a);
+            S().g.pendingEvent = EV_AQC_CALL_PROBE;
+            S().g.forMe = 1;
         }
         if (len == 3 && a[0] == '@' && a[2] == '@' && OwnByLast(a[1], own)) {
-            Copy6(g.calledAddr, own);
-            g.pendingEvent = EV_AQC_ALLCALL_PROBE;
-            g.forMe = 1;
+            Copy6(S().g.calledAddr, own);
+            S().g.pendingEvent = EV_AQC_ALLCALL_PROBE;
+            S().g.forMe = 1;
         }
         if (len == 3 && a[0] == '@' && a[1] == '@' && OwnByLast(a[2], own)) {
-            Copy6(g.calledAddr, own);
-            g.pendingEvent = EV_AQC_ANYCALL_PROBE;
-            g.forMe = 1;
+            Copy6(S().g.calledAddr, own);
+            S().g.pendingEvent = EV_AQC_ANYCALL_PROBE;
+            S().g.forMe = 1;
         }
     }
-    if (p == PREAMBLE_THRU || p == PREAMBLE_TWAS || p == PREAMBLE_TIS) Copy6(g.callerAddr, a);
+    if (p == PREAMBLE_THRU || p == PREAMBLE_TWAS || p == PREAMBLE_TIS) Copy6(S().g.callerAddr, a);
 
     int concluded = 0;
     const int closing = (p == PREAMBLE_TIS || p == PREAMBLE_TWAS);
@@ -295,62 +299,62 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
         OnToPair(d1, d2);
     } else if (NotInCall()) {
         if (closing) {
-            g.thisWas = was;
-            if (g.previousPair == PREAMBLE_TO) {
-                g.closeDe1 = d1;
-                g.closeDe2 = d2;
+            S().g.thisWas = was;
+            if (S().g.previousPair == PREAMBLE_TO) {
+                S().g.closeDe1 = d1;
+                S().g.closeDe2 = d2;
                 concluded = 1;
             } else {
-                g.soundDe1 = d1;
-                g.closeDe2 = d2;
-                g.pendingEvent = soundEvent;
-                g.soundPairs += 1;
-                concluded = d1 == 1 || g.soundPairs >= 2;
+                S().g.soundDe1 = d1;
+                S().g.closeDe2 = d2;
+                S().g.pendingEvent = soundEvent;
+                S().g.soundPairs += 1;
+                concluded = d1 == 1 || S().g.soundPairs >= 2;
             }
         } else if (p == PREAMBLE_THRU) {
-            g.pendingEvent = EV_AQC_NOT_FOR_ME;
+            S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
             concluded = 1;
         }
     } else {
         if (closing) {
-            if (g.previousPair == p) {
-                g.soundDe1 = d1;
-                g.closeDe2 = d2;
-                g.pendingEvent = soundEvent;
-                g.thisWas = was;
+            if (S().g.previousPair == p) {
+                S().g.soundDe1 = d1;
+                S().g.closeDe2 = d2;
+                S().g.pendingEvent = soundEvent;
+                S().g.thisWas = was;
                 concluded = d1 == 1;
             } else {
                 const char *from = FromAddress();
-                if (std::strcmp(from, g.calledAddr) == 0 || from[0] == '@') {
-                    g.handshakeDe1 = d1;
-                    g.handshakeDe2 = d2;
-                    if (g.previousPair == PREAMBLE_TO || g.previousPair == kNoPair)
-                        g.pendingEvent = EV_AQC_CALL_HANDSHAKE;
-                    g.thisWas = was;
-                    g.forMe = 1;
+                if (std::strcmp(from, S().g.calledAddr) == 0 || from[0] == '@') {
+                    S().g.handshakeDe1 = d1;
+                    S().g.handshakeDe2 = d2;
+                    if (S().g.previousPair == PREAMBLE_TO || S().g.previousPair == kNoPair)
+                        S().g.pendingEvent = EV_AQC_CALL_HANDSHAKE;
+                    S().g.thisWas = was;
+                    S().g.forMe = 1;
                     concluded = 1;
                 }
             }
         } else if (p == PREAMBLE_THRU) {
-            if (g.previousPair == kNoPair) {
-                g.forMe = 1;
-                g.isNet = 0;
+            if (S().g.previousPair == kNoPair) {
+                S().g.forMe = 1;
+                S().g.isNet = 0;
             }
-            g.thruDe1 = d1;
-            g.thruDe2 = d2;
-            g.numCommands = d1 & 7;
-            g.ackThis = (d1 & 8) ? 1 : 0;
-            g.transactionCode = d2 & 7;
-            g.inlink = (d2 & 8) ? 1 : 0;
-            g.pendingEvent = EV_AQC_INLINK;
-            switch (g.transactionCode) {
-            case AQC_TC_OPERATOR_ACK_NAK: g.numCommands = 1; break;
+            S().g.thruDe1 = d1;
+            S().g.thruDe2 = d2;
+            S().g.numCommands = d1 & 7;
+            S().g.ackThis = (d1 & 8) ? 1 : 0;
+            S().g.transactionCode = d2 & 7;
+            S().g.inlink = (d2 & 8) ? 1 : 0;
+            S().g.pendingEvent = EV_AQC_INLINK;
+            switch (S().g.transactionCode) {
+            case AQC_TC_OPERATOR_ACK_NAK: S().g.numCommands = 1; break;
             case AQC_TC_M141_SECTION:
             case AQC_TC_CONTROL_MESSAGE: break;
-            default: g.numCommands = 0; break;
+            default: S().g.numCommands = 0; break;
             }
-            if (g.numCommands == 0) {
-                g.messageExpected = 0;
+            if (S().g.numCommands == 0) {
+                S().g.messageExpected = 0;
                 concluded = 1;
             } else {
                 StartMessage();
@@ -361,15 +365,15 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
         EndFrame();
         return;
     }
-    g.previousPair = p;
+    S().g.previousPair = p;
 }
 
 void StoreMessageWord(std::uint32_t w) {
-    if (g.rows < 1 || g.rows > AQC_ROWS) return;  // before the first CMD word, or past the buffer
-    if (g.wordsInRow >= AQC_WORDS_PER_ROW) return;
-    g.row[g.rows - 1][g.wordsInRow] = w;
-    g.wordsInRow += 1;
-    g.rowLength[g.rows - 1] = g.wordsInRow;
+    if (S().g.rows < 1 || S().g.rows > AQC_ROWS) return;  // before the first CMD word, or past the buffer
+    if (S().g.wordsInRow >= AQC_WORDS_PER_ROW) return;
+    S().g.row[S().g.rows - 1][S().g.wordsInRow] = w;
+    S().g.wordsInRow += 1;
+    S().g.rowLength[S().g.rows - 1] = S().g.wordsInRow;
 }
 
 void AddMessageWord(int p, const AleWordRecord &rec) {
@@ -379,24 +383,24 @@ void AddMessageWord(int p, const AleWordRecord &rec) {
     CmdWord_Decode(rec);
     if (p == PREAMBLE_CMD) {
         if (AleUtil_IsCrcWord(w)) {
-            g.messageStatus = ((w & 0xFFFF) == (~g.messageCrc & 0xFFFF)) ? 1 : 2;
-            Crc16_Init(&g.messageCrc);
+            S().g.messageStatus = ((w & 0xFFFF) == (~S().g.messageCrc & 0xFFFF)) ? 1 : 2;
+            Crc16_Init(&S().g.messageCrc);
             AleRx_CrcInit();
-            if (g.rows >= g.numCommands) EndFrame();
+            if (S().g.rows >= S().g.numCommands) EndFrame();
             return;
         }
-        Crc16_Word24(w, &g.messageCrc);
-        if (g.rows <= AQC_ROWS) g.rows += 1;
-        g.wordsInRow = 0;
-        if (g.rows <= AQC_ROWS) g.rowLength[g.rows - 1] = 0;
+        Crc16_Word24(w, &S().g.messageCrc);
+        if (S().g.rows <= AQC_ROWS) S().g.rows += 1;
+        S().g.wordsInRow = 0;
+        if (S().g.rows <= AQC_ROWS) S().g.rowLength[S().g.rows - 1] = 0;
     } else {
-        Crc16_Word24(w, &g.messageCrc);
+        Crc16_Word24(w, &S().g.messageCrc);
     }
     StoreMessageWord(w);
 }
 
 void Dispatch(const AleWordRecord &rec) {
-    if (!g.active) ResetFrame();
+    if (!S().g.active) ResetFrame();
     const std::uint32_t w = rec.word & 0xFFFFFF;
     const int p = static_cast<int>((w >> 21) & 7);
     char three[4];
@@ -406,40 +410,40 @@ void Dispatch(const AleWordRecord &rec) {
     case PREAMBLE_THRU:
         DtmRx_ResetWordCount();
         Dbm_ResetFill();
-        Crc16_Init(&g.messageCrc);
+        Crc16_Init(&S().g.messageCrc);
         [[fallthrough]];
     case PREAMBLE_TO:
     case PREAMBLE_TWAS:
     case PREAMBLE_TIS:
-        g.pairPreamble = p;
+        S().g.pairPreamble = p;
         Aqc_UnpackAddress3(w, three, &de);
-        std::memcpy(g.addr, three, 3);
-        std::memcpy(g.addr + 3, "@@@", 4);
-        g.de1 = de;
-        g.pairPending = 1;
+        std::memcpy(S().g.addr, three, 3);
+        std::memcpy(S().g.addr + 3, "@@@", 4);
+        S().g.de1 = de;
+        S().g.pairPending = 1;
         return;
     case PREAMBLE_FROM: {
-        g.rows = 0;
-        g.wordsInRow = 0;
+        S().g.rows = 0;
+        S().g.wordsInRow = 0;
         Aqc_UnpackAddress3(w, three, &de);
-        std::memcpy(g.addr + 3, three, 4);
-        g.de2 = de;
-        Aqc_StripPadding(g.addr);
-        tracePreamble = g.pairPreamble;
-        Trace_AqcRxWord(tracePreamble, static_cast<int>(w), g.addr, g.de1, g.de2);
-        const int pending = g.pairPending;
-        g.pairPending = 0;
+        std::memcpy(S().g.addr + 3, three, 4);
+        S().g.de2 = de;
+        Aqc_StripPadding(S().g.addr);
+        tracePreamble = S().g.pairPreamble;
+        Trace_AqcRxWord(tracePreamble, static_cast<int>(w), S().g.addr, S().g.de1, S().g.de2);
+        const int pending = S().g.pairPending;
+        S().g.pairPending = 0;
         if (pending) {
             char a[7];
-            Copy6(a, g.addr);
-            ProcessAddress(g.pairPreamble, a, g.de1, g.de2);
+            Copy6(a, S().g.addr);
+            ProcessAddress(S().g.pairPreamble, a, S().g.de1, S().g.de2);
         }
         return;
     }
     default:
         AddMessageWord(p, rec);
-        Trace_AqcRxWord(tracePreamble, static_cast<int>(w), g.addr, g.de1, g.de2);
-        g.pairPending = 0;
+        Trace_AqcRxWord(tracePreamble, static_cast<int>(w), S().g.addr, S().g.de1, S().g.de2);
+        S().g.pairPending = 0;
         return;
     }
 }
@@ -448,12 +452,12 @@ void Dispatch(const AleWordRecord &rec) {
 
 void AqcRx_OnWord(const AleWordRecord &rec) {
     if (rec.bad) {
-        g.badRun += 1;
-        if (g.badRun > 3) EndFrame();
+        S().g.badRun += 1;
+        if (S().g.badRun > 3) EndFrame();
         return;
     }
     AleRx_AddStats(rec);
-    g.badRun = 0;
+    S().g.badRun = 0;
     Dispatch(rec);
 }
 
@@ -467,40 +471,40 @@ void AqcRx_OnWordValue(std::uint32_t word, int bad) {
 
 const AqcEventRecord *AqcRx_GetEventRecord(int event) { return Record(event); }
 
-int AqcRx_GetRowCount() { return g.rows < AQC_ROWS ? g.rows : AQC_ROWS; }
-int AqcRx_GetRowLength(int row) { return (row >= 0 && row < AqcRx_GetRowCount()) ? g.rowLength[row] : 0; }
+int AqcRx_GetRowCount() { return S().g.rows < AQC_ROWS ? S().g.rows : AQC_ROWS; }
+int AqcRx_GetRowLength(int row) { return (row >= 0 && row < AqcRx_GetRowCount()) ? S().g.rowLength[row] : 0; }
 std::uint32_t AqcRx_GetRowWord(int row, int index) {
     if (index < 0 || index >= AqcRx_GetRowLength(row)) return 0;
-    return g.row[row][index];
+    return S().g.row[row][index];
 }
 
 void Ale_ResetSlotWidths() {
-    g_slotWidth[0] = 17;
-    for (int i = 1; i < AQC_SLOTS; ++i) g_slotWidth[i] = 11;
+    S().slotWidth[0] = 17;
+    for (int i = 1; i < AQC_SLOTS; ++i) S().slotWidth[i] = 11;
 }
 
 void Ale_SetSlotWidth(int slot, int width) {
     if (slot < 0 || slot >= AQC_SLOTS || width < 0 || width >= 512) return;
-    g_slotWidth[slot] = width;
+    S().slotWidth[slot] = width;
 }
 
 int Ale_GetSlotWidth(int slot) {
     if (slot < 0 || slot >= AQC_SLOTS) return 0;
-    return g_slotWidth[slot];
+    return S().slotWidth[slot];
 }
 
 int Ale_GetSlotStart(int n) {
     if (n < 0 || n >= AQC_SLOTS) return 0;
     int sum = 0;
-    for (int i = 0; i < n; ++i) sum += g_slotWidth[i];
+    for (int i = 0; i < n; ++i) sum += S().slotWidth[i];
     return sum;
 }
 
-void AqcRx_SetHooksForTest(const AqcRxHooks *hooks) { g_hooks = hooks ? *hooks : AqcRxHooks{}; }
+void AqcRx_SetHooksForTest(const AqcRxHooks *hooks) { S().hooks = hooks ? *hooks : AqcRxHooks{}; }
 
 void AqcRx_ResetForTest() {
-    g = Frame{};
-    for (auto &r : g_records) r = AqcEventRecord{};
-    g_hooks = AqcRxHooks{};
+    S().g = Frame{};
+    for (auto &r : S().records) r = AqcEventRecord{};
+    S().hooks = AqcRxHooks{};
     Ale_ResetSlotWidths();
 }

@@ -1,15 +1,21 @@
 #include "ale/frame/data_message.h"
 
+#include "ale/session/engine_state.h"
+
 namespace {
 
-MessageAcks g_acks;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  MessageAcks acks;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_DATA_MESSAGE); }
 
 }  // namespace
 
-void DataMessage_SetAcks(const MessageAcks &acks) { g_acks = acks; }
+void DataMessage_SetAcks(const MessageAcks &acks) { S().acks = acks; }
 void DataMessage_AckDtm(int header) {
-  if (g_acks.dtmAcked) g_acks.dtmAcked(header);
+  if (S().acks.dtmAcked) S().acks.dtmAcked(header);
 }
 void DataMessage_AckDbm(int header) {
-  if (g_acks.dbmAcked) g_acks.dbmAcked(header);
+  if (S().acks.dbmAcked) S().acks.dbmAcked(header);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
@@ -40,12 +41,16 @@ struct DbmRx {
   int lastResult = DBM_RX_NONE;
 };
 
-DbmRx g_rx;
-void (*g_responseTap)(int) = nullptr;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  DbmRx rx;
+  void (*responseTap)(int) = nullptr;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_DBM); }
 
 void EnsureBlocks() {
-  if (g_rx.words.size() != size_t(kDbmRxEntries)) g_rx.words.assign(kDbmRxEntries, 0);
-  if (g_rx.best.size() != size_t(kDbmRxEntries)) g_rx.best.assign(kDbmRxEntries, 0xFFFFFFFFu);
+  if (S().rx.words.size() != size_t(kDbmRxEntries)) S().rx.words.assign(kDbmRxEntries, 0);
+  if (S().rx.best.size() != size_t(kDbmRxEntries)) S().rx.best.assign(kDbmRxEntries, 0xFFFFFFFFu);
 }
 
 int BitsPer(int text) { return text ? 7 : 8; }
@@ -53,10 +58,10 @@ int BitsPer(int text) { return text ? 7 : 8; }
 void SendResponse(bool negative) {
   CallReq_SetInlinkFlag(1);
   CallReq_SetTransactionCode(1);
-  if (!g_rx.kd4) return;
-  int count = int(g_rx.header & (kDbmKd1 | kDbmKd2));
+  if (!S().rx.kd4) return;
+  int count = int(S().rx.header & (kDbmKd1 | kDbmKd2));
   if (negative) count |= int(kDbmKd4);
-  if (g_responseTap) g_responseTap(count);
+  if (S().responseTap) S().responseTap(count);
   auto *section = new FrameSection;
   section->type = SECTION_DBM_ARQ;
   section->value = count;
@@ -79,47 +84,47 @@ int TextBits(int capacity, int dc, int form) {
 }
 
 void Unpack(const uint32_t *entries) {
-  if (g_rx.kd3) {
-    if (!Segment_FollowToggles(&g_rx.textKd1, &g_rx.textKd2, g_rx.kd1, g_rx.kd2, nullptr)) {
-      g_rx.lastResult = DBM_RX_DUPLICATE;
+  if (S().rx.kd3) {
+    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, nullptr)) {
+      S().rx.lastResult = DBM_RX_DUPLICATE;
       return;
     }
-    Feed(entries, g_rx.capacity, TextBits(g_rx.capacity, g_rx.dc, g_rx.form), DtmRx_PutChars);
-    g_rx.textKd1 ^= 1;
+    Feed(entries, S().rx.capacity, TextBits(S().rx.capacity, S().rx.dc, S().rx.form), DtmRx_PutChars);
+    S().rx.textKd1 ^= 1;
     DtmRx_FlushText();
   } else {
-    if (!Segment_FollowToggles(&g_rx.binKd1, &g_rx.binKd2, g_rx.kd1, g_rx.kd2, DtmRx_FlushDbmBytes)) {
-      g_rx.lastResult = DBM_RX_DUPLICATE;
+    if (!Segment_FollowToggles(&S().rx.binKd1, &S().rx.binKd2, S().rx.kd1, S().rx.kd2, DtmRx_FlushDbmBytes)) {
+      S().rx.lastResult = DBM_RX_DUPLICATE;
       return;
     }
-    if (g_rx.form == 1)
-      Feed(entries, g_rx.capacity - 1, g_rx.dc - kDbmDcBasic, DtmRx_PutDbmBits);
+    if (S().rx.form == 1)
+      Feed(entries, S().rx.capacity - 1, S().rx.dc - kDbmDcBasic, DtmRx_PutDbmBits);
     else
-      Feed(entries, g_rx.capacity, 12 * g_rx.capacity - 16, DtmRx_PutDbmBits);
-    g_rx.binKd1 ^= 1;
+      Feed(entries, S().rx.capacity, 12 * S().rx.capacity - 16, DtmRx_PutDbmBits);
+    S().rx.binKd1 ^= 1;
   }
 }
 
 void OnEmpty() {
-  int *e1 = g_rx.kd3 ? &g_rx.textKd1 : &g_rx.binKd1;
-  int *e2 = g_rx.kd3 ? &g_rx.textKd2 : &g_rx.binKd2;
+  int *e1 = S().rx.kd3 ? &S().rx.textKd1 : &S().rx.binKd1;
+  int *e2 = S().rx.kd3 ? &S().rx.textKd2 : &S().rx.binKd2;
   // A repeated empty segment (its acknowledgement was lost) is answered
   // again but must not flip the toggles a second time.
-  if (*e1 != 2 && g_rx.kd1 != *e1) {
-    g_rx.lastResult = DBM_RX_DUPLICATE;
+  if (*e1 != 2 && S().rx.kd1 != *e1) {
+    S().rx.lastResult = DBM_RX_DUPLICATE;
   } else {
-    if (g_rx.kd3) DtmRx_FlushText();
+    if (S().rx.kd3) DtmRx_FlushText();
     else DtmRx_FlushDbmBytes();
     if (*e1 != 2) *e1 ^= 1;
     if (*e2 != 2) *e2 ^= 1;
-    g_rx.lastResult = DBM_RX_ACCEPTED;
+    S().rx.lastResult = DBM_RX_ACCEPTED;
   }
   SendResponse(false);
 }
 
 void DecodeMessage() {
-  int n = g_rx.capacity;
-  uint32_t *w = g_rx.words.data();
+  int n = S().rx.capacity;
+  uint32_t *w = S().rx.words.data();
   for (int i = 0; i < n; ++i) {
     int corrected = 0;
     uint8_t errors = 0;
@@ -129,21 +134,21 @@ void DecodeMessage() {
   const uint32_t *chosen = nullptr;
   if (Dbm_CheckCrc(w, n)) {
     chosen = w;
-    g_rx.lastResult = DBM_RX_ACCEPTED;
+    S().rx.lastResult = DBM_RX_ACCEPTED;
   } else {
-    Dbm_MergeBestCopy(w, g_rx.best.data(), n);
-    if (!Dbm_CheckCrc(g_rx.best.data(), n)) {
-      g_rx.lastResult = DBM_RX_FAILED;
+    Dbm_MergeBestCopy(w, S().rx.best.data(), n);
+    if (!Dbm_CheckCrc(S().rx.best.data(), n)) {
+      S().rx.lastResult = DBM_RX_FAILED;
       SendResponse(true);
       return;
     }
-    chosen = g_rx.best.data();
-    g_rx.lastResult = DBM_RX_MERGED;
+    chosen = S().rx.best.data();
+    S().rx.lastResult = DBM_RX_MERGED;
   }
   Unpack(chosen);
   // A duplicate is acknowledged too, so that the sender stops retrying.
   SendResponse(false);
-  std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu);
+  std::fill(S().rx.best.begin(), S().rx.best.end(), 0xFFFFFFFFu);
 }
 
 }  // namespace
@@ -269,18 +274,18 @@ void Dbm_Init() {
 
 void Dbm_Reset() {
   EnsureBlocks();
-  g_rx.fill = 0;
-  g_rx.textKd1 = g_rx.textKd2 = g_rx.binKd1 = g_rx.binKd2 = 2;
-  g_rx.receiving = false;
-  g_rx.blocksLeft = 0;
-  g_rx.lastResult = DBM_RX_NONE;
-  std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu);
+  S().rx.fill = 0;
+  S().rx.textKd1 = S().rx.textKd2 = S().rx.binKd1 = S().rx.binKd2 = 2;
+  S().rx.receiving = false;
+  S().rx.blocksLeft = 0;
+  S().rx.lastResult = DBM_RX_NONE;
+  std::fill(S().rx.best.begin(), S().rx.best.end(), 0xFFFFFFFFu);
   DtmRx_FlushText();
   // A payload cut short by the reset is not handed on.
   DtmRx_DiscardDbmBytes();
 }
 
-void Dbm_ResetFill() { g_rx.fill = 0; }
+void Dbm_ResetFill() { S().rx.fill = 0; }
 
 int Dbm_StartReceive(const AleWordRecord &rec) {
   if (!AleRx_IsCallForMe()) return 0;
@@ -301,58 +306,58 @@ int Dbm_TakeHeader(uint32_t header) {
   }
   // Another segment (toggles, text flag or DC) must not be merged with the
   // best copy of the previous one.
-  bool sameSegment = (g_rx.header & 0x1FFF) == (header & 0x1FFF);
-  g_rx.dc = dc;
-  g_rx.header = header;
-  g_rx.kd1 = kd1;
-  g_rx.kd2 = kd2;
-  g_rx.kd3 = kd3;
-  g_rx.kd4 = kd4;
+  bool sameSegment = (S().rx.header & 0x1FFF) == (header & 0x1FFF);
+  S().rx.dc = dc;
+  S().rx.header = header;
+  S().rx.kd1 = kd1;
+  S().rx.kd2 = kd2;
+  S().rx.kd3 = kd3;
+  S().rx.kd4 = kd4;
   if (dc == 0) {
     OnEmpty();
     return 1;
   }
   if (dc >= kDbmDcBasic) {
-    g_rx.form = 1;
-    g_rx.capacity = kDbmBlockWords;
-    g_rx.blocksLeft = 8;
+    S().rx.form = 1;
+    S().rx.capacity = kDbmBlockWords;
+    S().rx.blocksLeft = 8;
   } else {
     float limit = float(Db_GetDbmMaxFrameTime()) * 1.5f;
     float length = float(8 * dc) * 0.392f;
     if (!(limit > length)) {
-      g_rx.blocksLeft = 0;
-      g_rx.receiving = false;
+      S().rx.blocksLeft = 0;
+      S().rx.receiving = false;
       AleRx_ClearDbmReceive();
       return 0;
     }
-    g_rx.form = 2;
-    g_rx.capacity = kDbmBlockWords * dc;
-    g_rx.blocksLeft = 8 * dc;
+    S().rx.form = 2;
+    S().rx.capacity = kDbmBlockWords * dc;
+    S().rx.blocksLeft = 8 * dc;
   }
-  if (!sameSegment) std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu);
-  Lp_SetRxPlainBlocks(g_rx.blocksLeft);
-  std::fill(g_rx.words.begin(), g_rx.words.end(), 0u);
-  g_rx.fill = 0;
-  g_rx.receiving = true;
+  if (!sameSegment) std::fill(S().rx.best.begin(), S().rx.best.end(), 0xFFFFFFFFu);
+  Lp_SetRxPlainBlocks(S().rx.blocksLeft);
+  std::fill(S().rx.words.begin(), S().rx.words.end(), 0u);
+  S().rx.fill = 0;
+  S().rx.receiving = true;
   AleRx_SetDbmReceive();
   return 1;
 }
 
 void Dbm_ReceiveBlock(const uint8_t bits[kAleWordBits]) {
-  if (!g_rx.receiving || !bits) return;
+  if (!S().rx.receiving || !bits) return;
   for (int i = 0; i < kAleWordBits; ++i) {
-    uint32_t &e = g_rx.words[size_t(g_rx.fill)];
+    uint32_t &e = S().rx.words[size_t(S().rx.fill)];
     e = (e << 1) | (bits[i] & 1u);
-    g_rx.fill = (g_rx.fill + 1) % g_rx.capacity;
+    S().rx.fill = (S().rx.fill + 1) % S().rx.capacity;
   }
-  if (--g_rx.blocksLeft <= 0) {
-    g_rx.receiving = false;
+  if (--S().rx.blocksLeft <= 0) {
+    S().rx.receiving = false;
     AleRx_ClearDbmReceive();
     DecodeMessage();
   }
 }
 
-int Dbm_IsReceiving() { return g_rx.receiving ? 1 : 0; }
+int Dbm_IsReceiving() { return S().rx.receiving ? 1 : 0; }
 
 int Dbm_CheckCrc(const uint32_t *entries, int count) {
   if (!entries || count < 2) return 0;
@@ -382,7 +387,7 @@ int Dbm_ExtractData(const uint32_t *entries, int capacity, int dc, int text, uin
   return n < max ? n : max;
 }
 
-int Dbm_LastResult() { return g_rx.lastResult; }
-const uint32_t *Dbm_BestCopyForTest() { return g_rx.best.data(); }
-void Dbm_SetResponseTapForTest(void (*tap)(int)) { g_responseTap = tap; }
-const uint32_t *Dbm_CurrentCopyForTest() { return g_rx.words.data(); }
+int Dbm_LastResult() { return S().rx.lastResult; }
+const uint32_t *Dbm_BestCopyForTest() { return S().rx.best.data(); }
+void Dbm_SetResponseTapForTest(void (*tap)(int)) { S().responseTap = tap; }
+const uint32_t *Dbm_CurrentCopyForTest() { return S().rx.words.data(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
@@ -116,22 +117,26 @@ struct DtmRx {
   int lastResult = DTM_RX_NONE;
 };
 
-DtmRx g_rx;
-void (*g_responseTap)(int) = nullptr;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  DtmRx rx;
+  void (*responseTap)(int) = nullptr;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_DTM); }
 
 void Ensure() {
-  if (g_rx.words.size() != size_t(kDtmRxEntries)) g_rx.words.assign(kDtmRxEntries, 0);
-  if (g_rx.best.size() != size_t(kDtmRxEntries)) g_rx.best.assign(kDtmRxEntries, 0xFFFFFFFFu);
+  if (S().rx.words.size() != size_t(kDtmRxEntries)) S().rx.words.assign(kDtmRxEntries, 0);
+  if (S().rx.best.size() != size_t(kDtmRxEntries)) S().rx.best.assign(kDtmRxEntries, 0xFFFFFFFFu);
 }
 
-void ResetBest() { std::fill(g_rx.best.begin(), g_rx.best.end(), 0xFFFFFFFFu); }
+void ResetBest() { std::fill(S().rx.best.begin(), S().rx.best.end(), 0xFFFFFFFFu); }
 
 void SendResponse(bool negative) {
   CallReq_SetInlinkFlag(1);
   CallReq_SetTransactionCode(1);
-  int count = int(g_rx.header & (kKd1 | kKd2));
+  int count = int(S().rx.header & (kKd1 | kKd2));
   if (negative) count |= int(kKd4);
-  if (g_responseTap) g_responseTap(count);
+  if (S().responseTap) S().responseTap(count);
   auto *s = new FrameSection;
   s->type = SECTION_DTM_ARQ;
   s->value = count;
@@ -139,12 +144,12 @@ void SendResponse(bool negative) {
 }
 
 void Store(uint32_t word, int vote, int golay) {
-  if (g_rx.stored >= kDtmRxEntries) return;
+  if (S().rx.stored >= kDtmRxEntries) return;
   if (vote > 30) vote = 30;
   if (vote < 0) vote = 0;
   if (golay < 0) golay = 0;
   const uint32_t quality = uint32_t(vote * 8 + golay) & 0xFF;
-  g_rx.words[size_t(g_rx.stored++)] = (quality << 24) | (word & 0xFFFFFF);
+  S().rx.words[size_t(S().rx.stored++)] = (quality << 24) | (word & 0xFFFFFF);
 }
 
 uint16_t Crc(const uint32_t *entries, int count, uint32_t start) {
@@ -154,78 +159,78 @@ uint16_t Crc(const uint32_t *entries, int count, uint32_t start) {
 }
 
 void Unpack(const uint32_t *e) {
-  const int n = g_rx.dataWords;
-  const int v = int((g_rx.header >> 5) & 0x1F) - 10;
-  if (g_rx.kd3) {
-    if (!Segment_FollowToggles(&g_rx.textKd1, &g_rx.textKd2, g_rx.kd1, g_rx.kd2, nullptr)) {
-      g_rx.lastResult = DTM_RX_DUPLICATE;
+  const int n = S().rx.dataWords;
+  const int v = int((S().rx.header >> 5) & 0x1F) - 10;
+  if (S().rx.kd3) {
+    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, nullptr)) {
+      S().rx.lastResult = DTM_RX_DUPLICATE;
       return;
     }
     for (int i = 1; i <= n; ++i) {
       const uint32_t w = e[i];
-      const bool last = g_rx.basic && i == n;
+      const bool last = S().rx.basic && i == n;
       if (!last || v > 6) DtmRx_AddTextChar(int((w >> 14) & 0x7F));
       if (!last || v > 13) DtmRx_AddTextChar(int((w >> 7) & 0x7F));
       if (!last || v > 20) DtmRx_AddTextChar(int(w & 0x7F));
     }
     DtmRx_FlushText();
-    g_rx.textKd1 ^= 1;
+    S().rx.textKd1 ^= 1;
   } else {
-    if (!Segment_FollowToggles(&g_rx.binKd1, &g_rx.binKd2, g_rx.kd1, g_rx.kd2, DtmRx_FlushBytes)) {
-      g_rx.lastResult = DTM_RX_DUPLICATE;
+    if (!Segment_FollowToggles(&S().rx.binKd1, &S().rx.binKd2, S().rx.kd1, S().rx.kd2, DtmRx_FlushBytes)) {
+      S().rx.lastResult = DTM_RX_DUPLICATE;
       return;
     }
     for (int i = 1; i <= n; ++i) {
-      const bool last = g_rx.basic && i == n;
+      const bool last = S().rx.basic && i == n;
       DtmRx_PutBits(int(e[i] & 0x1FFFFF), last ? std::max(0, std::min(21, v)) : 21);
     }
-    g_rx.binKd1 ^= 1;
+    S().rx.binKd1 ^= 1;
   }
 }
 
 void Deliver(const uint32_t *e, int result) {
-  g_rx.lastResult = result;
-  if (g_rx.kd4) SendResponse(false);
+  S().rx.lastResult = result;
+  if (S().rx.kd4) SendResponse(false);
   Unpack(e);
   ResetBest();
 }
 
 void OnEmpty() {
-  if (g_rx.kd4) SendResponse(false);
-  int *e1 = g_rx.kd3 ? &g_rx.textKd1 : &g_rx.binKd1;
-  int *e2 = g_rx.kd3 ? &g_rx.textKd2 : &g_rx.binKd2;
+  if (S().rx.kd4) SendResponse(false);
+  int *e1 = S().rx.kd3 ? &S().rx.textKd1 : &S().rx.binKd1;
+  int *e2 = S().rx.kd3 ? &S().rx.textKd2 : &S().rx.binKd2;
   // A repeated empty segment (its acknowledgement was lost) must not flip
   // the toggles a second time.
-  if (*e1 != 2 && g_rx.kd1 != *e1) {
-    g_rx.lastResult = DTM_RX_DUPLICATE;
+  if (*e1 != 2 && S().rx.kd1 != *e1) {
+    S().rx.lastResult = DTM_RX_DUPLICATE;
     return;
   }
-  if (g_rx.kd3) DtmRx_FlushText();
+  if (S().rx.kd3) DtmRx_FlushText();
   else DtmRx_FlushBytes();
   if (*e1 != 2) *e1 ^= 1;
   if (*e2 != 2) *e2 ^= 1;
-  g_rx.lastResult = DTM_RX_ACCEPTED;
+  S().rx.lastResult = DTM_RX_ACCEPTED;
 }
 
 void CheckMessage() {
-  const int n = g_rx.stored;
+  const int n = S().rx.stored;
   if (n < 2) return;
-  const uint32_t *w = g_rx.words.data();
-  const uint32_t start = Ale_IsAqcMode() == 1 ? 0xFFFFu : g_rx.crcStart;
+  const uint32_t *w = S().rx.words.data();
+  const uint32_t start = Ale_IsAqcMode() == 1 ? 0xFFFFu : S().rx.crcStart;
   const uint16_t wanted = uint16_t(~w[n - 1] & 0xFFFF);
   // Only a copy with every word in place may be delivered or merged; a
   // short or long one would mix words of another copy.
-  const bool complete = n == g_rx.dataWords + 2;
+  const bool complete = n == S().rx.dataWords + 2;
   if (complete && Crc(w, n - 1, start) == wanted) {
     Deliver(w, DTM_RX_ACCEPTED);
     return;
   }
-  uint32_t *best = g_rx.best.data();
+  uint32_t *best = S().rx.best.data();
   if (complete) {
-    for (int i = 0; i <= g_rx.dataWords; ++i)
+    for (int i = 0; i <= S().rx.dataWords; ++i)
       if ((w[i] >> 27) < (best[i] >> 27)) best[i] = w[i];
   }
-  const int covered = g_rx.dataWords + 1;
+  const int covered = S().rx.dataWords + 1;
   bool whole = true;
   for (int i = 0; i < covered; ++i)
     if (best[i] == 0xFFFFFFFFu) whole = false;
@@ -233,8 +238,8 @@ void CheckMessage() {
     Deliver(best, DTM_RX_MERGED);
     return;
   }
-  g_rx.lastResult = DTM_RX_FAILED;
-  if (g_rx.kd4) SendResponse(true);
+  S().rx.lastResult = DTM_RX_FAILED;
+  if (S().rx.kd4) SendResponse(true);
 }
 
 }  // namespace
@@ -281,17 +286,17 @@ void AleRx_InitDataMessage() {
 
 void DtmRx_ResetMessage() {
   Ensure();
-  g_rx.stored = 0;
-  g_rx.textKd1 = g_rx.textKd2 = g_rx.binKd1 = g_rx.binKd2 = 2;
-  g_rx.haveHeader = false;
-  g_rx.lastResult = DTM_RX_NONE;
+  S().rx.stored = 0;
+  S().rx.textKd1 = S().rx.textKd2 = S().rx.binKd1 = S().rx.binKd2 = 2;
+  S().rx.haveHeader = false;
+  S().rx.lastResult = DTM_RX_NONE;
   ResetBest();
   DtmRx_FlushText();
   // A payload cut short by the reset is not handed on.
   DtmRx_DiscardBytes();
 }
 
-void DtmRx_ResetWordCount() { g_rx.stored = 0; }
+void DtmRx_ResetWordCount() { S().rx.stored = 0; }
 
 void AleRx_OnDataMessageWord(const AleWordRecord &rec) {
   if (!AleRx_IsCallForMe()) return;
@@ -314,43 +319,43 @@ void DtmRx_TakeHeader(uint32_t header, int vote, int golay, uint32_t crcStart) {
   const int dc = int(header & 0x3FF);
   const int kd1 = (header >> 10) & 1, kd2 = (header >> 11) & 1;
   const int kd3 = (header >> 12) & 1, kd4 = (header >> 13) & 1;
-  g_rx.stored = 0;
+  S().rx.stored = 0;
   if (dc == kDtmDcArq) {
     DataMessage_AckDtm(int(header));
     Ale_SetDataAckExchanged();
     return;
   }
   // Another segment (toggles, text flag or DC) starts a new best copy.
-  if (!g_rx.haveHeader || (g_rx.header & 0x1FFF) != (header & 0x1FFF)) ResetBest();
-  g_rx.haveHeader = true;
-  g_rx.header = header;
-  g_rx.kd1 = kd1;
-  g_rx.kd2 = kd2;
-  g_rx.kd3 = kd3;
-  g_rx.kd4 = kd4;
+  if (!S().rx.haveHeader || (S().rx.header & 0x1FFF) != (header & 0x1FFF)) ResetBest();
+  S().rx.haveHeader = true;
+  S().rx.header = header;
+  S().rx.kd1 = kd1;
+  S().rx.kd2 = kd2;
+  S().rx.kd3 = kd3;
+  S().rx.kd4 = kd4;
   if (dc == 0) {
-    g_rx.dataWords = 0;
+    S().rx.dataWords = 0;
     OnEmpty();
     return;
   }
-  g_rx.basic = dc > kDtmDcArq ? 1 : 0;
-  g_rx.dataWords = g_rx.basic ? (dc & 0x1F) : dc;
-  Lp_SetRxPlainWords(g_rx.dataWords);
+  S().rx.basic = dc > kDtmDcArq ? 1 : 0;
+  S().rx.dataWords = S().rx.basic ? (dc & 0x1F) : dc;
+  Lp_SetRxPlainWords(S().rx.dataWords);
   Store(header, vote, golay);
-  g_rx.crcStart = crcStart & 0xFFFF;
+  S().rx.crcStart = crcStart & 0xFFFF;
 }
 
 void DtmRx_TakeWord(uint32_t word, int vote, int golay) {
-  if (g_rx.stored == 0) return;  // no header of a data segment
+  if (S().rx.stored == 0) return;  // no header of a data segment
   Store(word, vote, golay);
 }
 
 void DtmRx_TakeCrcWord(uint32_t word, int vote, int golay) {
-  if (g_rx.stored == 0) return;
+  if (S().rx.stored == 0) return;
   Store(word, vote, golay);
   CheckMessage();
-  g_rx.stored = 0;
+  S().rx.stored = 0;
 }
 
-int DtmRx_LastResult() { return g_rx.lastResult; }
-void DtmRx_SetResponseTapForTest(void (*tap)(int)) { g_responseTap = tap; }
+int DtmRx_LastResult() { return S().rx.lastResult; }
+void DtmRx_SetResponseTapForTest(void (*tap)(int)) { S().responseTap = tap; }

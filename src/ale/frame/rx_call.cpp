@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/word/aqc_text.h"
 #include "ale/frame/addr_match.h"
@@ -51,29 +52,37 @@ struct CallState {
   int amdCrcState = 0;
   int aqcCrcResult = 0;
 };
-CallState g;
 
 struct AddressedList {
   char entry[kRxAddressedListSize][kAddr] = {};
   bool longAddress = false;
 };
-AddressedList g_heard;
-char g_heardText[kRxAddressedListSize * (kAddr + 1) + 1];
 
-CallSink g_sink;
-void (*g_postHook)(int) = nullptr;
-int (*g_linkStateHook)() = nullptr;
-OtherAddressRecord *(*g_stationHook)() = nullptr;
-void (*g_monitorHook)(int) = nullptr;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  CallState g;
+  AddressedList heard;
+  char heardText[kRxAddressedListSize * (kAddr + 1) + 1];
+  CallSink sink;
+  void (*postHook)(int) = nullptr;
+  int (*linkStateHook)() = nullptr;
+  OtherAddressRecord *(*stationHook)() = nullptr;
+  void (*monitorHook)(int) = nullptr;
+  int lqaBer = 0;
+  int lqaSinad = 0;
+  // Set while a frame begin closes the frame left open before it.
+  bool closingForNewFrame = false;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_RX_CALL); }
 
 void Post(int event) {
-  if (g_postHook) g_postHook(event);
-  else if (g_sink.postLinkEvent) g_sink.postLinkEvent(event);
+  if (S().postHook) S().postHook(event);
+  else if (S().sink.postLinkEvent) S().sink.postLinkEvent(event);
 }
 
 void PostMonitor(int event) {
-  if (g_monitorHook) g_monitorHook(event);
-  else if (g_sink.postMonitorEvent) g_sink.postMonitorEvent(event);
+  if (S().monitorHook) S().monitorHook(event);
+  else if (S().sink.postMonitorEvent) S().sink.postMonitorEvent(event);
 }
 
 void Copy(char *dst, const char *src, size_t size) {
@@ -87,21 +96,21 @@ void Copy(char *dst, const char *src, size_t size) {
 }
 
 bool ToListHas(const char *a) {
-  for (int i = 0; i < g.toCount; ++i)
-    if (std::strcmp(g.toList[i], a) == 0) return true;
+  for (int i = 0; i < S().g.toCount; ++i)
+    if (std::strcmp(S().g.toList[i], a) == 0) return true;
   return false;
 }
 
 void ToListClear() {
-  g.toCount = 0;
-  g.toWrite = 0;
-  std::memset(g.toList, 0, sizeof g.toList);
+  S().g.toCount = 0;
+  S().g.toWrite = 0;
+  std::memset(S().g.toList, 0, sizeof S().g.toList);
 }
 
 void ToListAppend(const char *a) {
-  Copy(g.toList[g.toWrite], a, kAddr);
-  g.toWrite = (g.toWrite + 1) % kRxToListSize;
-  if (g.toCount < kRxToListSize) ++g.toCount;
+  Copy(S().g.toList[S().g.toWrite], a, kAddr);
+  S().g.toWrite = (S().g.toWrite + 1) % kRxToListSize;
+  if (S().g.toCount < kRxToListSize) ++S().g.toCount;
 }
 
 void ListAdd(const char *a) {
@@ -110,29 +119,29 @@ void ListAdd(const char *a) {
 }
 
 bool ToListHasOwnOrNet() {
-  for (int i = 0; i < g.toCount; ++i) {
+  for (int i = 0; i < S().g.toCount; ++i) {
     char buf[kAddr];
-    Copy(buf, g.toList[i], kAddr);
+    Copy(buf, S().g.toList[i], kAddr);
     if (AddrMatch_MatchWildcard(buf, 1)) return true;
-    if (Db_FindNetByPrefix(g.toList[i])) return true;
+    if (Db_FindNetByPrefix(S().g.toList[i])) return true;
   }
   return false;
 }
 
 void ToListMatch() {
-  for (int i = 0; i < g.toCount; ++i) {
-    if (OwnAddressRecord *own = Db_FindOwnAddress(g.toList[i])) {
-      g.own = own;
-      Copy(g.calledAddress, g.toList[i], kAddr);
-      g.forMe = true;
-      if (g.callKind == 0 || g.callKind == 1) g.callKind = g.toCount > 1 ? 3 : 1;
+  for (int i = 0; i < S().g.toCount; ++i) {
+    if (OwnAddressRecord *own = Db_FindOwnAddress(S().g.toList[i])) {
+      S().g.own = own;
+      Copy(S().g.calledAddress, S().g.toList[i], kAddr);
+      S().g.forMe = true;
+      if (S().g.callKind == 0 || S().g.callKind == 1) S().g.callKind = S().g.toCount > 1 ? 3 : 1;
       return;
     }
-    if (NetAddressRecord *net = Db_FindNetAddress(g.toList[i])) {
-      g.net = net;
-      Copy(g.calledAddress, g.toList[i], kAddr);
-      g.callKind = 2;
-      g.forMe = true;
+    if (NetAddressRecord *net = Db_FindNetAddress(S().g.toList[i])) {
+      S().g.net = net;
+      Copy(S().g.calledAddress, S().g.toList[i], kAddr);
+      S().g.callKind = 2;
+      S().g.forMe = true;
       return;
     }
   }
@@ -143,12 +152,10 @@ OwnAddressRecord *OwnSelf() {
   return ch ? Db_GetOwnAddress(ch->selfAddress) : nullptr;
 }
 
-int g_lqaBer = 0, g_lqaSinad = 0;
-
 void StoreLqa(const char *address) {
-  g_lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
-  g_lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
-  Db_StoreLqa(address, Db_GetCurrentChannel(), g_lqaSinad, g_lqaBer, 15);
+  S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
+  S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
+  Db_StoreLqa(address, Db_GetCurrentChannel(), S().lqaSinad, S().lqaBer, 15);
 }
 
 void ReportedLqa() {
@@ -157,18 +164,18 @@ void ReportedLqa() {
   const int b = w & 31;
   const int ber = (b == 31) ? 31 : 30 - b;
   const int sinad = (w >> 5) & 31;
-  Db_StoreReportedLqa(g.caller, Db_GetCurrentChannel(), sinad, ber);
+  Db_StoreReportedLqa(S().g.caller, Db_GetCurrentChannel(), sinad, ber);
   if (w & 0x2000) AleFrame_SetPollLqa(1);
   CmdWord_ClearLastLqaWord();
 }
 
 void ResetState() {
-  NetAddressRecord *net = g.net;
+  NetAddressRecord *net = S().g.net;
   char caller[kAddr];
-  Copy(caller, g.caller, kAddr);
-  g = CallState{};
-  g.net = net;
-  Copy(g.caller, caller, kAddr);
+  Copy(caller, S().g.caller, kAddr);
+  S().g = CallState{};
+  S().g.net = net;
+  Copy(S().g.caller, caller, kAddr);
   CmdWord_ClearLastLqaWord();
   AleFrame_SetPollLqa(0);
   Ale_ClearDataFrameSent();
@@ -180,86 +187,83 @@ const char *Text() { return AleRx_GetText(); }
 // While this station waits for the response to its own individual call,
 // only the called station can answer it.
 bool RejectUncalledResponse() {
-  const int s = g_linkStateHook ? g_linkStateHook() : LinkSm_GetState();
+  const int s = S().linkStateHook ? S().linkStateHook() : LinkSm_GetState();
   const bool waiting = (s == 10 || s == 16);  // individual wait-response states
   if (!waiting) return false;
-  const OtherAddressRecord *called = g_stationHook ? g_stationHook() : Ale_GetStationRecord();
-  return called == nullptr || !AleUtil_AddressEquals(called->name, g.caller);
+  const OtherAddressRecord *called = S().stationHook ? S().stationHook() : Ale_GetStationRecord();
+  return called == nullptr || !AleUtil_AddressEquals(called->name, S().g.caller);
 }
-
-// Set while a frame begin closes the frame left open before it.
-bool g_closingForNewFrame = false;
 
 void ResetDecoders() {
   if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersAfterFrame();
 }
 
 void Conclude() {
-  if (g.concluded) {
+  if (S().g.concluded) {
     Post(EV_RX_FRAME_END);
     ResetDecoders();
-    g.forMe = false;
+    S().g.forMe = false;
     return;
   }
-  g.concluded = true;
-  const int terminators = g.terminators;
+  S().g.concluded = true;
+  const int terminators = S().g.terminators;
   int event = EV_RX_FRAME_END;
   bool keepRecord = false;
-  const bool tis = g.termKind == PREAMBLE_TIS;
-  if (g.terminators > 0) {
-    if (g.toSeen) {
-      StoreLqa(g.caller);
-      if (g.forMe && tis) {
-        if (g.callKind == 1 && RejectUncalledResponse()) {
+  const bool tis = S().g.termKind == PREAMBLE_TIS;
+  if (S().g.terminators > 0) {
+    if (S().g.toSeen) {
+      StoreLqa(S().g.caller);
+      if (S().g.forMe && tis) {
+        if (S().g.callKind == 1 && RejectUncalledResponse()) {
           event = EV_FRAME_NOT_FOR_ME;
           keepRecord = true;
         } else {
           event = EV_FRAME_FOR_ME;
           if (Db_IsDisplayQrzEnabled())
-            Display_CallTisLine(AddressedList_Text(), g.caller, g_lqaBer, g_lqaSinad,
+            Display_CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                                 AleRx_GetLastAmd());
         }
-      } else if (g.forMe) {
-        event = (g.callKind == 4 || g.callKind == 5 || g.callKind == 9) ? EV_FRAME_GLOBAL_CLEAR
+      } else if (S().g.forMe) {
+        event = (S().g.callKind == 4 || S().g.callKind == 5 || S().g.callKind == 9) ? EV_FRAME_GLOBAL_CLEAR
                                                                          : EV_FRAME_FOR_ME_CLEAR;
-      } else if (g.terminators == 1) {
+      } else if (S().g.terminators == 1) {
         if (tis) {
-          Display_CallTisLine(AddressedList_Text(), g.caller, g_lqaBer, g_lqaSinad,
+          Display_CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                               AleRx_GetLastAmd());
           event = EV_FRAME_NOT_FOR_ME;
         } else {
-          Display_CallTwsLine(AddressedList_Text(), g.caller, g_lqaBer, g_lqaSinad,
+          Display_CallTwsLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                               AleRx_GetLastAmd());
           event = EV_FRAME_NOT_FOR_ME_CLEAR;
         }
         PostMonitor(event);
       }
-      if (!keepRecord) g.callerRecord = Db_FindOtherAddress(g.caller);
-    } else if (g.terminators > 1 && AleUtil_AddressEquals(g.caller, g.prevTerminator)) {
-      StoreLqa(g.caller);
-      g.callerRecord = Db_FindOtherAddress(g.caller);
+      if (!keepRecord) S().g.callerRecord = Db_FindOtherAddress(S().g.caller);
+    } else if (S().g.terminators > 1 && AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
+      StoreLqa(S().g.caller);
+      S().g.callerRecord = Db_FindOtherAddress(S().g.caller);
       if (tis) {
-        Display_SoundingTisLine(g.caller, g_lqaBer, g_lqaSinad);
+        Display_SoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad);
         event = EV_RX_THIS_IS_SOUND;
       } else {
-        Display_SoundingTwsLine(g.caller, g_lqaBer, g_lqaSinad);
+        Display_SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
         event = EV_RX_THIS_WAS_SOUND;
       }
     }
   }
-  if (g.forMe && g.amdCount > 0) AleRx_StoreReceivedAmds();
-  g.prevTerminator[0] = '\0';
-  g.terminators = 0;
+  if (S().g.forMe && S().g.amdCount > 0) AleRx_StoreReceivedAmds();
+  S().g.prevTerminator[0] = '\0';
+  S().g.terminators = 0;
   // What the link state machine reads while it handles the conclusion; a
   // rejected response leaves the call under way untouched.
   if (!keepRecord) {
-    Ale_SetReceivedCallKind(g.callKind);
-    if (g.own) Ale_SetCalledOwnAddress(g.own);
+    Ale_SetReceivedCallKind(S().g.callKind);
+    if (S().g.own) Ale_SetCalledOwnAddress(S().g.own);
     if (event == EV_FRAME_FOR_ME || event == EV_FRAME_FOR_ME_CLEAR ||
         event == EV_FRAME_GLOBAL_CLEAR || event == EV_RX_THIS_IS_SOUND ||
         event == EV_RX_THIS_WAS_SOUND) {
-      Ale_SetStationRecord(g.callerRecord);
-      Ale_SetCallerName(g.caller);
+      Ale_SetStationRecord(S().g.callerRecord);
+      Ale_SetCallerName(S().g.caller);
     }
   }
   // A frame with no terminator that a new frame begin closes was never a
@@ -268,15 +272,15 @@ void Conclude() {
   // word test by chance), before word sync found the frame at its right
   // timing. A station waiting for an answer must not take it for a frame
   // that ended the wait; the frame begun now is the one to conclude.
-  if (!(g_closingForNewFrame && event == EV_RX_FRAME_END && terminators == 0)) Post(event);
+  if (!(S().closingForNewFrame && event == EV_RX_FRAME_END && terminators == 0)) Post(event);
   ResetDecoders();
-  g.forMe = false;
+  S().g.forMe = false;
 }
 
 void AqcCaller(int event) {
   if (const AqcEventRecord *r = AqcRx_GetEventRecord(event)) {
-    Copy(g.caller, r->caller, kAddr);
-    if (r->messageStatus) g.aqcCrcResult = r->messageStatus;
+    Copy(S().g.caller, r->caller, kAddr);
+    if (r->messageStatus) S().g.aqcCrcResult = r->messageStatus;
   }
 }
 
@@ -292,27 +296,27 @@ const char *AqcCalled(int event) {
 
 void StoreAmdList(bool aqc) {
   int stored = 0;
-  for (int i = 0; i < g.amdCount; ++i) {
+  for (int i = 0; i < S().g.amdCount; ++i) {
     AmdStoreEntry e;
     std::memset(&e, 0, sizeof e);
     e.valid = 1;
-    Copy(e.sender, g.caller, sizeof e.sender);
-    Copy(e.text, g.amd[i], sizeof e.text);
+    Copy(e.sender, S().g.caller, sizeof e.sender);
+    Copy(e.text, S().g.amd[i], sizeof e.text);
     e.channel = Db_GetCurrentChannel();
-    e.crcState = aqc ? (g.aqcCrcResult == 1 ? 2 : g.aqcCrcResult == 2 ? 3 : 0) : g.amdCrcState;
+    e.crcState = aqc ? (S().g.aqcCrcResult == 1 ? 2 : S().g.aqcCrcResult == 2 ? 3 : 0) : S().g.amdCrcState;
     Tod_Now(&e.received);
     Db_StoreAmd(&e);
     if (aqc) {
       const std::string text = AqcText_AmdText(e.text, strnlen(e.text, sizeof e.text));
-      Display_AqcAmdReceived(&e, text.c_str(), g.aqcCrcResult);
+      Display_AqcAmdReceived(&e, text.c_str(), S().g.aqcCrcResult);
     }
     else Display_AmdReceived(&e);
-    Remote_NotifyAmd(g.calledAddress, g.caller, g.amd[i]);
-    g.amd[i][0] = '\0';
+    Remote_NotifyAmd(S().g.calledAddress, S().g.caller, S().g.amd[i]);
+    S().g.amd[i][0] = '\0';
     ++stored;
   }
   if (stored) Notify_IncomingAmdAlarm();
-  g.amdCount = 0;
+  S().g.amdCount = 0;
 }
 
 }  // namespace
@@ -323,9 +327,9 @@ void AleRx_OnFrameBegin(int event) {
   // its word sync, and every following word would begin a frame of its own.
   if (AleRx_GetParserState() != 0) {
     AleRx_SetDecoderResetHeld(1);
-    g_closingForNewFrame = true;
+    S().closingForNewFrame = true;
     AleRx_ParseWord(kRxEndOfFrame);
-    g_closingForNewFrame = false;
+    S().closingForNewFrame = false;
     AleRx_SetDecoderResetHeld(0);
   }
   Lp_ResetRx();  // the protection step reads the new frame's first word afresh
@@ -340,26 +344,26 @@ void AleRx_OnCallEvent(int event) {
       Post(event);
       break;
     case EV_RX_TO:
-      g.callKind = 1;
-      g.toSeen = true;
-      if (g.thruLast) ToListClear();
-      g.thruLast = false;
+      S().g.callKind = 1;
+      S().g.toSeen = true;
+      if (S().g.thruLast) ToListClear();
+      S().g.thruLast = false;
       if (ToListHas(Text()) && !ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
       ListAdd(Text());
       break;
     case EV_RX_WILD:
     case EV_RX_WILD_NO_MATCH:
-      g.toSeen = true;
+      S().g.toSeen = true;
       if (Db_IsWildcardEnabled()) {
-        g.callKind = 4;
-        g.own = Db_FindOwnAddress(Text());
+        S().g.callKind = 4;
+        S().g.own = Db_FindOwnAddress(Text());
         ListAdd(Text());
       }
       break;
     case EV_RX_THRU:
-      g.callKind = 3;
-      g.toSeen = true;
-      g.thruLast = true;
+      S().g.callKind = 3;
+      S().g.toSeen = true;
+      S().g.thruLast = true;
       if (ToListHas(Text())) {
         if (!ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
         ToListClear();
@@ -368,88 +372,88 @@ void AleRx_OnCallEvent(int event) {
       break;
     case EV_RX_MESSAGE_SECTION: ToListMatch(); break;
     case EV_RX_FROM:
-      if (!g.forMe) Post(EV_FRAME_NOT_FOR_ME);
+      if (!S().g.forMe) Post(EV_FRAME_NOT_FOR_ME);
       break;
     case EV_RX_AMD:
     case EV_RX_QAMD:
-      if (g.forMe && g.amdCount < kRxAmdListSize) Copy(g.amd[g.amdCount++], Text(), kAmdText);
-      Copy(g.lastAmd, Text(), kAmdText);
-      g.lastAmdSet = true;
+      if (S().g.forMe && S().g.amdCount < kRxAmdListSize) Copy(S().g.amd[S().g.amdCount++], Text(), kAmdText);
+      Copy(S().g.lastAmd, Text(), kAmdText);
+      S().g.lastAmdSet = true;
       break;
     case EV_RX_THIS_IS:
-      g.terminators += 1;
-      g.termKind = PREAMBLE_TIS;
-      Copy(g.caller, Text(), kAddr);
-      if (g.callKind == 2 && g.net) {
-        AleTiming_SetNetSwt(g.net->name, g.caller);
-        AleTiming_SetNetTwan(g.net->name, g.caller);
-        g.own = Db_GetOwnAddress(g.net->selfSlot);
-      } else if (g.callKind == 3) {
+      S().g.terminators += 1;
+      S().g.termKind = PREAMBLE_TIS;
+      Copy(S().g.caller, Text(), kAddr);
+      if (S().g.callKind == 2 && S().g.net) {
+        AleTiming_SetNetSwt(S().g.net->name, S().g.caller);
+        AleTiming_SetNetTwan(S().g.net->name, S().g.caller);
+        S().g.own = Db_GetOwnAddress(S().g.net->selfSlot);
+      } else if (S().g.callKind == 3) {
         const char *list[kRxToListSize];
-        for (int i = 0; i < g.toCount; ++i) list[i] = g.toList[i];
-        AleTiming_SetGroupSwt(list, g.toCount, g.caller);
-        AleTiming_SetGroupTwan(list, g.toCount, g.caller);
-      } else if (g.callKind == 4) {
+        for (int i = 0; i < S().g.toCount; ++i) list[i] = S().g.toList[i];
+        AleTiming_SetGroupSwt(list, S().g.toCount, S().g.caller);
+        AleTiming_SetGroupTwan(list, S().g.toCount, S().g.caller);
+      } else if (S().g.callKind == 4) {
         AleTiming_SetAnycallSwt();
         AleTiming_SetAnycallTwan();
       }
       ReportedLqa();
-      Copy(g.prevTerminator, g.caller, kAddr);
+      Copy(S().g.prevTerminator, S().g.caller, kAddr);
       break;
     case EV_RX_THIS_WAS:
-      g.terminators += 1;
-      g.termKind = PREAMBLE_TWAS;
-      Copy(g.caller, Text(), kAddr);
-      if (LinkSm_IsInScanStates() && !g.toSeen && g.terminators == 2) {
-        if (AleUtil_AddressEquals(g.caller, g.prevTerminator)) {
-          StoreLqa(g.caller);
-          Display_SoundingTwsLine(g.caller, g_lqaBer, g_lqaSinad);
+      S().g.terminators += 1;
+      S().g.termKind = PREAMBLE_TWAS;
+      Copy(S().g.caller, Text(), kAddr);
+      if (LinkSm_IsInScanStates() && !S().g.toSeen && S().g.terminators == 2) {
+        if (AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
+          StoreLqa(S().g.caller);
+          Display_SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
           Post(EV_RX_THIS_WAS_SOUND);
         }
       } else {
-        Copy(g.prevTerminator, g.caller, kAddr);
+        Copy(S().g.prevTerminator, S().g.caller, kAddr);
       }
       break;
     case EV_RX_FRAME_END: Conclude(); break;
     case EV_RX_ANYCALL:
-      g.toSeen = true;
+      S().g.toSeen = true;
       if (Db_IsAnycallEnabled()) {
-        g.callKind = 4;
-        g.forMe = true;
-        g.own = OwnSelf();
+        S().g.callKind = 4;
+        S().g.forMe = true;
+        S().g.own = OwnSelf();
       } else {
         Post(EV_FRAME_NOT_FOR_ME);
       }
       break;
     case EV_RX_SELECTIVE_ANYCALL:
-      g.toSeen = true;
+      S().g.toSeen = true;
       if (Db_IsAnycallEnabled()) {
-        g.callKind = 4;
+        S().g.callKind = 4;
         ListAdd(Text());
       }
       break;
     case EV_RX_ALLCALL:
-      g.toSeen = true;
+      S().g.toSeen = true;
       if (Db_IsAllcallEnabled()) {
-        g.callKind = 5;
-        g.forMe = true;
-        g.own = OwnSelf();
+        S().g.callKind = 5;
+        S().g.forMe = true;
+        S().g.own = OwnSelf();
       } else {
         Post(EV_FRAME_NOT_FOR_ME);
       }
       break;
     case EV_RX_SELECTIVE_ALLCALL:
-      g.toSeen = true;
+      S().g.toSeen = true;
       if (Db_IsAllcallEnabled()) {
-        g.callKind = 5;
+        S().g.callKind = 5;
         ListAdd(Text());
       }
       break;
     case EV_RX_INLINK_ADDRESS:
-      g.toSeen = true;
-      g.callKind = 9;
-      g.forMe = true;
-      g.own = OwnSelf();
+      S().g.toSeen = true;
+      S().g.callKind = 9;
+      S().g.forMe = true;
+      S().g.own = OwnSelf();
       break;
     // Held too while a frame begin closes the frame before it: the new
     // frame's word sync is already there.
@@ -461,8 +465,8 @@ void AleRx_OnCallEvent(int event) {
     case EV_AQC_CALL_PROBE:
       AqcCaller(event);
       if (AqcToNet(event)) {
-        AleTiming_SetNetSwt(AqcCalled(event), g.caller);
-        AleTiming_SetNetTwan(AqcCalled(event), g.caller);
+        AleTiming_SetNetSwt(AqcCalled(event), S().g.caller);
+        AleTiming_SetNetTwan(AqcCalled(event), S().g.caller);
       }
       Post(event);
       break;
@@ -474,8 +478,8 @@ void AleRx_OnCallEvent(int event) {
     case EV_AQC_INLINK: {
       AqcCaller(event);
       if (AqcToNet(event)) {
-        AleTiming_SetNetSwt(AqcCalled(event), g.caller);
-        AleTiming_SetNetTwan(AqcCalled(event), g.caller);
+        AleTiming_SetNetSwt(AqcCalled(event), S().g.caller);
+        AleTiming_SetNetTwan(AqcCalled(event), S().g.caller);
       } else {
         const AqcEventRecord *r = AqcRx_GetEventRecord(event);
         const int slot = r ? r->addressNumber : 0;
@@ -499,13 +503,13 @@ void AleRx_OnCallEvent(int event) {
     case EV_AQC_TWS_SOUND_PROBE: {
       AqcCaller(event);
       const int noise = 15;
-      g_lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
-      g_lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
-      Db_StoreLqa(g.caller, Db_GetCurrentChannel(), g_lqaSinad, g_lqaBer, noise);
+      S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
+      S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
+      Db_StoreLqa(S().g.caller, Db_GetCurrentChannel(), S().lqaSinad, S().lqaBer, noise);
       if (event == EV_AQC_TIS_SOUND_PROBE)
-        Display_AqcSoundingTisLine(g.caller, g_lqaBer, g_lqaSinad, noise);
+        Display_AqcSoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
       else
-        Display_AqcSoundingTwsLine(g.caller, g_lqaBer, g_lqaSinad, noise);
+        Display_AqcSoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
       Post(event);
       break;
     }
@@ -513,43 +517,43 @@ void AleRx_OnCallEvent(int event) {
   }
 }
 
-const char *AleRx_GetLastCaller() { return g.caller; }
-int AleRx_GetReceivedCallKind() { return g.callKind; }
-OwnAddressRecord *AleRx_GetOwnAddress() { return g.own; }
-NetAddressRecord *AleRx_GetNetAddress() { return g.net; }
-OtherAddressRecord *AleRx_GetCallerRecord() { return g.callerRecord; }
-const char *AleRx_GetCalledAddress() { return g.calledAddress; }
-int AleRx_IsCallForMe() { return g.forMe ? 1 : 0; }
-void AleRx_SetForMe() { g.forMe = true; }
+const char *AleRx_GetLastCaller() { return S().g.caller; }
+int AleRx_GetReceivedCallKind() { return S().g.callKind; }
+OwnAddressRecord *AleRx_GetOwnAddress() { return S().g.own; }
+NetAddressRecord *AleRx_GetNetAddress() { return S().g.net; }
+OtherAddressRecord *AleRx_GetCallerRecord() { return S().g.callerRecord; }
+const char *AleRx_GetCalledAddress() { return S().g.calledAddress; }
+int AleRx_IsCallForMe() { return S().g.forMe ? 1 : 0; }
+void AleRx_SetForMe() { S().g.forMe = true; }
 int AleRx_LqaRequested() {
   const int w = CmdWord_GetLastLqaWord();
   return (w != 0 && (w & 0x2000)) ? 1 : 0;
 }
-const char *AleRx_GetLastAmd() { return g.lastAmdSet ? g.lastAmd : nullptr; }
-void AleRx_SetAmdCrcState(int state) { g.amdCrcState = state; }
-int AleRx_GetAmdCrcState() { return g.amdCrcState; }
+const char *AleRx_GetLastAmd() { return S().g.lastAmdSet ? S().g.lastAmd : nullptr; }
+void AleRx_SetAmdCrcState(int state) { S().g.amdCrcState = state; }
+int AleRx_GetAmdCrcState() { return S().g.amdCrcState; }
 void AleRx_StoreReceivedAmds() { StoreAmdList(false); }
 void AleRx_StoreReceivedAqcAmds() { StoreAmdList(true); }
-int AleRx_GetAmdCount() { return g.amdCount; }
+int AleRx_GetAmdCount() { return S().g.amdCount; }
 const char *AleRx_GetAmd(int index) {
-  return (index >= 0 && index < g.amdCount) ? g.amd[index] : nullptr;
+  return (index >= 0 && index < S().g.amdCount) ? S().g.amd[index] : nullptr;
 }
 
 void AddressedList_Add(const char *address) {
   if (!address || !*address) return;
   const size_t len = std::strlen(address);
   bool found = false;
-  for (auto &e : g_heard.entry) {
-    if (!g_heard.longAddress && std::strlen(e) == 3 && std::strncmp(e, address, 3) == 0)
+  for (auto &e : S().heard.entry) {
+    if (!S().heard.longAddress && std::strlen(e) == 3 && std::strncmp(e, address, 3) == 0)
       Copy(e, address, kAddr);
     if (std::strcmp(e, address) == 0) {
       found = true;
       break;
     }
   }
-  if (len > 3) g_heard.longAddress = true;
+  if (len > 3) S().heard.longAddress = true;
   if (found) return;
-  for (auto &e : g_heard.entry) {
+  for (auto &e : S().heard.entry) {
     if (e[0] == '\0') {
       Copy(e, address, kAddr);
       return;
@@ -558,34 +562,34 @@ void AddressedList_Add(const char *address) {
 }
 
 const char *AddressedList_Text() {
-  g_heardText[0] = '\0';
+  S().heardText[0] = '\0';
   size_t n = 0;
-  for (const auto &e : g_heard.entry) {
+  for (const auto &e : S().heard.entry) {
     if (e[0] == '\0') continue;
     const size_t len = std::strlen(e);
-    std::memcpy(g_heardText + n, e, len);
+    std::memcpy(S().heardText + n, e, len);
     n += len;
-    g_heardText[n++] = ' ';
-    g_heardText[n] = '\0';
+    S().heardText[n++] = ' ';
+    S().heardText[n] = '\0';
   }
-  return g_heardText;
+  return S().heardText;
 }
 
-void AddressedList_Clear() { g_heard = AddressedList{}; }
+void AddressedList_Clear() { S().heard = AddressedList{}; }
 
-void AleRx_SetCallSink(const CallSink &sink) { g_sink = sink; }
+void AleRx_SetCallSink(const CallSink &sink) { S().sink = sink; }
 
 void AleRx_SetPostHooksForTest(void (*link)(int), void (*monitor)(int)) {
-  g_postHook = link;
-  g_monitorHook = monitor;
+  S().postHook = link;
+  S().monitorHook = monitor;
 }
 
 void AleRx_SetLinkViewForTest(int (*state)(), OtherAddressRecord *(*station)()) {
-  g_linkStateHook = state;
-  g_stationHook = station;
+  S().linkStateHook = state;
+  S().stationHook = station;
 }
 
 void AleRx_ResetCallForTest() {
-  g = CallState{};
-  g_heard = AddressedList{};
+  S().g = CallState{};
+  S().heard = AddressedList{};
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ale/session/engine_state.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "datalink/payload.h"
@@ -14,10 +15,6 @@ struct Packer {
   int count = 0;
 };
 
-char g_text[kDtmRxTextMax];
-int g_textCount = 0;
-Packer g_chars;
-
 // DTM and DBM payloads are collected apart: a DTM arriving between two DBM
 // segments must not be spliced into the DBM payload. Allocated on first use.
 struct ByteCollection {
@@ -25,8 +22,16 @@ struct ByteCollection {
   Packer packer;
   bool overflow = false;  // payload longer than the collection: dropped
 };
-ByteCollection g_dtmBytes, g_dbmBytes;
-void (*g_payloadTap)(const uint8_t *, int, int) = nullptr;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  char text[kDtmRxTextMax];
+  int textCount = 0;
+  Packer chars;
+  ByteCollection dtmBytes{};
+  ByteCollection dbmBytes{};
+  void (*payloadTap)(const uint8_t *, int, int) = nullptr;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_RX_MESSAGE); }
 
 void AddByte(ByteCollection &c, uint8_t b) {
   if (c.overflow) return;
@@ -42,11 +47,11 @@ void AddByte(ByteCollection &c, uint8_t b) {
 }
 
 void CharBit(int bit) {
-  g_chars.acc = ((g_chars.acc << 1) | unsigned(bit & 1)) & 0x7F;
-  g_chars.count = (g_chars.count + 1) % 7;
-  if (g_chars.count == 0) {
-    const int c = int(g_chars.acc);
-    g_chars.acc = 0;
+  S().chars.acc = ((S().chars.acc << 1) | unsigned(bit & 1)) & 0x7F;
+  S().chars.count = (S().chars.count + 1) % 7;
+  if (S().chars.count == 0) {
+    const int c = int(S().chars.acc);
+    S().chars.acc = 0;
     DtmRx_AddTextChar(c);
   }
 }
@@ -69,7 +74,7 @@ void Discard(ByteCollection &c) {
 
 void Flush(ByteCollection &c, int dbm) {
   if (!c.overflow && !c.bytes.empty()) {
-    if (g_payloadTap) g_payloadTap(c.bytes.data(), int(c.bytes.size()), dbm);
+    if (S().payloadTap) S().payloadTap(c.bytes.data(), int(c.bytes.size()), dbm);
     Payload_Receive(c.bytes.data(), int(c.bytes.size()));
   }
   Discard(c);
@@ -78,29 +83,29 @@ void Flush(ByteCollection &c, int dbm) {
 }  // namespace
 
 void DtmRx_AddTextChar(int c) {
-  if (g_textCount >= kDtmRxTextMax) {
+  if (S().textCount >= kDtmRxTextMax) {
     // The flush clears the packer; a character it is assembling is kept.
-    const Packer keep = g_chars;
+    const Packer keep = S().chars;
     DtmRx_FlushText();
-    g_chars = keep;
+    S().chars = keep;
   }
-  g_text[g_textCount++] = char(c);
+  S().text[S().textCount++] = char(c);
 }
 
 void DtmRx_FlushText() {
-  if (g_textCount > 0) {
-    for (int off = 0; off < g_textCount; off += 4095) {
-      const int n = (g_textCount - off) > 4095 ? 4095 : g_textCount - off;
-      Display_PrintDataBlock(reinterpret_cast<const uint8_t *>(g_text + off), n);
+  if (S().textCount > 0) {
+    for (int off = 0; off < S().textCount; off += 4095) {
+      const int n = (S().textCount - off) > 4095 ? 4095 : S().textCount - off;
+      Display_PrintDataBlock(reinterpret_cast<const uint8_t *>(S().text + off), n);
     }
   }
-  g_textCount = 0;
-  g_chars = Packer{};
+  S().textCount = 0;
+  S().chars = Packer{};
 }
 
 void DtmRx_PutBits(int word, int n) {
   if (n > 21) n = 21;
-  for (int i = 0; i < n; ++i) ByteBit(g_dtmBytes, (word >> (20 - i)) & 1);
+  for (int i = 0; i < n; ++i) ByteBit(S().dtmBytes, (word >> (20 - i)) & 1);
 }
 
 void DtmRx_PutChars(int word, int n) {
@@ -110,22 +115,22 @@ void DtmRx_PutChars(int word, int n) {
 
 void DtmRx_PutDbmBits(int word, int n) {
   if (n > 12) n = 12;
-  for (int i = 0; i < n; ++i) ByteBit(g_dbmBytes, (word >> (11 - i)) & 1);
+  for (int i = 0; i < n; ++i) ByteBit(S().dbmBytes, (word >> (11 - i)) & 1);
 }
 
-void DtmRx_FlushBytes() { Flush(g_dtmBytes, 0); }
-void DtmRx_FlushDbmBytes() { Flush(g_dbmBytes, 1); }
-void DtmRx_DiscardBytes() { Discard(g_dtmBytes); }
-void DtmRx_DiscardDbmBytes() { Discard(g_dbmBytes); }
+void DtmRx_FlushBytes() { Flush(S().dtmBytes, 0); }
+void DtmRx_FlushDbmBytes() { Flush(S().dbmBytes, 1); }
+void DtmRx_DiscardBytes() { Discard(S().dtmBytes); }
+void DtmRx_DiscardDbmBytes() { Discard(S().dbmBytes); }
 
 void DtmRx_Reset() {
-  g_textCount = 0;
-  g_chars = Packer{};
-  Discard(g_dtmBytes);
-  Discard(g_dbmBytes);
+  S().textCount = 0;
+  S().chars = Packer{};
+  Discard(S().dtmBytes);
+  Discard(S().dbmBytes);
 }
 
-int DtmRx_TextCount() { return g_textCount; }
-int DtmRx_ByteCount() { return int(g_dtmBytes.bytes.size()); }
-int DtmRx_DbmByteCount() { return int(g_dbmBytes.bytes.size()); }
-void DtmRx_SetPayloadTapForTest(void (*tap)(const uint8_t *bytes, int count, int dbm)) { g_payloadTap = tap; }
+int DtmRx_TextCount() { return S().textCount; }
+int DtmRx_ByteCount() { return int(S().dtmBytes.bytes.size()); }
+int DtmRx_DbmByteCount() { return int(S().dbmBytes.bytes.size()); }
+void DtmRx_SetPayloadTapForTest(void (*tap)(const uint8_t *bytes, int count, int dbm)) { S().payloadTap = tap; }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/addr_match.h"
 #include "ale/word/ale_trace.h"
@@ -40,38 +41,44 @@ struct Parser {
   unsigned statVoteSum = 0;
   double statSinadSum = 0.0;
 };
-Parser g;
-void (*g_observer)(int event, const char *text) = nullptr;
+
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  Parser g;
+  void (*observer)(int event, const char *text) = nullptr;
+  int decoderResetHeld = 0;  // worker thread only
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_PARSER); }
 
 // Every parser event goes to the interpreter; tests may watch them on the way.
 void Report(int event) {
-  if (g_observer) g_observer(event, g.text);
+  if (S().observer) S().observer(event, S().g.text);
   AleRx_OnCallEvent(event);
 }
 
 void Err() {
-  g.badRun += 1;
+  S().g.badRun += 1;
   Report(EV_PARSER_ERROR);
 }
 
 void StartText() {
-  g.text[0] = '\0';
-  g.textLen = 0;
-  g.fieldWords = 0;
+  S().g.text[0] = '\0';
+  S().g.textLen = 0;
+  S().g.fieldWords = 0;
 }
 
 void PutChars(uint32_t w, int add) {
   int c[3] = {int((w >> 14) & 0x7F), int((w >> 7) & 0x7F), int(w & 0x7F)};
-  for (int i = 0; i < 3 && g.textLen < kRxTextMax; ++i) g.text[g.textLen++] = char(c[i] + add);
-  g.text[g.textLen] = '\0';
+  for (int i = 0; i < 3 && S().g.textLen < kRxTextMax; ++i) S().g.text[S().g.textLen++] = char(c[i] + add);
+  S().g.text[S().g.textLen] = '\0';
 }
 
 void Append() {
-  if (g.textLen >= kRxTextMax) return;
-  const uint32_t w = g.current.word & 0xFFFFFF;
+  if (S().g.textLen >= kRxTextMax) return;
+  const uint32_t w = S().g.current.word & 0xFFFFFF;
   if (!AleUtil_IsAcceptableWord(w)) Err();
   PutChars(w, 0);
-  g.fieldWords += 1;
+  S().g.fieldWords += 1;
 }
 
 void Start() {
@@ -83,9 +90,9 @@ enum Field { F_THRU, F_TO, F_FROM, F_TIS, F_TWS };
 
 void FieldDone(Field f) {
   if (f == F_FROM) AleRx_CrcInit();
-  if (!AleUtil_AddressValid(g.text)) return;
+  if (!AleUtil_AddressValid(S().g.text)) return;
   char addr[kRxTextMax + 1];
-  std::memcpy(addr, g.text, sizeof addr);
+  std::memcpy(addr, S().g.text, sizeof addr);
   if (addr[0] != '@' && std::strcmp(addr, "?@?") != 0) {
     if (char *at = std::strchr(addr, '@')) *at = '\0';
   }
@@ -93,17 +100,17 @@ void FieldDone(Field f) {
                                      "[TWS %s]\n"};
   if (Db_IsTraceRxWords()) Display_Print(kFmt[f], addr);
   // The interpreter reads the completed field from the parser's text.
-  std::memcpy(g.text, addr, sizeof addr);
-  g.textLen = int(std::strlen(g.text));
+  std::memcpy(S().g.text, addr, sizeof addr);
+  S().g.textLen = int(std::strlen(S().g.text));
   switch (f) {
     case F_THRU: Report(EV_RX_THRU); break;
     case F_FROM: Report(EV_RX_FROM); break;
     case F_TIS: Report(EV_RX_THIS_IS); break;
     case F_TWS: Report(EV_RX_THIS_WAS); break;
     case F_TO: {
-      AddressedList_Add(g.text);
+      AddressedList_Add(S().g.text);
       int ev = 0;
-      switch (AddrMatch_Classify(g.text)) {
+      switch (AddrMatch_Classify(S().g.text)) {
         case ADDR_WILDCARD: ev = EV_RX_WILD; break;
         case ADDR_WILDCARD_NO_MATCH: ev = EV_RX_WILD_NO_MATCH; break;
         case ADDR_PLAIN:
@@ -115,7 +122,7 @@ void FieldDone(Field f) {
         case ADDR_INLINK: ev = EV_RX_INLINK_ADDRESS; break;
         default: break;
       }
-      g.textLen = int(std::strlen(g.text));
+      S().g.textLen = int(std::strlen(S().g.text));
       if (ev) Report(ev);
       break;
     }
@@ -134,9 +141,9 @@ void End() {
   AleRx_Reset();
 }
 
-int Cmd() { return CmdWord_Decode(g.current); }
+int Cmd() { return CmdWord_Decode(S().g.current); }
 int RepCmd() {
-  AleWordRecord r = g.current;
+  AleWordRecord r = S().g.current;
   r.word = (r.word & 0x1FFFFF) | 0xC00000;
   return CmdWord_Decode(r);
 }
@@ -145,8 +152,8 @@ void Timex() { CmdWord_OnTimeExchangeEnd(); }
 
 // The common terminator columns: TWAS and TIS words start the terminator.
 bool Terminator(int p) {
-  if (p == PREAMBLE_TWAS) { Start(); g.state = 14; return true; }
-  if (p == PREAMBLE_TIS) { Start(); g.state = 13; return true; }
+  if (p == PREAMBLE_TWAS) { Start(); S().g.state = 14; return true; }
+  if (p == PREAMBLE_TIS) { Start(); S().g.state = 13; return true; }
   return false;
 }
 
@@ -154,21 +161,21 @@ void ToState(int s, int p) {
   // States 2, 3 and 4: a TO address being collected.
   switch (p) {
     case PREAMBLE_DATA:
-      if (s == 2) Err(); else { Append(); g.state = 2; }
+      if (s == 2) Err(); else { Append(); S().g.state = 2; }
       return;
     case PREAMBLE_THRU:
       if (s == 2) { Err(); return; }
       if (s == 3) FieldDone(F_THRU); else FieldDone(F_TO);
-      Start(); g.state = 1;
+      Start(); S().g.state = 1;
       return;
-    case PREAMBLE_TO: FieldDone(F_TO); Start(); g.state = 4; return;
+    case PREAMBLE_TO: FieldDone(F_TO); Start(); S().g.state = 4; return;
     case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_TO); Msg(); Terminator(p); return;
-    case PREAMBLE_FROM: FieldDone(F_TO); Msg(); Start(); g.state = 5; return;
-    case PREAMBLE_CMD: FieldDone(F_TO); Msg(); g.state = Cmd(); return;
+    case PREAMBLE_FROM: FieldDone(F_TO); Msg(); Start(); S().g.state = 5; return;
+    case PREAMBLE_CMD: FieldDone(F_TO); Msg(); S().g.state = Cmd(); return;
     case PREAMBLE_REP:
-      if (s == 2) { Append(); g.state = 3; }
+      if (s == 2) { Append(); S().g.state = 3; }
       else if (s == 3) Err();
-      else { FieldDone(F_TO); Start(); g.state = 3; }
+      else { FieldDone(F_TO); Start(); S().g.state = 3; }
       return;
     default: End(); return;
   }
@@ -181,13 +188,13 @@ void TermState(int s, int p) {
   const int first = tis ? 13 : 14, dataLast = tis ? 17 : 15, repLast = tis ? 18 : 16;
   switch (p) {
     case PREAMBLE_DATA:
-      if (s == dataLast) Err(); else { Append(); g.state = dataLast; }
+      if (s == dataLast) Err(); else { Append(); S().g.state = dataLast; }
       return;
     case PREAMBLE_REP:
-      if (s == dataLast) { Append(); g.state = repLast; } else Err();
+      if (s == dataLast) { Append(); S().g.state = repLast; } else Err();
       return;
     case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(f); Terminator(p); return;
-    case PREAMBLE_CMD: g.state = Cmd(); return;
+    case PREAMBLE_CMD: S().g.state = Cmd(); return;
     case kRxEndOfFrame: FieldDone(f); End(); return;
     default: Err(); (void)first; return;
   }
@@ -221,44 +228,44 @@ static bool FitsTerminatorField(int state, int p) {
 }
 
 void AleRx_OnWord2G(const AleWordRecord &rec) {
-  if (g.held) {
+  if (S().g.held) {
     // The word after a bad terminator word decides it. Another bad word: the frame
     // ends here, so the held word was the call's terminator, read weakly. A good
     // word: the call goes on, so the held word was a calling word misread.
-    g.held = false;
+    S().g.held = false;
     if (rec.bad) {
-      g.current = g.heldWord;
-      g.skipCrc = false;
-      Trace_RxWord(int(g.current.word));
-      AleRx_ParseWord(AleWord_Preamble(g.current.word));
-      AleRx_AddStats(g.heldWord);
-      g.skipCrc = false;
+      S().g.current = S().g.heldWord;
+      S().g.skipCrc = false;
+      Trace_RxWord(int(S().g.current.word));
+      AleRx_ParseWord(AleWord_Preamble(S().g.current.word));
+      AleRx_AddStats(S().g.heldWord);
+      S().g.skipCrc = false;
     }
   }
-  g.current = rec;
-  g.current.word &= 0xFFFFFF;
-  int p = AleWord_Preamble(g.current.word);
+  S().g.current = rec;
+  S().g.current.word &= 0xFFFFFF;
+  int p = AleWord_Preamble(S().g.current.word);
   if (rec.bad) {
-    if (g.state == 0 || g.state >= 13) {
+    if (S().g.state == 0 || S().g.state >= 13) {
       p = kRxEndOfFrame;
     } else {
-      g.badRun += 1;
-      if (g.badRun > 5) {
+      S().g.badRun += 1;
+      if (S().g.badRun > 5) {
         p = kRxEndOfFrame;
       } else if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) {
         // A bad word may carry an address field on, but does not begin the terminator
         // at once: in a fading call a misread calling word often shows a terminator's
         // preamble, and taken as THIS IS it concludes a call from a station that never
         // called. It counts as a bad word and waits for the next word to decide.
-        g.held = true;
-        g.heldWord = g.current;
-        Crc16_Word24(g.current.word, &g.crc);
+        S().g.held = true;
+        S().g.heldWord = S().g.current;
+        Crc16_Word24(S().g.current.word, &S().g.crc);
         return;
       }
     }
   } else {
-    g.badRun = 0;
-    if (g.state >= 13 && g.state <= 18 && !FitsTerminatorField(g.state, p)) {
+    S().g.badRun = 0;
+    if (S().g.state >= 13 && S().g.state <= 18 && !FitsTerminatorField(S().g.state, p)) {
       if (p == PREAMBLE_TO || p == PREAMBLE_THRU) {
         // A good calling word after the terminator is the first word of a frame sent
         // right behind this one (an answer in the same word timing): this frame ends
@@ -269,8 +276,8 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
       }
     }
   }
-  g.skipCrc = false;
-  const uint32_t w = g.current.word;
+  S().g.skipCrc = false;
+  const uint32_t w = S().g.current.word;
   if (p == kRxEndOfFrame) {
     AleRx_ParseWord(kRxEndOfFrame);
   } else {
@@ -279,21 +286,21 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
     AleRx_AddStats(rec);
   }
   // The CRC word itself is not part of the CRC it closes (as on transmit).
-  if (!g.skipCrc) Crc16_Word24(w, &g.crc);
-  g.skipCrc = false;
+  if (!S().g.skipCrc) Crc16_Word24(w, &S().g.crc);
+  S().g.skipCrc = false;
 }
 
 void AleRx_ParseWord(int p) {
-  if (g.state == 0) AleRx_Reset();
-  const int s = g.state;
+  if (S().g.state == 0) AleRx_Reset();
+  const int s = S().g.state;
   switch (s) {
     case 0:
       AleRx_ResetStats();
       switch (p) {
-        case PREAMBLE_THRU: Start(); g.state = 1; break;
-        case PREAMBLE_TO: Start(); g.state = 4; break;
-        case PREAMBLE_TWAS: Start(); g.state = 14; break;
-        case PREAMBLE_TIS: Start(); g.state = 13; break;
+        case PREAMBLE_THRU: Start(); S().g.state = 1; break;
+        case PREAMBLE_TO: Start(); S().g.state = 4; break;
+        case PREAMBLE_TWAS: Start(); S().g.state = 14; break;
+        case PREAMBLE_TIS: Start(); S().g.state = 13; break;
         case kRxEndOfFrame: End(); break;
         default: break;
       }
@@ -302,18 +309,18 @@ void AleRx_ParseWord(int p) {
       switch (p) {
         case PREAMBLE_DATA: Append(); return;
         case PREAMBLE_THRU: case PREAMBLE_REP: FieldDone(F_THRU); Start(); return;
-        case PREAMBLE_TO: FieldDone(F_THRU); Start(); g.state = 4; return;
+        case PREAMBLE_TO: FieldDone(F_THRU); Start(); S().g.state = 4; return;
         case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_THRU); Msg(); Terminator(p); return;
-        case PREAMBLE_FROM: FieldDone(F_THRU); Msg(); Start(); g.state = 5; return;
-        case PREAMBLE_CMD: Msg(); g.state = Cmd(); return;
+        case PREAMBLE_FROM: FieldDone(F_THRU); Msg(); Start(); S().g.state = 5; return;
+        case PREAMBLE_CMD: Msg(); S().g.state = Cmd(); return;
         default: End(); return;
       }
     case 2: case 3: case 4: ToState(s, p); return;
     case 5: case 6:
       switch (p) {
-        case PREAMBLE_DATA: Append(); g.state = 6; return;
+        case PREAMBLE_DATA: Append(); S().g.state = 6; return;
         case PREAMBLE_TWAS: case PREAMBLE_TIS: FieldDone(F_FROM); Terminator(p); return;
-        case PREAMBLE_CMD: FieldDone(F_FROM); g.state = Cmd(); return;
+        case PREAMBLE_CMD: FieldDone(F_FROM); S().g.state = Cmd(); return;
         case kRxEndOfFrame: End(); return;
         default: Err(); return;
       }
@@ -322,15 +329,15 @@ void AleRx_ParseWord(int p) {
         // Words after a command belong to it; a non-CMD word keeps the state.
         case PREAMBLE_DATA: {
           const int r = Cmd();
-          g.state = r ? r : 8;
+          S().g.state = r ? r : 8;
           return;
         }
         case PREAMBLE_TWAS: case PREAMBLE_TIS: Timex(); Terminator(p); return;
-        case PREAMBLE_CMD: Timex(); g.state = Cmd(); return;
+        case PREAMBLE_CMD: Timex(); S().g.state = Cmd(); return;
         case PREAMBLE_REP: {
           // The time exchange ends on a plain REP word; it is data, not a command.
           const int r = (CmdWord_GetState() == 39) ? Cmd() : RepCmd();
-          g.state = r ? r : 8;
+          S().g.state = r ? r : 8;
           return;
         }
         case kRxEndOfFrame: End(); return;
@@ -339,24 +346,24 @@ void AleRx_ParseWord(int p) {
     case 9: case 10: case 11:
       switch (p) {
         case PREAMBLE_DATA:
-          if (s == 10) Err(); else { Cmd(); g.state = 10; }
+          if (s == 10) Err(); else { Cmd(); S().g.state = 10; }
           return;
         case PREAMBLE_THRU:
           Err();
-          if (s == 10) g.state = 11;
+          if (s == 10) S().g.state = 11;
           return;
         case PREAMBLE_REP:
-          if (s == 10) { Cmd(); g.state = 11; } else Err();
+          if (s == 10) { Cmd(); S().g.state = 11; } else Err();
           return;
         case PREAMBLE_TWAS: case PREAMBLE_TIS: AmdDone(); Terminator(p); return;
-        case PREAMBLE_CMD: AmdDone(); g.state = Cmd(); return;
+        case PREAMBLE_CMD: AmdDone(); S().g.state = Cmd(); return;
         case kRxEndOfFrame: End(); return;
         default: Err(); return;
       }
     case 12:
       switch (p) {
         case PREAMBLE_TWAS: case PREAMBLE_TIS: Terminator(p); return;
-        case PREAMBLE_CMD: g.state = Cmd(); return;
+        case PREAMBLE_CMD: S().g.state = Cmd(); return;
         case kRxEndOfFrame: End(); return;
         default: Cmd(); return;
       }
@@ -366,106 +373,102 @@ void AleRx_ParseWord(int p) {
 }
 
 void AleRx_Reset() {
-  g.statWords = 0;
-  g.statVoteSum = 0;
-  g.statSinadSum = 0.0;
+  S().g.statWords = 0;
+  S().g.statVoteSum = 0;
+  S().g.statSinadSum = 0.0;
   StartText();
-  g.badRun = 0;
-  g.held = false;
+  S().g.badRun = 0;
+  S().g.held = false;
   AleRx_ClearDbmReceive();
   AddressedList_Clear();
-  g.state = 0;
+  S().g.state = 0;
 }
 
-int AleRx_GetParserState() { return g.state; }
+int AleRx_GetParserState() { return S().g.state; }
 
-namespace {
-int g_decoderResetHeld = 0;  // worker thread only
-}  // namespace
-void AleRx_SetDecoderResetHeld(int held) { g_decoderResetHeld = held ? 1 : 0; }
-int AleRx_IsDecoderResetHeld() { return g_decoderResetHeld; }
+void AleRx_SetDecoderResetHeld(int held) { S().decoderResetHeld = held ? 1 : 0; }
+int AleRx_IsDecoderResetHeld() { return S().decoderResetHeld; }
 
-
-void AleRx_SetCurrentWord(const AleWordRecord &rec) { g.current = rec; }
-const AleWordRecord &AleRx_GetCurrentWord() { return g.current; }
+void AleRx_SetCurrentWord(const AleWordRecord &rec) { S().g.current = rec; }
+const AleWordRecord &AleRx_GetCurrentWord() { return S().g.current; }
 
 void AleRx_StartAmd() {
-  g.amdExtended = 0;
+  S().g.amdExtended = 0;
   StartText();
   AleRx_AddAmdWord();
 }
 
 void AleRx_StartAmdExtended() {
-  g.amdExtended = 1;
+  S().g.amdExtended = 1;
   StartText();
   AleRx_AddAmdWord();
 }
 
 void AleRx_AddAmdWord() {
-  const uint32_t w = g.current.word & 0xFFFFFF;
-  if (g.textLen >= kRxTextMax) {
+  const uint32_t w = S().g.current.word & 0xFFFFFF;
+  if (S().g.textLen >= kRxTextMax) {
     Err();
     return;
   }
-  if (g.amdExtended) {
+  if (S().g.amdExtended) {
     PutChars(w, 0x80);
   } else if (!AleUtil_IsTextWord(w)) {
     Err();
-    for (int i = 0; i < 3 && g.textLen < kRxTextMax; ++i) g.text[g.textLen++] = char(0x95);
-    g.text[g.textLen] = '\0';
+    for (int i = 0; i < 3 && S().g.textLen < kRxTextMax; ++i) S().g.text[S().g.textLen++] = char(0x95);
+    S().g.text[S().g.textLen] = '\0';
   } else {
     PutChars(w, 0);
   }
 }
 
 void AleRx_FinishAmd() {
-  const int n = g.textLen;
+  const int n = S().g.textLen;
   if (n < 1 || n > 90) return;
-  if (!g.amdExtended) {
+  if (!S().g.amdExtended) {
     for (int i = 0; i < n; ++i)
-      if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(g.text[i]))) g.text[i] = char(0x95);
-    if (Db_IsTraceCommands()) Display_Print("[AMD  %s]\n", g.text);
+      if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(S().g.text[i]))) S().g.text[i] = char(0x95);
+    if (Db_IsTraceCommands()) Display_Print("[AMD  %s]\n", S().g.text);
     Report(EV_RX_AMD);
   } else {
     Report(EV_RX_QAMD);
   }
 }
 
-const char *AleRx_GetText() { return g.text; }
-int AleRx_GetTextLength() { return g.textLen; }
+const char *AleRx_GetText() { return S().g.text; }
+int AleRx_GetTextLength() { return S().g.textLen; }
 
-void AleRx_CrcInit() { Crc16_Init(&g.crc); }
-uint32_t AleRx_GetCrc() { return g.crc & 0xFFFF; }
-void AleRx_SkipCrcOfCurrentWord() { g.skipCrc = true; }
+void AleRx_CrcInit() { Crc16_Init(&S().g.crc); }
+uint32_t AleRx_GetCrc() { return S().g.crc & 0xFFFF; }
+void AleRx_SkipCrcOfCurrentWord() { S().g.skipCrc = true; }
 
 void AleRx_AddStats(const AleWordRecord &rec) {
-  g.statSinadSum += rec.sinad;
-  g.statVoteSum += unsigned(rec.voteErrors < 0 ? 0 : rec.voteErrors);
-  g.statWords += 1;
+  S().g.statSinadSum += rec.sinad;
+  S().g.statVoteSum += unsigned(rec.voteErrors < 0 ? 0 : rec.voteErrors);
+  S().g.statWords += 1;
 }
 
 void AleRx_ResetStats() {
-  g.statWords = 0;
-  g.statVoteSum = 0;
-  g.statSinadSum = 0.0;
-  g.badRun = 0;
+  S().g.statWords = 0;
+  S().g.statVoteSum = 0;
+  S().g.statSinadSum = 0.0;
+  S().g.badRun = 0;
   DtmRx_ResetWordCount();
 }
 
-int AleRx_MeanBer() { return g.statWords ? int(g.statVoteSum / unsigned(g.statWords)) : 30; }
+int AleRx_MeanBer() { return S().g.statWords ? int(S().g.statVoteSum / unsigned(S().g.statWords)) : 30; }
 
 int AleRx_MeanSinadDb() {
-  if (!g.statWords) return -100;
-  double mean = g.statSinadSum / g.statWords;
+  if (!S().g.statWords) return -100;
+  double mean = S().g.statSinadSum / S().g.statWords;
   if (!(mean > 0.0)) mean = 1.0;
   return int(20.0 * std::log10(mean));
 }
 
 void AleRx_ResetForTest() {
-  g = Parser{};
+  S().g = Parser{};
   WordModes_Reset();
 }
 
 void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text)) {
-  g_observer = observer;
+  S().observer = observer;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/orderwire_cmd.h"
@@ -18,8 +19,17 @@
 
 namespace {
 
-double g_swt = 0, g_twan = 0, g_twrn = 0;
-int g_slotMode = 0, g_slotValue = 0, g_slotTime = 0;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  double swt = 0;
+  double twan = 0;
+  double twrn = 0;
+  int slotMode = 0;
+  int slotValue = 0;
+  int slotTime = 0;
+  std::minstd_rand rng{12345};  // the random slots of anycall answers
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_TIMING); }
 
 int LqaReq() {
   int w = CmdWord_GetLastLqaWord();
@@ -50,10 +60,7 @@ int MemberCount(const NetAddressRecord *net) {
   return net->memberCount > 21 ? 21 : net->memberCount;
 }
 
-std::minstd_rand &Rng() {
-  static std::minstd_rand rng(12345);
-  return rng;
-}
+std::minstd_rand &Rng() { return S().rng; }
 
 int RandomSlot() { return int(Rng()() % 15) + 1; }
 
@@ -89,13 +96,13 @@ int AleTiming_GetTwaPeriod() {
 }
 
 int AleTiming_GetSwtPeriod() {
-  int v = int(g_swt);
+  int v = int(S().swt);
   Report("SWT period %d ms\n", v);
   return v - Db_GetPttDelay();
 }
 
-int AleTiming_GetTwanPeriod() { return Report("TWAN period %d ms\n", int(g_twan)); }
-int AleTiming_GetTwrnPeriod() { return Report("TWRN period %d ms\n", int(g_twrn)); }
+int AleTiming_GetTwanPeriod() { return Report("TWAN period %d ms\n", int(S().twan)); }
+int AleTiming_GetTwrnPeriod() { return Report("TWRN period %d ms\n", int(S().twrn)); }
 
 void AleTiming_StartTwaTimer() { Timer_Start(EV_TWA_TIMER, AleTiming_GetTwaPeriod()); }
 
@@ -104,9 +111,9 @@ void AleTiming_SetNetSwt(const char *netName, const char *caller) {
   if (!net) return;
   int self = SelfPosition(net);
   if (Ale_IsAqcMode()) {
-    g_swt = Ale_GetSlotStart(self) * kWordPeriodMs;
-  } else if (g_slotMode) {
-    g_swt = double(g_slotValue) * self * kWordPeriodMs;
+    S().swt = Ale_GetSlotStart(self) * kWordPeriodMs;
+  } else if (S().slotMode) {
+    S().swt = double(S().slotValue) * self * kWordPeriodMs;
   } else {
     int lqa = LqaReq();
     int b = CallLength(caller, caller, lqa);
@@ -115,7 +122,7 @@ void AleTiming_SetNetSwt(const char *netName, const char *caller) {
       const char *name = OtherName(net->members[i]);
       if (name) b += CallLength(caller, name, lqa);
     }
-    g_swt = (b - 3) * kWordPeriodMs;
+    S().swt = (b - 3) * kWordPeriodMs;
   }
 }
 
@@ -127,27 +134,27 @@ void AleTiming_SetGroupSwt(const char *const *toList, int count, const char *cal
     if (Db_FindOwnAddress(toList[i])) break;
     b += CallLength(caller, toList[i], lqa);
   }
-  g_swt = (b - 3) * kWordPeriodMs;
+  S().swt = (b - 3) * kWordPeriodMs;
 }
 
 void AleTiming_SetAnycallSwt() {
   int r = RandomSlot();
   if (Ale_IsAqcMode())
-    g_swt = Ale_GetSlotStart(r) * kWordPeriodMs;
+    S().swt = Ale_GetSlotStart(r) * kWordPeriodMs;
   else
-    g_swt = r * 20 * kWordPeriodMs;
+    S().swt = r * 20 * kWordPeriodMs;
 }
 
-void AleTiming_SetSlotSwt(int slot) { g_swt = Ale_GetSlotStart(slot) * kWordPeriodMs; }
+void AleTiming_SetSlotSwt(int slot) { S().swt = Ale_GetSlotStart(slot) * kWordPeriodMs; }
 
 void AleTiming_SetNetTwan(const char *netName, const char *caller) {
   const NetAddressRecord *net = Db_FindNetAddress(netName);
   if (!net) return;
   int mc = MemberCount(net);
   if (Ale_IsAqcMode()) {
-    g_twan = (Ale_GetSlotStart(mc) + Ale_GetSlotWidth(mc)) * kWordPeriodMs;
-  } else if (g_slotMode) {
-    g_twan = double(mc + 1) * g_slotValue * kWordPeriodMs;
+    S().twan = (Ale_GetSlotStart(mc) + Ale_GetSlotWidth(mc)) * kWordPeriodMs;
+  } else if (S().slotMode) {
+    S().twan = double(mc + 1) * S().slotValue * kWordPeriodMs;
   } else {
     int lqa = LqaReq();
     int self = SelfPosition(net);
@@ -156,7 +163,7 @@ void AleTiming_SetNetTwan(const char *netName, const char *caller) {
       const char *name = (i == self) ? OwnName(net->members[i]) : OtherName(net->members[i]);
       if (name) b += CallLength(caller, name, lqa);
     }
-    g_twan = (b + 6) * kWordPeriodMs;
+    S().twan = (b + 6) * kWordPeriodMs;
   }
 }
 
@@ -164,28 +171,28 @@ void AleTiming_SetGroupTwan(const char *const *toList, int count, const char *ca
   int lqa = LqaReq();
   int b = CallLength(caller, caller, lqa);
   for (int i = 0; i < count && toList; ++i) b += CallLength(caller, toList[i], lqa);
-  g_twan = (b + 6) * kWordPeriodMs;
+  S().twan = (b + 6) * kWordPeriodMs;
 }
 
 void AleTiming_SetAnycallTwan() {
   if (Ale_IsAqcMode())
-    g_twan = (Ale_GetSlotStart(31) + Ale_GetSlotWidth(31)) * kWordPeriodMs;
+    S().twan = (Ale_GetSlotStart(31) + Ale_GetSlotWidth(31)) * kWordPeriodMs;
   else
-    g_twan = (LqaReq() ? 52266.6664 : 45602.666434) + 783.999996;
+    S().twan = (LqaReq() ? 52266.6664 : 45602.666434) + 783.999996;
 }
 
 void AleTiming_SetSlotTwan(int slot) {
-  g_twan = (Ale_GetSlotStart(slot) + Ale_GetSlotWidth(slot)) * kWordPeriodMs;
+  S().twan = (Ale_GetSlotStart(slot) + Ale_GetSlotWidth(slot)) * kWordPeriodMs;
 }
 
-void AleTiming_SetAnycallTwrn() { g_twrn = Ale_IsAqcMode() ? 25218.666538 : 44426.66644; }
+void AleTiming_SetAnycallTwrn() { S().twrn = Ale_IsAqcMode() ? 25218.666538 : 44426.66644; }
 
 void AleTiming_SetNetTwrn(const char *netName, int lqa) {
   const NetAddressRecord *net = Db_FindNetAddress(netName);
   if (!net) return;
   int mc = MemberCount(net);
   if (Ale_IsAqcMode()) {
-    g_twrn = mc * 11 * kWordPeriodMs + 2221.333322;
+    S().twrn = mc * 11 * kWordPeriodMs + 2221.333322;
     return;
   }
   const char *own = OwnName(net->selfSlot);
@@ -199,39 +206,39 @@ void AleTiming_SetNetTwrn(const char *netName, int lqa) {
       if (name) c += CallLength(own, name, lqa);
     }
   }
-  g_twrn = c * kWordPeriodMs;
+  S().twrn = c * kWordPeriodMs;
 }
 
 void AleTiming_SetGroupTwrn(const char *const *list, int count, const char *own, int lqa) {
-  if (g_slotMode) {
-    g_twrn = double(count + 1) * g_slotValue * kWordPeriodMs;
+  if (S().slotMode) {
+    S().twrn = double(count + 1) * S().slotValue * kWordPeriodMs;
     return;
   }
   int c = CallLength(own, own, lqa);
   for (int i = 0; i < count && list; ++i) c += CallLength(own, list[i], lqa);
-  g_twrn = c * kWordPeriodMs;
+  S().twrn = c * kWordPeriodMs;
 }
 
 void AleTiming_SetGroupSlot(int fromWords, int maxToWords) {
   if (fromWords > 1 || maxToWords > 1) {
-    g_slotValue = 6 * fromWords + 3 * maxToWords + 5;
-    g_slotTime = int(g_slotValue * kWordPeriodMs);
-    g_slotMode = 1;
+    S().slotValue = 6 * fromWords + 3 * maxToWords + 5;
+    S().slotTime = int(S().slotValue * kWordPeriodMs);
+    S().slotMode = 1;
   } else {
-    g_slotMode = 0;
+    S().slotMode = 0;
   }
 }
 
 void AleTiming_ClearSlotMode() {
-  g_slotValue = 0;
-  g_slotTime = 0;
-  g_slotMode = 0;
+  S().slotValue = 0;
+  S().slotTime = 0;
+  S().slotMode = 0;
 }
 
-void AleTiming_SetSlotMode(int on) { g_slotMode = on ? 1 : 0; }
-int AleTiming_IsSlotMode() { return g_slotMode; }
-int AleTiming_GetSlotValue() { return g_slotValue; }
-int AleTiming_GetSlotTime() { return g_slotTime; }
+void AleTiming_SetSlotMode(int on) { S().slotMode = on ? 1 : 0; }
+int AleTiming_IsSlotMode() { return S().slotMode; }
+int AleTiming_GetSlotValue() { return S().slotValue; }
+int AleTiming_GetSlotTime() { return S().slotTime; }
 
 int AleTiming_EncodeSlotValue(int n) {
   if (n < 0) n = 0;
@@ -252,9 +259,9 @@ int AleTiming_EncodeSlotValue(int n) {
 int AleTiming_DecodeSlotCode(int code) {
   static const int kStep[4] = {1, 9, 1377, 82656};
   int value = kStep[(code >> 5) & 3] * (code & 31);
-  g_slotValue = value;
-  g_slotTime = int(value * kWordPeriodMs);
-  return g_slotTime;
+  S().slotValue = value;
+  S().slotTime = int(value * kWordPeriodMs);
+  return S().slotTime;
 }
 
 int AleTiming_SlotCmdWord(int n) { return 0xDD3B80 + AleTiming_EncodeSlotValue(n); }
@@ -265,16 +272,16 @@ FrameSection *AleTiming_NewSlotSection(int n) {
 }
 
 void AleTiming_QueueSlotSection() {
-  if (!g_slotMode) return;
-  FrameSection *section = AleTiming_NewSlotSection(g_slotValue);
+  if (!S().slotMode) return;
+  FrameSection *section = AleTiming_NewSlotSection(S().slotValue);
   if (section && !AleFrame_QueueOperatorSection(section)) AleFrame_FreeSection(section);
 }
 
-double AleTiming_GetSwtValue() { return g_swt; }
-double AleTiming_GetTwanValue() { return g_twan; }
-double AleTiming_GetTwrnValue() { return g_twrn; }
+double AleTiming_GetSwtValue() { return S().swt; }
+double AleTiming_GetTwanValue() { return S().twan; }
+double AleTiming_GetTwrnValue() { return S().twrn; }
 
 void AleTiming_ResetForTest() {
-  g_swt = g_twan = g_twrn = 0;
+  S().swt = S().twan = S().twrn = 0;
   AleTiming_ClearSlotMode();
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/rx_call.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
@@ -13,17 +14,21 @@
 
 namespace {
 
-int g_kindSequencer = TXKIND_PLAIN;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  int kindSequencer = TXKIND_PLAIN;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_BUILDER); }
 
 bool AddressValid(const char *a) { return a && AleUtil_AddressValid(a); }
 
 int WordsFor(const char *a) { return AleUtil_WordsForAddress(a); }
 
 int NextKind() {
-  switch (g_kindSequencer) {
-    case 1: g_kindSequencer = 2; return TXKIND_PAIR_FIRST;
-    case 2: g_kindSequencer = 1; return TXKIND_PAIR_SECOND;
-    case 3: g_kindSequencer = 4; return TXKIND_FRAME_FIRST;
+  switch (S().kindSequencer) {
+    case 1: S().kindSequencer = 2; return TXKIND_PAIR_FIRST;
+    case 2: S().kindSequencer = 1; return TXKIND_PAIR_SECOND;
+    case 3: S().kindSequencer = 4; return TXKIND_FRAME_FIRST;
     case 4: return TXKIND_NEXT;
     case 5: return TXKIND_MESSAGE;
     default: return TXKIND_PLAIN;
@@ -72,8 +77,8 @@ const char *ReportText() {
 
 }  // namespace
 
-void AleTx_SetKindSequencer(int kind) { g_kindSequencer = kind; }
-int AleTx_GetKindSequencer() { return g_kindSequencer; }
+void AleTx_SetKindSequencer(int kind) { S().kindSequencer = kind; }
+int AleTx_GetKindSequencer() { return S().kindSequencer; }
 
 int AleTx_SendAddressWord(uint32_t preambleValue, const char *chars, int count) {
   if (count < 0) count = 0;
@@ -351,6 +356,6 @@ int AleTx_SendLinkedReport(const char *toAddress, const char *ownAddress) {
 }
 
 void AleTx_BuilderResetForTest() {
-  g_kindSequencer = TXKIND_PLAIN;
+  S().kindSequencer = TXKIND_PLAIN;
   AleTx_CrcInit();
 }

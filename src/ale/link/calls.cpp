@@ -1,5 +1,6 @@
 // Operator call interface: target classification, call preparation and the
 // requests handed to the link state machine.
+#include "ale/session/engine_state.h"
 #include "ale/link/calls.h"
 
 #include <cstdio>
@@ -38,10 +39,14 @@ int ResponsesCarryLqa() {
   return Db_IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
 }
 
-OtherAddressRecord g_special{};
-char g_pollAddress[16];
-char g_selective[4];
-int g_textMessageCounter = 0;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  OtherAddressRecord special{};
+  char pollAddress[16];
+  char selective[4];
+  int textMessageCounter = 0;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_CALLS); }
 
 struct LockScope {
   LockScope() { LinkSm_Lock(); }
@@ -65,8 +70,8 @@ void AllowAnyAddress(char **list, int count) {
 }
 
 void UseSpecial(const char *address) {
-  Copy15(g_special.name, address);
-  Ale_SetStationRecord(&g_special);
+  Copy15(S().special.name, address);
+  Ale_SetStationRecord(&S().special);
   AleFrame_SetToAddress(address);
 }
 
@@ -236,8 +241,8 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
       break;
     case CALL_ALLCALL: SpecialTail("@?@", amdText, EV_INITIATE_ALLCALL); break;
     case CALL_SPECIAL_ADDRESS:
-      g_special.twrMs = 2048;
-      g_special.twrtMs = 1045;
+      S().special.twrMs = 2048;
+      S().special.twrtMs = 1045;
       UseSpecial("@@@");
       Scan_SetSize(0);  // the current channel only
       Ale_AttachMessage(amdText, AleFrame_QueueOperatorSection);
@@ -293,8 +298,8 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
       Timer_Start(EV_INITIATE_ALLCALL, 100);
       break;
     case CALL_SPECIAL_ADDRESS:
-      g_special.twrMs = 2048;
-      g_special.twrtMs = 1045;
+      S().special.twrMs = 2048;
+      S().special.twrtMs = 1045;
       UseSpecial("@@@");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
       Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
@@ -414,23 +419,23 @@ int Ale_ClearAddress(const char *address, const char *amdText) {
 
 void Ale_Poll(const char *address, int channel) {
   LockScope lock;
-  Copy15(g_pollAddress, address);
-  AleFrame_SetToAddress(g_pollAddress);
+  Copy15(S().pollAddress, address);
+  AleFrame_SetToAddress(S().pollAddress);
   AleFrame_SetFromCurrentChannel();
   AleFrame_SetPollLqa(1);
   Timer_Stop(EV_DWELL_TIMER);
   Db_SetCurrentChannel(channel);
   Timer_Start(EV_INITIATE_POLL, 100);
 }
-const char *Ale_GetPollAddress() { return g_pollAddress; }
+const char *Ale_GetPollAddress() { return S().pollAddress; }
 
 void Ale_QueuePollAck() {
   auto *s = new FrameSection;
   s->type = SECTION_LQA;
   s->value = 0;
-  Copy15(s->address, g_pollAddress);
+  Copy15(s->address, S().pollAddress);
   if (!AleFrame_QueueAckSection(s)) delete s;
-  AleFrame_SetToAddress(g_pollAddress);
+  AleFrame_SetToAddress(S().pollAddress);
   AleFrame_SetPollLqa(0);
 }
 
@@ -438,11 +443,11 @@ void Calls_GlobalAllcall(int channel, const char *amdText) {
   ChannelCall(channel, "@?@", amdText, EV_INITIATE_ALLCALL, false);
 }
 void Calls_SelectiveAllcall(int channel, const char *character, const char *amdText) {
-  g_selective[0] = '@';
-  g_selective[1] = character && character[0] ? character[0] : '?';
-  g_selective[2] = '@';
-  g_selective[3] = '\0';
-  ChannelCall(channel, g_selective, amdText, EV_INITIATE_ALLCALL, false);
+  S().selective[0] = '@';
+  S().selective[1] = character && character[0] ? character[0] : '?';
+  S().selective[2] = '@';
+  S().selective[3] = '\0';
+  ChannelCall(channel, S().selective, amdText, EV_INITIATE_ALLCALL, false);
 }
 void Calls_GlobalAnycall(int channel, const char *amdText) {
   ChannelCall(channel, "@@?", amdText, EV_INITIATE_ANYCALL, true);
@@ -450,14 +455,14 @@ void Calls_GlobalAnycall(int channel, const char *amdText) {
 void Calls_SelectiveAnycall(int channel, const char *characters, const char *amdText) {
   const size_t n = characters ? std::strlen(characters) : 0;
   if (n == 1) {
-    std::snprintf(g_selective, sizeof g_selective, "@@%c", characters[0]);
+    std::snprintf(S().selective, sizeof S().selective, "@@%c", characters[0]);
   } else if (n == 2) {
-    std::snprintf(g_selective, sizeof g_selective, "@%c%c", characters[0], characters[1]);
+    std::snprintf(S().selective, sizeof S().selective, "@%c%c", characters[0], characters[1]);
   } else {
     Calls_GlobalAnycall(channel, amdText);
     return;
   }
-  ChannelCall(channel, g_selective, amdText, EV_INITIATE_ANYCALL, true);
+  ChannelCall(channel, S().selective, amdText, EV_INITIATE_ANYCALL, true);
 }
 
 int Calls_SendText(PayloadRequest *request) {
@@ -472,7 +477,7 @@ int Calls_SendText(PayloadRequest *request) {
   buf[body.size() + 1] = 0;
   request->data = buf.data();
   request->length = static_cast<int>(std::strlen(reinterpret_cast<char *>(buf.data())));
-  request->messageId = g_textMessageCounter++;
+  request->messageId = S().textMessageCounter++;
   request->priority = 0;
   const int rc = Payload_Send(request);
   request->data = text;
@@ -559,12 +564,12 @@ int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *)) {
   return 1;
 }
 
-OtherAddressRecord *Calls_GetSpecialRecord() { return &g_special; }
+OtherAddressRecord *Calls_GetSpecialRecord() { return &S().special; }
 
 void Calls_ResetForTest() {
-  g_special = OtherAddressRecord{};
-  g_pollAddress[0] = '\0';
-  g_selective[0] = '\0';
+  S().special = OtherAddressRecord{};
+  S().pollAddress[0] = '\0';
+  S().selective[0] = '\0';
   Ale_SetAqcTextMode(0);
-  g_textMessageCounter = 0;
+  S().textMessageCounter = 0;
 }

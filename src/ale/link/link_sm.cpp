@@ -1,5 +1,6 @@
 // Link state machine core: the entry under the link lock, the processing
 // order, and the procedures the transitions share.
+#include "ale/session/engine_state.h"
 #include "ale/link/link_sm.h"
 
 #include <cstdio>
@@ -39,21 +40,23 @@
 #include "radio/line_pulse.h"
 #include "radio/radio.h"
 
-LinkSmData g_link;
-
 namespace {
 
-CriticalSection g_lock;
-
-char g_called[kCalledListSize][kLinkNameSize];
-ScanListEntry g_scanList[kScanListSize];
-int g_scanPos = 0;
-int g_scanSize = 0;
-int g_scanPasses = 0;
-
-LinkSmHooks g_hooks;
-// Whether scanning was on when it was last reported.
-int g_reportedScanning = 0;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  LinkSmData link;
+  CriticalSection lock;
+  char called[kCalledListSize][kLinkNameSize];
+  ScanListEntry scanList[kScanListSize];
+  int scanPos = 0;
+  int scanSize = 0;
+  int scanPasses = 0;
+  LinkSmHooks hooks;
+  // Whether scanning was on when it was last reported.
+  int reportedScanning = 0;
+  std::minstd_rand retryRng{12345};  // the spread of retry delays
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_LINK_SM); }
 
 void CopyName(char *dest, const char *src) {
   std::snprintf(dest, kLinkNameSize, "%s", src ? src : "");
@@ -91,13 +94,13 @@ void HandleEvent(int event) {
     LinkSm_NetStates(event);
   if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && Session().linkState != before)
     MonitorSm_OnLinkStateLeft();
-  if (g_link.shownState != Session().linkState) {
+  if (S().link.shownState != Session().linkState) {
     LinkSm_ShowState();
-    g_link.shownState = Session().linkState;
+    S().link.shownState = Session().linkState;
   }
   // Scanning switched on or off by this event (or one it led to): one line.
-  if (const int scanning = Db_IsScanningActive() == 1 ? 1 : 0; scanning != g_reportedScanning) {
-    g_reportedScanning = scanning;
+  if (const int scanning = Db_IsScanningActive() == 1 ? 1 : 0; scanning != S().reportedScanning) {
+    S().reportedScanning = scanning;
     if (scanning)
       Display_ScanningStarted();
     else
@@ -107,20 +110,20 @@ void HandleEvent(int event) {
 
 // Index of the entry that may be tried now: 0 tuned, 2 list used up.
 int TryEntry() {
-  while (g_scanPos < g_scanSize) {
-    ScanListEntry &e = g_scanList[g_scanPos];
+  while (S().scanPos < S().scanSize) {
+    ScanListEntry &e = S().scanList[S().scanPos];
     if (e.attemptsCount < e.attemptsLimit) {
       ++e.attemptsCount;
       ChannelRecord *rec = Db_GetChannel(e.channel);
       if (rec && rec->inUse) {
-        if (g_link.scanMode == 2) Radio_TuneChannel(rec);
+        if (S().link.scanMode == 2) Radio_TuneChannel(rec);
         Radio_TuneAntenna();
-        if (g_link.pendingCall != CALL_NET) AleFrame_SetFromCurrentChannel();
+        if (S().link.pendingCall != CALL_NET) AleFrame_SetFromCurrentChannel();
         return 0;
       }
       continue;  // a missing record uses up its attempts
     }
-    ++g_scanPos;
+    ++S().scanPos;
   }
   return 2;
 }
@@ -129,17 +132,19 @@ int TryEntry() {
 
 // ---- entry and queries -----------------------------------------------------
 
+LinkSmData &LinkSm_Data() { return S().link; }
+
 void LinkSm_CreateLock() {}  // the lock is a static object, ready before any thread
-void LinkSm_Lock() { g_lock.Enter(); }
-void LinkSm_Unlock() { g_lock.Leave(); }
+void LinkSm_Lock() { S().lock.Enter(); }
+void LinkSm_Unlock() { S().lock.Leave(); }
 
 void LinkSm_Init() {
   {
-    CriticalSectionLock lock(g_lock);
+    CriticalSectionLock lock(S().lock);
     Session().linkState = LS_SCANNING_STOPPED;
-    g_link.returnState = LS_SCANNING_STOPPED;
-    g_link.scanMode = 1;
-    g_reportedScanning = Db_IsScanningActive() == 1 ? 1 : 0;
+    S().link.returnState = LS_SCANNING_STOPPED;
+    S().link.scanMode = 1;
+    S().reportedScanning = Db_IsScanningActive() == 1 ? 1 : 0;
     LinkedTable_Clear();
     CalledList_Clear();
     Ale_ResetSlotWidths();
@@ -149,7 +154,7 @@ void LinkSm_Init() {
 }
 
 int LinkSm_PostEvent(int event) {
-  CriticalSectionLock lock(g_lock);
+  CriticalSectionLock lock(S().lock);
   HandleEvent(event);
   return 0;
 }
@@ -158,13 +163,13 @@ void LinkSm_ShowState() {
   if (Display_ShowState(Session().linkState)) Trace_LinkState();
 }
 int LinkSm_IsLinkedAndQuiet() { return LinkSm_IsLinked() && !FskDemod_HasWordSync() ? 1 : 0; }
-int LinkSm_GetScanMode() { return g_link.scanMode; }
-int LinkSm_GetReturnState() { return g_link.returnState; }
-int LinkSm_GetPendingCall() { return g_link.pendingCall; }
-void LinkSm_SetPendingCall(int kind) { g_link.pendingCall = kind; }
+int LinkSm_GetScanMode() { return S().link.scanMode; }
+int LinkSm_GetReturnState() { return S().link.returnState; }
+int LinkSm_GetPendingCall() { return S().link.pendingCall; }
+void LinkSm_SetPendingCall(int kind) { S().link.pendingCall = kind; }
 void LinkSm_BeginSounding(int listenState) {
-  CriticalSectionLock lock(g_lock);
-  g_link.returnState = Session().linkState;
+  CriticalSectionLock lock(S().lock);
+  S().link.returnState = Session().linkState;
   Session().linkState = listenState;
 }
 
@@ -186,14 +191,14 @@ void LinkSm_Reset() {
   LinkSm_StopTimers();
   Trace_ResumeScan();
   FskDemod_ClearDft();  // applied by the audio thread; the twiddles never change
-  if (g_link.scanMode == 2) {
+  if (S().link.scanMode == 2) {
     Radio_ScanStep();
     Timer_StartScanCountdown();
     if (Session().linkState != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) Remote_NotifyResumedScanning();
-    Session().linkState = g_link.returnState;
+    Session().linkState = S().link.returnState;
     Atu_Bypass();
   } else {
-    Session().linkState = g_link.returnState;
+    Session().linkState = S().link.returnState;
   }
   DtmRx_ResetMessage();
   Dbm_Reset();
@@ -211,7 +216,7 @@ void LinkSm_LinkUp() {
   Timer_Start(EV_SM_POLL_TIMER, 100);
   Ale_CancelAqcChannelMove();
   LinkSm_ShowState();
-  g_link.shownState = Session().linkState;
+  S().link.shownState = Session().linkState;
   LinkSm_RunLinkUpScript();
 }
 
@@ -221,7 +226,7 @@ void LinkSm_ReturnToLinkedIdle() {
   AleTiming_StartTwaTimer();
   Timer_Start(EV_SM_POLL_TIMER, 100);
   LinkSm_ShowState();
-  g_link.shownState = Session().linkState;
+  S().link.shownState = Session().linkState;
 }
 
 void LinkSm_Unlink() {
@@ -243,13 +248,12 @@ void LinkSm_CallFailed() {
 int LinkSm_IsWordSync() { return FskDemod_HasWordSync() ? 1 : 0; }
 
 int LinkSm_RetryDelayMs() {
-  static std::minstd_rand rng(12345);
-  return 5000 + 100 * static_cast<int>(rng() & 15);
+  return 5000 + 100 * static_cast<int>(S().retryRng() & 15);
 }
 
 int LinkSm_BeginTwan() {
-  g_link.twanSyncSeen = 0;
-  g_link.twanExtensions = 0;
+  S().link.twanSyncSeen = 0;
+  S().link.twanExtensions = 0;
   return AleTiming_GetTwanPeriod();
 }
 
@@ -271,12 +275,12 @@ void LinkSm_BeginCall(int kind) {
   Display_EventCalling(AleFrame_ToAddressText());
   const int s = Session().linkState;
   if (s == LS_SCANNING) Timer_StopScanCountdown();
-  g_link.pendingCall = kind;
+  S().link.pendingCall = kind;
   LinkedTable_Clear();
   Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
   if (s != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) {
     VoiceDet_Reset();
-    g_link.returnState = s;
+    S().link.returnState = s;
   }
   Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
 }
@@ -310,25 +314,25 @@ void LinkSm_RetryLater(int event) { Timer_Start(event, static_cast<unsigned>(Lin
 // ---- call channel list -----------------------------------------------------
 
 int Scan_NextChannel() {
-  if (g_link.pendingCall == CALL_AMBUSH || Session().linkState == LS_LINKED_IDLE) return 1;
-  int r = g_scanPos < g_scanSize ? TryEntry() : 2;
+  if (S().link.pendingCall == CALL_AMBUSH || Session().linkState == LS_LINKED_IDLE) return 1;
+  int r = S().scanPos < S().scanSize ? TryEntry() : 2;
   if (r == 2) {
-    --g_scanPasses;
-    if (g_scanPasses > 0) {
-      g_scanPos = 0;
-      for (auto &e : g_scanList) e.attemptsCount = 0;
+    --S().scanPasses;
+    if (S().scanPasses > 0) {
+      S().scanPos = 0;
+      for (auto &e : S().scanList) e.attemptsCount = 0;
       r = TryEntry();
     }
   }
   return r == 0 ? 0 : 1;
 }
 
-ScanListEntry *Scan_GetList() { return g_scanList; }
-void Scan_SetSize(int size) { g_scanSize = size < 0 ? 0 : (size > kScanListSize ? kScanListSize : size); }
-int *Scan_SizePtr() { return &g_scanSize; }
+ScanListEntry *Scan_GetList() { return S().scanList; }
+void Scan_SetSize(int size) { S().scanSize = size < 0 ? 0 : (size > kScanListSize ? kScanListSize : size); }
+int *Scan_SizePtr() { return &S().scanSize; }
 void Scan_Begin(int passes) {
-  g_scanPos = 0;
-  g_scanPasses = passes;
+  S().scanPos = 0;
+  S().scanPasses = passes;
 }
 
 // ---- linked stations and the called list -----------------------------------
@@ -353,7 +357,7 @@ void LinkedList_Show() {
 
 void CalledList_Add(const char *address) {
   if (!address) return;
-  for (auto &slot : g_called) {
+  for (auto &slot : S().called) {
     if (slot[0] == '\0') {
       CopyName(slot, address);
       return;
@@ -365,23 +369,23 @@ void CalledList_AddAll(const char *const *list, int count) {
 }
 void CalledList_Remove(const char *address) {
   if (!address) return;
-  for (auto &slot : g_called)
+  for (auto &slot : S().called)
     if (std::strcmp(slot, address) == 0) slot[0] = '\0';
 }
 void CalledList_Clear() {
-  for (auto &slot : g_called) slot[0] = '\0';
+  for (auto &slot : S().called) slot[0] = '\0';
 }
 const char *CalledList_Get(int slot) {
-  return (slot >= 0 && slot < kCalledListSize) ? g_called[slot] : "";
+  return (slot >= 0 && slot < kCalledListSize) ? S().called[slot] : "";
 }
 
 // ---- small state -------------------------------------------------------------
 
-void Ale_SetClearAfterMessage(int on) { g_link.clearAfterMessage = on ? 1 : 0; }
+void Ale_SetClearAfterMessage(int on) { S().link.clearAfterMessage = on ? 1 : 0; }
 void Ale_AfterMessageSent(const char *address) {
-  CriticalSectionLock lock(g_lock);
+  CriticalSectionLock lock(S().lock);
   Display_EventMsgSent(address ? address : "");
-  if (g_link.clearAfterMessage == 1 && address) {
+  if (S().link.clearAfterMessage == 1 && address) {
     char name[kLinkNameSize];
     CopyName(name, address);
     char *list[1] = {name};
@@ -392,34 +396,34 @@ void Ale_AttachMotd() {
   const char *text = Db_GetMotdText();
   if (Db_IsMotdEnabled() == 1 && text && *text) Ale_AttachMessage(text, AleFrame_QueueResponseSection);
 }
-void Ale_SetSoundChannel(int channel) { g_link.soundChannel = channel; }
-int Ale_GetSoundChannel() { return g_link.soundChannel; }
+void Ale_SetSoundChannel(int channel) { S().link.soundChannel = channel; }
+int Ale_GetSoundChannel() { return S().link.soundChannel; }
 
 // ---- hooks ------------------------------------------------------------------
 
-void LinkSm_SetHooks(const LinkSmHooks *hooks) { g_hooks = hooks != nullptr ? *hooks : LinkSmHooks{}; }
+void LinkSm_SetHooks(const LinkSmHooks *hooks) { S().hooks = hooks != nullptr ? *hooks : LinkSmHooks{}; }
 
 void LinkSm_RunLinkUpScript() {
-  if (g_hooks.linkUpScript != nullptr) g_hooks.linkUpScript();
+  if (S().hooks.linkUpScript != nullptr) S().hooks.linkUpScript();
 }
 void LinkSm_RunLinkDownScript() {
-  if (g_hooks.linkDownScript != nullptr) g_hooks.linkDownScript();
+  if (S().hooks.linkDownScript != nullptr) S().hooks.linkDownScript();
 }
 void LinkSm_PlayVoiceId() {
-  if (g_hooks.playVoiceId != nullptr) g_hooks.playVoiceId();
+  if (S().hooks.playVoiceId != nullptr) S().hooks.playVoiceId();
 }
 void LinkSm_PlayVoiceIdIfDue() {
-  if (g_hooks.playVoiceIdIfDue != nullptr) g_hooks.playVoiceIdIfDue();
+  if (S().hooks.playVoiceIdIfDue != nullptr) S().hooks.playVoiceIdIfDue();
 }
 
 // ---- tests -------------------------------------------------------------------
 
 void LinkSm_ResetForTest() {
-  CriticalSectionLock lock(g_lock);
-  g_link = LinkSmData{};
+  CriticalSectionLock lock(S().lock);
+  S().link = LinkSmData{};
   LinkedTable_Clear();
   CalledList_Clear();
-  for (auto &e : g_scanList) e = ScanListEntry{};
-  g_scanPos = g_scanSize = g_scanPasses = 0;
+  for (auto &e : S().scanList) e = ScanListEntry{};
+  S().scanPos = S().scanSize = S().scanPasses = 0;
   Session_ResetForTest();
 }

@@ -49,16 +49,16 @@ void SendState(int event) {
       case LS_IND_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendResponse(); break;
       case LS_IND_WAIT_COMPLETION_OF_CALL:
         LinkSm_PlayVoiceId();
-        if (g_link.pendingCall == CALL_AMBUSH)
+        if (Link().pendingCall == CALL_AMBUSH)
           AleFrame_SendLinked();
-        else if (g_link.scanMode == 2)
+        else if (Link().scanMode == 2)
           AleFrame_SendScanningCall();
         else
           AleFrame_SendCall();
         break;
       case LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT: AleFrame_SendAck(); break;
       case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
-        if (g_link.pendingCall == CALL_LINKED_REPORT) {
+        if (Link().pendingCall == CALL_LINKED_REPORT) {
           AleFrame_SendLinkedReport();
         } else {
           LinkSm_PlayVoiceIdIfDue();
@@ -69,7 +69,7 @@ void SendState(int event) {
       case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendLinkedResponse(); break;
       case LS_LINKED_BRINGING_DOWN_LINK:
         LinkSm_PlayVoiceId();
-        if (g_link.pendingCall == CALL_POLL || g_link.pendingCall == CALL_AMBUSH)
+        if (Link().pendingCall == CALL_POLL || Link().pendingCall == CALL_AMBUSH)
           AleFrame_SendAck();
         else
           AleFrame_SendTerminate();
@@ -81,7 +81,7 @@ void SendState(int event) {
   if (event != EV_KEYUP_TIMER) return;
   switch (s) {
     case LS_IND_WAIT_COMPLETION_OF_RESPONSE:
-      g_link.twrExtensions = 0;
+      Link().twrExtensions = 0;
       StartTimer(EV_TWR_TIMER, Ale_TwrtPeriod());
       Session().linkState = LS_IND_WAIT_ACKNOWLEDGEMENT;
       break;
@@ -116,7 +116,7 @@ void SendState(int event) {
         }
         break;
       }
-      switch (g_link.pendingCall) {
+      switch (Link().pendingCall) {
         case CALL_INDIVIDUAL:
           if (Db_IsLinkedTwx() == 1) {
             StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
@@ -179,8 +179,8 @@ void WaitAck(int event) {
     case EV_RESET_MODEM: LinkSm_Reset(); break;
     case EV_TWR_TIMER:
       // Activity extends the wait, a bounded number of times.
-      if (FskDemod_GetActivity() != 0 && g_link.twrExtensions < kMaxTwrExtensions) {
-        ++g_link.twrExtensions;
+      if (FskDemod_GetActivity() != 0 && Link().twrExtensions < kMaxTwrExtensions) {
+        ++Link().twrExtensions;
         StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
       } else {
         LinkSm_Reset();
@@ -199,7 +199,7 @@ void WaitAck(int event) {
 }
 
 void NoResponse() {
-  if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+  if (Scan_NextChannel() == 0 && Link().scanMode == 2) {
     StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
     VoiceDet_Reset();
     Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
@@ -223,12 +223,12 @@ void WaitResponse(int event) {
     case EV_FRAME_FOR_ME: {
       char caller[kLinkNameSize];
       snprintf(caller, sizeof caller, "%s", Ale_GetCallerName());
-      if (g_link.pendingCall == CALL_POLL) {
+      if (Link().pendingCall == CALL_POLL) {
         Ale_QueuePollAck();
         AleFrame_SetTerminatorThisWas();
         Display_EventPolled(caller);
         LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
-      } else if (g_link.pendingCall == CALL_AMBUSH) {
+      } else if (Link().pendingCall == CALL_AMBUSH) {
         if (Ambush_GetTerminate(caller)) {
           AleFrame_SetTerminatorThisWas();
           Display_EventAmbushed(caller);
@@ -267,8 +267,8 @@ void WaitResponse(int event) {
 void NetResponseOnLink() {
   StartTimer(EV_SWT_TIMER, AleTiming_GetSwtPeriod());
   StartTimer(EV_TWAN_TIMER, LinkSm_BeginTwan());
-  g_link.twanExpired = 0;
-  g_link.netKeyed = 0;
+  Link().twanExpired = 0;
+  Link().netKeyed = 0;
   Session().linkState = LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
 }
 
@@ -280,7 +280,7 @@ void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
     return;
   }
   Session().dataAckExchanged = 0;
-  g_link.pendingCall = kind;
+  Link().pendingCall = kind;
   AleFrame_SetTerminatorThisIs();
   LinkSm_KeyDown(state);
 }
@@ -312,17 +312,17 @@ void LinkedIdle(int event) {
       if (LinkedTable_Count() == 0 || event == EV_FRAME_GLOBAL_CLEAR) LinkSm_Unlink();
       break;
     case EV_INITIATE_FRAME:
-      g_link.pendingCall = CALL_INDIVIDUAL;
+      Link().pendingCall = CALL_INDIVIDUAL;
       StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false);
       break;
     case EV_INITIATE_DATA_FRAME:
       Ale_SetDataFrameSent();
-      g_link.pendingCall = CALL_INDIVIDUAL;
+      Link().pendingCall = CALL_INDIVIDUAL;
       StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false);
       break;
     case EV_INITIATE_CLEAR:
       AleTiming_StartTwaTimer();
-      g_link.pendingCall = CALL_INDIVIDUAL;
+      Link().pendingCall = CALL_INDIVIDUAL;
       if (LinkSm_IsWordSync())
         LinkSm_RetryLater(event);
       else
@@ -349,7 +349,7 @@ void LinkedIdle(int event) {
     case EV_INITIATE_LINKED_REPORT:
       if (LinkSm_IsWordSync()) break;  // a report is not worth a retry
       Session().dataAckExchanged = 0;
-      g_link.pendingCall = CALL_LINKED_REPORT;
+      Link().pendingCall = CALL_LINKED_REPORT;
       AleFrame_SetTerminatorThisIs();
       LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
       break;

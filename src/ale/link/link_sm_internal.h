@@ -18,7 +18,9 @@ struct LinkSmData {
   int netKeyed = 0;               // the slot response has been keyed
   int twanExpired = 0;            // TWAN ran out while the response was keyed
 };
-extern LinkSmData g_link;
+// The link state machine's data in the engine in charge.
+LinkSmData &LinkSm_Data();
+inline LinkSmData &Link() { return LinkSm_Data(); }
 // The link state and the rest of the session live in the session.
 inline AleSession &Session() { return Ale_Session(); }
 

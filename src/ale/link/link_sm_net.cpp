@@ -40,7 +40,7 @@ void SendState(int event) {
       case LS_NET_WAIT_COMPLETION_OF_CALL:
         LinkSm_PlayVoiceId();
         AleTiming_QueueSlotSection();
-        if (g_link.scanMode == 2)
+        if (Link().scanMode == 2)
           AleFrame_SendScanningCall();
         else
           AleFrame_SendCall();
@@ -57,14 +57,14 @@ void SendState(int event) {
     case LS_NET_WAIT_COMPLETION_OF_CALL:
       if (AleFrame_GetTerminator() != kTerminatorThisIs) {
         LinkSm_Reset();
-      } else if (g_link.pendingCall == CALL_ALLCALL) {
+      } else if (Link().pendingCall == CALL_ALLCALL) {
         Display_EventLinked("@?@");
         Radio_ReleaseMute();
         LinkSm_LinkUp();
         Remote_NotifyLinkedAsCaller("*");
       } else {
-        g_link.twrnExtensions = 0;
-        g_link.twrnSyncSeen = 0;
+        Link().twrnExtensions = 0;
+        Link().twrnSyncSeen = 0;
         StartTimer(EV_TWRN_TIMER, AleTiming_GetTwrnPeriod());
         Session().linkState = LS_NET_WAIT_RESPONSE;
       }
@@ -88,7 +88,7 @@ void SlotResponse(int event) {
   const bool linked = Session().linkState == LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
   switch (event) {
     case EV_SWT_TIMER:
-      g_link.netKeyed = 1;
+      Link().netKeyed = 1;
       StartTimer(EV_KEYDOWN_TIMER, Db_GetPttDelay());
       break;
     case EV_KEYDOWN_TIMER:
@@ -99,7 +99,7 @@ void SlotResponse(int event) {
       break;
     case EV_TRANSMISSION_COMPLETE: Timer_Start(EV_KEYUP_TIMER, 1); break;
     case EV_KEYUP_TIMER:
-      if (g_link.twanExpired) {
+      if (Link().twanExpired) {
         if (linked)
           NoHandshakeIdle();
         else
@@ -109,8 +109,8 @@ void SlotResponse(int event) {
       }
       break;
     case EV_TWAN_TIMER:
-      if (g_link.netKeyed) {
-        g_link.twanExpired = 1;
+      if (Link().netKeyed) {
+        Link().twanExpired = 1;
       } else if (linked) {
         NoHandshakeIdle();
       } else {
@@ -140,31 +140,31 @@ void NetWaitAck(int event) {
       break;
     case EV_TWAN_TIMER:
       if (LinkSm_IsWordSync()) {
-        g_link.twanSyncSeen = 1;
-      } else if (FskDemod_GetActivity() != 0 && g_link.twanExtensions < kMaxTwrExtensions) {
+        Link().twanSyncSeen = 1;
+      } else if (FskDemod_GetActivity() != 0 && Link().twanExtensions < kMaxTwrExtensions) {
         // The acknowledgement may have begun without a word yet: the caller's TWRN
         // leaves only a few word periods for its key-up and the first word. Wait
         // one TWR more while the channel is active, a bounded number of times.
-        ++g_link.twanExtensions;
+        ++Link().twanExtensions;
         Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
       } else {
         LinkSm_Reset();
       }
       break;
     case EV_RX_FRAME_END:
-      if (g_link.twanSyncSeen == 1 && g_link.twanExtensions < kMaxTwrExtensions) {
+      if (Link().twanSyncSeen == 1 && Link().twanExtensions < kMaxTwrExtensions) {
         // TWAN ran out during a frame that was not the acknowledgement: a later
         // member's response whose keying slipped by an audio block. The caller
         // acknowledges after it, so wait one TWR more, a bounded number of times.
-        g_link.twanSyncSeen = 0;
-        ++g_link.twanExtensions;
+        Link().twanSyncSeen = 0;
+        ++Link().twanExtensions;
         Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
-      } else if (g_link.twanSyncSeen == 1) {
+      } else if (Link().twanSyncSeen == 1) {
         LinkSm_Reset();
       }
       break;
     case EV_RESET_MODEM:
-      if (g_link.twanSyncSeen == 1) LinkSm_Reset();
+      if (Link().twanSyncSeen == 1) LinkSm_Reset();
       break;
     default: break;
   }
@@ -176,10 +176,10 @@ void NetResponsesOver() {
   if (LinkedTable_Count() > 0) {
     LinkedTable_AddressAll();
     LinkSm_KeyDown(LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
-  } else if (g_link.pendingCall == CALL_ANYCALL) {
+  } else if (Link().pendingCall == CALL_ANYCALL) {
     LinkSm_CallFailed();
     LinkSm_Reset();
-  } else if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+  } else if (Scan_NextChannel() == 0 && Link().scanMode == 2) {
     StartTimer(EV_TWT_TIMER, AleTiming_GetTwtPeriod());
     Session().linkState = LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL;
   } else {
@@ -197,7 +197,7 @@ void NetWaitResponse(int event) {
       LinkedTable_Add(caller);
       Display_EventLinked(caller);
       Remote_NotifyLinkedAsCaller(caller);
-      if (g_link.twrnSyncSeen) NetResponsesOver();
+      if (Link().twrnSyncSeen) NetResponsesOver();
       break;
     }
     case EV_AQC_CALL_HANDSHAKE: {
@@ -211,7 +211,7 @@ void NetWaitResponse(int event) {
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
-      if (g_link.twrnSyncSeen) NetResponsesOver();
+      if (Link().twrnSyncSeen) NetResponsesOver();
       break;
     case EV_TWRN_TIMER:
       // Every answering station adds its own key-up delay to its slot, so the last
@@ -219,9 +219,9 @@ void NetWaitResponse(int event) {
       // is awaited to its end, and a busy channel is looked at again shortly (a
       // bounded number of times), rather than cut off.
       if (LinkSm_IsWordSync()) {
-        g_link.twrnSyncSeen = 1;
-      } else if (FskDemod_GetActivity() != 0 && g_link.twrnExtensions < kMaxTwrExtensions) {
-        ++g_link.twrnExtensions;
+        Link().twrnSyncSeen = 1;
+      } else if (FskDemod_GetActivity() != 0 && Link().twrnExtensions < kMaxTwrExtensions) {
+        ++Link().twrnExtensions;
         StartTimer(EV_TWRN_TIMER, kTwrnRecheckMs);
       } else {
         NetResponsesOver();
@@ -244,7 +244,7 @@ void NetLinkedWaitAck(int event) {
       break;
     case EV_TWAN_TIMER:
       if (LinkSm_IsWordSync()) {
-        g_link.twanSyncSeen = 1;
+        Link().twanSyncSeen = 1;
       } else {
         Display_NoHandshake();
         LinkSm_ReturnToLinkedIdle();
@@ -254,7 +254,7 @@ void NetLinkedWaitAck(int event) {
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
-      if (g_link.twanSyncSeen == 1) {
+      if (Link().twanSyncSeen == 1) {
         Display_NoHandshake();
         LinkSm_ReturnToLinkedIdle();
       }

@@ -40,7 +40,7 @@ void ListenOrReset(int event) {
 
 void StopScanning() {
   Db_ClearScanningActive();
-  g_link.scanMode = 1;
+  Link().scanMode = 1;
   Session().linkState = LS_SCANNING_STOPPED;
 }
 
@@ -71,15 +71,15 @@ void NullState(int event) {
   switch (event) {
     case EV_STOP_SCAN:
       Db_ClearScanningActive();
-      g_link.scanMode = 1;
-      g_link.returnState = LS_SCANNING_STOPPED;
+      Link().scanMode = 1;
+      Link().returnState = LS_SCANNING_STOPPED;
       Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
-      g_link.returnState = LS_SCANNING;
+      Link().returnState = LS_SCANNING;
       Db_SetScanningActive();
       LinkSm_Reset();
-      Session().linkState = g_link.returnState;
+      Session().linkState = Link().returnState;
       break;
     default: break;
   }
@@ -87,10 +87,10 @@ void NullState(int event) {
 
 void AmbushCall() {
   Timer_StopScanCountdown();
-  g_link.pendingCall = CALL_AMBUSH;
+  Link().pendingCall = CALL_AMBUSH;
   LinkedTable_Clear();
   VoiceDet_Reset();
-  g_link.returnState = Session().linkState;
+  Link().returnState = Session().linkState;
   LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_CALL);
 }
 
@@ -98,7 +98,7 @@ void ScanningStopped(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
-      g_link.returnState = LS_SCANNING_STOPPED;
+      Link().returnState = LS_SCANNING_STOPPED;
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Radio_TuneAntenna();
       Ale_ResetSlotWidths();
@@ -114,14 +114,14 @@ void ScanningStopped(int event) {
     case EV_INITIATE_AMBUSH_CALL: AmbushCall(); break;
     case EV_STOP_SCAN:
       Db_ClearScanningActive();
-      g_link.shownState = LS_NULL_STATE;
-      g_link.scanMode = 1;
+      Link().shownState = LS_NULL_STATE;
+      Link().scanMode = 1;
       break;
     case EV_START_SCAN:
     case EV_TOGGLE_SCANNING:
-      g_link.scanMode = 2;
+      Link().scanMode = 2;
       Db_SetScanningActive();
-      g_link.returnState = LS_SCANNING;
+      Link().returnState = LS_SCANNING;
       LinkSm_Reset();
       Session().linkState = LS_SCANNING;
       break;
@@ -130,8 +130,8 @@ void ScanningStopped(int event) {
 }
 
 void PauseOnActivity(unsigned ms) {
-  g_link.dwellExtensions = 2;
-  g_link.returnState = LS_SCANNING;
+  Link().dwellExtensions = 2;
+  Link().returnState = LS_SCANNING;
   Timer_StopScanCountdown();
   Timer_Start(EV_DWELL_TIMER, ms);
   Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
@@ -140,10 +140,10 @@ void PauseOnActivity(unsigned ms) {
 void StartSoundingListen(int listenState) {
   Timer_StopScanCountdown();
   VoiceDet_Reset();
-  Radio_TuneChannel(Db_GetChannel(g_link.soundChannel));
+  Radio_TuneChannel(Db_GetChannel(Link().soundChannel));
   Radio_TuneAntenna();
   Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
-  g_link.returnState = LS_SCANNING;
+  Link().returnState = LS_SCANNING;
   Session().linkState = listenState;
 }
 
@@ -158,8 +158,8 @@ void Scanning(int event) {
         AleRx_Reset();
         AleModem_ResetDecoders();
         FskDemod_ClearState();
-        g_link.scanMode = 2;
-        g_link.shownState = LS_NULL_STATE;
+        Link().scanMode = 2;
+        Link().shownState = LS_NULL_STATE;
       } else if (activity == 1) {
         PauseOnActivity(500);
       } else if (activity == 2) {
@@ -174,7 +174,7 @@ void Scanning(int event) {
     case EV_AQC_FRAME_BEGIN:
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Ale_ResetSlotWidths();
-      g_link.returnState = LS_SCANNING;
+      Link().returnState = LS_SCANNING;
       Timer_StopScanCountdown();
       Timer_Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
@@ -205,14 +205,14 @@ void Scanning(int event) {
     case EV_TOGGLE_SCANNING:
       Timer_StopScanCountdown();
       Db_ClearScanningActive();
-      g_link.scanMode = 1;
-      g_link.returnState = LS_SCANNING_STOPPED;
+      Link().scanMode = 1;
+      Link().returnState = LS_SCANNING_STOPPED;
       Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
       Db_SetScanningActive();
       LinkSm_Reset();
-      g_link.returnState = Session().linkState;
+      Link().returnState = Session().linkState;
       break;
     default: break;
   }
@@ -225,7 +225,7 @@ void PauseScan(int event) {
       if (activity <= 1) {
         LinkSm_Reset();
       } else if (activity == 2) {
-        if (--g_link.dwellExtensions < 1)
+        if (--Link().dwellExtensions < 1)
           LinkSm_Reset();
         else
           Timer_Start(EV_DWELL_TIMER, 1000);
@@ -280,8 +280,8 @@ void NetResponseWait(bool beginTwan) {
   Timer_Start(EV_SWT_TIMER, static_cast<unsigned>(AleTiming_GetSwtPeriod()));
   const int twan = beginTwan ? LinkSm_BeginTwan() : AleTiming_GetTwanPeriod();
   Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(twan));
-  g_link.twanExpired = 0;
-  g_link.netKeyed = 0;
+  Link().twanExpired = 0;
+  Link().netKeyed = 0;
   Session().linkState = LS_NET_WAIT_COMPLETION_OF_RESPONSE;
 }
 
@@ -380,10 +380,10 @@ void ListenBeforeCall(int event) {
     case EV_RX_FRAME_BEGIN:
     case EV_VOICE_DETECTED:
       Timer_Stop(EV_TWT_TIMER);
-      if (Scan_NextChannel() == 0 && g_link.scanMode == 2) {
+      if (Scan_NextChannel() == 0 && Link().scanMode == 2) {
         Display_EventCalling(AleFrame_ToAddressText());  // on the next channel
         Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
-        g_link.shownState = LS_NULL_STATE;
+        Link().shownState = LS_NULL_STATE;
         VoiceDet_Reset();
       } else {
         Display_EventFailed(AleFrame_ToAddressText());
@@ -392,7 +392,7 @@ void ListenBeforeCall(int event) {
       }
       break;
     case EV_TWT_TIMER:
-      switch (g_link.pendingCall) {
+      switch (Link().pendingCall) {
         case CALL_INDIVIDUAL:
         case CALL_POLL: LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_CALL); break;
         case CALL_NET:

@@ -1,5 +1,6 @@
 // Monitor of calls between other stations. It runs only while the link state
 // machine waits after a word sync, with the link lock held.
+#include "ale/session/engine_state.h"
 #include "ale/link/monitor.h"
 
 #include "ale/word/ale_trace.h"
@@ -11,29 +12,33 @@
 
 namespace {
 
-int g_state = 0;
-// A frame for other stations steps the monitor once, however many of its
-// words say so (the TO word mid-frame and the conclusion).
-int g_frameStepped = 0;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  int state = 0;
+  // A frame for other stations steps the monitor once, however many of its
+  // words say so (the TO word mid-frame and the conclusion).
+  int frameStepped = 0;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_MONITOR); }
 
 void Dwell(int seconds) { Timer_Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
 
 void Back() {
-  g_state = 0;
+  S().state = 0;
   LinkSm_Reset();
 }
 
 void Transition(int event) {
   const bool notForMe = event == EV_FRAME_NOT_FOR_ME || event == EV_AQC_NOT_FOR_ME;
   if (notForMe) {
-    if (g_frameStepped) return;
-    g_frameStepped = 1;
+    if (S().frameStepped) return;
+    S().frameStepped = 1;
   }
-  switch (g_state) {
+  switch (S().state) {
     case 0:
       if (notForMe) {
         Timer_Start(EV_DWELL_TIMER, 10000);
-        g_state = 1;
+        S().state = 1;
       } else if (event == EV_RX_THIS_WAS || event == EV_RX_THIS_IS_SOUND ||
                  event == EV_RX_THIS_WAS_SOUND || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER ||
                  event == EV_AQC_CALL_HANDSHAKE || event == EV_AQC_INLINK ||
@@ -44,7 +49,7 @@ void Transition(int event) {
     case 1:
     case 2:
       if (notForMe) {
-        if (g_state == 1) {
+        if (S().state == 1) {
           Timer_Start(EV_DWELL_TIMER, 15000);
         } else if (Db_IsRecorderEnabled()) {
           Dwell(Db_GetRecordLimit());
@@ -52,7 +57,7 @@ void Transition(int event) {
         } else {
           Dwell(Db_GetListenTime());
         }
-        ++g_state;
+        ++S().state;
       } else if (event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER) {
         Back();
       }
@@ -67,7 +72,7 @@ void Transition(int event) {
         Back();
       }
       break;
-    default: g_state = 0; break;
+    default: S().state = 0; break;
   }
 }
 
@@ -79,7 +84,7 @@ int MonitorSm_OnEvent(int event) {
   // monitor follows only the wait after a word sync.
   const bool active = Db_IsListenCalls() == 1 &&
                       (LinkSm_GetState() == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC ||
-                       (event == EV_INITIATE_KILL && g_state == 3));
+                       (event == EV_INITIATE_KILL && S().state == 3));
   if (active) {
     Trace_MonitorEvent(event);
     Transition(event);
@@ -88,15 +93,15 @@ int MonitorSm_OnEvent(int event) {
   return 0;
 }
 
-void MonitorSm_OnFrameBegin() { g_frameStepped = 0; }
+void MonitorSm_OnFrameBegin() { S().frameStepped = 0; }
 
 void MonitorSm_OnLinkStateLeft() {
-  if (g_state == 3 && Db_IsRecorderEnabled()) MonitorRecording_Stop();
+  if (S().state == 3 && Db_IsRecorderEnabled()) MonitorRecording_Stop();
 }
 
-int MonitorSm_GetState() { return g_state; }
-void MonitorSm_SetState(int state) { g_state = state; }
+int MonitorSm_GetState() { return S().state; }
+void MonitorSm_SetState(int state) { S().state = state; }
 void MonitorSm_ResetForTest() {
-  g_state = 0;
-  g_frameStepped = 0;
+  S().state = 0;
+  S().frameStepped = 0;
 }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
@@ -57,30 +58,41 @@ namespace {
 // so an unprotected or undecodable word can never start a frame.
 constexpr std::uint32_t kLpRejectWord = 0x100000;
 
-LpHooks g_hooks;
-// The frame parser's end of frame, installed by the engine.
-void (*g_frameEnd)() = nullptr;
-LpSchedule g_txSchedule;  // one schedule per side: no lock between threads
-LpSchedule g_rxSchedule;
-LpTimeState g_tx;
-int g_prevTxKind = -1;
+// The audio thread's copy of what the search for word sync needs of the
+// worker's state (the switch and the receive key of the current channel).
+struct RxKeyCopy {
+    int enabled = 0;
+    LpChannelKey key;
+};
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  LpHooks hooks;
+  // The frame parser's end of frame, installed by the engine.
+  void (*frameEnd)() = nullptr;
+  LpSchedule txSchedule;  // one schedule per side: no lock between threads
+  LpSchedule rxSchedule;
+  LpTimeState tx;
+  int prevTxKind = -1;
+  LpTimeState cand[LP_RX_CANDIDATES];
+  int candUsable[LP_RX_CANDIDATES];
+  int rxCurrent = -1;
+  int rxList[LP_RX_CANDIDATES];
+  int rxCount = 0;
+  int rxState = LP_RX_SEARCH;
+  int rxRemaining = 0;
+  std::uint32_t lastRxWord = 0;
+  std::uint32_t prevRxWord = 0;  // the word delivered before g_lastRxWord
+  std::mutex keyCopyLock;
+  RxKeyCopy keyCopy;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_LP); }
 
-LpTimeState g_cand[LP_RX_CANDIDATES];
-int g_candUsable[LP_RX_CANDIDATES];
-int g_rxCurrent = -1;
-int g_rxList[LP_RX_CANDIDATES];
-int g_rxCount = 0;
-int g_rxState = LP_RX_SEARCH;
-int g_rxRemaining = 0;
-std::uint32_t g_lastRxWord = 0;
-std::uint32_t g_prevRxWord = 0;  // the word delivered before g_lastRxWord
-
-int Enabled() { return g_hooks.isEnabled ? g_hooks.isEnabled() : (Db_IsLpEnabled() ? 1 : 0); }
+int Enabled() { return S().hooks.isEnabled ? S().hooks.isEnabled() : (Db_IsLpEnabled() ? 1 : 0); }
 
 void ChannelKey(int forTx, LpChannelKey *out) {
     *out = LpChannelKey{};
-    if (g_hooks.channelKey) {
-        g_hooks.channelKey(forTx, out);
+    if (S().hooks.channelKey) {
+        S().hooks.channelKey(forTx, out);
         return;
     }
     const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
@@ -96,19 +108,18 @@ void ChannelKey(int forTx, LpChannelKey *out) {
     out->levels = slot->levels;
 }
 
-
 int Acceptable(std::uint32_t w) {
-    return g_hooks.isAcceptable ? g_hooks.isAcceptable(w) : (AleUtil_IsAcceptableWord(w) ? 1 : 0);
+    return S().hooks.isAcceptable ? S().hooks.isAcceptable(w) : (AleUtil_IsAcceptableWord(w) ? 1 : 0);
 }
 
 int TextWord(std::uint32_t w) {
-    return g_hooks.isTextWord ? g_hooks.isTextWord(w) : (AleUtil_IsTextWord(w) ? 1 : 0);
+    return S().hooks.isTextWord ? S().hooks.isTextWord(w) : (AleUtil_IsTextWord(w) ? 1 : 0);
 }
 
 void EndFrame() {
-    g_rxState = LP_RX_SEARCH;
-    if (g_hooks.endFrame) g_hooks.endFrame();
-    else if (g_frameEnd) g_frameEnd();
+    S().rxState = LP_RX_SEARCH;
+    if (S().hooks.endFrame) S().hooks.endFrame();
+    else if (S().frameEnd) S().frameEnd();
 }
 
 int Preamble(std::uint32_t w) { return static_cast<int>((w >> 21) & 7); }
@@ -133,7 +144,7 @@ int TryWith(LpSchedule *sch, const LpTimeState &c, int w, std::uint32_t word, Lp
     return Acceptable(static_cast<std::uint32_t>(out->lastResult));
 }
 int Try(const LpTimeState &c, int w, std::uint32_t word, LpTimeState *out) {
-    return TryWith(&g_rxSchedule, c, w, word, out);
+    return TryWith(&S().rxSchedule, c, w, word, out);
 }
 
 // The first word of a frame: every candidate time and level built afresh from
@@ -232,7 +243,7 @@ int PickAlt(const LpTimeState &c, const int *order, int n, std::uint32_t word, A
     for (int i = 0; i < n; ++i) {
         const Alt &a = alts[order[i]];
         const std::uint32_t r = static_cast<std::uint32_t>(a.st.lastResult);
-        if (a.ok && (r == g_lastRxWord || r == g_prevRxWord)) return order[i];
+        if (a.ok && (r == S().lastRxWord || r == S().prevRxWord)) return order[i];
     }
     for (int i = 0; i < n; ++i)
         if (alts[order[i]].ok) return order[i];
@@ -248,14 +259,14 @@ bool SameReading(const LpTimeState &a, const LpTimeState &b) {
 
 bool OpensNextPair(int reading) {
     const std::uint32_t r = static_cast<std::uint32_t>(reading);
-    return r == g_lastRxWord || r == g_prevRxWord || Preamble(r) == Preamble(g_prevRxWord);
+    return r == S().lastRxWord || r == S().prevRxWord || Preamble(r) == Preamble(S().prevRxWord);
 }
 
 }  // namespace
 
 void Lp_Init() {
-    g_txSchedule = LpSchedule{};
-    g_rxSchedule = LpSchedule{};
+    S().txSchedule = LpSchedule{};
+    S().rxSchedule = LpSchedule{};
 }
 
 void Lp_LoadKey(LpSchedule *sch, std::uint32_t k0, std::uint32_t k1) {
@@ -307,15 +318,15 @@ int Lp_DecryptWord(int word, LpSchedule *sch) {
 
 int Lp_EncryptWithState(LpTimeState *st, int word) {
     if (st->level == AL0) return word;
-    for (int i = 0; i < 8; ++i) g_txSchedule.seed[i] = st->seed[i];
-    return Lp_EncryptWord(word, &g_txSchedule);
+    for (int i = 0; i < 8; ++i) S().txSchedule.seed[i] = st->seed[i];
+    return Lp_EncryptWord(word, &S().txSchedule);
 }
 
-int Lp_DecryptWithState(LpTimeState *st, int word) { return DecryptWith(&g_rxSchedule, st, word); }
+int Lp_DecryptWithState(LpTimeState *st, int word) { return DecryptWith(&S().rxSchedule, st, word); }
 
 void Lp_TxTime(TodRecord *out) {
-    if (g_hooks.txTime) {
-        g_hooks.txTime(out);
+    if (S().hooks.txTime) {
+        S().hooks.txTime(out);
         return;
     }
     Tod_Now(out);
@@ -332,23 +343,23 @@ void Lp_PrepareTx() {
         if (ck.levels & (1 << AL2)) level = AL2;
         else if (ck.levels & (1 << AL1)) level = AL1;
     }
-    if (level != AL0) Lp_LoadKey(&g_txSchedule, ck.k0, ck.k1);
+    if (level != AL0) Lp_LoadKey(&S().txSchedule, ck.k0, ck.k1);
     TodRecord when;
     Lp_TxTime(&when);
-    Lp_InitTime(&g_tx, when);
-    Lp_SetLevel(&g_tx, level);
-    Lp_SetFrequency(&g_tx, ck.txFrequency);
+    Lp_InitTime(&S().tx, when);
+    Lp_SetLevel(&S().tx, level);
+    Lp_SetFrequency(&S().tx, ck.txFrequency);
 }
 
 void Lp_ProtectTxWord(std::uint32_t *value) {
     if (!value || !Enabled()) return;
     const int kind = static_cast<int>(*value >> 24);
     const int word = static_cast<int>(*value & 0xFFFFFF);
-    const int prev = g_prevTxKind;
-    g_prevTxKind = kind;
+    const int prev = S().prevTxKind;
+    S().prevTxKind = kind;
     switch (kind) {
     case TXKIND_PLAIN:
-        Lp_CountWord(&g_tx);
+        Lp_CountWord(&S().tx);
         return;
     case TXKIND_PAIR_FIRST:
     case TXKIND_FRAME_FIRST:
@@ -358,41 +369,32 @@ void Lp_ProtectTxWord(std::uint32_t *value) {
         // A scanning phase may open with its second word; its time must be
         // taken now, not left from an earlier frame.
         if (prev != TXKIND_PAIR_FIRST) Lp_PrepareTx();
-        g_tx.wordNumber = 1;
+        S().tx.wordNumber = 1;
         break;
     case TXKIND_NEXT:
     case TXKIND_MESSAGE:
-        Lp_CountWord(&g_tx);
+        Lp_CountWord(&S().tx);
         break;
     default:
         return;
     }
-    Lp_BuildSeed(&g_tx);
-    *value = static_cast<std::uint32_t>(Lp_EncryptWithState(&g_tx, word)) & 0xFFFFFF;
+    Lp_BuildSeed(&S().tx);
+    *value = static_cast<std::uint32_t>(Lp_EncryptWithState(&S().tx, word)) & 0xFFFFFF;
 }
 
 namespace {
 
-// The audio thread's copy of what the search for word sync needs of the
-// worker's state (the switch and the receive key of the current channel).
-struct RxKeyCopy {
-    int enabled = 0;
-    LpChannelKey key;
-};
-std::mutex g_keyCopyLock;
-RxKeyCopy g_keyCopy;
-
 // A test's hooks are read directly (they are plain functions); the station's
 // own state only through the copy.
 RxKeyCopy KeyForSearch() {
-    if (g_hooks.isEnabled || g_hooks.channelKey) {
+    if (S().hooks.isEnabled || S().hooks.channelKey) {
         RxKeyCopy c;
         c.enabled = Enabled();
         if (c.enabled) ChannelKey(0, &c.key);
         return c;
     }
-    std::lock_guard<std::mutex> lock(g_keyCopyLock);
-    return g_keyCopy;
+    std::lock_guard<std::mutex> lock(S().keyCopyLock);
+    return S().keyCopy;
 }
 
 }  // namespace
@@ -401,14 +403,14 @@ void Lp_PublishRxKey() {
     RxKeyCopy c;
     c.enabled = Enabled();
     if (c.enabled) ChannelKey(0, &c.key);
-    std::lock_guard<std::mutex> lock(g_keyCopyLock);
-    g_keyCopy = c;
+    std::lock_guard<std::mutex> lock(S().keyCopyLock);
+    S().keyCopy = c;
 }
 
 int Lp_IsEnabledForSearch() { return KeyForSearch().enabled; }
 
 void Lp_RxTimeNow(TodRecord *out) {
-    if (g_hooks.rxTime) g_hooks.rxTime(out);
+    if (S().hooks.rxTime) S().hooks.rxTime(out);
     else Tod_Now(out);
 }
 
@@ -435,42 +437,42 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
     const std::uint32_t in = *word & 0xFFFFFF;
     std::uint32_t out = in;
     LpTimeState t;
-    switch (g_rxState) {
+    switch (S().rxState) {
     case LP_RX_SEARCH: {
         LpChannelKey ck;
         ChannelKey(0, &ck);
         Search search;
-        SearchWord(in, at, ck, &g_rxSchedule, &search);
+        SearchWord(in, at, ck, &S().rxSchedule, &search);
         for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-            g_cand[c] = search.cand[c];
-            g_candUsable[c] = search.usable[c];
-            g_rxList[c] = search.list[c];
+            S().cand[c] = search.cand[c];
+            S().candUsable[c] = search.usable[c];
+            S().rxList[c] = search.list[c];
         }
-        g_rxCount = search.count;
-        g_rxCurrent = search.current;
-        if (g_rxCurrent < 0) {
+        S().rxCount = search.count;
+        S().rxCurrent = search.current;
+        if (S().rxCurrent < 0) {
             EndFrame();
             *word = kLpRejectWord;
             return;
         }
-        g_rxState = search.state;
-        out = static_cast<std::uint32_t>(g_cand[g_rxCurrent].lastResult);
+        S().rxState = search.state;
+        out = static_cast<std::uint32_t>(S().cand[S().rxCurrent].lastResult);
         break;
     }
     case LP_RX_SEVERAL: {
         int kept = 0, last = -1;
-        for (int i = 0; i < g_rxCount; ++i) {
-            const int c = g_rxList[i];
+        for (int i = 0; i < S().rxCount; ++i) {
+            const int c = S().rxList[i];
             Alt alts[ALT_COUNT];
             static const int kFromZero[] = {ALT_W1};
             static const int kOther[] = {ALT_W0, ALT_W2, ALT_FORWARD};
-            const int pick = g_cand[c].wordNumber == 0 ? PickAlt(g_cand[c], kFromZero, 1, in, alts)
-                                                       : PickAlt(g_cand[c], kOther, 3, in, alts);
+            const int pick = S().cand[c].wordNumber == 0 ? PickAlt(S().cand[c], kFromZero, 1, in, alts)
+                                                       : PickAlt(S().cand[c], kOther, 3, in, alts);
             const int ok = pick >= 0;
             if (ok) t = alts[pick].st;
             if (ok) {
-                g_cand[c] = t;
-                g_rxList[kept++] = c;
+                S().cand[c] = t;
+                S().rxList[kept++] = c;
                 last = c;
             }
         }
@@ -481,30 +483,30 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
         int distinct = 0;
         for (int i = 0; i < kept; ++i) {
             bool later = false;  // the later one stays, so the last kept is still `last`
-            for (int j = i + 1; j < kept && !later; ++j) later = SameReading(g_cand[g_rxList[i]], g_cand[g_rxList[j]]);
-            if (!later) g_rxList[distinct++] = g_rxList[i];
+            for (int j = i + 1; j < kept && !later; ++j) later = SameReading(S().cand[S().rxList[i]], S().cand[S().rxList[j]]);
+            if (!later) S().rxList[distinct++] = S().rxList[i];
         }
         kept = distinct;
-        g_rxCount = kept;
+        S().rxCount = kept;
         if (kept == 0) {
-            g_rxCurrent = -1;
+            S().rxCurrent = -1;
             EndFrame();
             *word = kLpRejectWord;
             return;
         }
-        g_rxCurrent = last;
-        out = static_cast<std::uint32_t>(g_cand[last].lastResult);
+        S().rxCurrent = last;
+        out = static_cast<std::uint32_t>(S().cand[last].lastResult);
         if (kept == 1) {
             int p = Preamble(out);
-            if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) g_rxState = LP_RX_TERMINATOR;
-            else if (p == PREAMBLE_DATA && Preamble(g_lastRxWord) == PREAMBLE_TO) g_rxState = LP_RX_COUNTING;
-            else g_rxState = LP_RX_PAIRS;
+            if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) S().rxState = LP_RX_TERMINATOR;
+            else if (p == PREAMBLE_DATA && Preamble(S().lastRxWord) == PREAMBLE_TO) S().rxState = LP_RX_COUNTING;
+            else S().rxState = LP_RX_PAIRS;
         }
         break;
     }
     case LP_RX_PAIRS: {
-        if (g_rxCurrent < 0) break;
-        LpTimeState &cur = g_cand[g_rxCurrent];
+        if (S().rxCurrent < 0) break;
+        LpTimeState &cur = S().cand[S().rxCurrent];
         if (cur.wordNumber == 1) {
             // A counted third word (the terminator after the two TO words of
             // a call) is preferred to a fresh-time reading that merely passes
@@ -521,27 +523,27 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
             if (pick == ALT_W0 || pick == ALT_FORWARD) {
                 cur = alts[pick].st;
                 int p = Preamble(cur.lastResult);
-                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) g_rxState = LP_RX_SEARCH;
+                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
                 else if (p == PREAMBLE_DATA || p == PREAMBLE_TWAS || p == PREAMBLE_TIS)
-                    g_rxState = LP_RX_TERMINATOR;
+                    S().rxState = LP_RX_TERMINATOR;
             } else {
                 cur.wordNumber = 2;
                 Lp_BuildSeed(&cur);
                 Lp_DecryptWithState(&cur, static_cast<int>(in));
-                g_rxState = LP_RX_COUNTING_ON;
+                S().rxState = LP_RX_COUNTING_ON;
             }
             out = static_cast<std::uint32_t>(cur.lastResult);
         } else {
             if (Try(cur, 1, in, &t)) {
                 cur = t;
                 int p = Preamble(t.lastResult);
-                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) g_rxState = LP_RX_SEARCH;
+                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
                 else if (p == PREAMBLE_DATA)
-                    g_rxState = Preamble(g_lastRxWord) == PREAMBLE_TO ? LP_RX_COUNTING : LP_RX_TERMINATOR;
-                else if (p == PREAMBLE_TWAS || p == PREAMBLE_TIS) g_rxState = LP_RX_TERMINATOR;
+                    S().rxState = Preamble(S().lastRxWord) == PREAMBLE_TO ? LP_RX_COUNTING : LP_RX_TERMINATOR;
+                else if (p == PREAMBLE_TWAS || p == PREAMBLE_TIS) S().rxState = LP_RX_TERMINATOR;
                 out = static_cast<std::uint32_t>(cur.lastResult);
             } else {
-                g_rxState = LP_RX_SEARCH;
+                S().rxState = LP_RX_SEARCH;
                 out = static_cast<std::uint32_t>(t.lastResult);
             }
         }
@@ -549,16 +551,16 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
     }
     case LP_RX_COUNTING:
     case LP_RX_COUNTING_ON: {
-        if (g_rxCurrent < 0) break;
-        LpTimeState &cur = g_cand[g_rxCurrent];
+        if (S().rxCurrent < 0) break;
+        LpTimeState &cur = S().cand[S().rxCurrent];
         Lp_CountWord(&cur);
         Lp_BuildSeed(&cur);
         out = static_cast<std::uint32_t>(Lp_DecryptWithState(&cur, static_cast<int>(in)));
         break;
     }
     case LP_RX_TERMINATOR: {
-        if (g_rxCurrent < 0) break;
-        LpTimeState &cur = g_cand[g_rxCurrent];
+        if (S().rxCurrent < 0) break;
+        LpTimeState &cur = S().cand[S().rxCurrent];
         Alt alts[ALT_COUNT];
         static const int kFromOne[] = {ALT_W0, ALT_FORWARD};
         static const int kOther[] = {ALT_W1};
@@ -576,83 +578,83 @@ void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
         break;
     }
     case LP_RX_AMD_TEXT: {
-        if (g_rxCurrent < 0) break;
-        LpTimeState &cur = g_cand[g_rxCurrent];
+        if (S().rxCurrent < 0) break;
+        LpTimeState &cur = S().cand[S().rxCurrent];
         Lp_CountWord(&cur);
         if (TextWord(in)) {
             cur.lastResult = static_cast<int>(in);
         } else {
             Lp_BuildSeed(&cur);
             Lp_DecryptWithState(&cur, static_cast<int>(in));
-            g_rxState = LP_RX_COUNTING_ON;
+            S().rxState = LP_RX_COUNTING_ON;
         }
         out = static_cast<std::uint32_t>(cur.lastResult);
         break;
     }
     case LP_RX_DTM_DATA:
     case LP_RX_DBM_BLOCKS: {
-        if (g_rxCurrent < 0) break;
-        LpTimeState &cur = g_cand[g_rxCurrent];
+        if (S().rxCurrent < 0) break;
+        LpTimeState &cur = S().cand[S().rxCurrent];
         Lp_CountWord(&cur);
-        if (g_rxRemaining > 0) {
+        if (S().rxRemaining > 0) {
             cur.lastResult = static_cast<int>(in);
-            g_rxRemaining -= 1;
+            S().rxRemaining -= 1;
         } else {
             Lp_BuildSeed(&cur);
             Lp_DecryptWithState(&cur, static_cast<int>(in));
-            g_rxState = LP_RX_COUNTING_ON;
+            S().rxState = LP_RX_COUNTING_ON;
         }
         out = static_cast<std::uint32_t>(cur.lastResult);
         break;
     }
     default:
-        g_rxState = LP_RX_SEARCH;
+        S().rxState = LP_RX_SEARCH;
         break;
     }
-    if (g_rxCurrent >= 0) {
-        g_prevRxWord = g_lastRxWord;
-        g_lastRxWord = out;
+    if (S().rxCurrent >= 0) {
+        S().prevRxWord = S().lastRxWord;
+        S().lastRxWord = out;
     }
     *word = out;
 }
 
-void Lp_ResetRx() { g_rxState = LP_RX_SEARCH; }
-void Lp_SetRxAmdText() { g_rxState = LP_RX_AMD_TEXT; }
+void Lp_ResetRx() { S().rxState = LP_RX_SEARCH; }
+void Lp_SetRxAmdText() { S().rxState = LP_RX_AMD_TEXT; }
 void Lp_SetRxPlainWords(int n) {
-    g_rxRemaining = n > 0 ? n : 0;
-    g_rxState = LP_RX_DTM_DATA;
+    S().rxRemaining = n > 0 ? n : 0;
+    S().rxState = LP_RX_DTM_DATA;
 }
 void Lp_SetRxPlainBlocks(int n) {
-    g_rxRemaining = n > 0 ? n : 0;
-    g_rxState = LP_RX_DBM_BLOCKS;
+    S().rxRemaining = n > 0 ? n : 0;
+    S().rxState = LP_RX_DBM_BLOCKS;
 }
 
 int Lp_GetLevel() {
-    if (!Enabled() || g_rxCurrent < 0) return AL0;
-    return g_cand[g_rxCurrent].level;
+    if (!Enabled() || S().rxCurrent < 0) return AL0;
+    return S().cand[S().rxCurrent].level;
 }
 
-int Lp_GetRxState() { return g_rxState; }
-int Lp_GetRxCurrent() { return g_rxCurrent; }
+int Lp_GetRxState() { return S().rxState; }
+int Lp_GetRxCurrent() { return S().rxCurrent; }
 
-void Lp_SetFrameEnd(void (*endFrame)()) { g_frameEnd = endFrame; }
+void Lp_SetFrameEnd(void (*endFrame)()) { S().frameEnd = endFrame; }
 
-void Lp_SetHooksForTest(const LpHooks *hooks) { g_hooks = hooks ? *hooks : LpHooks{}; }
+void Lp_SetHooksForTest(const LpHooks *hooks) { S().hooks = hooks ? *hooks : LpHooks{}; }
 
 void Lp_ResetForTest() {
-    g_hooks = LpHooks{};
-    g_txSchedule = LpSchedule{};
-    g_rxSchedule = LpSchedule{};
-    g_tx = LpTimeState{};
-    g_prevTxKind = -1;
-    for (auto &c : g_cand) c = LpTimeState{};
-    for (auto &u : g_candUsable) u = 0;
-    g_rxCurrent = -1;
-    g_rxCount = 0;
-    g_rxState = LP_RX_SEARCH;
-    g_rxRemaining = 0;
-    g_lastRxWord = 0;
-    g_prevRxWord = 0;
-    std::lock_guard<std::mutex> lock(g_keyCopyLock);
-    g_keyCopy = RxKeyCopy{};
+    S().hooks = LpHooks{};
+    S().txSchedule = LpSchedule{};
+    S().rxSchedule = LpSchedule{};
+    S().tx = LpTimeState{};
+    S().prevTxKind = -1;
+    for (auto &c : S().cand) c = LpTimeState{};
+    for (auto &u : S().candUsable) u = 0;
+    S().rxCurrent = -1;
+    S().rxCount = 0;
+    S().rxState = LP_RX_SEARCH;
+    S().rxRemaining = 0;
+    S().lastRxWord = 0;
+    S().prevRxWord = 0;
+    std::lock_guard<std::mutex> lock(S().keyCopyLock);
+    S().keyCopy = RxKeyCopy{};
 }

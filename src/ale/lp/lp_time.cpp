@@ -1,5 +1,6 @@
 #include "ale/lp/lp_time.h"
 
+#include "ale/session/engine_state.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
@@ -12,7 +13,11 @@ namespace {
 
 const int kMonthDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-std::uint32_t g_lastThirdWord = 0;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  std::uint32_t lastThirdWord = 0;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_LP_TIME); }
 
 void MinuteForward(LpTimeState *st) {
     st->minuteOfDay += 1;
@@ -173,7 +178,7 @@ int TimeEx_BuildWords(int kind, std::uint32_t *words) {
 
 void TimeEx_OnReceived(const std::uint32_t *ring, int fillIndex) {
     if (!ring || fillIndex < 3) return;
-    g_lastThirdWord = ring[2] & 0xFFFFFF;
+    S().lastThirdWord = ring[2] & 0xFFFFFF;
 }
 
-std::uint32_t TimeEx_LastReceivedThirdWord() { return g_lastThirdWord; }
+std::uint32_t TimeEx_LastReceivedThirdWord() { return S().lastThirdWord; }

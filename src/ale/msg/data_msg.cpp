@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/session/session.h"
@@ -17,10 +18,6 @@
 #include "datalink/payload.h"
 
 namespace {
-
-// What follows the last segment of a payload sent (the link's clear after a
-// message), installed by the engine.
-void (*g_sentHook)(const char *address) = nullptr;
 
 enum { Q_DTM_TEXT, Q_DTM_BINARY, Q_DBM_TEXT, Q_DBM_BINARY, Q_COUNT };
 
@@ -42,12 +39,20 @@ struct Kind {
   }
 };
 
-QueueState g_q[Q_COUNT];
-Kind g_dtm, g_dbm;
-int g_retryWaitMs = 100;
-// Serialises the queue functions (several caller threads) over the toggles
-// and the room check.
-std::mutex g_queueLock;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  // What follows the last segment of a payload sent (the link's clear after a
+  // message), installed by the engine.
+  void (*sentHook)(const char *address) = nullptr;
+  QueueState q[Q_COUNT];
+  Kind dtm{};
+  Kind dbm{};
+  int retryWaitMs = 100;
+  // Serialises the queue functions (several caller threads) over the toggles
+  // and the room check.
+  std::mutex queueLock;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_DATA_MSG); }
 
 constexpr int kDtmTextBasic = 93, kDtmTextMaxP = 1050, kDtmTextMaxQ = 1053;
 constexpr int kDtmBinaryBasic = 81;
@@ -61,8 +66,8 @@ constexpr int kDbmTextMaxP = 37376 - 84 < kDbmTextGridMax ? 37376 - 84 : kDbmTex
 constexpr int kDbmTextMaxQ = 37376 < kDbmTextGridMax ? 37376 : kDbmTextGridMax;
 
 SafeQueue *Q(int i) {
-  if (!g_q[i].queue) g_q[i].queue = Queue_Create(kDataMsgQueueSize);
-  return g_q[i].queue;
+  if (!S().q[i].queue) S().q[i].queue = Queue_Create(kDataMsgQueueSize);
+  return S().q[i].queue;
 }
 
 void DtmBudget(int seconds, int *bits, int *chars) {
@@ -116,7 +121,7 @@ void Release(Kind *k, bool sent) {
   k->Set(nullptr);
   k->attempts = 0;
   if (!m) return;
-  if (sent && !m->moreFollows && g_sentHook) g_sentHook(m->address);
+  if (sent && !m->moreFollows && S().sentHook) S().sentHook(m->address);
   FreeSegment(m);
 }
 
@@ -130,14 +135,14 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
     k->Set(m);
     k->attempts = 0;
     SendInFlight(m);
-    g_retryWaitMs = 0 * 1000 + 100;
+    S().retryWaitMs = 0 * 1000 + 100;
     return true;
   }
   if (k->inFlight->header & int(kDataKd4)) {
     k->attempts += 1;
     if (k->attempts < retries) {
       SendInFlight(k->inFlight);
-      g_retryWaitMs = k->attempts * 1000 + 100;
+      S().retryWaitMs = k->attempts * 1000 + 100;
     } else {
       fail();
       DataMsg_ClearQueues();
@@ -217,18 +222,18 @@ int DataMsg_DbmBinaryLength(int n, int seconds) {
   return kDbmBinaryBasic;
 }
 
-void DataMsg_SetSentHook(void (*sent)(const char *address)) { g_sentHook = sent; }
+void DataMsg_SetSentHook(void (*sent)(const char *address)) { S().sentHook = sent; }
 
 void DataMsg_InitQueues() {
   for (int i = 0; i < Q_COUNT; ++i) {
     Q(i);
-    g_q[i].segmentToggle = g_q[i].messageToggle = 0;
+    S().q[i].segmentToggle = S().q[i].messageToggle = 0;
   }
-  g_dtm.Set(nullptr);
-  g_dtm.attempts = 0;
-  g_dbm.Set(nullptr);
-  g_dbm.attempts = 0;
-  g_retryWaitMs = 100;
+  S().dtm.Set(nullptr);
+  S().dtm.attempts = 0;
+  S().dbm.Set(nullptr);
+  S().dbm.attempts = 0;
+  S().retryWaitMs = 100;
 }
 
 int DataMsg_Queue(const PayloadRequest *request) {
@@ -246,7 +251,7 @@ int DataMsg_Queue(const PayloadRequest *request) {
   const bool dtm = queue == Q_DTM_TEXT || queue == Q_DTM_BINARY;
   const bool text = queue == Q_DTM_TEXT || queue == Q_DBM_TEXT;
 
-  std::lock_guard<std::mutex> guard(g_queueLock);
+  std::lock_guard<std::mutex> guard(S().queueLock);
   // Cut the whole payload first: it goes on the queue only if every
   // segment fits, so the peer never gets a payload with a hole in it.
   std::vector<int> lengths;
@@ -263,7 +268,7 @@ int DataMsg_Queue(const PayloadRequest *request) {
                   int(lengths.size()));
     return -1;
   }
-  QueueState &st = g_q[queue];
+  QueueState &st = S().q[queue];
   int offset = 0;
   for (size_t i = 0; i < lengths.size(); ++i) {
     auto *m = new DataMessage;
@@ -286,40 +291,40 @@ int DataMsg_Queue(const PayloadRequest *request) {
     offset += l;
   }
   st.messageToggle ^= 1;
-  if (!g_dtm.busy.load() && !g_dbm.busy.load()) Timer_Start(EV_SM_POLL_TIMER, 100);
+  if (!S().dtm.busy.load() && !S().dbm.busy.load()) Timer_Start(EV_SM_POLL_TIMER, 100);
   return kDataMsgQueueSize - Queue_Count(q) < kDataMsgNearlyFull ? 1 : 0;
 }
 
 void DataMsg_Service() {
-  if (ServiceKind(&g_dtm, Q_DTM_TEXT, Q_DTM_BINARY, Db_GetDtmRetries(), Display_EventDtmFail)) return;
-  ServiceKind(&g_dbm, Q_DBM_TEXT, Q_DBM_BINARY, Db_GetDbmRetries(), Display_EventDbmFail);
+  if (ServiceKind(&S().dtm, Q_DTM_TEXT, Q_DTM_BINARY, Db_GetDtmRetries(), Display_EventDtmFail)) return;
+  ServiceKind(&S().dbm, Q_DBM_TEXT, Q_DBM_BINARY, Db_GetDbmRetries(), Display_EventDbmFail);
 }
 
-int DataMsg_GetRetryWait() { return g_retryWaitMs; }
+int DataMsg_GetRetryWait() { return S().retryWaitMs; }
 
-void DataMsg_AckDtm(int header) { Ack(&g_dtm, header); }
-void DataMsg_AckDbm(int header) { Ack(&g_dbm, header); }
+void DataMsg_AckDtm(int header) { Ack(&S().dtm, header); }
+void DataMsg_AckDbm(int header) { Ack(&S().dbm, header); }
 
 void DataMsg_ClearQueues() {
-  Release(&g_dtm, false);
-  Release(&g_dbm, false);
+  Release(&S().dtm, false);
+  Release(&S().dbm, false);
   for (int i = 0; i < Q_COUNT; ++i) Drain(i);
 }
 
 void DataMsg_ReleaseInFlight() {
   // The modem was reset under the segments: they did not get through.
-  if (g_dtm.inFlight) Display_EventDtmFail();
-  if (g_dbm.inFlight) Display_EventDbmFail();
-  Release(&g_dtm, false);
-  Release(&g_dbm, false);
+  if (S().dtm.inFlight) Display_EventDtmFail();
+  if (S().dbm.inFlight) Display_EventDbmFail();
+  Release(&S().dtm, false);
+  Release(&S().dbm, false);
 }
 
 int DataMsg_QueuedCount(int queue) {
   if (queue < 0 || queue >= Q_COUNT) return 0;
   return Queue_Count(Q(queue));
 }
-const DataMessage *DataMsg_InFlightDtm() { return g_dtm.inFlight; }
-const DataMessage *DataMsg_InFlightDbm() { return g_dbm.inFlight; }
+const DataMessage *DataMsg_InFlightDtm() { return S().dtm.inFlight; }
+const DataMessage *DataMsg_InFlightDbm() { return S().dbm.inFlight; }
 
 void DataMsg_ResetForTest() {
   DataMsg_ClearQueues();

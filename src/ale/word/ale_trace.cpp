@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/aqc_word.h"
 #include "ale/word/cmd_trace.h"
 #include "ale/session/session.h"
@@ -13,10 +14,14 @@
 
 namespace {
 
-// Transmit trace state; used by the one thread that is sending a frame.
-bool g_firstWord = false;
-bool g_aqcTx = false;
-int g_lastAqcPreamble = -1;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  // Transmit trace state; used by the one thread that is sending a frame.
+  bool firstWord = false;
+  bool aqcTx = false;
+  int lastAqcPreamble = -1;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_TRACE); }
 
 const char *const kStateNames[34] = {
     "NULL STATE",
@@ -116,7 +121,7 @@ void Trace_FrameStart(int aqc) {
 }
 
 void Trace_TxStart() {
-  g_firstWord = true;
+  S().firstWord = true;
   if (Db_IsTraceTxWords()) Display_Print("[TX START]\n");
 }
 
@@ -150,7 +155,7 @@ char *Trace_AqcTxText(int word, char *buf, size_t size) {
     case 6: std::snprintf(buf, size, "[CMD %.6X ]", word & 0xFFFFFF); break;
     case 7: std::snprintf(buf, size, "[RPT %.6X ]", word & 0xFFFFFF); break;
     case 4:
-      if (g_lastAqcPreamble == 1) {
+      if (S().lastAqcPreamble == 1) {
         std::snprintf(deText, sizeof deText, "%s%s", (de & 8) ? "I'M INLINK, " : "I'M NOT INLINK, ",
                       kTransactionNames[de & 7]);
         std::snprintf(buf, size, "[PT2 %s - %s]", addr, deText);
@@ -167,7 +172,7 @@ char *Trace_AqcTxText(int word, char *buf, size_t size) {
       break;
     default: std::snprintf(buf, size, "[TWS %s - %d]", addr, de); break;
   }
-  g_lastAqcPreamble = pre;
+  S().lastAqcPreamble = pre;
   return buf;
 }
 
@@ -201,12 +206,12 @@ void Trace_RxWord(int word) {
 
 void Trace_TxWord(int word) {
   if (Db_IsTraceTxWords()) {
-    if (g_firstWord) {
-      g_aqcTx = (Aqc_CheckWord(word) & 0xFF) == 1;
-      g_firstWord = false;
+    if (S().firstWord) {
+      S().aqcTx = (Aqc_CheckWord(word) & 0xFF) == 1;
+      S().firstWord = false;
     }
     char text[kTraceTextSize];
-    if (g_aqcTx)
+    if (S().aqcTx)
       Display_Print("%s\n", Trace_AqcTxText(word, text, sizeof text));
     else
       Display_Print("%s\n", Trace_WordText(word, text, sizeof text));
@@ -221,7 +226,7 @@ void Trace_AqcRxWord(int preamble, int word, const char *address, int de1, int d
 }
 
 void Trace_ResetForTest() {
-  g_firstWord = false;
-  g_aqcTx = false;
-  g_lastAqcPreamble = -1;
+  S().firstWord = false;
+  S().aqcTx = false;
+  S().lastAqcPreamble = -1;
 }

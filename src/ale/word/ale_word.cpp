@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/ale_trace.h"
 #include "ale/session/session.h"
 #include "ale/word/golay.h"
@@ -24,26 +25,27 @@ struct TxQueue {
   int capacity = kAleTxQueueBlocks;
 };
 
-TxQueue g_tx;
-
-// Player state, written only by the audio thread.
-uint8_t g_current[kAleBlockSymbols];
-std::atomic<int> g_txPos{kAleBlockSymbols};
-std::atomic<int> g_txState{ALE_TX_IDLE};
-
-void (*g_wordTap)(uint32_t) = nullptr;
-// The transmit step of linking protection, installed by the engine.
-void (*g_protect)(uint32_t *value) = nullptr;
-
-// Running CRC of the message section being sent.
-uint32_t g_crc = 0xFFFF;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  TxQueue tx;
+  // Player state, written only by the audio thread.
+  uint8_t current[kAleBlockSymbols];
+  std::atomic<int> txPos{kAleBlockSymbols};
+  std::atomic<int> txState{ALE_TX_IDLE};
+  void (*wordTap)(uint32_t) = nullptr;
+  // The transmit step of linking protection, installed by the engine.
+  void (*protect)(uint32_t *value) = nullptr;
+  // Running CRC of the message section being sent.
+  uint32_t crc = 0xFFFF;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_TX); }
 
 int PushBlock(const uint8_t symbols[kAleBlockSymbols]) {
-  std::lock_guard<std::mutex> g(g_tx.lock);
-  if (g_tx.count >= g_tx.capacity) return -1;
-  int slot = (g_tx.head + g_tx.count) % g_tx.capacity;
-  std::memcpy(g_tx.blocks[slot], symbols, kAleBlockSymbols);
-  ++g_tx.count;
+  std::lock_guard<std::mutex> g(S().tx.lock);
+  if (S().tx.count >= S().tx.capacity) return -1;
+  int slot = (S().tx.head + S().tx.count) % S().tx.capacity;
+  std::memcpy(S().tx.blocks[slot], symbols, kAleBlockSymbols);
+  ++S().tx.count;
   return 0;
 }
 
@@ -91,13 +93,13 @@ void AleModem_Init(const AleModemInitRecord *init) {
   int evSize = init ? init->eventQueueSize : kAleEventQueueSize;
   if (txSize <= 0 || txSize > kAleTxQueueBlocks) txSize = kAleTxQueueBlocks;
   {
-    std::lock_guard<std::mutex> g(g_tx.lock);
-    g_tx.head = 0;
-    g_tx.count = 0;
-    g_tx.capacity = txSize;
+    std::lock_guard<std::mutex> g(S().tx.lock);
+    S().tx.head = 0;
+    S().tx.count = 0;
+    S().tx.capacity = txSize;
   }
-  g_txPos = kAleBlockSymbols;
-  g_txState = ALE_TX_IDLE;
+  S().txPos = kAleBlockSymbols;
+  S().txState = ALE_TX_IDLE;
   AleModem_ResetWordLayer(evSize);
 }
 
@@ -109,12 +111,12 @@ int AleTx_CheckRoom(int blocks) {
 }
 
 int AleTx_FreeBlocks() {
-  std::lock_guard<std::mutex> g(g_tx.lock);
-  return g_tx.capacity - g_tx.count;
+  std::lock_guard<std::mutex> g(S().tx.lock);
+  return S().tx.capacity - S().tx.count;
 }
 
 int AleTx_EncodeWord(uint32_t value) {
-  if (g_protect) g_protect(&value);
+  if (S().protect) S().protect(&value);
   uint8_t symbols[kAleBlockSymbols];
   AleWord_EncodeSymbols(value & 0xFFFFFF, symbols);
   return PushOrReport(symbols);
@@ -124,7 +126,7 @@ int AleTx_SendWord(uint32_t value) {
   bool burst = BurstDue(value);
   if (!AleTx_CheckRoom(burst ? 2 : 1)) return -1;
   Trace_TxWord(int(value & 0xFFFFFF));
-  if (g_wordTap) g_wordTap(value);
+  if (S().wordTap) S().wordTap(value);
   int rc = AleTx_EncodeWord(value);
   if (rc == 0 && burst) rc = AleTx_SendBurstBlock();
   return rc;
@@ -165,7 +167,7 @@ int AleTx_SendBitBlock(const uint8_t bits[kAleWordBits]) {
   if (!AleTx_CheckRoom(1)) return -1;
   // Advances the protection word counter by one for the block.
   uint32_t v = AleTx_WithKind(0, TXKIND_NEXT);
-  if (g_protect) g_protect(&v);
+  if (S().protect) S().protect(&v);
   return AleTx_QueueBitBlock(bits);
 }
 
@@ -177,60 +179,60 @@ int AleTx_QueueBitBlock(const uint8_t bits[kAleWordBits]) {
 }
 
 uint8_t AleModem_NextTxSymbol() {
-  int pos = g_txPos.load(std::memory_order_relaxed);
-  int state = g_txState.load(std::memory_order_relaxed);
+  int pos = S().txPos.load(std::memory_order_relaxed);
+  int state = S().txState.load(std::memory_order_relaxed);
   if (state == ALE_TX_SENDING && pos < kAleBlockSymbols) {
-    g_txPos.store(pos + 1);
-    return g_current[pos];
+    S().txPos.store(pos + 1);
+    return S().current[pos];
   }
-  std::lock_guard<std::mutex> g(g_tx.lock);
-  if (state == ALE_TX_SENDING && g_tx.count > 0) {
-    g_tx.head = (g_tx.head + 1) % g_tx.capacity;
-    --g_tx.count;
+  std::lock_guard<std::mutex> g(S().tx.lock);
+  if (state == ALE_TX_SENDING && S().tx.count > 0) {
+    S().tx.head = (S().tx.head + 1) % S().tx.capacity;
+    --S().tx.count;
   }
-  if (g_tx.count > 0) {
-    std::memcpy(g_current, g_tx.blocks[g_tx.head], kAleBlockSymbols);
-    g_txState.store(ALE_TX_SENDING);
-    g_txPos.store(1);
-    return g_current[0];
+  if (S().tx.count > 0) {
+    std::memcpy(S().current, S().tx.blocks[S().tx.head], kAleBlockSymbols);
+    S().txState.store(ALE_TX_SENDING);
+    S().txPos.store(1);
+    return S().current[0];
   }
-  g_txState.store(ALE_TX_IDLE);
-  g_txPos.store(kAleBlockSymbols);
+  S().txState.store(ALE_TX_IDLE);
+  S().txPos.store(kAleBlockSymbols);
   return SYMBOL_NONE;
 }
 
 int AleModem_GetTxState() {
-  if (AleModem_TxQueueCount() > 0 || g_txPos.load() != kAleBlockSymbols) return ALE_TX_SENDING;
+  if (AleModem_TxQueueCount() > 0 || S().txPos.load() != kAleBlockSymbols) return ALE_TX_SENDING;
   return ALE_TX_IDLE;
 }
 
 int AleModem_TxQueueCount() {
-  std::lock_guard<std::mutex> g(g_tx.lock);
-  return g_tx.count;
+  std::lock_guard<std::mutex> g(S().tx.lock);
+  return S().tx.count;
 }
 
 int AleModem_TxTimeLeft() {
   int count = AleModem_TxQueueCount();
-  int pos = g_txPos.load();
-  if (g_txState.load() == ALE_TX_SENDING && count > 0)
+  int pos = S().txPos.load();
+  if (S().txState.load() == ALE_TX_SENDING && count > 0)
     return (kAleBlockSymbols - pos) * 8 + 392 * (count - 1);
   return 392 * count;
 }
 
 void AleModem_FlushTxQueue() {
-  std::lock_guard<std::mutex> g(g_tx.lock);
-  if (g_tx.count > 1) g_tx.count = 1;
+  std::lock_guard<std::mutex> g(S().tx.lock);
+  if (S().tx.count > 1) S().tx.count = 1;
 }
 
 void AleModem_ResetForTest() {
   AleModem_Init(nullptr);
-  g_wordTap = nullptr;
+  S().wordTap = nullptr;
 }
 
-void AleTx_SetWordTapForTest(void (*tap)(uint32_t value)) { g_wordTap = tap; }
+void AleTx_SetWordTapForTest(void (*tap)(uint32_t value)) { S().wordTap = tap; }
 
-void AleTx_CrcInit() { Crc16_Init(&g_crc); }
-void AleTx_CrcUpdate(uint32_t word) { Crc16_Word24(word & 0xFFFFFF, &g_crc); }
-uint32_t AleTx_GetCrc() { return g_crc & 0xFFFF; }
+void AleTx_CrcInit() { Crc16_Init(&S().crc); }
+void AleTx_CrcUpdate(uint32_t word) { Crc16_Word24(word & 0xFFFFFF, &S().crc); }
+uint32_t AleTx_GetCrc() { return S().crc & 0xFFFF; }
 
-void AleTx_SetProtection(void (*protect)(uint32_t *value)) { g_protect = protect; }
+void AleTx_SetProtection(void (*protect)(uint32_t *value)) { S().protect = protect; }

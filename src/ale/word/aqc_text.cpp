@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/ale_word.h"
 
 namespace {
@@ -15,11 +16,15 @@ const char *const kBuiltIn[30] = {
     "SYSTEM", "THAT", "THE", "THIS", "TO",   "USE",    "WEST", "WILL", "WITH", "YOU",
 };
 
-std::string g_dict[2][AQC_DICT_ENTRIES];
-int g_selected = 1;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  std::string dict[2][AQC_DICT_ENTRIES];
+  int selected = 1;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_AQC_TEXT); }
 
 void LoadOne(const std::string &path, int d) {
-    for (auto &e : g_dict[d]) e.clear();
+    for (auto &e : S().dict[d]) e.clear();
     FILE *f = std::fopen(path.c_str(), "r");
     if (!f) return;
     // At most 79 characters per entry; a longer line continues as the next
@@ -35,7 +40,7 @@ void LoadOne(const std::string &path, int d) {
             if (c != '\n' && c != EOF) std::ungetc(c, f);
         }
         buf[n] = 0;
-        g_dict[d][i] = buf;
+        S().dict[d][i] = buf;
     }
     std::fclose(f);
 }
@@ -88,14 +93,14 @@ void AqcText_LoadDictionariesFrom(const char *folder) {
 
 std::string AqcText_GetEntry(int dictionary, int entry) {
     if (dictionary < 1 || dictionary > 2 || entry < 0 || entry >= AQC_DICT_ENTRIES) return std::string();
-    return g_dict[dictionary - 1][entry];
+    return S().dict[dictionary - 1][entry];
 }
 
 void AqcText_SetDictionary(int dictionary) {
-    if (dictionary == 1 || dictionary == 2) g_selected = dictionary;
+    if (dictionary == 1 || dictionary == 2) S().selected = dictionary;
 }
 
-std::string AqcText_Decode(int code, int *cls) { return DecodeWith(code, &g_selected, cls); }
+std::string AqcText_Decode(int code, int *cls) { return DecodeWith(code, &S().selected, cls); }
 
 std::size_t AqcText_DecodeString(const std::uint8_t *codes, int count, char *out, std::size_t capacity) {
     if (!out || capacity == 0) return 0;
@@ -147,7 +152,7 @@ int AqcText_Encode(const std::uint8_t *codes, int count, std::uint32_t *words, i
 }
 
 void AqcText_ResetForTest() {
-    for (auto &d : g_dict)
+    for (auto &d : S().dict)
         for (auto &e : d) e.clear();
-    g_selected = 1;
+    S().selected = 1;
 }

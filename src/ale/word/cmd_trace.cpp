@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
@@ -11,9 +12,13 @@
 
 namespace {
 
-uint32_t g_run[kCmdRunMax + 1] = {};
-int g_runCount = 0;
-bool g_collecting = false;
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  uint32_t run[kCmdRunMax + 1] = {};
+  int runCount = 0;
+  bool collecting = false;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_CMD_TRACE); }
 
 int C1(uint32_t w) { return int((w >> 14) & 0x7F); }
 int C2(uint32_t w) { return int((w >> 7) & 0x7F); }
@@ -47,17 +52,17 @@ void CmdWord_Collect(int word) {
   if (!Db_IsTraceCommands()) return;
   const uint32_t w = uint32_t(word) & 0xFFFFFF;
   const int p = AleWord_Preamble(w);
-  if ((p == PREAMBLE_CMD || p == PREAMBLE_TIS || p == PREAMBLE_TWAS) && g_collecting) {
-    CmdWord_PrintMessage(g_run, g_runCount);
-    g_collecting = false;
+  if ((p == PREAMBLE_CMD || p == PREAMBLE_TIS || p == PREAMBLE_TWAS) && S().collecting) {
+    CmdWord_PrintMessage(S().run, S().runCount);
+    S().collecting = false;
   }
   if (p == PREAMBLE_CMD) {
-    g_runCount = 0;
-    g_collecting = true;
+    S().runCount = 0;
+    S().collecting = true;
   }
-  if (g_collecting) {
-    g_run[g_runCount++] = w;
-    if (g_runCount > kCmdRunMax) g_runCount = kCmdRunMax - 1;
+  if (S().collecting) {
+    S().run[S().runCount++] = w;
+    if (S().runCount > kCmdRunMax) S().runCount = kCmdRunMax - 1;
   }
 }
 
@@ -172,6 +177,6 @@ const char *CmdWord_GetWaveformName(int code) {
 }
 
 void CmdTrace_ResetForTest() {
-  g_runCount = 0;
-  g_collecting = false;
+  S().runCount = 0;
+  S().collecting = false;
 }

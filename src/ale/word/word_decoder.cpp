@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ale/session/engine_state.h"
 #include "ale/word/ale_trace.h"
 #include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
@@ -35,44 +36,6 @@ void StationToneLevelsAgo(int samplesAgo, float (*levels)[8]) {
   std::memcpy(levels, t.level, sizeof t.level);
 }
 
-// The protection layer above, as the engine installed it.
-WordProtection g_protection;
-
-void ProtectionRxTime(TodRecord *out) {
-  if (g_protection.rxTime) g_protection.rxTime(out);
-  else Tod_Now(out);
-}
-void ProtectionSearchReading(uint32_t *word, const TodRecord &at) {
-  if (g_protection.searchReading) g_protection.searchReading(word, at);
-}
-// The reading of the word taken last while protection is on, else the word as read.
-uint32_t LastReading(uint32_t asRead) {
-  const bool on = g_protection.isEnabledForSearch && g_protection.isEnabledForSearch();
-  return on ? AleRx_GetLastReading() : asRead;
-}
-void ProtectionResetRx() {
-  if (g_protection.resetRx) g_protection.resetRx();
-}
-
-const AleRxPort kDefaultPort = {
-    FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
-    FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
-    AleUtil_IsAcceptableWord,  QueueCallEvent,        AleRx_IsAqcWord,
-    AleRx_IsDbmReceive,        ProtectionRxTime,      ProtectionSearchReading,
-    LastReading,               StationToneLevels,     StationToneLevelsAgo,
-};
-
-const AleRxPort *g_port = &kDefaultPort;
-
-// Audio-thread state of the word layer.
-WordDecoder g_dec[4];
-int g_phase[4] = {0, 16, 32, 48};
-int g_selected = 0;
-int g_readPos = 0;  // where the selected decoder reads in word sync
-int g_bitsSinceWord = 0;
-uint32_t g_lastWord = 0;
-bool g_burstSkipDone = false;
-
 // Word sync from soft decisions. A reading that fits its symbols loosely and decodes
 // to an acceptable word is a candidate; the first opens a short window in which every
 // decoder's readings are gathered. At its close each candidate, best first, is read
@@ -100,39 +63,17 @@ struct Acquisition {
   int count = 0;
   SyncCandidate cand[kSyncCandidates];
 };
-Acquisition g_acq;
 // In word sync: readings that complete away from the frame's word boundaries may be
 // the first word of a frame that began while this one was still followed (an answer
 // right after a call). The best are kept for one word time; a bad word read at the
 // next boundary then ends this frame on that frame's first word rather than on noise,
 // and is held a few symbols in case that first word is just completing.
-Acquisition g_watch;
 constexpr int kHoldTicks = 3;
 struct HeldWord {
   bool on = false;
   int ticks = 0;
   AleEventRecord ev{};
 };
-HeldWord g_held;
-// Set by a decoder reset from any thread; the audio thread drops its window.
-std::atomic<bool> g_dropAcquisition{false};
-
-// Word syncs the audio thread has begun (one serial each) and the one whose
-// records the worker takes. A frame begin and a reset after a frame never
-// cross: both happen under the lock.
-std::mutex g_syncLock;
-std::atomic<unsigned> g_frameBegun{0};
-std::atomic<unsigned> g_frameTaken{0};
-
-void BeginWordSync() {
-  std::lock_guard<std::mutex> g(g_syncLock);
-  g_frameBegun.fetch_add(1);
-  g_port->setWordSync();
-}
-
-// Redundancy patterns seen since the last query, read by other threads.
-std::atomic<int> g_syncSeen{0};
-
 // Words go to the worker by value: a record is copied in and copied out
 // under the lock, so no slot can be rewritten while it waits.
 struct EventQueue {
@@ -143,19 +84,80 @@ struct EventQueue {
   int capacity = kAleEventQueueSize;
   unsigned dropped = 0;
 };
-EventQueue g_events;
+
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  // The protection layer above, as the engine installed it.
+  WordProtection protection;
+  const AleRxPort *port = nullptr;  // null: the default port
+  // Audio-thread state of the word layer.
+  WordDecoder dec[4];
+  int phase[4] = {0, 16, 32, 48};
+  int selected = 0;
+  int readPos = 0;  // where the selected decoder reads in word sync
+  int bitsSinceWord = 0;
+  uint32_t lastWord = 0;
+  bool burstSkipDone = false;
+  Acquisition acq;
+  Acquisition watch;
+  HeldWord held;
+  WordDecoder refine;  // the work copy of Refine
+  // Set by a decoder reset from any thread; the audio thread drops its window.
+  std::atomic<bool> dropAcquisition{false};
+  // Word syncs the audio thread has begun (one serial each) and the one whose
+  // records the worker takes. A frame begin and a reset after a frame never
+  // cross: both happen under the lock.
+  std::mutex syncLock;
+  std::atomic<unsigned> frameBegun{0};
+  std::atomic<unsigned> frameTaken{0};
+  // Redundancy patterns seen since the last query, read by other threads.
+  std::atomic<int> syncSeen{0};
+  EventQueue events;
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
+
+void ProtectionRxTime(TodRecord *out) {
+  if (S().protection.rxTime) S().protection.rxTime(out);
+  else Tod_Now(out);
+}
+void ProtectionSearchReading(uint32_t *word, const TodRecord &at) {
+  if (S().protection.searchReading) S().protection.searchReading(word, at);
+}
+// The reading of the word taken last while protection is on, else the word as read.
+uint32_t LastReading(uint32_t asRead) {
+  const bool on = S().protection.isEnabledForSearch && S().protection.isEnabledForSearch();
+  return on ? AleRx_GetLastReading() : asRead;
+}
+void ProtectionResetRx() {
+  if (S().protection.resetRx) S().protection.resetRx();
+}
+const AleRxPort kDefaultPort = {
+    FskDemod_GetSymbolAtPhase, FskDemod_HasWordSync,  FskDemod_SetWordSync,
+    FskDemod_ClearWordSync,    FskDemod_SetSymbolPhase, FskDemod_GetSinadRatio,
+    AleUtil_IsAcceptableWord,  QueueCallEvent,        AleRx_IsAqcWord,
+    AleRx_IsDbmReceive,        ProtectionRxTime,      ProtectionSearchReading,
+    LastReading,               StationToneLevels,     StationToneLevelsAgo,
+};
+
+const AleRxPort *Port() { return S().port ? S().port : &kDefaultPort; }
+
+void BeginWordSync() {
+  std::lock_guard<std::mutex> g(S().syncLock);
+  S().frameBegun.fetch_add(1);
+  Port()->setWordSync();
+}
 
 void PostEvent(const AleEventRecord &rec) {
   unsigned dropped = 0;
   {
-    std::lock_guard<std::mutex> g(g_events.lock);
-    if (g_events.count < g_events.capacity) {
-      AleEventRecord &slot = g_events.ring[(g_events.head + g_events.count) % g_events.capacity];
+    std::lock_guard<std::mutex> g(S().events.lock);
+    if (S().events.count < S().events.capacity) {
+      AleEventRecord &slot = S().events.ring[(S().events.head + S().events.count) % S().events.capacity];
       slot = rec;
-      slot.frame = g_frameBegun.load();
-      ++g_events.count;
+      slot.frame = S().frameBegun.load();
+      ++S().events.count;
     } else {
-      dropped = ++g_events.dropped;
+      dropped = ++S().events.dropped;
     }
   }
   if (dropped == 0) {
@@ -181,7 +183,7 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->rxTime = at;
   rec->voteErrors = d.voteErrors;
   rec->golayErrors = d.golayErrors;
-  rec->sinad = g_port->getSinadRatio();
+  rec->sinad = Port()->getSinadRatio();
   if (d.soft)  // the fit tells a word from noise, however many bits the decoder corrected
     rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
   else
@@ -206,18 +208,18 @@ void Deliver(const WordDecoder &d, uint32_t word, const TodRecord &at) {
 void ReadAndShift(int d, int position) {
   int tribit = 0;
   float level = 0.0f;
-  g_port->getSymbolAtPhase(position, &tribit, &level);
-  if (g_port->getToneLevelsAtPhase) {
+  Port()->getSymbolAtPhase(position, &tribit, &level);
+  if (Port()->getToneLevelsAtPhase) {
     float levels[kAleSoftOffsets][8];
-    g_port->getToneLevelsAtPhase(position, levels);
-    WordSync_ShiftSoft(&g_dec[d], tribit, level, levels);
+    Port()->getToneLevelsAtPhase(position, levels);
+    WordSync_ShiftSoft(&S().dec[d], tribit, level, levels);
   } else {
-    WordSync_Shift(&g_dec[d], tribit, level);
+    WordSync_Shift(&S().dec[d], tribit, level);
   }
-  if (g_dec[d].syncMark) g_syncSeen.store(1, std::memory_order_relaxed);
+  if (S().dec[d].syncMark) S().syncSeen.store(1, std::memory_order_relaxed);
 }
 
-void ReadAndShift(int d) { ReadAndShift(d, g_phase[d]); }
+void ReadAndShift(int d) { ReadAndShift(d, S().phase[d]); }
 
 // The votes of the copies as they stand in reg (the receiver's "BER").
 int CountVoteErrors(const uint8_t *r) {
@@ -287,9 +289,9 @@ int SoftDecode(WordDecoder *d) {
 
 }  // namespace
 
-void AleModem_SetProtection(const WordProtection &protection) { g_protection = protection; }
+void AleModem_SetProtection(const WordProtection &protection) { S().protection = protection; }
 
-void AleModem_SetRxPort(const AleRxPort *port) { g_port = port ? port : &kDefaultPort; }
+void AleModem_SetRxPort(const AleRxPort *port) { S().port = port; }
 const AleRxPort *AleModem_DefaultRxPort() { return &kDefaultPort; }
 
 namespace {
@@ -350,13 +352,13 @@ namespace {
 
 // Reads the 49 symbols of a word whose last window ended `ago` samples back.
 bool ReadWordAgo(int ago, WordDecoder *w) {
-  if (!g_port->getToneLevelsAgo || ago < 0 ||
+  if (!Port()->getToneLevelsAgo || ago < 0 ||
       ago + (kAleBlockSymbols - 1) * 64 >= kAleToneHistory)
     return false;
   w->toneHead = 0;
   w->toneCount = kAleBlockSymbols;
   for (int s = 0; s < kAleBlockSymbols; ++s)
-    g_port->getToneLevelsAgo(ago + (kAleBlockSymbols - 1 - s) * 64, w->tones[s]);
+    Port()->getToneLevelsAgo(ago + (kAleBlockSymbols - 1 - s) * 64, w->tones[s]);
   return true;
 }
 
@@ -377,8 +379,8 @@ float WordLevel(const WordDecoder &w, const uint8_t (&sym)[kAleBlockSymbols], in
 // decoder `c.decoder` the reading's levels and those of the next word so far.
 constexpr int kRefineSamples = 12;
 bool Refine(SyncCandidate &c, int *position) {
-  static WordDecoder w;  // audio thread only; too large for its stack
-  const int coarse = g_phase[c.decoder];
+  WordDecoder &w = S().refine;  // audio thread only; too large for its stack
+  const int coarse = S().phase[c.decoder];
   *position = coarse;
   const int ago0 = 64 * c.age + (63 - coarse);
   int delta = 0;
@@ -406,13 +408,13 @@ bool Refine(SyncCandidate &c, int *position) {
     pos -= 64;
     --age;
   }
-  WordDecoder &sel = g_dec[c.decoder];
+  WordDecoder &sel = S().dec[c.decoder];
   std::memcpy(sel.tones, w.tones, sizeof sel.tones);
   sel.toneHead = 0;
   sel.toneCount = kAleBlockSymbols;
   for (int k = 1; k <= age; ++k) {
     float levels[kAleSoftOffsets][8];
-    g_port->getToneLevelsAgo(ago0 - delta - 64 * k, levels);
+    Port()->getToneLevelsAgo(ago0 - delta - 64 * k, levels);
     WordSync_ShiftSoft(&sel, 0, 0.0f, levels);
   }
   c.age = age;
@@ -422,19 +424,19 @@ bool Refine(SyncCandidate &c, int *position) {
 
 // A frame begins on a candidate read again at `position`.
 void BeginFrame(const SyncCandidate &c, int position) {
-  g_readPos = position;
+  S().readPos = position;
   BeginWordSync();
-  g_selected = c.decoder;
+  S().selected = c.decoder;
   // The acceptance test marks whether the word is an AQC-ALE one; the chosen word's
   // mark is the one that counts.
-  g_port->isAcceptableWord(c.reading);
-  const int aqc = g_port->isAqcWord() ? 1 : 0;
-  g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
+  Port()->isAcceptableWord(c.reading);
+  const int aqc = Port()->isAqcWord() ? 1 : 0;
+  Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   PostWord(c.record);
-  g_lastWord = c.word;
-  g_bitsSinceWord = 3 * c.age;
-  g_burstSkipDone = false;
-  g_port->setSymbolPhase(g_readPos);
+  S().lastWord = c.word;
+  S().bitsSinceWord = 3 * c.age;
+  S().burstSkipDone = false;
+  Port()->setSymbolPhase(S().readPos);
   Trace_FrameStart(aqc);
 }
 
@@ -443,15 +445,15 @@ void BeginFrame(const SyncCandidate &c, int position) {
 // limits) and its word, through a fresh protection search (which changes nothing),
 // is acceptable. False when it is none.
 bool Consider(int d, const TodRecord &when, Acquisition *list) {
-  WordDecoder &dec = g_dec[d];
+  WordDecoder &dec = S().dec[d];
   WordSync_Decode(&dec);
   const bool strict = dec.voteErrors <= Db_GetSyncVotes() && dec.golayErrors <= Db_GetSyncErrors();
   const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Db_GetFrameVotes();
   if (!strict && !loose) return false;
   const uint32_t word = uint32_t(dec.word) & 0xFFFFFF;
   uint32_t reading = word;
-  if (g_port->lpSearchReading) g_port->lpSearchReading(&reading, when);
-  if (!g_port->isAcceptableWord(reading & 0xFFFFFF)) return false;
+  if (Port()->lpSearchReading) Port()->lpSearchReading(&reading, when);
+  if (!Port()->isAcceptableWord(reading & 0xFFFFFF)) return false;
   // The list keeps the best readings by their word's level.
   const float score = dec.fitLevel > 0.0f ? dec.fitLevel : dec.level;
   int at = list->count < kSyncCandidates ? list->count++ : -1;
@@ -485,35 +487,35 @@ int Ordered(Acquisition &list, SyncCandidate **order) {
 }
 
 void DropSearch() {
-  g_acq = Acquisition{};
-  g_watch = Acquisition{};
-  g_held = HeldWord{};
+  S().acq = Acquisition{};
+  S().watch = Acquisition{};
+  S().held = HeldWord{};
 }
 
 // The watch of word sync, once per symbol after the decoders have read.
 void Watch() {
   int kept = 0;
-  for (int i = 0; i < g_watch.count; ++i)
-    if (++g_watch.cand[i].age < kAleBlockSymbols) g_watch.cand[kept++] = g_watch.cand[i];
-  g_watch.count = kept;
-  const bool boundary = g_bitsSinceWord <= 3 || g_bitsSinceWord >= kAleWordBits - 3;
-  if (boundary || g_port->isDbmReceive()) return;
+  for (int i = 0; i < S().watch.count; ++i)
+    if (++S().watch.cand[i].age < kAleBlockSymbols) S().watch.cand[kept++] = S().watch.cand[i];
+  S().watch.count = kept;
+  const bool boundary = S().bitsSinceWord <= 3 || S().bitsSinceWord >= kAleWordBits - 3;
+  if (boundary || Port()->isDbmReceive()) return;
   TodRecord now;
-  g_port->rxTime(&now);
+  Port()->rxTime(&now);
   for (int d = 0; d < 4; ++d)
-    if (d != g_selected) Consider(d, now, &g_watch);
+    if (d != S().selected) Consider(d, now, &S().watch);
 }
 
 // Begins a frame on the best watched reading that holds up read again.
 bool Resync() {
   SyncCandidate *order[kSyncCandidates];
-  const int n = Ordered(g_watch, order);
+  const int n = Ordered(S().watch, order);
   for (int i = 0; i < n; ++i) {
     int position = 0;
     if (!Refine(*order[i], &position)) continue;
     const SyncCandidate c = *order[i];
-    g_watch = Acquisition{};
-    g_held = HeldWord{};
+    S().watch = Acquisition{};
+    S().held = HeldWord{};
     BeginFrame(c, position);
     return true;
   }
@@ -524,33 +526,33 @@ bool Resync() {
 // of a short window are gathered, and at its close the best that holds up read again
 // at its own timing begins the frame.
 void SoftAcquire() {
-  if (g_dropAcquisition.exchange(false)) DropSearch();
-  g_watch = Acquisition{};
-  g_held = HeldWord{};
+  if (S().dropAcquisition.exchange(false)) DropSearch();
+  S().watch = Acquisition{};
+  S().held = HeldWord{};
   TodRecord now;
-  g_port->rxTime(&now);
+  Port()->rxTime(&now);
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
-    Consider(d, now, &g_acq);
+    Consider(d, now, &S().acq);
   }
-  if (g_acq.count == 0) return;
-  if (!g_acq.pending) {  // the first candidate opens the window
-    g_acq.pending = true;
-    g_acq.window = 0;
+  if (S().acq.count == 0) return;
+  if (!S().acq.pending) {  // the first candidate opens the window
+    S().acq.pending = true;
+    S().acq.window = 0;
   }
-  if (g_acq.window++ < kSyncWindowTicks) {
-    for (int i = 0; i < g_acq.count; ++i) ++g_acq.cand[i].age;
+  if (S().acq.window++ < kSyncWindowTicks) {
+    for (int i = 0; i < S().acq.count; ++i) ++S().acq.cand[i].age;
     return;
   }
   // Best first; the first that holds up read again at its own timing begins the frame.
   SyncCandidate *order[kSyncCandidates];
-  Ordered(g_acq, order);
+  Ordered(S().acq, order);
   SyncCandidate *chosen = nullptr;
   int position = 0;
-  for (int i = 0; i < g_acq.count && !chosen; ++i)
+  for (int i = 0; i < S().acq.count && !chosen; ++i)
     if (Refine(*order[i], &position)) chosen = order[i];
-  g_acq.pending = false;
-  g_acq.count = 0;
+  S().acq.pending = false;
+  S().acq.count = 0;
   if (!chosen) return;
   BeginFrame(*chosen, position);
 }
@@ -558,57 +560,57 @@ void SoftAcquire() {
 }  // namespace
 
 void AleModem_OnSymbol() {
-  g_bitsSinceWord += 3;
-  if (g_port->hasWordSync()) {
+  S().bitsSinceWord += 3;
+  if (Port()->hasWordSync()) {
     // Every decoder keeps shifting, not only the one read: a register left standing
     // since the sync still holds the frame's first word, and when the frame ends the
     // search found that stale word again at once and synced on it at the wrong time.
-    for (int d = 0; d < 4; ++d) ReadAndShift(d, d == g_selected ? g_readPos : g_phase[d]);
-    const bool soft = g_port->getToneLevelsAtPhase && g_port->getToneLevelsAgo;
+    for (int d = 0; d < 4; ++d) ReadAndShift(d, d == S().selected ? S().readPos : S().phase[d]);
+    const bool soft = Port()->getToneLevelsAtPhase && Port()->getToneLevelsAgo;
     if (soft) {
-      if (g_dropAcquisition.exchange(false)) DropSearch();
+      if (S().dropAcquisition.exchange(false)) DropSearch();
       Watch();
-      if (g_held.on) {
+      if (S().held.on) {
         if (Resync()) return;
-        if (++g_held.ticks >= kHoldTicks) {
-          PostWord(g_held.ev);
-          g_held = HeldWord{};
+        if (++S().held.ticks >= kHoldTicks) {
+          PostWord(S().held.ev);
+          S().held = HeldWord{};
         }
       }
     }
-    if (g_bitsSinceWord < kAleWordBits) return;
-    WordDecoder &d = g_dec[g_selected];
+    if (S().bitsSinceWord < kAleWordBits) return;
+    WordDecoder &d = S().dec[S().selected];
     WordSync_Decode(&d);
     TodRecord at;
-    g_port->rxTime(&at);
+    Port()->rxTime(&at);
     AleEventRecord ev;
     ev.id = EV_ALE_WORD;
     // The word as read: the worker takes it through the protection step.
     BuildRecord(d, uint32_t(d.word), at, &ev.word);
     // An AQC-ALE FROM word may be followed by the 56 ms 8-PSK burst: read
     // the next word 21 bits later, once.
-    if (ev.word.bad && g_port->isAqcWord() &&
-        AleWord_Preamble(g_port->lastReading(g_lastWord)) == PREAMBLE_FROM && !g_burstSkipDone &&
-        !g_port->isDbmReceive()) {
-      g_bitsSinceWord = 126;
-      g_burstSkipDone = true;
+    if (ev.word.bad && Port()->isAqcWord() &&
+        AleWord_Preamble(Port()->lastReading(S().lastWord)) == PREAMBLE_FROM && !S().burstSkipDone &&
+        !Port()->isDbmReceive()) {
+      S().bitsSinceWord = 126;
+      S().burstSkipDone = true;
       return;
     }
-    if (soft && ev.word.bad && !g_port->isDbmReceive()) {
+    if (soft && ev.word.bad && !Port()->isDbmReceive()) {
       if (Resync()) return;
-      g_held.on = true;
-      g_held.ticks = 0;
-      g_held.ev = ev;
+      S().held.on = true;
+      S().held.ticks = 0;
+      S().held.ev = ev;
     } else {
       PostWord(ev);
     }
-    g_lastWord = ev.word.word;
-    g_bitsSinceWord = 0;
-    g_burstSkipDone = false;
+    S().lastWord = ev.word.word;
+    S().bitsSinceWord = 0;
+    S().burstSkipDone = false;
     return;
   }
 
-  if (g_port->getToneLevelsAtPhase) {
+  if (Port()->getToneLevelsAtPhase) {
     SoftAcquire();
     return;
   }
@@ -617,98 +619,98 @@ void AleModem_OnSymbol() {
   const int syncVotes = Db_GetSyncVotes();
   const int syncErrors = Db_GetSyncErrors();
   TodRecord at;
-  g_port->rxTime(&at);
+  Port()->rxTime(&at);
   // A phase syncs when its word's reading (through a fresh protection search,
   // which changes nothing here) is acceptable; the word goes on as read.
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
-    WordSync_Decode(&g_dec[d]);
+    WordSync_Decode(&S().dec[d]);
     candidate[d] = false;
-    words[d] = uint32_t(g_dec[d].word);
-    if (g_dec[d].voteErrors <= syncVotes && g_dec[d].golayErrors <= syncErrors) {
+    words[d] = uint32_t(S().dec[d].word);
+    if (S().dec[d].voteErrors <= syncVotes && S().dec[d].golayErrors <= syncErrors) {
       uint32_t reading = words[d];
-      if (g_port->lpSearchReading) g_port->lpSearchReading(&reading, at);
-      candidate[d] = g_port->isAcceptableWord(reading & 0xFFFFFF) != 0;
+      if (Port()->lpSearchReading) Port()->lpSearchReading(&reading, at);
+      candidate[d] = Port()->isAcceptableWord(reading & 0xFFFFFF) != 0;
     }
   }
   int best = 0;
   float bestLevel = 0.0f;
   for (int d = 0; d < 4; ++d) {
-    if (candidate[d] && g_dec[d].level > bestLevel) {
+    if (candidate[d] && S().dec[d].level > bestLevel) {
       best = d;
-      bestLevel = g_dec[d].level;
+      bestLevel = S().dec[d].level;
     }
   }
   if (!candidate[best]) return;
 
   BeginWordSync();
-  g_selected = best;
-  const int aqc = g_port->isAqcWord() ? 1 : 0;
-  g_port->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
-  Deliver(g_dec[best], words[best], at);
-  g_lastWord = words[best] & 0xFFFFFF;
-  g_bitsSinceWord = 0;
-  g_burstSkipDone = false;
-  g_readPos = g_phase[best];
-  g_port->setSymbolPhase(g_phase[best]);
+  S().selected = best;
+  const int aqc = Port()->isAqcWord() ? 1 : 0;
+  Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
+  Deliver(S().dec[best], words[best], at);
+  S().lastWord = words[best] & 0xFFFFFF;
+  S().bitsSinceWord = 0;
+  S().burstSkipDone = false;
+  S().readPos = S().phase[best];
+  Port()->setSymbolPhase(S().phase[best]);
   Trace_FrameStart(aqc);
 }
 
 WordDecoder *AleModem_GetDecoder(int index) {
-  return (index >= 0 && index < 4) ? &g_dec[index] : nullptr;
+  return (index >= 0 && index < 4) ? &S().dec[index] : nullptr;
 }
 
-int AleModem_GetDecoderPhase(int index) { return (index >= 0 && index < 4) ? g_phase[index] : -1; }
-int AleModem_GetSelectedDecoder() { return g_selected; }
+int AleModem_GetDecoderPhase(int index) { return (index >= 0 && index < 4) ? S().phase[index] : -1; }
+int AleModem_GetSelectedDecoder() { return S().selected; }
 
-bool AleModem_AnySyncSeen() { return g_syncSeen.exchange(0) != 0; }
+bool AleModem_AnySyncSeen() { return S().syncSeen.exchange(0) != 0; }
 
 void AleModem_ResetDecoders() {
-  g_dropAcquisition.store(true);
-  g_port->clearWordSync();
+  S().dropAcquisition.store(true);
+  Port()->clearWordSync();
   ProtectionResetRx();
 }
 
 void AleModem_ResetDecodersAfterFrame() {
   {
-    std::lock_guard<std::mutex> g(g_syncLock);
-    const unsigned taken = g_frameTaken.load();
+    std::lock_guard<std::mutex> g(S().syncLock);
+    const unsigned taken = S().frameTaken.load();
     // 0: no record taken through the engine loop (a test playing the worker).
-    if (taken == 0 || taken == g_frameBegun.load()) {
-      g_dropAcquisition.store(true);
-      g_port->clearWordSync();
+    if (taken == 0 || taken == S().frameBegun.load()) {
+      S().dropAcquisition.store(true);
+      Port()->clearWordSync();
     }
   }
   ProtectionResetRx();
 }
 
-void AleModem_TakeFrame(unsigned frame) { g_frameTaken.store(frame); }
+void AleModem_TakeFrame(unsigned frame) { S().frameTaken.store(frame); }
 
-void AleModem_DropWordSync() { g_port->clearWordSync(); }
+void AleModem_DropWordSync() { Port()->clearWordSync(); }
 
 void AleModem_ResetWordLayer(int eventQueueSize) {
   if (eventQueueSize <= 0 || eventQueueSize > kAleEventQueueSize)
     eventQueueSize = kAleEventQueueSize;
-  std::memset(g_dec, 0, sizeof g_dec);
-  for (int d = 0; d < 4; ++d) g_phase[d] = 16 * d;
-  g_selected = 0;
-  g_readPos = 0;
-  g_bitsSinceWord = 0;
-  g_lastWord = 0;
-  g_burstSkipDone = false;
-  g_syncSeen = 0;
-  g_frameBegun = 0;
-  g_frameTaken = 0;
+  std::memset(S().dec, 0, sizeof S().dec);
+  for (int d = 0; d < 4; ++d) S().phase[d] = 16 * d;
+  S().selected = 0;
+  S().readPos = 0;
+  S().bitsSinceWord = 0;
+  S().lastWord = 0;
+  S().burstSkipDone = false;
+  S().syncSeen = 0;
+  S().frameBegun = 0;
+  S().frameTaken = 0;
   DropSearch();
-  g_dropAcquisition = false;
+  S().dropAcquisition = false;
   {
-    std::lock_guard<std::mutex> g(g_events.lock);
-    g_events.head = 0;
-    g_events.count = 0;
-    g_events.capacity = eventQueueSize;
-    g_events.dropped = 0;
+    std::lock_guard<std::mutex> g(S().events.lock);
+    S().events.head = 0;
+    S().events.count = 0;
+    S().events.capacity = eventQueueSize;
+    S().events.dropped = 0;
   }
-  g_port->clearWordSync();
+  Port()->clearWordSync();
 }
 
 void AleEvent_PostTxUnderrun() {
@@ -719,20 +721,20 @@ void AleEvent_PostTxUnderrun() {
 }
 
 bool AleEvent_Pop(AleEventRecord *out) {
-  std::lock_guard<std::mutex> g(g_events.lock);
-  if (g_events.count == 0) return false;
-  if (out) *out = g_events.ring[g_events.head];
-  g_events.head = (g_events.head + 1) % g_events.capacity;
-  --g_events.count;
+  std::lock_guard<std::mutex> g(S().events.lock);
+  if (S().events.count == 0) return false;
+  if (out) *out = S().events.ring[S().events.head];
+  S().events.head = (S().events.head + 1) % S().events.capacity;
+  --S().events.count;
   return true;
 }
 
 int AleEvent_Count() {
-  std::lock_guard<std::mutex> g(g_events.lock);
-  return g_events.count;
+  std::lock_guard<std::mutex> g(S().events.lock);
+  return S().events.count;
 }
 
 unsigned AleEvent_DroppedCount() {
-  std::lock_guard<std::mutex> g(g_events.lock);
-  return g_events.dropped;
+  std::lock_guard<std::mutex> g(S().events.lock);
+  return S().events.dropped;
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ale/session/engine_state.h"
 #include "ale/session/session.h"
 #include "ale/word/aqc_word.h"
 #include "core/ale_chars.h"
@@ -9,11 +10,15 @@
 
 namespace {
 
-// Read on the audio thread. The AQC-ALE mark is also written there, by the
-// acceptance test of a sync candidate.
-std::atomic<int> g_aqcWord{0};
-std::atomic<int> g_dbmReceive{0};
-std::atomic<uint32_t> g_lastReading{0};
+// This module's state in the engine in charge (ale/session/engine_state.h).
+struct ModuleState {
+  // Read on the audio thread. The AQC-ALE mark is also written there, by the
+  // acceptance test of a sync candidate.
+  std::atomic<int> aqcWord{0};
+  std::atomic<int> dbmReceive{0};
+  std::atomic<uint32_t> lastReading{0};
+};
+ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_MODES); }
 
 }  // namespace
 
@@ -34,15 +39,15 @@ int AleUtil_IsAcceptableWord(uint32_t w) {
   return 0;
 }
 
-void AleRx_SetAqcWord(int aqc) { g_aqcWord.store(aqc ? 1 : 0); }
-int AleRx_IsAqcWord() { return g_aqcWord.load(); }
-void AleRx_SetDbmReceive() { g_dbmReceive.store(1); }
-void AleRx_ClearDbmReceive() { g_dbmReceive.store(0); }
-int AleRx_IsDbmReceive() { return g_dbmReceive.load(); }
-void AleRx_SetLastReading(uint32_t reading) { g_lastReading.store(reading); }
-uint32_t AleRx_GetLastReading() { return g_lastReading.load(); }
+void AleRx_SetAqcWord(int aqc) { S().aqcWord.store(aqc ? 1 : 0); }
+int AleRx_IsAqcWord() { return S().aqcWord.load(); }
+void AleRx_SetDbmReceive() { S().dbmReceive.store(1); }
+void AleRx_ClearDbmReceive() { S().dbmReceive.store(0); }
+int AleRx_IsDbmReceive() { return S().dbmReceive.load(); }
+void AleRx_SetLastReading(uint32_t reading) { S().lastReading.store(reading); }
+uint32_t AleRx_GetLastReading() { return S().lastReading.load(); }
 
 void WordModes_Reset() {
-  g_aqcWord.store(0);
-  g_dbmReceive.store(0);
+  S().aqcWord.store(0);
+  S().dbmReceive.store(0);
 }
