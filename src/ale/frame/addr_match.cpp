@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -46,15 +47,15 @@ int SelectiveAnycall(char *address, const AddrMatchContext *ctx) {
 void AddrMatch_LoadContext(AddrMatchContext *ctx) {
   std::memset(ctx, 0, sizeof *ctx);
   for (int slot = 0; slot < 20; ++slot) {
-    const OwnAddressRecord *r = Db_GetOwnAddress(slot);
+    const OwnAddressRecord *r = Ale_Db().GetOwnAddress(slot);
     if (r && r->inUse) ctx->own[ctx->ownCount++] = r->name;
   }
-  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
+  const ChannelRecord *ch = Ale_Db().GetChannel(Ale_Db().GetCurrentChannel());
   if (ch) {
-    const OwnAddressRecord *self = Db_GetOwnAddress(ch->selfAddress);
+    const OwnAddressRecord *self = Ale_Db().GetOwnAddress(ch->selfAddress);
     if (self && self->inUse) ctx->selfName = self->name;
   }
-  ctx->wildcardsEnabled = Db_IsWildcardEnabled();
+  ctx->wildcardsEnabled = Ale_Db().IsWildcardEnabled();
 }
 
 AddressClass AddrMatch_AddressClass(const char *a) {

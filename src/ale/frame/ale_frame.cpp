@@ -1,5 +1,6 @@
 // The next frame's parts and the frame senders: each sender builds one frame
 // word by word and hands the words to the transmitter.
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/ale_frame.h"
 
@@ -131,7 +132,7 @@ void SendTerminatorWord() {
 }
 
 bool AqcFrame() { return Ale_IsAqcMode() != 0; }
-bool AqcCallFrame() { return Db_IsAqcEnabled() != 0; }
+bool AqcCallFrame() { return Ale_Db().IsAqcEnabled() != 0; }
 
 void BeginFrame() {
   AleTx_CrcInit();
@@ -140,7 +141,7 @@ void BeginFrame() {
 void EndFrame() { Trace_TxEnd(); }
 
 void SendLqaIfEnabled() {
-  if (Db_IsLqaEnabled() != 1) return;
+  if (Ale_Db().IsLqaEnabled() != 1) return;
   uint32_t w[2];
   const int n = AleTx_BuildLqaWord(S().terminator == kTerminatorThisWas ? 1 : 0, S().to[0], w);
   for (int k = 0; k < n; ++k) AleTx_SendWord(w[k]);
@@ -152,7 +153,7 @@ void SendCallFrame(bool scanning) {
   AleTx_SendFillBlocks();
   if (AqcCallFrame()) {
     Ale_SetTransmitMode(1);
-    AqcTx_SendScanningCall(S().to[0], S().from, Db_CountGroupChannels());
+    AqcTx_SendScanningCall(S().to[0], S().from, Ale_Db().CountGroupChannels());
     EndFrame();
     return;
   }
@@ -160,9 +161,9 @@ void SendCallFrame(bool scanning) {
   if (scanning) {
     AleTx_SendScanningCallForGroup(S().toCount, ToList());
   } else {
-    const int len = Db_GetScanCallLength();
+    const int len = Ale_Db().GetScanCallLength();
     if (len > 0) {
-      const int k = Db_GetScanDwellMs() == 1000 ? 3 : 2;
+      const int k = Ale_Db().GetScanDwellMs() == 1000 ? 3 : 2;
       int channels = (len - 2 + k - 1) / k;
       if (channels < 1) channels = 1;
       AleTx_SendScanningCall(S().toCount, ToList(), channels);
@@ -304,8 +305,8 @@ void AleFrame_SetFromAddress(const char *address) {
 }
 
 void AleFrame_SetFromCurrentChannel() {
-  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
-  const OwnAddressRecord *own = ch ? Db_GetOwnAddress(ch->selfAddress) : nullptr;
+  const ChannelRecord *ch = Ale_Db().GetChannel(Ale_Db().GetCurrentChannel());
+  const OwnAddressRecord *own = ch ? Ale_Db().GetOwnAddress(ch->selfAddress) : nullptr;
   Copy15(S().from, own && own->inUse && own->name[0] ? own->name : "NONAME");
 }
 
@@ -410,7 +411,7 @@ void AleFrame_SendSoundThisWas() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
-  if (Db_IsAqcEnabled())
+  if (Ale_Db().IsAqcEnabled())
     AqcTx_SendThisWasSound(S().from);
   else
     AleTx_SendSoundTws(S().from);
@@ -421,7 +422,7 @@ void AleFrame_SendSoundThisIs() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
-  if (Db_IsAqcEnabled())
+  if (Ale_Db().IsAqcEnabled())
     AqcTx_SendThisIsSound(S().from);
   else
     AleTx_SendSoundTis(S().from);
@@ -432,14 +433,14 @@ void AleFrame_SendReport() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
   AleTx_SendFillBlocks();
-  if (!Db_IsAqcEnabled()) AleTx_SendReport(S().from);
+  if (!Ale_Db().IsAqcEnabled()) AleTx_SendReport(S().from);
   EndFrame();
 }
 
 void AleFrame_SendLinkedReport() {
   BeginFrame();
   AleFrame_SetFromCurrentChannel();
-  if (!Db_IsAqcEnabled()) AleTx_SendLinkedReport("@?@", S().from);
+  if (!Ale_Db().IsAqcEnabled()) AleTx_SendLinkedReport("@?@", S().from);
   EndFrame();
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
@@ -30,7 +31,7 @@ ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_AQC_CALL_REQ);
 
 void StartTimer(int id, int ms) {
     if (S().startTimer) S().startTimer(id, ms);
-    else Timer_Start(id, ms);
+    else Ale_Timers().Start(id, ms);
 }
 
 bool Empty(const char *a) { return !a || !a[0]; }
@@ -40,7 +41,7 @@ void StartCall(const char *const *addresses, int count) {
         StartTimer(EV_INITIATE_INDIVIDUAL_CALL, 100);
         return;
     }
-    AleTiming_SetGroupTwrn(addresses, count, AleFrame_GetFromAddress(), Db_IsLqaEnabled());
+    AleTiming_SetGroupTwrn(addresses, count, AleFrame_GetFromAddress(), Ale_Db().IsLqaEnabled());
     StartTimer(EV_INITIATE_GROUP_CALL, 100);
 }
 
@@ -181,7 +182,7 @@ int CallReq_SendChannelCommand(const AqcChannelCommand &cmd) {
         rec.txFrequency = static_cast<std::int32_t>(cmd.txFrequencyHz);
         rec.rxMode = cmd.rxMode;
         rec.txMode = cmd.txMode;
-        Db_StoreChannel(&rec);
+        Ale_Db().StoreChannel(&rec);
         Ale_SaveChannelForAqcMove();
     }
     return FinishControl(section, cmd.addresses, count, cmd.ackRequested);
@@ -206,17 +207,17 @@ void CallReq_ResetForTest() {
 }
 
 void Ale_SaveChannelForAqcMove() {
-  Ale_Session().aqcSavedChannel = Db_GetCurrentChannel();
+  Ale_Session().aqcSavedChannel = Ale_Db().GetCurrentChannel();
   Ale_Session().aqcChannelMoveStep = 1;
 }
 void Ale_MoveToAqcChannel() {
   if (Ale_Session().aqcChannelMoveStep != 1) return;
-  Radio_TuneChannel(Db_GetChannel(0));
+  Radio_TuneChannel(Ale_Db().GetChannel(0));
   Ale_Session().aqcChannelMoveStep = 2;
 }
 void Ale_ReturnFromAqcChannel() {
   AleSession &s = Ale_Session();
-  if (s.aqcChannelMoveStep == 2) Radio_TuneChannel(Db_GetChannel(s.aqcSavedChannel));
+  if (s.aqcChannelMoveStep == 2) Radio_TuneChannel(Ale_Db().GetChannel(s.aqcSavedChannel));
   Ale_Session().aqcChannelMoveStep = 0;
 }
 void Ale_CancelAqcChannelMove() { Ale_Session().aqcChannelMoveStep = 0; }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/word/aqc_word.h"
@@ -83,7 +84,7 @@ int OwnByLast(char c, char out[7]) {
     return 1;
 }
 int IsNetAddress(const char *a) {
-    return S().hooks.isNet ? S().hooks.isNet(a) : (Db_FindNetAddress(a) != nullptr ? 1 : 0);
+    return S().hooks.isNet ? S().hooks.isNet(a) : (Ale_Db().FindNetAddress(a) != nullptr ? 1 : 0);
 }
 const char *FromAddress() {
     const char *f = S().hooks.fromAddress ? S().hooks.fromAddress() : AleFrame_GetFromAddress();
@@ -91,11 +92,11 @@ const char *FromAddress() {
 }
 void StoreChannel(const ChannelRecord *rec) {
     if (S().hooks.storeChannel) S().hooks.storeChannel(rec);
-    else Db_StoreChannel(rec);
+    else Ale_Db().StoreChannel(rec);
 }
 void TuneChannel(int ch) {
     if (S().hooks.tuneChannel) S().hooks.tuneChannel(ch);
-    else Radio_TuneChannel(Db_GetChannel(ch));
+    else Radio_TuneChannel(Ale_Db().GetChannel(ch));
 }
 
 void Copy6(char dst[7], const char *src) {

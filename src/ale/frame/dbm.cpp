@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
@@ -226,7 +227,7 @@ int Dbm_SendSegment(uint32_t kdBits, const uint8_t *data, int length, int text) 
   int blocks = 0, dc = 0;
   Dbm_SegmentShape(length, text, &blocks, &dc);
   if (blocks > kDbmMaxTxBlocks) {
-    Display_Print("ERROR DBM segment of %d blocks refused (at most %d)\n", blocks, kDbmMaxTxBlocks);
+    Ale_Print("ERROR DBM segment of %d blocks refused (at most %d)\n", blocks, kDbmMaxTxBlocks);
     return -1;
   }
   int aqc = Ale_IsAqcMode();
@@ -322,7 +323,7 @@ int Dbm_TakeHeader(uint32_t header) {
     S().rx.capacity = kDbmBlockWords;
     S().rx.blocksLeft = 8;
   } else {
-    float limit = float(Db_GetDbmMaxFrameTime()) * 1.5f;
+    float limit = float(Ale_Db().GetDbmMaxFrameTime()) * 1.5f;
     float length = float(8 * dc) * 0.392f;
     if (!(limit > length)) {
       S().rx.blocksLeft = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
@@ -69,7 +70,7 @@ int BuildText(uint32_t header, const uint8_t *c, int n, uint32_t *out) {
     if (r == 2) o.Data((uint32_t(c[n - 2] & 0x7F) << 14) | (uint32_t(c[n - 1] & 0x7F) << 7) | 0x7F);
   } else {
     if (n % 3 != 0 || n / 3 > kDtmMaxDataWords) {
-      Display_Print("ERROR DTM text segment of %d characters has no form\n", n);
+      Ale_Print("ERROR DTM text segment of %d characters has no form\n", n);
       return -1;
     }
     o.Message(header | uint32_t(n / 3));
@@ -84,7 +85,7 @@ int BuildBinary(uint32_t header, const uint8_t *b, int n, uint32_t *out) {
   const int w = (bits + 20) / 21;
   header = kDtmHeaderBase | (header & kKdMask);
   if (n > kDtmBasicBinaryBytes && (bits % 21 != 0 || w > kDtmMaxDataWords)) {
-    Display_Print("ERROR DTM binary segment of %d bytes has no form\n", n);
+    Ale_Print("ERROR DTM binary segment of %d bytes has no form\n", n);
     return -1;
   }
   std::vector<uint32_t> words(static_cast<size_t>(w));

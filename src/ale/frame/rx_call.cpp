@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/word/aqc_text.h"
@@ -123,21 +124,21 @@ bool ToListHasOwnOrNet() {
     char buf[kAddr];
     Copy(buf, S().g.toList[i], kAddr);
     if (AddrMatch_MatchWildcard(buf, 1)) return true;
-    if (Db_FindNetByPrefix(S().g.toList[i])) return true;
+    if (Ale_Db().FindNetByPrefix(S().g.toList[i])) return true;
   }
   return false;
 }
 
 void ToListMatch() {
   for (int i = 0; i < S().g.toCount; ++i) {
-    if (OwnAddressRecord *own = Db_FindOwnAddress(S().g.toList[i])) {
+    if (OwnAddressRecord *own = Ale_Db().FindOwnAddress(S().g.toList[i])) {
       S().g.own = own;
       Copy(S().g.calledAddress, S().g.toList[i], kAddr);
       S().g.forMe = true;
       if (S().g.callKind == 0 || S().g.callKind == 1) S().g.callKind = S().g.toCount > 1 ? 3 : 1;
       return;
     }
-    if (NetAddressRecord *net = Db_FindNetAddress(S().g.toList[i])) {
+    if (NetAddressRecord *net = Ale_Db().FindNetAddress(S().g.toList[i])) {
       S().g.net = net;
       Copy(S().g.calledAddress, S().g.toList[i], kAddr);
       S().g.callKind = 2;
@@ -148,14 +149,14 @@ void ToListMatch() {
 }
 
 OwnAddressRecord *OwnSelf() {
-  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
-  return ch ? Db_GetOwnAddress(ch->selfAddress) : nullptr;
+  const ChannelRecord *ch = Ale_Db().GetChannel(Ale_Db().GetCurrentChannel());
+  return ch ? Ale_Db().GetOwnAddress(ch->selfAddress) : nullptr;
 }
 
 void StoreLqa(const char *address) {
   S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
   S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
-  Db_StoreLqa(address, Db_GetCurrentChannel(), S().lqaSinad, S().lqaBer, 15);
+  Ale_Db().StoreLqa(address, Ale_Db().GetCurrentChannel(), S().lqaSinad, S().lqaBer, 15);
 }
 
 void ReportedLqa() {
@@ -164,7 +165,7 @@ void ReportedLqa() {
   const int b = w & 31;
   const int ber = (b == 31) ? 31 : 30 - b;
   const int sinad = (w >> 5) & 31;
-  Db_StoreReportedLqa(S().g.caller, Db_GetCurrentChannel(), sinad, ber);
+  Ale_Db().StoreReportedLqa(S().g.caller, Ale_Db().GetCurrentChannel(), sinad, ber);
   if (w & 0x2000) AleFrame_SetPollLqa(1);
   CmdWord_ClearLastLqaWord();
 }
@@ -219,8 +220,8 @@ void Conclude() {
           keepRecord = true;
         } else {
           event = EV_FRAME_FOR_ME;
-          if (Db_IsDisplayQrzEnabled())
-            Display_CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
+          if (Ale_Db().IsDisplayQrzEnabled())
+            Ale_Console().CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                                 AleRx_GetLastAmd());
         }
       } else if (S().g.forMe) {
@@ -228,25 +229,25 @@ void Conclude() {
                                                                          : EV_FRAME_FOR_ME_CLEAR;
       } else if (S().g.terminators == 1) {
         if (tis) {
-          Display_CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
+          Ale_Console().CallTisLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                               AleRx_GetLastAmd());
           event = EV_FRAME_NOT_FOR_ME;
         } else {
-          Display_CallTwsLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
+          Ale_Console().CallTwsLine(AddressedList_Text(), S().g.caller, S().lqaBer, S().lqaSinad,
                               AleRx_GetLastAmd());
           event = EV_FRAME_NOT_FOR_ME_CLEAR;
         }
         PostMonitor(event);
       }
-      if (!keepRecord) S().g.callerRecord = Db_FindOtherAddress(S().g.caller);
+      if (!keepRecord) S().g.callerRecord = Ale_Db().FindOtherAddress(S().g.caller);
     } else if (S().g.terminators > 1 && AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
       StoreLqa(S().g.caller);
-      S().g.callerRecord = Db_FindOtherAddress(S().g.caller);
+      S().g.callerRecord = Ale_Db().FindOtherAddress(S().g.caller);
       if (tis) {
-        Display_SoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad);
+        Ale_Console().SoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad);
         event = EV_RX_THIS_IS_SOUND;
       } else {
-        Display_SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
+        Ale_Console().SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
         event = EV_RX_THIS_WAS_SOUND;
       }
     }
@@ -302,15 +303,15 @@ void StoreAmdList(bool aqc) {
     e.valid = 1;
     Copy(e.sender, S().g.caller, sizeof e.sender);
     Copy(e.text, S().g.amd[i], sizeof e.text);
-    e.channel = Db_GetCurrentChannel();
+    e.channel = Ale_Db().GetCurrentChannel();
     e.crcState = aqc ? (S().g.aqcCrcResult == 1 ? 2 : S().g.aqcCrcResult == 2 ? 3 : 0) : S().g.amdCrcState;
     Tod_Now(&e.received);
-    Db_StoreAmd(&e);
+    Ale_Db().StoreAmd(&e);
     if (aqc) {
       const std::string text = AqcText_AmdText(e.text, strnlen(e.text, sizeof e.text));
-      Display_AqcAmdReceived(&e, text.c_str(), S().g.aqcCrcResult);
+      Ale_Console().AqcAmdReceived(&e, text.c_str(), S().g.aqcCrcResult);
     }
-    else Display_AmdReceived(&e);
+    else Ale_Console().AmdReceived(&e);
     Remote_NotifyAmd(S().g.calledAddress, S().g.caller, S().g.amd[i]);
     S().g.amd[i][0] = '\0';
     ++stored;
@@ -354,9 +355,9 @@ void AleRx_OnCallEvent(int event) {
     case EV_RX_WILD:
     case EV_RX_WILD_NO_MATCH:
       S().g.toSeen = true;
-      if (Db_IsWildcardEnabled()) {
+      if (Ale_Db().IsWildcardEnabled()) {
         S().g.callKind = 4;
-        S().g.own = Db_FindOwnAddress(Text());
+        S().g.own = Ale_Db().FindOwnAddress(Text());
         ListAdd(Text());
       }
       break;
@@ -387,7 +388,7 @@ void AleRx_OnCallEvent(int event) {
       if (S().g.callKind == 2 && S().g.net) {
         AleTiming_SetNetSwt(S().g.net->name, S().g.caller);
         AleTiming_SetNetTwan(S().g.net->name, S().g.caller);
-        S().g.own = Db_GetOwnAddress(S().g.net->selfSlot);
+        S().g.own = Ale_Db().GetOwnAddress(S().g.net->selfSlot);
       } else if (S().g.callKind == 3) {
         const char *list[kRxToListSize];
         for (int i = 0; i < S().g.toCount; ++i) list[i] = S().g.toList[i];
@@ -407,7 +408,7 @@ void AleRx_OnCallEvent(int event) {
       if (LinkSm_IsInScanStates() && !S().g.toSeen && S().g.terminators == 2) {
         if (AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
           StoreLqa(S().g.caller);
-          Display_SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
+          Ale_Console().SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
           Post(EV_RX_THIS_WAS_SOUND);
         }
       } else {
@@ -417,7 +418,7 @@ void AleRx_OnCallEvent(int event) {
     case EV_RX_FRAME_END: Conclude(); break;
     case EV_RX_ANYCALL:
       S().g.toSeen = true;
-      if (Db_IsAnycallEnabled()) {
+      if (Ale_Db().IsAnycallEnabled()) {
         S().g.callKind = 4;
         S().g.forMe = true;
         S().g.own = OwnSelf();
@@ -427,14 +428,14 @@ void AleRx_OnCallEvent(int event) {
       break;
     case EV_RX_SELECTIVE_ANYCALL:
       S().g.toSeen = true;
-      if (Db_IsAnycallEnabled()) {
+      if (Ale_Db().IsAnycallEnabled()) {
         S().g.callKind = 4;
         ListAdd(Text());
       }
       break;
     case EV_RX_ALLCALL:
       S().g.toSeen = true;
-      if (Db_IsAllcallEnabled()) {
+      if (Ale_Db().IsAllcallEnabled()) {
         S().g.callKind = 5;
         S().g.forMe = true;
         S().g.own = OwnSelf();
@@ -444,7 +445,7 @@ void AleRx_OnCallEvent(int event) {
       break;
     case EV_RX_SELECTIVE_ALLCALL:
       S().g.toSeen = true;
-      if (Db_IsAllcallEnabled()) {
+      if (Ale_Db().IsAllcallEnabled()) {
         S().g.callKind = 5;
         ListAdd(Text());
       }
@@ -505,11 +506,11 @@ void AleRx_OnCallEvent(int event) {
       const int noise = 15;
       S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
       S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
-      Db_StoreLqa(S().g.caller, Db_GetCurrentChannel(), S().lqaSinad, S().lqaBer, noise);
+      Ale_Db().StoreLqa(S().g.caller, Ale_Db().GetCurrentChannel(), S().lqaSinad, S().lqaBer, noise);
       if (event == EV_AQC_TIS_SOUND_PROBE)
-        Display_AqcSoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
+        Ale_Console().AqcSoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
       else
-        Display_AqcSoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
+        Ale_Console().AqcSoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
       Post(event);
       break;
     }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
@@ -38,7 +39,7 @@ void AddByte(ByteCollection &c, uint8_t b) {
   if (int(c.bytes.size()) >= kDtmRxBytesMax) {
     // Half a payload handed on would be dispatched by a byte that is not
     // its identifier; the whole payload is dropped instead.
-    Display_Print("ERROR received data message longer than %d bytes dropped\n", kDtmRxBytesMax);
+    Ale_Print("ERROR received data message longer than %d bytes dropped\n", kDtmRxBytesMax);
     c.bytes.clear();
     c.overflow = true;
     return;
@@ -96,7 +97,7 @@ void DtmRx_FlushText() {
   if (S().textCount > 0) {
     for (int off = 0; off < S().textCount; off += 4095) {
       const int n = (S().textCount - off) > 4095 ? 4095 : S().textCount - off;
-      Display_PrintDataBlock(reinterpret_cast<const uint8_t *>(S().text + off), n);
+      Ale_Console().PrintDataBlock(reinterpret_cast<const uint8_t *>(S().text + off), n);
     }
   }
   S().textCount = 0;

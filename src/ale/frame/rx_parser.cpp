@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/addr_match.h"
@@ -98,7 +99,7 @@ void FieldDone(Field f) {
   }
   static const char *const kFmt[] = {"[TRU %s]\n", "[TO  %s]\n", "[FRM %s]\n", "[TIS %s]\n",
                                      "[TWS %s]\n"};
-  if (Db_IsTraceRxWords()) Display_Print(kFmt[f], addr);
+  if (Ale_Db().IsTraceRxWords()) Ale_Print(kFmt[f], addr);
   // The interpreter reads the completed field from the parser's text.
   std::memcpy(S().g.text, addr, sizeof addr);
   S().g.textLen = int(std::strlen(S().g.text));
@@ -427,7 +428,7 @@ void AleRx_FinishAmd() {
   if (!S().g.amdExtended) {
     for (int i = 0; i < n; ++i)
       if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(S().g.text[i]))) S().g.text[i] = char(0x95);
-    if (Db_IsTraceCommands()) Display_Print("[AMD  %s]\n", S().g.text);
+    if (Ale_Db().IsTraceCommands()) Ale_Print("[AMD  %s]\n", S().g.text);
     Report(EV_RX_AMD);
   } else {
     Report(EV_RX_QAMD);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
@@ -37,17 +38,17 @@ int LqaReq() {
 }
 
 int Report(const char *fmt, int value) {
-  if (Db_IsTraceTimers()) Display_Print(fmt, value);
+  if (Ale_Db().IsTraceTimers()) Ale_Print(fmt, value);
   return value;
 }
 
 const char *OtherName(int slot) {
-  const OtherAddressRecord *r = Db_GetOtherAddress(slot);
+  const OtherAddressRecord *r = Ale_Db().GetOtherAddress(slot);
   return (r && r->inUse) ? r->name : nullptr;
 }
 
 const char *OwnName(int slot) {
-  const OwnAddressRecord *r = Db_GetOwnAddress(slot);
+  const OwnAddressRecord *r = Ale_Db().GetOwnAddress(slot);
   return (r && r->inUse) ? r->name : nullptr;
 }
 
@@ -73,7 +74,7 @@ static int CallLength(const char *called, const char *caller, int lqa) {
 }
 
 int AleTiming_GetTwtPeriod() {
-  const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
+  const ChannelRecord *ch = Ale_Db().GetChannel(Ale_Db().GetCurrentChannel());
   int use = ch ? ch->use : 0;
   int ms = (use == 0 || use == 1) ? 2352 : (use == 2 ? 784 : 0);
   return Report("TWT period %d ms\n", ms);
@@ -90,7 +91,7 @@ int Ale_TwrtPeriod() {
 }
 
 int AleTiming_GetTwaPeriod() {
-  long long ms = (long long)Db_GetTwa() * 1000;
+  long long ms = (long long)Ale_Db().GetTwa() * 1000;
   int v = (ms <= 0 || ms > INT_MAX) ? INT_MAX : int(ms);
   return Report("TWA period %d ms\n", v);
 }
@@ -98,16 +99,16 @@ int AleTiming_GetTwaPeriod() {
 int AleTiming_GetSwtPeriod() {
   int v = int(S().swt);
   Report("SWT period %d ms\n", v);
-  return v - Db_GetPttDelay();
+  return v - Ale_Db().GetPttDelay();
 }
 
 int AleTiming_GetTwanPeriod() { return Report("TWAN period %d ms\n", int(S().twan)); }
 int AleTiming_GetTwrnPeriod() { return Report("TWRN period %d ms\n", int(S().twrn)); }
 
-void AleTiming_StartTwaTimer() { Timer_Start(EV_TWA_TIMER, AleTiming_GetTwaPeriod()); }
+void AleTiming_StartTwaTimer() { Ale_Timers().Start(EV_TWA_TIMER, AleTiming_GetTwaPeriod()); }
 
 void AleTiming_SetNetSwt(const char *netName, const char *caller) {
-  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  const NetAddressRecord *net = Ale_Db().FindNetAddress(netName);
   if (!net) return;
   int self = SelfPosition(net);
   if (Ale_IsAqcMode()) {
@@ -131,7 +132,7 @@ void AleTiming_SetGroupSwt(const char *const *toList, int count, const char *cal
   int b = CallLength(caller, caller, lqa);
   // Stations listed after this one answer first.
   for (int i = count - 1; i >= 0 && toList; --i) {
-    if (Db_FindOwnAddress(toList[i])) break;
+    if (Ale_Db().FindOwnAddress(toList[i])) break;
     b += CallLength(caller, toList[i], lqa);
   }
   S().swt = (b - 3) * kWordPeriodMs;
@@ -148,7 +149,7 @@ void AleTiming_SetAnycallSwt() {
 void AleTiming_SetSlotSwt(int slot) { S().swt = Ale_GetSlotStart(slot) * kWordPeriodMs; }
 
 void AleTiming_SetNetTwan(const char *netName, const char *caller) {
-  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  const NetAddressRecord *net = Ale_Db().FindNetAddress(netName);
   if (!net) return;
   int mc = MemberCount(net);
   if (Ale_IsAqcMode()) {
@@ -188,7 +189,7 @@ void AleTiming_SetSlotTwan(int slot) {
 void AleTiming_SetAnycallTwrn() { S().twrn = Ale_IsAqcMode() ? 25218.666538 : 44426.66644; }
 
 void AleTiming_SetNetTwrn(const char *netName, int lqa) {
-  const NetAddressRecord *net = Db_FindNetAddress(netName);
+  const NetAddressRecord *net = Ale_Db().FindNetAddress(netName);
   if (!net) return;
   int mc = MemberCount(net);
   if (Ale_IsAqcMode()) {

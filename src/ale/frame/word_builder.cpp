@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/rx_call.h"
 #include "ale/session/session.h"
@@ -37,9 +38,9 @@ int NextKind() {
 
 // Length limit of a calling or sounding phase in words, when enabled.
 int ClampWords(int w) {
-  if (!Db_IsScanCallLimitEnabled()) return w;
-  double maxW = Db_GetScanCallMaxSeconds() / 0.392;
-  double minW = Db_GetScanCallMinSeconds() / 0.392;
+  if (!Ale_Db().IsScanCallLimitEnabled()) return w;
+  double maxW = Ale_Db().GetScanCallMaxSeconds() / 0.392;
+  double minW = Ale_Db().GetScanCallMinSeconds() / 0.392;
   if (w > maxW) w = int(maxW);
   if (w < minW) w = int(minW);
   return w;
@@ -68,10 +69,10 @@ int KeepScanningGroups(int count, const char *const *addresses, char kept[15][4]
 }
 
 const char *ReportText() {
-  if (Db_IsPosReportGps() != 1) return Db_GetPosReportText();
+  if (Ale_Db().IsPosReportGps() != 1) return Ale_Db().GetPosReportText();
   // The settings may have changed since the GPS port was opened.
-  g_gpsReceiver.SetReportObject(Db_GetPosReportObject());
-  g_gpsReceiver.SetReportComment(Db_GetPosReportComment());
+  g_gpsReceiver.SetReportObject(Ale_Db().GetPosReportObject());
+  g_gpsReceiver.SetReportComment(Ale_Db().GetPosReportComment());
   return g_gpsReceiver.GetReport();
 }
 
@@ -93,7 +94,7 @@ int AleTx_SendAddress(uint32_t preambleValue, const char *address) {
   if (!AddressValid(address)) {
     // Sending a malformed address would put a frame on air that no station
     // can answer; the caller is told instead.
-    Display_Print("INVALID ADDRESS\n");
+    Ale_Print("INVALID ADDRESS\n");
     return -1;
   }
   int words = WordsFor(address);
@@ -110,13 +111,13 @@ int AleTx_SendAddress(uint32_t preambleValue, const char *address) {
 
 int AleTx_SendToAddresses(int count, const char *const *addresses) {
   if (count < 1 || count > kMaxToAddresses || !addresses) {
-    Display_Print("ERROR %d TO addresses: 1 to %d allowed\n", count, kMaxToAddresses);
+    Ale_Print("ERROR %d TO addresses: 1 to %d allowed\n", count, kMaxToAddresses);
     return -1;
   }
   int words = 0;
   for (int i = 0; i < count; ++i) {
     if (!AddressValid(addresses[i])) {
-      Display_Print("INVALID ADDRESS\n");
+      Ale_Print("INVALID ADDRESS\n");
       return -1;
     }
     words += 2 * WordsFor(addresses[i]);
@@ -160,14 +161,14 @@ int AleTx_SendTws(const char *address) {
 }
 
 int AleTx_ScanningCallWords(int channels) {
-  int w = (Db_GetScanDwellMs() == 1000) ? 3 * channels + 1 : 2 * channels + 1;
+  int w = (Ale_Db().GetScanDwellMs() == 1000) ? 3 * channels + 1 : 2 * channels + 1;
   return ClampWords(w);
 }
 
 int AleTx_SoundingRepeats(int channels, const char *address) {
   if (!address || !address[0]) return 0;
   int a = WordsFor(address);
-  int k = (Db_GetScanDwellMs() == 1000) ? 3 : 2;
+  int k = (Ale_Db().GetScanDwellMs() == 1000) ? 3 : 2;
   // The limit is in words; only then is it turned into whole addresses.
   int words = ClampWords(channels * k + 2);
   return words / a;
@@ -181,7 +182,7 @@ int AleTx_SendScanningCall(int count, const char *const *addresses, int channels
   if (count == 1) {
     const char *a = addresses[0];
     if (!AddressValid(a)) {
-      Display_Print("INVALID ADDRESS\n");
+      Ale_Print("INVALID ADDRESS\n");
       return -1;
     }
     if (!AleTx_CheckRoom(w)) return -1;
@@ -193,7 +194,7 @@ int AleTx_SendScanningCall(int count, const char *const *addresses, int channels
   }
   for (int i = 0; i < count && i < 15; ++i) {
     if (!AddressValid(addresses[i])) {
-      Display_Print("INVALID ADDRESS\n");
+      Ale_Print("INVALID ADDRESS\n");
       return -1;
     }
   }
@@ -219,16 +220,16 @@ int AleTx_SendScanningCall(int count, const char *const *addresses, int channels
 }
 
 int AleTx_SendScanningCallForGroup(int count, const char *const *addresses) {
-  return AleTx_SendScanningCall(count, addresses, Db_CountGroupChannels());
+  return AleTx_SendScanningCall(count, addresses, Ale_Db().CountGroupChannels());
 }
 
 static int SendSounding(uint32_t preamble, const char *own) {
   if (!AddressValid(own)) {
-    Display_Print("INVALID ADDRESS\n");
+    Ale_Print("INVALID ADDRESS\n");
     return -1;
   }
   AleTx_SetKindSequencer(TXKIND_PAIR_FIRST);
-  int r = AleTx_SoundingRepeats(Db_CountGroupChannels(), own);
+  int r = AleTx_SoundingRepeats(Ale_Db().CountGroupChannels(), own);
   if (!AleTx_CheckRoom(r * WordsFor(own))) return -1;
   for (int i = 0; i < r; ++i)
     if (AleTx_SendAddress(preamble, own) != 0) return -1;
@@ -246,8 +247,8 @@ int AleTx_SendSoundTws(const char *ownAddress) {
 int AleTx_BuildLqaWord(int request, const char *toAddress, uint32_t *out) {
   if (!out) return -1;
   int m = 7, s = 31, b = 31;
-  const OtherAddressRecord *rec = toAddress ? Db_FindOtherAddress(toAddress) : nullptr;
-  int ch = Db_GetCurrentChannel();
+  const OtherAddressRecord *rec = toAddress ? Ale_Db().FindOtherAddress(toAddress) : nullptr;
+  int ch = Ale_Db().GetCurrentChannel();
   if (rec && ch >= 0 && ch <= 100) {
     int v = rec->lqa[ch].measured;
     int mb = v & 63, ms = (v >> 6) & 63;
@@ -269,7 +270,7 @@ int AleTx_BuildAmdWords(const char *text, uint32_t *out) {
   if (!text) text = "";
   size_t n = std::strlen(text);
   if (n > size_t(kAmdMaxChars)) {
-    Display_Print("ERROR AMD text of %zu characters refused: at most %d\n", n, kAmdMaxChars);
+    Ale_Print("ERROR AMD text of %zu characters refused: at most %d\n", n, kAmdMaxChars);
     return -1;
   }
   int count = 0;
@@ -312,21 +313,21 @@ int AleTx_SendCrcWord() {
 
 int AleTx_ValidateFrame(int toCount, const char *const *to, const char *from, const char *amd) {
   if (toCount < 0 || toCount > kMaxToAddresses || (toCount > 0 && !to)) {
-    Display_Print("ERROR %d TO addresses: 1 to %d allowed\n", toCount, kMaxToAddresses);
+    Ale_Print("ERROR %d TO addresses: 1 to %d allowed\n", toCount, kMaxToAddresses);
     return -1;
   }
   for (int i = 0; i < toCount; ++i) {
     if (!AddressValid(to[i])) {
-      Display_Print("INVALID ADDRESS\n");
+      Ale_Print("INVALID ADDRESS\n");
       return -1;
     }
   }
   if (from && !AddressValid(from)) {
-    Display_Print("INVALID ADDRESS\n");
+    Ale_Print("INVALID ADDRESS\n");
     return -1;
   }
   if (amd && std::strlen(amd) > size_t(kAmdMaxChars)) {
-    Display_Print("ERROR AMD text of %zu characters refused: at most %d\n", std::strlen(amd),
+    Ale_Print("ERROR AMD text of %zu characters refused: at most %d\n", std::strlen(amd),
                   kAmdMaxChars);
     return -1;
   }
@@ -348,7 +349,7 @@ static int SendReportBody(const char *to, const char *own, bool scanning) {
 }
 
 int AleTx_SendReport(const char *ownAddress) {
-  return SendReportBody(Db_GetPosReportAddress(), ownAddress, true);
+  return SendReportBody(Ale_Db().GetPosReportAddress(), ownAddress, true);
 }
 
 int AleTx_SendLinkedReport(const char *toAddress, const char *ownAddress) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/aqc_rx.h"
@@ -14,7 +15,7 @@
 int Ale_ProcessHandshakeResult(const AqcEventRecord &r) {
   if (!r.inlink) {
     LinkedTable_RemoveAddress(r.caller);
-    Display_EventCleared(r.caller);
+    Ale_Console().EventCleared(r.caller);
     if (LinkedTable_Count() == 0) LinkSm_Reset();
   }
   if (r.transactionCode != AQC_TC_OPERATOR_ACK_NAK) {
@@ -22,22 +23,22 @@ int Ale_ProcessHandshakeResult(const AqcEventRecord &r) {
   } else if (r.messageExpected) {
     const char *text = AleRx_GetLastAmd();
     if (text && std::strcmp(text, "REQ") == 0 && r.ackThis) {
-      Display_EventSendOperatorAck(r.caller);
-      Timer_Start(EV_TWACK_TIMER, 15000);
+      Ale_Console().EventSendOperatorAck(r.caller);
+      Ale_Timers().Start(EV_TWACK_TIMER, 15000);
     } else if (text && std::strcmp(text, "ACK") == 0) {
-      Display_EventOperatorAck(r.caller);
-      Timer_Stop(EV_TWACK_RESP_TIMER);
+      Ale_Console().EventOperatorAck(r.caller);
+      Ale_Timers().Stop(EV_TWACK_RESP_TIMER);
     } else if (text && std::strcmp(text, "NAK") == 0) {
-      Display_EventOperatorNak(r.caller);
-      Timer_Stop(EV_TWACK_RESP_TIMER);
+      Ale_Console().EventOperatorNak(r.caller);
+      Ale_Timers().Stop(EV_TWACK_RESP_TIMER);
     }
   }
   if (r.transactionCode == AQC_TC_DIRECTED_TERMINATE) {
-    Display_EventCleared(r.caller);
+    Ale_Console().EventCleared(r.caller);
     LinkSm_Reset();
   }
-  if (r.transactionCode == AQC_TC_NAK_LAST) Display_EventNak(r.caller);
-  if (r.transactionCode == AQC_TC_ACK_LAST) Display_EventAck(r.caller);
+  if (r.transactionCode == AQC_TC_NAK_LAST) Ale_Console().EventNak(r.caller);
+  if (r.transactionCode == AQC_TC_ACK_LAST) Ale_Console().EventAck(r.caller);
   int result;
   if (r.ackThis) {
     if (r.transactionCode == AQC_TC_OPERATOR_ACK_NAK) {

@@ -1,5 +1,6 @@
 // Operator call interface: target classification, call preparation and the
 // requests handed to the link state machine.
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/link/calls.h"
 
@@ -36,7 +37,7 @@ namespace {
 // only. TWRN counts LQA words the same way: counting them whenever LQA is enabled
 // made TWRN outlast the members' TWAN, and they gave up before the acknowledgement.
 int ResponsesCarryLqa() {
-  return Db_IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
+  return Ale_Db().IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
 }
 
 // This module's state in the engine in charge (ale/session/engine_state.h).
@@ -58,15 +59,15 @@ void Copy15(char *dest, const char *src) { std::snprintf(dest, 16, "%s", src ? s
 bool IsSpecialText(const char *t) { return t && (t[0] == '@' || std::strcmp(t, "?@?") == 0); }
 
 void AllowAnyAddress(char **list, int count) {
-  if (Db_IsAllowAnyAddress() != 1 || count < 1 || !list[0] || !list[0][0]) return;
+  if (Ale_Db().IsAllowAnyAddress() != 1 || count < 1 || !list[0] || !list[0][0]) return;
   if (IsSpecialText(list[0])) return;  // special addresses never enter the book
-  if (Db_FindOtherAddress(list[0]) || Db_FindNetAddress(list[0])) return;
+  if (Ale_Db().FindOtherAddress(list[0]) || Ale_Db().FindNetAddress(list[0])) return;
   OtherAddressRecord add{};
   Copy15(add.name, list[0]);
   add.learned = 0;
   add.twrMs = 2048;
   add.twrtMs = 1045;
-  Db_AddOtherAddress(&add);
+  Ale_Db().AddOtherAddress(&add);
 }
 
 void UseSpecial(const char *address) {
@@ -85,14 +86,14 @@ void AttachCallText(const char *amd) {
 }
 
 void SetFromOwnSlot(int slot) {
-  const OwnAddressRecord *own = Db_GetOwnAddress(slot);
+  const OwnAddressRecord *own = Ale_Db().GetOwnAddress(slot);
   if (own && own->inUse) AleFrame_SetFromAddress(own->name);
 }
 
 // Ranks the channels for the targets and tunes the first; 0 when ready.
 int FirstChannel(char **list, int count) {
   if (Lqa_RankChannelsForCall(list, count, Scan_GetList(), Scan_SizePtr()) != 0) return 1;
-  Timer_Stop(EV_DWELL_TIMER);
+  Ale_Timers().Stop(EV_DWELL_TIMER);
   return Scan_NextChannel();
 }
 
@@ -100,14 +101,14 @@ void SpecialTail(const char *address, const char *amd, int event) {
   UseSpecial(address);
   Ale_AttachMessage(amd, AleFrame_QueueOperatorSection);
   const int best = Lqa_SelectBestChannel();
-  if (best > 0) Radio_TuneChannel(Db_GetChannel(best));
-  Timer_Start(event, 100);
+  if (best > 0) Radio_TuneChannel(Ale_Db().GetChannel(best));
+  Ale_Timers().Start(event, 100);
 }
 
 int ChannelCall(int channel, const char *target, const char *amd, int event, bool anycall) {
   LockScope lock;
-  if (!Db_ChannelInScanGroup(channel)) {
-    Display_ChannelNotInUse();
+  if (!Ale_Db().ChannelInScanGroup(channel)) {
+    Ale_Console().ChannelNotInUse();
     return 0;
   }
   if (anycall) {
@@ -115,7 +116,7 @@ int ChannelCall(int channel, const char *target, const char *amd, int event, boo
     AleTiming_SetAnycallTwrn();
   }
   Ale_AttachMessage(amd, AleFrame_QueueOperatorSection);
-  Radio_TuneChannel(Db_GetChannel(channel));
+  Radio_TuneChannel(Ale_Db().GetChannel(channel));
   UseSpecial(target);
   AleFrame_SetFromCurrentChannel();
   LinkSm_PostEvent(event);
@@ -125,9 +126,9 @@ int ChannelCall(int channel, const char *target, const char *amd, int event, boo
 int StartSounding(int channel, int event) {
   LockScope lock;
   if (LinkSm_GetState() != LS_SCANNING) return 0;
-  Timer_Stop(EV_DWELL_TIMER);
+  Ale_Timers().Stop(EV_DWELL_TIMER);
   Ale_SetSoundChannel(channel);
-  Timer_Start(event, 100);
+  Ale_Timers().Start(event, 100);
   return 1;
 }
 
@@ -142,27 +143,27 @@ int Calls_ClassifyTarget(int *count, char **list) {
       return e[1] == '@' ? CALL_ANYCALL : CALL_ALLCALL;
     }
     if (std::strcmp(e, "?@?") == 0) return CALL_INLINK;
-    if (NetAddressRecord *net = Db_FindNetAddress(e)) {
+    if (NetAddressRecord *net = Ale_Db().FindNetAddress(e)) {
       int n = 0;
       const int members = net->memberCount <= kDbNetMembers ? net->memberCount : kDbNetMembers;
       for (int p = 0; p < members; ++p) {
         if (p == net->selfPosition) continue;
-        OtherAddressRecord *rec = Db_GetOtherAddress(net->members[p]);
+        OtherAddressRecord *rec = Ale_Db().GetOtherAddress(net->members[p]);
         if (rec && rec->inUse) list[n++] = rec->name;
       }
       *count = n;
       return CALL_NET;
     }
-    return Db_FindOtherAddress(e) ? CALL_INDIVIDUAL : CALL_UNKNOWN;
+    return Ale_Db().FindOtherAddress(e) ? CALL_INDIVIDUAL : CALL_UNKNOWN;
   }
   int n = 0;
   const int total = *count;
   for (int i = 0; i < total; ++i) {
-    OtherAddressRecord *rec = list[i] ? Db_FindOtherAddress(list[i]) : nullptr;
+    OtherAddressRecord *rec = list[i] ? Ale_Db().FindOtherAddress(list[i]) : nullptr;
     if (rec)
       list[n++] = rec->name;
     else
-      Display_UnknownOtherAddress(list[i] ? list[i] : "");
+      Ale_Console().UnknownOtherAddress(list[i] ? list[i] : "");
   }
   *count = n;
   return n > 0 ? CALL_GROUP : CALL_UNKNOWN;
@@ -176,7 +177,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
     const int w = list[i] ? AleUtil_WordsForAddress(list[i]) : 0;
     if (w > maxWords) maxWords = w;
   }
-  Scan_Begin(Db_GetCallAttemptsAllChannels());
+  Scan_Begin(Ale_Db().GetCallAttemptsAllChannels());
   AleFrame_SetFromCurrentChannel();
   AleFrame_SetFromAddress(AleFrame_GetFromAddress());
   AleTiming_ClearSlotMode();
@@ -187,7 +188,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
   Ale_SetOperatorCallType(type);
   switch (type) {
     case CALL_INDIVIDUAL: {
-      OtherAddressRecord *rec = Db_FindOtherAddress(list[0]);
+      OtherAddressRecord *rec = Ale_Db().FindOtherAddress(list[0]);
       Ale_SetStationRecord(rec);
       if (rec) AleFrame_SetToAddress(rec->name);
       LinkSm_SetPendingCall(CALL_INDIVIDUAL);  // the channel list reads the kind
@@ -196,14 +197,14 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
         CalledList_Clear();
         CalledList_AddAll(list, count);
         AttachCallText(amdText);
-        Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+        Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
       } else {
         LinkSm_CallFailed();
       }
       break;
     }
     case CALL_NET: {
-      NetAddressRecord *net = Db_FindNetAddress(first);
+      NetAddressRecord *net = Ale_Db().FindNetAddress(first);
       if (net) AleFrame_SetToAddress(net->name);
       LinkSm_SetPendingCall(CALL_NET);
       if (net && count > 0 && FirstChannel(list, count) == 0) {
@@ -213,7 +214,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
         CalledList_AddAll(list, count);
         AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         AttachCallText(amdText);
-        Timer_Start(EV_INITIATE_NET_CALL, 100);
+        Ale_Timers().Start(EV_INITIATE_NET_CALL, 100);
       } else {
         LinkSm_CallFailed();
       }
@@ -229,7 +230,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
         CalledList_Clear();
         CalledList_AddAll(list, count);
         AttachCallText(amdText);
-        Timer_Start(EV_INITIATE_GROUP_CALL, 100);
+        Ale_Timers().Start(EV_INITIATE_GROUP_CALL, 100);
       } else {
         LinkSm_CallFailed();
       }
@@ -246,9 +247,9 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
       UseSpecial("@@@");
       Scan_SetSize(0);  // the current channel only
       Ale_AttachMessage(amdText, AleFrame_QueueOperatorSection);
-      Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
       break;
-    default: Display_EventUnknownAddress(first); return 0;
+    default: Ale_Console().EventUnknownAddress(first); return 0;
   }
   return 1;
 }
@@ -265,51 +266,51 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
   Ale_SetOperatorCallType(type);
   switch (type) {
     case CALL_INDIVIDUAL:
-      if (OtherAddressRecord *rec = Db_FindOtherAddress(list[0])) {
+      if (OtherAddressRecord *rec = Ale_Db().FindOtherAddress(list[0])) {
         Ale_SetStationRecord(rec);
         AleFrame_SetToAddress(rec->name);
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-        Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+        Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
       }
       break;
     case CALL_NET:
-      if (NetAddressRecord *net = Db_FindNetAddress(first)) {
+      if (NetAddressRecord *net = Ale_Db().FindNetAddress(first)) {
         AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         SetFromOwnSlot(net->selfSlot);
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-        Timer_Start(EV_INITIATE_NET_CALL, 100);
+        Ale_Timers().Start(EV_INITIATE_NET_CALL, 100);
       }
       break;
     case CALL_GROUP:
       AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
       CalledList_AddAll(list, count);
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Timer_Start(EV_INITIATE_GROUP_CALL, 100);
+      Ale_Timers().Start(EV_INITIATE_GROUP_CALL, 100);
       break;
     case CALL_ANYCALL:
       AleTiming_SetAnycallTwrn();
       UseSpecial("@@?");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Timer_Start(EV_INITIATE_ANYCALL, 100);
+      Ale_Timers().Start(EV_INITIATE_ANYCALL, 100);
       break;
     case CALL_ALLCALL:
       UseSpecial("@?@");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Timer_Start(EV_INITIATE_ALLCALL, 100);
+      Ale_Timers().Start(EV_INITIATE_ALLCALL, 100);
       break;
     case CALL_SPECIAL_ADDRESS:
       S().special.twrMs = 2048;
       S().special.twrtMs = 1045;
       UseSpecial("@@@");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Timer_Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
       break;
     case CALL_INLINK:
       UseSpecial("?@?");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Timer_Start(EV_INITIATE_INLINKCALL, 100);
+      Ale_Timers().Start(EV_INITIATE_INLINKCALL, 100);
       break;
-    default: Display_EventUnknownAddress(first); return 0;
+    default: Ale_Console().EventUnknownAddress(first); return 0;
   }
   return 1;
 }
@@ -339,13 +340,13 @@ int Ale_CallOne(const char *address, const char *amdText) {
   char *list[21] = {name};
   return Ale_Call(list, 1, amdText);
 }
-int Ale_RapidCall() { return Ale_CallAddress(Db_GetRapidCallAddress(), ""); }
+int Ale_RapidCall() { return Ale_CallAddress(Ale_Db().GetRapidCallAddress(), ""); }
 
 int Ale_ClearLink(char **list, int count, const char *amdText) {
   LockScope lock;
   if (!list || count < 1 || !list[0]) return 0;
   AleFrame_SetFromCurrentChannel();
-  Timer_Stop(EV_SM_POLL_TIMER);
+  Ale_Timers().Stop(EV_SM_POLL_TIMER);
   AllowAnyAddress(list, count);
   char first[16];
   Copy15(first, list[0]);
@@ -355,7 +356,7 @@ int Ale_ClearLink(char **list, int count, const char *amdText) {
   bool ok = LinkedTable_Count() > 0;
   switch (type) {
     case CALL_INDIVIDUAL: {
-      OtherAddressRecord *rec = Db_FindOtherAddress(list[0]);
+      OtherAddressRecord *rec = Ale_Db().FindOtherAddress(list[0]);
       ok = ok && rec && LinkedTable_Contains(rec->name);
       if (!ok) break;
       Ale_SetStationRecord(rec);
@@ -364,7 +365,7 @@ int Ale_ClearLink(char **list, int count, const char *amdText) {
       break;
     }
     case CALL_NET: {
-      NetAddressRecord *net = Db_FindNetAddress(first);
+      NetAddressRecord *net = Ale_Db().FindNetAddress(first);
       ok = ok && net;
       if (!ok) break;
       AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
@@ -403,10 +404,10 @@ int Ale_ClearLink(char **list, int count, const char *amdText) {
     default: ok = false; break;
   }
   if (!ok) {
-    Display_Print("* SORRY NOT LINKED WITH %s\n", first);
+    Ale_Print("* SORRY NOT LINKED WITH %s\n", first);
     return 0;
   }
-  Timer_Start(EV_INITIATE_CLEAR, 100);
+  Ale_Timers().Start(EV_INITIATE_CLEAR, 100);
   return 1;
 }
 
@@ -423,9 +424,9 @@ void Ale_Poll(const char *address, int channel) {
   AleFrame_SetToAddress(S().pollAddress);
   AleFrame_SetFromCurrentChannel();
   AleFrame_SetPollLqa(1);
-  Timer_Stop(EV_DWELL_TIMER);
-  Db_SetCurrentChannel(channel);
-  Timer_Start(EV_INITIATE_POLL, 100);
+  Ale_Timers().Stop(EV_DWELL_TIMER);
+  Ale_Db().SetCurrentChannel(channel);
+  Ale_Timers().Start(EV_INITIATE_POLL, 100);
 }
 const char *Ale_GetPollAddress() { return S().pollAddress; }
 
@@ -490,7 +491,7 @@ int Ale_StartReport(int channel) { return StartSounding(channel, EV_INITIATE_REP
 
 void Ale_ManualSounding() {
   LockScope lock;
-  const int mode = Db_GetSoundingMode();
+  const int mode = Ale_Db().GetSoundingMode();
   int listen = 0;
   const char *what = nullptr;
   switch (mode) {
@@ -499,24 +500,24 @@ void Ale_ManualSounding() {
     case 3: listen = LS_LISTEN_BEFORE_REPORT; what = "SENDING TWS REPORT"; break;
     default: return;
   }
-  if (Db_GetResourcesHeld() != 1) return;
+  if (Ale_Db().GetResourcesHeld() != 1) return;
   const int state = LinkSm_GetState();
   const char *stamp = Display_TimeStamp();
-  const char *label = Display_ChannelLabel(Db_GetCurrentChannel());
+  const char *label = Display_ChannelLabel(Ale_Db().GetCurrentChannel());
   if (state == LS_SCANNING) {
-    Display_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED DURING SCANNING] \n", stamp, label);
+    Ale_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED DURING SCANNING] \n", stamp, label);
     return;
   }
   if (state != LS_SCANNING_STOPPED) {
     // Storing a call or link state as the return state would trap the machine.
-    Display_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED NOW] \n", stamp, label);
+    Ale_Print("[%s][%s][MANUAL SOUNDING: NOT ALLOWED NOW] \n", stamp, label);
     return;
   }
-  Timer_Stop(EV_DWELL_TIMER);
+  Ale_Timers().Stop(EV_DWELL_TIMER);
   VoiceDet_Reset();
-  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
   LinkSm_BeginSounding(listen);
-  Display_Print("[%s][%s][MANUAL SOUNDING: %s] \n", stamp, label, what);
+  Ale_Print("[%s][%s][MANUAL SOUNDING: %s] \n", stamp, label, what);
 }
 
 void Ale_Kill() {

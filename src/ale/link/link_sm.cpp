@@ -1,5 +1,6 @@
 // Link state machine core: the entry under the link lock, the processing
 // order, and the procedures the transitions share.
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/link/link_sm.h"
 
@@ -81,7 +82,7 @@ void HandleEvent(int event) {
     AleModem_ResetDecoders();
   }
   if (event == EV_TWA_TIMER && IsLinkedState(Session().linkState)) {
-    Display_EventTimeOut("");
+    Ale_Console().EventTimeOut("");
     LinkSm_Unlink();
   }
   const int s = Session().linkState;
@@ -99,12 +100,12 @@ void HandleEvent(int event) {
     S().link.shownState = Session().linkState;
   }
   // Scanning switched on or off by this event (or one it led to): one line.
-  if (const int scanning = Db_IsScanningActive() == 1 ? 1 : 0; scanning != S().reportedScanning) {
+  if (const int scanning = Ale_Db().IsScanningActive() == 1 ? 1 : 0; scanning != S().reportedScanning) {
     S().reportedScanning = scanning;
     if (scanning)
-      Display_ScanningStarted();
+      Ale_Console().ScanningStarted();
     else
-      Display_ScanningStopped();
+      Ale_Console().ScanningStopped();
   }
 }
 
@@ -114,7 +115,7 @@ int TryEntry() {
     ScanListEntry &e = S().scanList[S().scanPos];
     if (e.attemptsCount < e.attemptsLimit) {
       ++e.attemptsCount;
-      ChannelRecord *rec = Db_GetChannel(e.channel);
+      ChannelRecord *rec = Ale_Db().GetChannel(e.channel);
       if (rec && rec->inUse) {
         if (S().link.scanMode == 2) Radio_TuneChannel(rec);
         Radio_TuneAntenna();
@@ -144,7 +145,7 @@ void LinkSm_Init() {
     Session().linkState = LS_SCANNING_STOPPED;
     S().link.returnState = LS_SCANNING_STOPPED;
     S().link.scanMode = 1;
-    S().reportedScanning = Db_IsScanningActive() == 1 ? 1 : 0;
+    S().reportedScanning = Ale_Db().IsScanningActive() == 1 ? 1 : 0;
     LinkedTable_Clear();
     CalledList_Clear();
     Ale_ResetSlotWidths();
@@ -160,7 +161,7 @@ int LinkSm_PostEvent(int event) {
 }
 
 void LinkSm_ShowState() {
-  if (Display_ShowState(Session().linkState)) Trace_LinkState();
+  if (Ale_Console().ShowState(Session().linkState)) Trace_LinkState();
 }
 int LinkSm_IsLinkedAndQuiet() { return LinkSm_IsLinked() && !FskDemod_HasWordSync() ? 1 : 0; }
 int LinkSm_GetScanMode() { return S().link.scanMode; }
@@ -179,7 +180,7 @@ void LinkSm_StopTimers() {
   static const int kTimers[] = {EV_TWT_TIMER, EV_KEYDOWN_TIMER, EV_KEYUP_TIMER, EV_SWT_TIMER,
                                 EV_TWAN_TIMER, EV_TWRN_TIMER,   EV_TWR_TIMER,   EV_TWA_TIMER,
                                 EV_TWRT_TIMER, EV_DWELL_TIMER};
-  for (int id : kTimers) Timer_Stop(id);
+  for (int id : kTimers) Ale_Timers().Stop(id);
 }
 
 void LinkSm_Reset() {
@@ -193,7 +194,7 @@ void LinkSm_Reset() {
   FskDemod_ClearDft();  // applied by the audio thread; the twiddles never change
   if (S().link.scanMode == 2) {
     Radio_ScanStep();
-    Timer_StartScanCountdown();
+    Ale_Timers().StartScanCountdown();
     if (Session().linkState != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) Remote_NotifyResumedScanning();
     Session().linkState = S().link.returnState;
     Atu_Bypass();
@@ -213,7 +214,7 @@ void LinkSm_LinkUp() {
   DlpHost_SetLinkAvailable();
   Api_PostMsgLinked();
   AleTiming_StartTwaTimer();
-  Timer_Start(EV_SM_POLL_TIMER, 100);
+  Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
   Ale_CancelAqcChannelMove();
   LinkSm_ShowState();
   S().link.shownState = Session().linkState;
@@ -224,7 +225,7 @@ void LinkSm_ReturnToLinkedIdle() {
   Session().linkState = LS_LINKED_IDLE;
   DlpHost_SetLinkAvailable();
   AleTiming_StartTwaTimer();
-  Timer_Start(EV_SM_POLL_TIMER, 100);
+  Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
   LinkSm_ShowState();
   S().link.shownState = Session().linkState;
 }
@@ -242,7 +243,7 @@ void LinkSm_Unlink() {
 
 void LinkSm_CallFailed() {
   Api_PostMsgCallFailed();
-  Display_EventFailed(AleFrame_ToAddressText());
+  Ale_Console().EventFailed(AleFrame_ToAddressText());
 }
 
 int LinkSm_IsWordSync() { return FskDemod_HasWordSync() ? 1 : 0; }
@@ -258,7 +259,7 @@ int LinkSm_BeginTwan() {
 }
 
 void LinkSm_KeyDown(int state) {
-  Timer_Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Db_GetPttDelay() > 0 ? Db_GetPttDelay() : 0));
+  Ale_Timers().Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Ale_Db().GetPttDelay() > 0 ? Ale_Db().GetPttDelay() : 0));
   Session().linkState = state;
 }
 
@@ -266,18 +267,18 @@ void LinkSm_BeginCall(int kind) {
   // The sound card's output did not open: the call could never be sent and
   // would wait for its own end of transmission for good. It fails now.
   if (const std::string why = Audio_OutputFailure(); !why.empty()) {
-    Display_NoSoundCardForCall(why.c_str());
-    Display_EventFailed(AleFrame_ToAddressText());
+    Ale_Console().NoSoundCardForCall(why.c_str());
+    Ale_Console().EventFailed(AleFrame_ToAddressText());
     LinkSm_Reset();
     Remote_NotifyCallAbandoned("");
     return;
   }
-  Display_EventCalling(AleFrame_ToAddressText());
+  Ale_Console().EventCalling(AleFrame_ToAddressText());
   const int s = Session().linkState;
-  if (s == LS_SCANNING) Timer_StopScanCountdown();
+  if (s == LS_SCANNING) Ale_Timers().StopScanCountdown();
   S().link.pendingCall = kind;
   LinkedTable_Clear();
-  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
   if (s != LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL) {
     VoiceDet_Reset();
     S().link.returnState = s;
@@ -309,7 +310,7 @@ void LinkSm_InlinkThenIdle(int event) {
   LinkSm_ReturnToLinkedIdle();
 }
 
-void LinkSm_RetryLater(int event) { Timer_Start(event, static_cast<unsigned>(LinkSm_RetryDelayMs())); }
+void LinkSm_RetryLater(int event) { Ale_Timers().Start(event, static_cast<unsigned>(LinkSm_RetryDelayMs())); }
 
 // ---- call channel list -----------------------------------------------------
 
@@ -347,12 +348,12 @@ void LinkedTable_AddressAll() {
 
 void LinkedList_Show() {
   if (LinkedTable_Count() == 0) {
-    Display_Print("* SORRY NOT LINKED\n");
+    Ale_Print("* SORRY NOT LINKED\n");
     return;
   }
-  Display_Print("* CURRENTLY LINKED WITH\n");
+  Ale_Print("* CURRENTLY LINKED WITH\n");
   for (int i = 0; i < kLinkedTableSize; ++i)
-    if (const char *slot = LinkedTable_GetName(i); slot[0]) Display_Print("[%-15s]\n", slot);
+    if (const char *slot = LinkedTable_GetName(i); slot[0]) Ale_Print("[%-15s]\n", slot);
 }
 
 void CalledList_Add(const char *address) {
@@ -384,7 +385,7 @@ const char *CalledList_Get(int slot) {
 void Ale_SetClearAfterMessage(int on) { S().link.clearAfterMessage = on ? 1 : 0; }
 void Ale_AfterMessageSent(const char *address) {
   CriticalSectionLock lock(S().lock);
-  Display_EventMsgSent(address ? address : "");
+  Ale_Console().EventMsgSent(address ? address : "");
   if (S().link.clearAfterMessage == 1 && address) {
     char name[kLinkNameSize];
     CopyName(name, address);
@@ -393,8 +394,8 @@ void Ale_AfterMessageSent(const char *address) {
   }
 }
 void Ale_AttachMotd() {
-  const char *text = Db_GetMotdText();
-  if (Db_IsMotdEnabled() == 1 && text && *text) Ale_AttachMessage(text, AleFrame_QueueResponseSection);
+  const char *text = Ale_Db().GetMotdText();
+  if (Ale_Db().IsMotdEnabled() == 1 && text && *text) Ale_AttachMessage(text, AleFrame_QueueResponseSection);
 }
 void Ale_SetSoundChannel(int channel) { S().link.soundChannel = channel; }
 int Ale_GetSoundChannel() { return S().link.soundChannel; }

@@ -1,5 +1,6 @@
 // Link state machine: answering and placing individual calls, the idle link,
 // exchanges on the link and taking it down.
+#include "ale/session/context.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
@@ -23,19 +24,19 @@
 
 namespace {
 
-void StartTimer(int id, int ms) { Timer_Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
+void StartTimer(int id, int ms) { Ale_Timers().Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
 
 void Linked(const char *caller, bool aqc) {
   LinkedTable_Add(caller);
   if (aqc)
-    Display_EventAqcLinked(caller);
+    Ale_Console().EventAqcLinked(caller);
   else
-    Display_EventLinked(caller);
+    Ale_Console().EventLinked(caller);
   Radio_ReleaseMute();
 }
 
 void TransmitCommon(int event) {
-  if (event == EV_TRANSMISSION_COMPLETE) Timer_Start(EV_KEYUP_TIMER, 1);
+  if (event == EV_TRANSMISSION_COMPLETE) Ale_Timers().Start(EV_KEYUP_TIMER, 1);
 }
 
 void SendState(int event) {
@@ -118,7 +119,7 @@ void SendState(int event) {
       }
       switch (Link().pendingCall) {
         case CALL_INDIVIDUAL:
-          if (Db_IsLinkedTwx() == 1) {
+          if (Ale_Db().IsLinkedTwx() == 1) {
             StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
             Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
           } else {
@@ -150,7 +151,7 @@ void SendState(int event) {
       break;
     case LS_LINKED_BRINGING_DOWN_LINK:
       if (LinkedTable_Count() == 0) {
-        Display_EventCleared(AleFrame_ToAddressText());
+        Ale_Console().EventCleared(AleFrame_ToAddressText());
         LinkSm_Unlink();
       } else {
         LinkSm_ReturnToLinkedIdle();
@@ -163,7 +164,7 @@ void SendState(int event) {
 void WaitAck(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_AQC_FRAME_BEGIN: Ale_Timers().Stop(EV_TWR_TIMER); break;
     case EV_FRAME_FOR_ME: {
       const char *caller = Ale_GetCallerName();
       Linked(caller, false);
@@ -212,7 +213,7 @@ void NoResponse() {
 void WaitResponse(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWRT_TIMER); break;
+    case EV_AQC_FRAME_BEGIN: Ale_Timers().Stop(EV_TWRT_TIMER); break;
     case EV_TWRT_TIMER:
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
@@ -226,17 +227,17 @@ void WaitResponse(int event) {
       if (Link().pendingCall == CALL_POLL) {
         Ale_QueuePollAck();
         AleFrame_SetTerminatorThisWas();
-        Display_EventPolled(caller);
+        Ale_Console().EventPolled(caller);
         LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
       } else if (Link().pendingCall == CALL_AMBUSH) {
         if (Ambush_GetTerminate(caller)) {
           AleFrame_SetTerminatorThisWas();
-          Display_EventAmbushed(caller);
+          Ale_Console().EventAmbushed(caller);
           LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
         } else {
           AleFrame_SetTerminatorThisIs();
           LinkedTable_Add(caller);
-          Display_EventAmbushed(caller);
+          Ale_Console().EventAmbushed(caller);
           LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
         }
         Ambush_RemoveAddress(caller);
@@ -244,19 +245,19 @@ void WaitResponse(int event) {
         CalledList_Remove(caller);
         LinkedTable_Add(caller);
         LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
-        Display_EventLinked(caller);
+        Ale_Console().EventLinked(caller);
       }
       break;
     }
     case EV_FRAME_FOR_ME_CLEAR:
-      Display_EventCleared(Ale_GetCallerName());
+      Ale_Console().EventCleared(Ale_GetCallerName());
       LinkSm_Reset();
       break;
     case EV_AQC_CALL_HANDSHAKE: {
       const char *caller = LinkSm_AqcCaller(event);
       CalledList_Remove(caller);
       LinkedTable_Add(caller);
-      Display_EventAqcLinked(caller);
+      Ale_Console().EventAqcLinked(caller);
       LinkSm_KeyDown(LS_IND_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
       break;
     }
@@ -298,7 +299,7 @@ void LinkedIdle(int event) {
       AleFrame_SetToAddress(Ale_GetCallerName());
       const int kind = Ale_GetReceivedCallKind();
       if (kind == CALL_INDIVIDUAL) {
-        if (AleFrame_AnySectionQueued() || Db_IsLinkedTwx() == 1)
+        if (AleFrame_AnySectionQueued() || Ale_Db().IsLinkedTwx() == 1)
           LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
       } else if (kind == CALL_NET || kind == CALL_GROUP) {
         NetResponseOnLink();
@@ -308,7 +309,7 @@ void LinkedIdle(int event) {
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
       LinkedTable_RemoveAddress(Ale_GetCallerName());
-      Display_EventCleared(Ale_GetCallerName());
+      Ale_Console().EventCleared(Ale_GetCallerName());
       if (LinkedTable_Count() == 0 || event == EV_FRAME_GLOBAL_CLEAR) LinkSm_Unlink();
       break;
     case EV_INITIATE_FRAME:
@@ -358,11 +359,11 @@ void LinkedIdle(int event) {
         StartTimer(EV_INITIATE_DATA_FRAME, DataMsg_GetRetryWait());
       } else {
         DataMsg_Service();
-        Timer_Start(EV_SM_POLL_TIMER, 100);
+        Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
       }
       break;
     case EV_TWACK_TIMER: CallReq_SendNak(); break;
-    case EV_TWACK_RESP_TIMER: Display_NoHandshake(); break;
+    case EV_TWACK_RESP_TIMER: Ale_Console().NoHandshake(); break;
     case EV_AQC_INLINK: {
       const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
       if (!rec) break;
@@ -387,7 +388,7 @@ void LinkedWaitAck(int event) {
   }
   switch (event) {
     case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_AQC_FRAME_BEGIN: Ale_Timers().Stop(EV_TWR_TIMER); break;
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
@@ -395,7 +396,7 @@ void LinkedWaitAck(int event) {
     case EV_FRAME_FOR_ME:
       if (!LinkedTable_Contains(Ale_GetCallerName())) {
         LinkedTable_Add(Ale_GetCallerName());
-        Display_EventLinked(Ale_GetCallerName());
+        Ale_Console().EventLinked(Ale_GetCallerName());
       }
       LinkSm_ReturnToLinkedIdle();
       break;
@@ -412,18 +413,18 @@ void LinkedWaitResponse(int event) {
   }
   switch (event) {
     case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN: Timer_Stop(EV_TWR_TIMER); break;
+    case EV_AQC_FRAME_BEGIN: Ale_Timers().Stop(EV_TWR_TIMER); break;
     case EV_RX_FRAME_END:
     case EV_FRAME_NOT_FOR_ME:
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_FRAME_END:
     case EV_RESET_MODEM:
-      Display_NoHandshake();
+      Ale_Console().NoHandshake();
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_TWR_TIMER:
       Ale_ReturnFromAqcChannel();
-      Display_NoHandshake();
+      Ale_Console().NoHandshake();
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_FRAME_FOR_ME:

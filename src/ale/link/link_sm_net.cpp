@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "ale/session/context.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
@@ -18,21 +19,21 @@
 
 namespace {
 
-void StartTimer(int id, int ms) { Timer_Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
+void StartTimer(int id, int ms) { Ale_Timers().Start(id, static_cast<unsigned>(ms > 0 ? ms : 0)); }
 
 constexpr int kTwrnRecheckMs = 392;  // one redundant word
 
 void NoHandshakeIdle() {
-  Timer_Stop(EV_SWT_TIMER);
-  Timer_Stop(EV_KEYDOWN_TIMER);
-  Display_NoHandshake();
+  Ale_Timers().Stop(EV_SWT_TIMER);
+  Ale_Timers().Stop(EV_KEYDOWN_TIMER);
+  Ale_Console().NoHandshake();
   LinkSm_ReturnToLinkedIdle();
 }
 
 void SendState(int event) {
   const int s = Session().linkState;
   if (event == EV_TRANSMISSION_COMPLETE) {
-    Timer_Start(EV_KEYUP_TIMER, 1);
+    Ale_Timers().Start(EV_KEYUP_TIMER, 1);
     return;
   }
   if (event == EV_KEYDOWN_TIMER) {
@@ -58,7 +59,7 @@ void SendState(int event) {
       if (AleFrame_GetTerminator() != kTerminatorThisIs) {
         LinkSm_Reset();
       } else if (Link().pendingCall == CALL_ALLCALL) {
-        Display_EventLinked("@?@");
+        Ale_Console().EventLinked("@?@");
         Radio_ReleaseMute();
         LinkSm_LinkUp();
         Remote_NotifyLinkedAsCaller("*");
@@ -89,7 +90,7 @@ void SlotResponse(int event) {
   switch (event) {
     case EV_SWT_TIMER:
       Link().netKeyed = 1;
-      StartTimer(EV_KEYDOWN_TIMER, Db_GetPttDelay());
+      StartTimer(EV_KEYDOWN_TIMER, Ale_Db().GetPttDelay());
       break;
     case EV_KEYDOWN_TIMER:
       if (linked)
@@ -97,7 +98,7 @@ void SlotResponse(int event) {
       else
         AleFrame_SendResponse();
       break;
-    case EV_TRANSMISSION_COMPLETE: Timer_Start(EV_KEYUP_TIMER, 1); break;
+    case EV_TRANSMISSION_COMPLETE: Ale_Timers().Start(EV_KEYUP_TIMER, 1); break;
     case EV_KEYUP_TIMER:
       if (Link().twanExpired) {
         if (linked)
@@ -125,7 +126,7 @@ void NetWaitAck(int event) {
   switch (event) {
     case EV_FRAME_FOR_ME:
       LinkedTable_Add(Ale_GetCallerName());
-      Display_EventLinked(Ale_GetCallerName());
+      Ale_Console().EventLinked(Ale_GetCallerName());
       Radio_ReleaseMute();
       LinkSm_StopTimers();
       LinkSm_LinkUp();
@@ -133,7 +134,7 @@ void NetWaitAck(int event) {
     case EV_AQC_CALL_HANDSHAKE:
     case EV_AQC_INLINK:
       LinkedTable_Add(LinkSm_AqcCaller(event));
-      Display_EventAqcLinked(LinkSm_AqcCaller(event));
+      Ale_Console().EventAqcLinked(LinkSm_AqcCaller(event));
       Radio_ReleaseMute();
       LinkSm_StopTimers();
       LinkSm_LinkUp();
@@ -146,7 +147,7 @@ void NetWaitAck(int event) {
         // leaves only a few word periods for its key-up and the first word. Wait
         // one TWR more while the channel is active, a bounded number of times.
         ++Link().twanExtensions;
-        Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
+        Ale_Timers().Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
       } else {
         LinkSm_Reset();
       }
@@ -158,7 +159,7 @@ void NetWaitAck(int event) {
         // acknowledges after it, so wait one TWR more, a bounded number of times.
         Link().twanSyncSeen = 0;
         ++Link().twanExtensions;
-        Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
+        Ale_Timers().Start(EV_TWAN_TIMER, static_cast<unsigned>(Ale_TwrPeriod()));
       } else if (Link().twanSyncSeen == 1) {
         LinkSm_Reset();
       }
@@ -195,7 +196,7 @@ void NetWaitResponse(int event) {
       const char *caller = Ale_GetCallerName();
       CalledList_Remove(caller);
       LinkedTable_Add(caller);
-      Display_EventLinked(caller);
+      Ale_Console().EventLinked(caller);
       Remote_NotifyLinkedAsCaller(caller);
       if (Link().twrnSyncSeen) NetResponsesOver();
       break;
@@ -204,7 +205,7 @@ void NetWaitResponse(int event) {
       const char *caller = LinkSm_AqcCaller(event);
       CalledList_Remove(caller);
       LinkedTable_Add(caller);
-      Display_EventAqcLinked(caller);
+      Ale_Console().EventAqcLinked(caller);
       Remote_NotifyLinkedAsCaller(caller);
       break;
     }
@@ -246,7 +247,7 @@ void NetLinkedWaitAck(int event) {
       if (LinkSm_IsWordSync()) {
         Link().twanSyncSeen = 1;
       } else {
-        Display_NoHandshake();
+        Ale_Console().NoHandshake();
         LinkSm_ReturnToLinkedIdle();
       }
       break;
@@ -255,7 +256,7 @@ void NetLinkedWaitAck(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM:
       if (Link().twanSyncSeen == 1) {
-        Display_NoHandshake();
+        Ale_Console().NoHandshake();
         LinkSm_ReturnToLinkedIdle();
       }
       break;
@@ -270,7 +271,7 @@ void NetLinkedWaitResponse(int event) {
     return;
   }
   switch (event) {
-    case EV_FRAME_FOR_ME: Display_EventRespond(Ale_GetCallerName()); break;
+    case EV_FRAME_FOR_ME: Ale_Console().EventRespond(Ale_GetCallerName()); break;
     case EV_TWRN_TIMER: LinkSm_KeyDown(LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT); break;
     case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;

@@ -2,6 +2,7 @@
 // sounding and report states.
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
@@ -26,26 +27,26 @@
 namespace {
 
 unsigned ListenMs() {
-  const int s = Db_GetListenTime();
+  const int s = Ale_Db().GetListenTime();
   return static_cast<unsigned>(s > 0 ? s : 0) * 1000u;
 }
 
 // Hands the event to the monitor when calls between others are followed.
 void ListenOrReset(int event) {
-  if (Db_IsListenCalls() == 1)
+  if (Ale_Db().IsListenCalls() == 1)
     MonitorSm_OnEvent(event);
   else
     LinkSm_Reset();
 }
 
 void StopScanning() {
-  Db_ClearScanningActive();
+  Ale_Db().ClearScanningActive();
   Link().scanMode = 1;
   Session().linkState = LS_SCANNING_STOPPED;
 }
 
 void StartScanFromPause() {
-  Db_SetScanningActive();
+  Ale_Db().SetScanningActive();
   LinkSm_Reset();
 }
 
@@ -70,14 +71,14 @@ const AqcEventRecord *AqcReply(int event) {
 void NullState(int event) {
   switch (event) {
     case EV_STOP_SCAN:
-      Db_ClearScanningActive();
+      Ale_Db().ClearScanningActive();
       Link().scanMode = 1;
       Link().returnState = LS_SCANNING_STOPPED;
       Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
       Link().returnState = LS_SCANNING;
-      Db_SetScanningActive();
+      Ale_Db().SetScanningActive();
       LinkSm_Reset();
       Session().linkState = Link().returnState;
       break;
@@ -86,7 +87,7 @@ void NullState(int event) {
 }
 
 void AmbushCall() {
-  Timer_StopScanCountdown();
+  Ale_Timers().StopScanCountdown();
   Link().pendingCall = CALL_AMBUSH;
   LinkedTable_Clear();
   VoiceDet_Reset();
@@ -113,14 +114,14 @@ void ScanningStopped(int event) {
     case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
     case EV_INITIATE_AMBUSH_CALL: AmbushCall(); break;
     case EV_STOP_SCAN:
-      Db_ClearScanningActive();
+      Ale_Db().ClearScanningActive();
       Link().shownState = LS_NULL_STATE;
       Link().scanMode = 1;
       break;
     case EV_START_SCAN:
     case EV_TOGGLE_SCANNING:
       Link().scanMode = 2;
-      Db_SetScanningActive();
+      Ale_Db().SetScanningActive();
       Link().returnState = LS_SCANNING;
       LinkSm_Reset();
       Session().linkState = LS_SCANNING;
@@ -132,17 +133,17 @@ void ScanningStopped(int event) {
 void PauseOnActivity(unsigned ms) {
   Link().dwellExtensions = 2;
   Link().returnState = LS_SCANNING;
-  Timer_StopScanCountdown();
-  Timer_Start(EV_DWELL_TIMER, ms);
+  Ale_Timers().StopScanCountdown();
+  Ale_Timers().Start(EV_DWELL_TIMER, ms);
   Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
 }
 
 void StartSoundingListen(int listenState) {
-  Timer_StopScanCountdown();
+  Ale_Timers().StopScanCountdown();
   VoiceDet_Reset();
-  Radio_TuneChannel(Db_GetChannel(Link().soundChannel));
+  Radio_TuneChannel(Ale_Db().GetChannel(Link().soundChannel));
   Radio_TuneAntenna();
-  Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+  Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
   Link().returnState = LS_SCANNING;
   Session().linkState = listenState;
 }
@@ -150,11 +151,11 @@ void StartSoundingListen(int listenState) {
 void Scanning(int event) {
   switch (event) {
     case EV_SCAN_TIMER: {
-      FskDemod_UpdateChannelLevel(Db_GetCurrentChannel());
+      FskDemod_UpdateChannelLevel(Ale_Db().GetCurrentChannel());
       const int activity = FskDemod_GetActivity();
       if (activity == 0) {
         Radio_ScanStep();
-        Timer_StartScanCountdown();
+        Ale_Timers().StartScanCountdown();
         AleRx_Reset();
         AleModem_ResetDecoders();
         FskDemod_ClearState();
@@ -165,7 +166,7 @@ void Scanning(int event) {
       } else if (activity == 2) {
         PauseOnActivity(1000);
       } else {
-        Timer_Start(EV_DWELL_TIMER, 2000);
+        Ale_Timers().Start(EV_DWELL_TIMER, 2000);
         Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       }
       break;
@@ -175,8 +176,8 @@ void Scanning(int event) {
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Ale_ResetSlotWidths();
       Link().returnState = LS_SCANNING;
-      Timer_StopScanCountdown();
-      Timer_Start(EV_DWELL_TIMER, ListenMs());
+      Ale_Timers().StopScanCountdown();
+      Ale_Timers().Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
       Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       break;
@@ -191,9 +192,9 @@ void Scanning(int event) {
     case EV_INITIATE_ALLCALL: LinkSm_BeginCall(CALL_ALLCALL); break;
     case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
     case EV_INITIATE_POLL:
-      Timer_StopScanCountdown();
+      Ale_Timers().StopScanCountdown();
       VoiceDet_Reset();
-      Radio_TuneChannel(Db_GetChannel(Db_GetCurrentChannel()));
+      Radio_TuneChannel(Ale_Db().GetChannel(Ale_Db().GetCurrentChannel()));
       Radio_TuneAntenna();
       LinkSm_BeginCall(CALL_POLL);
       break;
@@ -203,14 +204,14 @@ void Scanning(int event) {
     case EV_INITIATE_AMBUSH_CALL: AmbushCall(); break;
     case EV_STOP_SCAN:
     case EV_TOGGLE_SCANNING:
-      Timer_StopScanCountdown();
-      Db_ClearScanningActive();
+      Ale_Timers().StopScanCountdown();
+      Ale_Db().ClearScanningActive();
       Link().scanMode = 1;
       Link().returnState = LS_SCANNING_STOPPED;
       Session().linkState = LS_SCANNING_STOPPED;
       break;
     case EV_START_SCAN:
-      Db_SetScanningActive();
+      Ale_Db().SetScanningActive();
       LinkSm_Reset();
       Link().returnState = Session().linkState;
       break;
@@ -228,10 +229,10 @@ void PauseScan(int event) {
         if (--Link().dwellExtensions < 1)
           LinkSm_Reset();
         else
-          Timer_Start(EV_DWELL_TIMER, 1000);
+          Ale_Timers().Start(EV_DWELL_TIMER, 1000);
       } else {
         Radio_TuneAntenna();
-        Timer_Start(EV_DWELL_TIMER, ListenMs());
+        Ale_Timers().Start(EV_DWELL_TIMER, ListenMs());
         Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       }
       break;
@@ -239,7 +240,7 @@ void PauseScan(int event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
       Ale_SetAlternateMode(AleRx_IsAqcWord());
-      Timer_Start(EV_DWELL_TIMER, ListenMs());
+      Ale_Timers().Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
       Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
       break;
@@ -262,11 +263,11 @@ void PauseScan(int event) {
     case EV_INITIATE_ANYCALL: LinkSm_BeginCall(CALL_ANYCALL); break;
     case EV_INITIATE_POLL: LinkSm_BeginCall(CALL_POLL); break;
     case EV_INITIATE_THIS_WAS_SOUND:
-      Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+      Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
       Session().linkState = LS_LISTEN_BEFORE_THIS_WAS_SOUND;
       break;
     case EV_INITIATE_THIS_IS_SOUND:
-      Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+      Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
       Session().linkState = LS_LISTEN_BEFORE_THIS_IS_SOUND;
       break;
     case EV_STOP_SCAN:
@@ -277,9 +278,9 @@ void PauseScan(int event) {
 }
 
 void NetResponseWait(bool beginTwan) {
-  Timer_Start(EV_SWT_TIMER, static_cast<unsigned>(AleTiming_GetSwtPeriod()));
+  Ale_Timers().Start(EV_SWT_TIMER, static_cast<unsigned>(AleTiming_GetSwtPeriod()));
   const int twan = beginTwan ? LinkSm_BeginTwan() : AleTiming_GetTwanPeriod();
-  Timer_Start(EV_TWAN_TIMER, static_cast<unsigned>(twan));
+  Ale_Timers().Start(EV_TWAN_TIMER, static_cast<unsigned>(twan));
   Link().twanExpired = 0;
   Link().netKeyed = 0;
   Session().linkState = LS_NET_WAIT_COMPLETION_OF_RESPONSE;
@@ -287,7 +288,7 @@ void NetResponseWait(bool beginTwan) {
 
 void LinkAllcall(const char *caller) {
   LinkedTable_Add(caller);
-  Display_EventLinked(caller);
+  Ale_Console().EventLinked(caller);
   Radio_ReleaseMute();
   LinkSm_LinkUp();
 }
@@ -298,11 +299,11 @@ void AfterWordSync(int event) {
     case EV_AQC_FRAME_BEGIN:
       Ale_SetAlternateMode(AleRx_IsAqcWord());
       Ale_ResetSlotWidths();
-      Timer_Start(EV_DWELL_TIMER, 180000);
+      Ale_Timers().Start(EV_DWELL_TIMER, 180000);
       Radio_TuneAntenna();
       break;
     case EV_RX_FRAME_END:
-    case EV_AQC_FRAME_END: Timer_Start(EV_DWELL_TIMER, 2000); break;
+    case EV_AQC_FRAME_END: Ale_Timers().Start(EV_DWELL_TIMER, 2000); break;
     case EV_FRAME_FOR_ME:
       AddressReply();
       LinkSm_StopTimers();
@@ -335,7 +336,7 @@ void AfterWordSync(int event) {
       if (Ambush_IsEnabled(Ale_GetCallerName())) {
         Radio_TuneAntenna();
         Ambush_StartCall(Ale_GetCallerName());
-        Timer_Stop(EV_DWELL_TIMER);
+        Ale_Timers().Stop(EV_DWELL_TIMER);
         Session().linkState = LS_SCANNING;
       } else {
         ListenOrReset(event);
@@ -359,7 +360,7 @@ void AfterWordSync(int event) {
       Ale_SetReceivedCallKind(CALL_ALLCALL);
       AqcReply(event);
       LinkedTable_Add(LinkSm_AqcCaller(event));
-      Display_EventAqcLinked(LinkSm_AqcCaller(event));
+      Ale_Console().EventAqcLinked(LinkSm_AqcCaller(event));
       Radio_ReleaseMute();
       LinkSm_LinkUp();
       break;
@@ -379,14 +380,14 @@ void ListenBeforeCall(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_VOICE_DETECTED:
-      Timer_Stop(EV_TWT_TIMER);
+      Ale_Timers().Stop(EV_TWT_TIMER);
       if (Scan_NextChannel() == 0 && Link().scanMode == 2) {
-        Display_EventCalling(AleFrame_ToAddressText());  // on the next channel
-        Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
+        Ale_Console().EventCalling(AleFrame_ToAddressText());  // on the next channel
+        Ale_Timers().Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod()));
         Link().shownState = LS_NULL_STATE;
         VoiceDet_Reset();
       } else {
-        Display_EventFailed(AleFrame_ToAddressText());
+        Ale_Console().EventFailed(AleFrame_ToAddressText());
         LinkSm_Reset();
         Remote_NotifyCallAbandoned("");
       }
@@ -400,7 +401,7 @@ void ListenBeforeCall(int event) {
         case CALL_ANYCALL:
         case CALL_ALLCALL: LinkSm_KeyDown(LS_NET_WAIT_COMPLETION_OF_CALL); break;
         default:
-          Timer_Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Db_GetPttDelay()));
+          Ale_Timers().Start(EV_KEYDOWN_TIMER, static_cast<unsigned>(Ale_Db().GetPttDelay()));
           break;
       }
       break;
@@ -430,14 +431,14 @@ void Sounding(int event) {
       else
         AleFrame_SendReport();
       break;
-    case EV_TRANSMISSION_COMPLETE: Timer_Start(EV_KEYUP_TIMER, 1); break;
+    case EV_TRANSMISSION_COMPLETE: Ale_Timers().Start(EV_KEYUP_TIMER, 1); break;
     case EV_KEYUP_TIMER:
       if (s == LS_THIS_IS_SOUND_IN_PROGRESS) {
-        Timer_Start(EV_DWELL_TIMER, 5000);
-        Db_RestartSoundingCountdown();
+        Ale_Timers().Start(EV_DWELL_TIMER, 5000);
+        Ale_Db().RestartSoundingCountdown();
         Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
       } else {
-        Db_RestartSoundingCountdown();
+        Ale_Db().RestartSoundingCountdown();
         LinkSm_Reset();
       }
       break;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
@@ -38,10 +39,10 @@ bool Usable(const ChannelRecord *ch, int group) {
 }
 
 int CollectUsable(LqaRankCandidate *c) {
-  int group = Db_GetScanGroup();
+  int group = Ale_Db().GetScanGroup();
   int n = 0;
   for (int ch = 1; ch <= 100; ++ch) {
-    const ChannelRecord *r = Db_GetChannel(ch);
+    const ChannelRecord *r = Ale_Db().GetChannel(ch);
     if (!Usable(r, group)) continue;
     c[n] = {};
     c[n].channel = ch;
@@ -61,7 +62,7 @@ int Sinad(const OtherAddressRecord *rec, int ch) {
 int Ber(int reading) { return reading & 63; }
 
 int SingleChannel(const LqaRankCandidate *c, ScanListEntry *list, int *size) {
-  list[0] = {c[0].channel, Db_GetCallAttemptsBestChannel(), 0, 1};
+  list[0] = {c[0].channel, Ale_Db().GetCallAttemptsBestChannel(), 0, 1};
   *size = 1;
   return 0;
 }
@@ -125,14 +126,14 @@ int Lqa_RankChannelsForAddress(const char *address, ScanListEntry *list, int *si
   *size = 0;
   if (n == 0) return 1;
   if (n == 1) return SingleChannel(c, list, size);
-  const OtherAddressRecord *rec = address ? Db_FindOtherAddress(address) : nullptr;
+  const OtherAddressRecord *rec = address ? Ale_Db().FindOtherAddress(address) : nullptr;
   if (!rec) return 1;
   for (int i = 0; i < n; ++i) {
     c[i].sinad = Sinad(rec, c[i].channel);
-    const ChannelRecord *ch = Db_GetChannel(c[i].channel);
+    const ChannelRecord *ch = Ale_Db().GetChannel(c[i].channel);
     if (ch && ch->associatedChannel != 0) c[i].assocSinad = Sinad(rec, ch->associatedChannel);
   }
-  return Lqa_OrderForStation(c, n, Db_IsLqaChannelsOnly(), Db_GetCallAttemptsBestChannel(), list,
+  return Lqa_OrderForStation(c, n, Ale_Db().IsLqaChannelsOnly(), Ale_Db().GetCallAttemptsBestChannel(), list,
                              size);
 }
 
@@ -147,7 +148,7 @@ int Lqa_RankChannelsForCall(char **addresses, int count, ScanListEntry *list, in
   for (int a = 0; a < count; ++a) {
     bool found = false;
     for (int slot = 0; slot < 1000; ++slot) {
-      const OtherAddressRecord *r = Db_GetOtherAddress(slot);
+      const OtherAddressRecord *r = Ale_Db().GetOtherAddress(slot);
       if (!r || !r->inUse || !addresses[a] || std::strcmp(r->name, addresses[a]) != 0) continue;
       found = true;
       for (int i = 0; i < n; ++i)
@@ -155,22 +156,22 @@ int Lqa_RankChannelsForCall(char **addresses, int count, ScanListEntry *list, in
     }
     if (!found) return 1;
   }
-  return Lqa_OrderForGroup(c, n, Db_GetCallAttemptsBestChannel(), list, size);
+  return Lqa_OrderForGroup(c, n, Ale_Db().GetCallAttemptsBestChannel(), list, size);
 }
 
 int Lqa_SelectBestChannel() {
   int scores[101];
-  int group = Db_GetScanGroup();
+  int group = Ale_Db().GetScanGroup();
   scores[0] = -1;
-  for (int ch = 1; ch <= 100; ++ch) scores[ch] = Usable(Db_GetChannel(ch), group) ? 0 : -1;
+  for (int ch = 1; ch <= 100; ++ch) scores[ch] = Usable(Ale_Db().GetChannel(ch), group) ? 0 : -1;
   for (int slot = 0; slot < 1000; ++slot) {
-    const OtherAddressRecord *r = Db_GetOtherAddress(slot);
+    const OtherAddressRecord *r = Ale_Db().GetOtherAddress(slot);
     if (!r || !r->inUse) continue;
     for (int ch = 1; ch <= 100; ++ch)
       if (scores[ch] >= 0) scores[ch] += Ber(r->lqa[ch].measured) + Ber(r->lqa[ch].reported);
   }
   int best = Lqa_PickBest(scores);
   // No usable channel: say so rather than fall back to channel 1.
-  if (best == 0) Display_ChannelNotInUse();
+  if (best == 0) Ale_Console().ChannelNotInUse();
   return best;
 }

@@ -1,5 +1,6 @@
 // Monitor of calls between other stations. It runs only while the link state
 // machine waits after a word sync, with the link lock held.
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/link/monitor.h"
 
@@ -21,7 +22,7 @@ struct ModuleState {
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_MONITOR); }
 
-void Dwell(int seconds) { Timer_Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
+void Dwell(int seconds) { Ale_Timers().Start(EV_DWELL_TIMER, static_cast<unsigned>(seconds > 0 ? seconds : 0) * 1000u); }
 
 void Back() {
   S().state = 0;
@@ -37,7 +38,7 @@ void Transition(int event) {
   switch (S().state) {
     case 0:
       if (notForMe) {
-        Timer_Start(EV_DWELL_TIMER, 10000);
+        Ale_Timers().Start(EV_DWELL_TIMER, 10000);
         S().state = 1;
       } else if (event == EV_RX_THIS_WAS || event == EV_RX_THIS_IS_SOUND ||
                  event == EV_RX_THIS_WAS_SOUND || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER ||
@@ -50,12 +51,12 @@ void Transition(int event) {
     case 2:
       if (notForMe) {
         if (S().state == 1) {
-          Timer_Start(EV_DWELL_TIMER, 15000);
-        } else if (Db_IsRecorderEnabled()) {
-          Dwell(Db_GetRecordLimit());
+          Ale_Timers().Start(EV_DWELL_TIMER, 15000);
+        } else if (Ale_Db().IsRecorderEnabled()) {
+          Dwell(Ale_Db().GetRecordLimit());
           MonitorRecording_Start();
         } else {
-          Dwell(Db_GetListenTime());
+          Dwell(Ale_Db().GetListenTime());
         }
         ++S().state;
       } else if (event == EV_RX_THIS_WAS || event == EV_RX_FRAME_END || event == EV_DWELL_TIMER) {
@@ -64,11 +65,11 @@ void Transition(int event) {
       break;
     case 3:
       if (event == EV_VOICE_DETECTED || event == EV_FRAME_NOT_FOR_ME) {
-        Timer_Extend(EV_DWELL_TIMER, 5000);
+        Ale_Timers().Extend(EV_DWELL_TIMER, 5000);
         VoiceDet_Reset();
       } else if (event == EV_FRAME_NOT_FOR_ME_CLEAR || event == EV_INITIATE_KILL ||
                  event == EV_DWELL_TIMER) {
-        if (Db_IsRecorderEnabled()) MonitorRecording_Stop();
+        if (Ale_Db().IsRecorderEnabled()) MonitorRecording_Stop();
         Back();
       }
       break;
@@ -82,7 +83,7 @@ int MonitorSm_OnEvent(int event) {
   LinkSm_Lock();
   // A kill ends a listening period whatever the link state; otherwise the
   // monitor follows only the wait after a word sync.
-  const bool active = Db_IsListenCalls() == 1 &&
+  const bool active = Ale_Db().IsListenCalls() == 1 &&
                       (LinkSm_GetState() == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC ||
                        (event == EV_INITIATE_KILL && S().state == 3));
   if (active) {
@@ -96,7 +97,7 @@ int MonitorSm_OnEvent(int event) {
 void MonitorSm_OnFrameBegin() { S().frameStepped = 0; }
 
 void MonitorSm_OnLinkStateLeft() {
-  if (S().state == 3 && Db_IsRecorderEnabled()) MonitorRecording_Stop();
+  if (S().state == 3 && Ale_Db().IsRecorderEnabled()) MonitorRecording_Stop();
 }
 
 int MonitorSm_GetState() { return S().state; }

@@ -3,6 +3,7 @@
 #include <initializer_list>
 #include <mutex>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
@@ -87,7 +88,7 @@ struct ModuleState {
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_LP); }
 
-int Enabled() { return S().hooks.isEnabled ? S().hooks.isEnabled() : (Db_IsLpEnabled() ? 1 : 0); }
+int Enabled() { return S().hooks.isEnabled ? S().hooks.isEnabled() : (Ale_Db().IsLpEnabled() ? 1 : 0); }
 
 void ChannelKey(int forTx, LpChannelKey *out) {
     *out = LpChannelKey{};
@@ -95,12 +96,12 @@ void ChannelKey(int forTx, LpChannelKey *out) {
         S().hooks.channelKey(forTx, out);
         return;
     }
-    const ChannelRecord *ch = Db_GetChannel(Db_GetCurrentChannel());
+    const ChannelRecord *ch = Ale_Db().GetChannel(Ale_Db().GetCurrentChannel());
     if (!ch) return;
     out->haveChannel = 1;
     out->rxFrequency = static_cast<unsigned>(ch->rxFrequency);
     out->txFrequency = static_cast<unsigned>(ch->txFrequency);
-    const LpKeySlot *slot = Db_GetLpKey(ch->lpKey);
+    const LpKeySlot *slot = Ale_Db().GetLpKey(ch->lpKey);
     if (!slot || slot->inUse != 1) return;
     out->haveKey = 1;
     out->k0 = static_cast<std::uint32_t>(slot->keyHigh);

@@ -1,5 +1,6 @@
 #include "ale/lp/lp_time.h"
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
@@ -158,7 +159,7 @@ int TimeEx_BuildWords(int kind, std::uint32_t *words) {
     Lp_TxTime(&when);
     LpTimeState t;
     Lp_InitTime(&t, when);
-    int quality = Db_GetTimeQuality() & 7;
+    int quality = Ale_Db().GetTimeQuality() & 7;
     words[0] = 0xDF8000u | (static_cast<std::uint32_t>(quality) << 11) |
                (static_cast<std::uint32_t>(t.seconds & 0x3F) << 5) |
                static_cast<std::uint32_t>(t.ms40 & 0x1F);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
@@ -84,10 +85,10 @@ void DbmBudget(int seconds, int *bits, int *chars) {
 
 int LengthFor(int queue, int n) {
   switch (queue) {
-    case Q_DTM_TEXT: return DataMsg_DtmTextLength(n, Db_GetDtmMaxFrameTime());
-    case Q_DTM_BINARY: return DataMsg_DtmBinaryLength(n, Db_GetDtmMaxFrameTime());
-    case Q_DBM_TEXT: return DataMsg_DbmTextLength(n, Db_GetDbmMaxFrameTime());
-    default: return DataMsg_DbmBinaryLength(n, Db_GetDbmMaxFrameTime());
+    case Q_DTM_TEXT: return DataMsg_DtmTextLength(n, Ale_Db().GetDtmMaxFrameTime());
+    case Q_DTM_BINARY: return DataMsg_DtmBinaryLength(n, Ale_Db().GetDtmMaxFrameTime());
+    case Q_DBM_TEXT: return DataMsg_DbmTextLength(n, Ale_Db().GetDbmMaxFrameTime());
+    default: return DataMsg_DbmBinaryLength(n, Ale_Db().GetDbmMaxFrameTime());
   }
 }
 
@@ -264,7 +265,7 @@ int DataMsg_Queue(const PayloadRequest *request) {
   }
   SafeQueue *q = Q(queue);
   if (!q || kDataMsgQueueSize - Queue_Count(q) < int(lengths.size())) {
-    Display_Print("ERROR %s queue full: message of %d segments not queued\n", dtm ? "DTM" : "DBM",
+    Ale_Print("ERROR %s queue full: message of %d segments not queued\n", dtm ? "DTM" : "DBM",
                   int(lengths.size()));
     return -1;
   }
@@ -291,13 +292,13 @@ int DataMsg_Queue(const PayloadRequest *request) {
     offset += l;
   }
   st.messageToggle ^= 1;
-  if (!S().dtm.busy.load() && !S().dbm.busy.load()) Timer_Start(EV_SM_POLL_TIMER, 100);
+  if (!S().dtm.busy.load() && !S().dbm.busy.load()) Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
   return kDataMsgQueueSize - Queue_Count(q) < kDataMsgNearlyFull ? 1 : 0;
 }
 
 void DataMsg_Service() {
-  if (ServiceKind(&S().dtm, Q_DTM_TEXT, Q_DTM_BINARY, Db_GetDtmRetries(), Display_EventDtmFail)) return;
-  ServiceKind(&S().dbm, Q_DBM_TEXT, Q_DBM_BINARY, Db_GetDbmRetries(), Display_EventDbmFail);
+  if (ServiceKind(&S().dtm, Q_DTM_TEXT, Q_DTM_BINARY, Ale_Db().GetDtmRetries(), Display_EventDtmFail)) return;
+  ServiceKind(&S().dbm, Q_DBM_TEXT, Q_DBM_BINARY, Ale_Db().GetDbmRetries(), Display_EventDbmFail);
 }
 
 int DataMsg_GetRetryWait() { return S().retryWaitMs; }
@@ -313,8 +314,8 @@ void DataMsg_ClearQueues() {
 
 void DataMsg_ReleaseInFlight() {
   // The modem was reset under the segments: they did not get through.
-  if (S().dtm.inFlight) Display_EventDtmFail();
-  if (S().dbm.inFlight) Display_EventDbmFail();
+  if (S().dtm.inFlight) Ale_Console().EventDtmFail();
+  if (S().dbm.inFlight) Ale_Console().EventDbmFail();
   Release(&S().dtm, false);
   Release(&S().dbm, false);
 }

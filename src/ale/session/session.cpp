@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -25,7 +26,7 @@ int LinkSm_IsLinked() { return Ale_Session().linkState == LS_LINKED_IDLE ? 1 : 0
 int LinkSm_IsAqcTransmitState() {
   const int s = Ale_Session().linkState;
   if (Ale_Session().aqcMode) return (s <= LS_IND_WAIT_RESPONSE || (s >= 18 && s <= 22)) ? 1 : 0;
-  if ((s == LS_THIS_WAS_SOUND_IN_PROGRESS || s == LS_THIS_IS_SOUND_IN_PROGRESS) && Db_IsAqcEnabled())
+  if ((s == LS_THIS_WAS_SOUND_IN_PROGRESS || s == LS_THIS_IS_SOUND_IN_PROGRESS) && Ale_Db().IsAqcEnabled())
     return 1;
   return 0;
 }
@@ -33,7 +34,7 @@ int LinkSm_IsAqcTransmitState() {
 int Ale_IsAqcMode() { return Ale_Session().aqcMode; }
 int Ale_SetAlternateMode(int aqc) {
   Ale_Session().aqcMode = aqc ? 1 : 0;
-  Status_PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
+  Ale_Console().PostAleModeText(aqc ? "ALTERNATE" : "NORMAL");
   return Ale_Session().aqcMode;
 }
 void Ale_SetTransmitMode(int aqc) { Ale_SetAlternateMode(aqc); }
@@ -61,7 +62,7 @@ int Ale_IsAqcTextMode() { return Ale_Session().aqcTextMode; }
 
 void LinkedTable_Add(const char *name) {
   if (!name || !*name || LinkedTable_Contains(name)) return;
-  const OtherAddressRecord *rec = Db_FindOtherAddress(name);
+  const OtherAddressRecord *rec = Ale_Db().FindOtherAddress(name);
   for (auto &slot : Ale_Session().linked) {
     if (slot[0] == '\0') {
       CopyName(slot, rec ? rec->name : name);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/word/aqc_word.h"
 #include "ale/word/cmd_trace.h"
@@ -90,43 +91,43 @@ const char *Trace_StateName(int state) {
 }
 
 void Trace_LinkEvent(int event) {
-  if (!Db_IsTraceEvents() || Quiet(event)) return;
-  Display_Print("Link SM Event = %s\r\n", Trace_EventName(event));
+  if (!Ale_Db().IsTraceEvents() || Quiet(event)) return;
+  Ale_Print("Link SM Event = %s\r\n", Trace_EventName(event));
   Trace_LinkState();
 }
 
 void Trace_MonitorEvent(int event) {
-  if (!Db_IsTraceEvents() || Quiet(event)) return;
-  Display_Print("Monitor SM Event = %s\r\n", Trace_EventName(event));
+  if (!Ale_Db().IsTraceEvents() || Quiet(event)) return;
+  Ale_Print("Monitor SM Event = %s\r\n", Trace_EventName(event));
 }
 
 void Trace_LinkState() {
-  if (Db_IsTraceStates()) Display_Print("State = %s\n", Trace_StateName(LinkSm_GetState()));
+  if (Ale_Db().IsTraceStates()) Ale_Print("State = %s\n", Trace_StateName(LinkSm_GetState()));
 }
 
 void Trace_EndOfFrame() {
-  if (Db_IsTraceEvents()) Display_Print("[END OF FRAME]\n");
+  if (Ale_Db().IsTraceEvents()) Ale_Print("[END OF FRAME]\n");
 }
 
 void Trace_ResumeScan() {
-  if (Db_IsTraceEvents()) Display_Print("[RESUME SCAN]\n");
+  if (Ale_Db().IsTraceEvents()) Ale_Print("[RESUME SCAN]\n");
 }
 
 void Trace_FrameStart(int aqc) {
-  if (!Db_IsTraceRxWords()) return;
+  if (!Ale_Db().IsTraceRxWords()) return;
   if (aqc)
-    Display_Print("[RX][CH %-.2d][START OF ALTERNATE FRAME]\n", Db_GetCurrentChannel());
+    Ale_Print("[RX][CH %-.2d][START OF ALTERNATE FRAME]\n", Ale_Db().GetCurrentChannel());
   else
-    Display_Print("[RX][CH %-.2d][START OF NORMAL FRAME]\n", Db_GetCurrentChannel());
+    Ale_Print("[RX][CH %-.2d][START OF NORMAL FRAME]\n", Ale_Db().GetCurrentChannel());
 }
 
 void Trace_TxStart() {
   S().firstWord = true;
-  if (Db_IsTraceTxWords()) Display_Print("[TX START]\n");
+  if (Ale_Db().IsTraceTxWords()) Ale_Print("[TX START]\n");
 }
 
 void Trace_TxEnd() {
-  if (Db_IsTraceTxWords()) Display_Print("[TX END]\n");
+  if (Ale_Db().IsTraceTxWords()) Ale_Print("[TX END]\n");
 }
 
 char *Trace_WordText(int word, char *buf, size_t size) {
@@ -197,32 +198,32 @@ char *Trace_AqcRxText(int preamble, int word, const char *address, int de1, int 
 }
 
 void Trace_RxWord(int word) {
-  if (Db_IsTraceRxWords()) {
+  if (Ale_Db().IsTraceRxWords()) {
     char text[kTraceTextSize];
-    Display_Print("%s\n", Trace_WordText(word, text, sizeof text));
+    Ale_Print("%s\n", Trace_WordText(word, text, sizeof text));
   }
   CmdWord_Collect(word);
 }
 
 void Trace_TxWord(int word) {
-  if (Db_IsTraceTxWords()) {
+  if (Ale_Db().IsTraceTxWords()) {
     if (S().firstWord) {
       S().aqcTx = (Aqc_CheckWord(word) & 0xFF) == 1;
       S().firstWord = false;
     }
     char text[kTraceTextSize];
     if (S().aqcTx)
-      Display_Print("%s\n", Trace_AqcTxText(word, text, sizeof text));
+      Ale_Print("%s\n", Trace_AqcTxText(word, text, sizeof text));
     else
-      Display_Print("%s\n", Trace_WordText(word, text, sizeof text));
+      Ale_Print("%s\n", Trace_WordText(word, text, sizeof text));
   }
   CmdWord_Collect(word);
 }
 
 void Trace_AqcRxWord(int preamble, int word, const char *address, int de1, int de2) {
-  if (!Db_IsTraceRxWords() || preamble == 4) return;
+  if (!Ale_Db().IsTraceRxWords() || preamble == 4) return;
   char text[kTraceTextSize];
-  Display_Print("%s", Trace_AqcRxText(preamble, word, address, de1, de2, text, sizeof text));
+  Ale_Print("%s", Trace_AqcRxText(preamble, word, address, de1, de2, text, sizeof text));
 }
 
 void Trace_ResetForTest() {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/word/ale_trace.h"
 #include "ale/session/session.h"
@@ -51,12 +52,12 @@ int PushBlock(const uint8_t symbols[kAleBlockSymbols]) {
 
 int PushOrReport(const uint8_t symbols[kAleBlockSymbols]) {
   if (PushBlock(symbols) == 0) return 0;
-  Display_Print("ERROR ALE TX Queue Full: block dropped\n");
+  Ale_Print("ERROR ALE TX Queue Full: block dropped\n");
   return -1;
 }
 
 bool BurstDue(uint32_t value) {
-  return Db_IsAqcBurstEnabled() && AleWord_Preamble(value) == PREAMBLE_FROM &&
+  return Ale_Db().IsAqcBurstEnabled() && AleWord_Preamble(value) == PREAMBLE_FROM &&
          LinkSm_IsAqcTransmitState();
 }
 
@@ -106,7 +107,7 @@ void AleModem_Init(const AleModemInitRecord *init) {
 int AleTx_CheckRoom(int blocks) {
   int free = AleTx_FreeBlocks();
   if (blocks <= free) return 1;
-  Display_Print("ERROR ALE TX Queue Full: frame of %d blocks refused (%d free)\n", blocks, free);
+  Ale_Print("ERROR ALE TX Queue Full: frame of %d blocks refused (%d free)\n", blocks, free);
   return 0;
 }
 
@@ -145,7 +146,7 @@ int AleTx_SendWords(const uint32_t *values, int count) {
 }
 
 int AleTx_SendFillBlocks() {
-  int n = Db_GetTuneWords();
+  int n = Ale_Db().GetTuneWords();
   if (n < 0) n = 0;
   if (n > 50) n = 50;
   if (!AleTx_CheckRoom(n)) return -1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/word/ale_word.h"
 #include "audio/signal_quality.h"
 #include "core/ale_chars.h"
@@ -30,7 +31,7 @@ struct Out {
     }
 };
 
-int ChannelLqa() { return FskDemod_MeasureChannelLqa(Db_GetCurrentChannel()); }
+int ChannelLqa() { return FskDemod_MeasureChannelLqa(Ale_Db().GetCurrentChannel()); }
 
 }  // namespace
 
@@ -192,13 +193,13 @@ int AqcTx_BuildLinkedAddresses(const char *const *targets, int count, const char
 
 void AqcTx_SendThisWasSound(const char *own) {
     std::uint32_t w[kMaxFrameWords];
-    int n = AqcTx_BuildSound(PREAMBLE_TWAS, own, Db_CountGroupChannels(), ChannelLqa(), w, kMaxFrameWords);
+    int n = AqcTx_BuildSound(PREAMBLE_TWAS, own, Ale_Db().CountGroupChannels(), ChannelLqa(), w, kMaxFrameWords);
     AleTx_SendWords(w, n);
 }
 
 void AqcTx_SendThisIsSound(const char *own) {
     std::uint32_t w[kMaxFrameWords];
-    int n = AqcTx_BuildSound(PREAMBLE_TIS, own, Db_CountGroupChannels(), ChannelLqa(), w, kMaxFrameWords);
+    int n = AqcTx_BuildSound(PREAMBLE_TIS, own, Ale_Db().CountGroupChannels(), ChannelLqa(), w, kMaxFrameWords);
     AleTx_SendWords(w, n);
 }
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
@@ -49,7 +50,7 @@ void CatChars(char *buf, size_t size, uint32_t w) {
 }  // namespace
 
 void CmdWord_Collect(int word) {
-  if (!Db_IsTraceCommands()) return;
+  if (!Ale_Db().IsTraceCommands()) return;
   const uint32_t w = uint32_t(word) & 0xFFFFFF;
   const int p = AleWord_Preamble(w);
   if ((p == PREAMBLE_CMD || p == PREAMBLE_TIS || p == PREAMBLE_TWAS) && S().collecting) {
@@ -75,7 +76,7 @@ void CmdWord_PrintMessage(const uint32_t *words, int count) {
   if (AleUtil_IsTextWord(w0)) {
     Cat(d, sizeof d, "AMD] ");
     for (int i = 0; i < count; ++i) CatChars(d, sizeof d, words[i]);
-    Display_Print("[[CMD %s ]\n", d);
+    Ale_Print("[[CMD %s ]\n", d);
     return;
   }
   const int c1 = C1(w0), c2 = C2(w0), c3 = C3(w0);
@@ -141,7 +142,7 @@ void CmdWord_PrintMessage(const uint32_t *words, int count) {
     case 30: Cat(d, sizeof d, "TIME EXCHANGE "); break;
     default: break;
   }
-  Display_Print("[CMD %s]\n", d);
+  Ale_Print("[CMD %s]\n", d);
 }
 
 const char *CmdWord_GetWaveformName(int code) {

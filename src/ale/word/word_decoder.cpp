@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/word/ale_trace.h"
 #include "ale/word/word_modes.h"
@@ -164,7 +165,7 @@ void PostEvent(const AleEventRecord &rec) {
     Platform_WakeWorker();
     return;
   }
-  Display_Print("ERROR ALE Word Queue Overflowed (%u lost)\n", dropped);
+  Ale_Print("ERROR ALE Word Queue Overflowed (%u lost)\n", dropped);
 }
 
 // The frame begin travels through the word queue ahead of the frame's first
@@ -185,9 +186,9 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->golayErrors = d.golayErrors;
   rec->sinad = Port()->getSinadRatio();
   if (d.soft)  // the fit tells a word from noise, however many bits the decoder corrected
-    rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
+    rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Ale_Db().GetFrameVotes()) ? 1 : 0;
   else
-    rec->bad = (d.golayErrors > Db_GetFrameErrors() || d.voteErrors > Db_GetFrameVotes()) ? 1 : 0;
+    rec->bad = (d.golayErrors > Ale_Db().GetFrameErrors() || d.voteErrors > Ale_Db().GetFrameVotes()) ? 1 : 0;
   std::memcpy(rec->bits, d.reg, kAleWordBits);
 }
 
@@ -398,7 +399,7 @@ bool Refine(SyncCandidate &c, int *position) {
   if (bestLevel < 0.0f || !ReadWordAgo(ago0 - delta, &w)) return c.strict;
   WordSync_Decode(&w);
   const bool same = (uint32_t(w.word) & 0xFFFFFF) == c.rawWord;
-  if (!same || w.fit < kWordFitSync || w.voteErrors > Db_GetFrameVotes()) return c.strict;
+  if (!same || w.fit < kWordFitSync || w.voteErrors > Ale_Db().GetFrameVotes()) return c.strict;
   BuildRecord(w, c.word, c.at, &c.record.word);
   int pos = coarse + delta, age = c.age;
   if (pos < 0) {
@@ -447,8 +448,8 @@ void BeginFrame(const SyncCandidate &c, int position) {
 bool Consider(int d, const TodRecord &when, Acquisition *list) {
   WordDecoder &dec = S().dec[d];
   WordSync_Decode(&dec);
-  const bool strict = dec.voteErrors <= Db_GetSyncVotes() && dec.golayErrors <= Db_GetSyncErrors();
-  const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Db_GetFrameVotes();
+  const bool strict = dec.voteErrors <= Ale_Db().GetSyncVotes() && dec.golayErrors <= Ale_Db().GetSyncErrors();
+  const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Ale_Db().GetFrameVotes();
   if (!strict && !loose) return false;
   const uint32_t word = uint32_t(dec.word) & 0xFFFFFF;
   uint32_t reading = word;
@@ -616,8 +617,8 @@ void AleModem_OnSymbol() {
   }
   bool candidate[4];
   uint32_t words[4];
-  const int syncVotes = Db_GetSyncVotes();
-  const int syncErrors = Db_GetSyncErrors();
+  const int syncVotes = Ale_Db().GetSyncVotes();
+  const int syncErrors = Ale_Db().GetSyncErrors();
   TodRecord at;
   Port()->rxTime(&at);
   // A phase syncs when its word's reading (through a fresh protection search,

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "ale/session/context.h"
 #include "ale/session/engine_state.h"
 #include "ale/session/session.h"
 #include "ale/word/aqc_word.h"
@@ -32,7 +33,7 @@ int AleUtil_IsAcceptableWord(uint32_t w) {
     AleRx_SetAqcWord(0);
     return 1;
   }
-  if (Db_IsAqcEnabled() == 1 && (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0) {
+  if (Ale_Db().IsAqcEnabled() == 1 && (Aqc_CheckWord(static_cast<int>(w)) & 0xFF) != 0) {
     AleRx_SetAqcWord(1);
     return 1;
   }
