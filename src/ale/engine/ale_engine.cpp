@@ -16,8 +16,8 @@ void PostLinkEvent(int event) { LinkSm_PostEvent(event); }
 void PostMonitorEvent(int event) { (void)MonitorSm_OnEvent(event); }
 void ParserEndOfFrame() { AleRx_ParseWord(kRxEndOfFrame); }
 
-// Every program that links the engine has its layers connected before main:
-// src/CMakeLists.txt makes the linker keep this file.
+// The station's engine has its layers connected before main: src/CMakeLists.txt
+// makes the linker keep this file.
 [[maybe_unused]] const bool kConnected = (AleEngine_Connect(), true);
 
 }  // namespace
@@ -43,4 +43,23 @@ void AleEngine_Connect() {
   acks.dbmAcked = DataMsg_AckDbm;
   DataMessage_SetAcks(acks);
   DataMsg_SetSentHook(Ale_AfterMessageSent);
+}
+
+AleEngine::AleEngine(AleContext &context) {
+  state_.context = &context;
+  Scope scope(*this);
+  AleEngine_Connect();
+}
+
+void AleEngine::Reset() {
+  state_.Clear();
+  Scope scope(*this);
+  AleEngine_Connect();
+}
+
+void AleEngine_ResetStation() {
+  AleEngineState &station = Ale_StationEngine();
+  station.Clear();
+  AleEngineScope scope(station);
+  AleEngine_Connect();
 }

@@ -1,10 +1,43 @@
-// The ALE engine at the top of ale/: it connects each layer's upward ports
-// to the layer above (the word decoders to linking protection, protection to
-// the frame parser, the call interpreter to the link state machine and the
-// monitor, the data-message coders to the message queues), so no layer names
-// one above it.
+// The ALE engine: the state of every layer (ale/session/engine_state.h) and
+// the context it works in, with the layers' upward ports connected (the word
+// decoders to linking protection, protection to the frame parser, the call
+// interpreter to the link state machine and the monitor, the data-message
+// coders to the message queues), so no layer names one above it.
+//
+// The station has one engine, made when the program loads; a test makes as
+// many as it likes, each with a context of its own, and steps one by putting
+// it in charge of its thread (Scope). The free functions of every layer
+// work on the engine in charge.
 #pragma once
+#include "ale/session/context.h"
+#include "ale/session/engine_state.h"
 
-// Installs every port; running it again installs the same ones again. It runs
-// once when the program loads; the station's wiring runs it again at start.
+class AleEngine {
+ public:
+  // A fresh engine working in `context`, its layers connected.
+  explicit AleEngine(AleContext &context);
+  AleEngine(const AleEngine &) = delete;
+  AleEngine &operator=(const AleEngine &) = delete;
+
+  AleEngineState &State() { return state_; }
+  AleContext &Context() { return *state_.context; }
+
+  // The engine as new: every layer's state and the link session; the ports
+  // connected again. No other thread may be using it.
+  void Reset();
+
+  // Puts the engine in charge of this thread while the scope lives.
+  class Scope : public AleEngineScope {
+   public:
+    explicit Scope(AleEngine &engine) : AleEngineScope(engine.state_) {}
+  };
+
+ private:
+  AleEngineState state_;
+};
+
+// Connects the layers of the engine in charge; running it again connects the
+// same ports again. The station's engine is connected when the program loads.
 void AleEngine_Connect();
+// The station's engine as new (its context stays), for tests that use it.
+void AleEngine_ResetStation();

@@ -39,6 +39,7 @@ struct ModuleState {
   int terminateAfterSend = 0;
   std::string toText;
   SafeQueue *queues[Q_COUNT] = {};
+  ~ModuleState();
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_FRAME); }
 
@@ -63,6 +64,15 @@ int Push(int i, FrameSection *s) {
 void FreeOwned(FrameSection *s) {
   // DTM and DBM messages stay with the data-message queue.
   if (s && s->type != SECTION_DTM && s->type != SECTION_DBM) delete s;
+}
+
+// An engine's frame queues go with it, and the sections they own.
+ModuleState::~ModuleState() {
+  for (SafeQueue *q : queues) {
+    if (!q) continue;
+    while (auto *s = static_cast<FrameSection *>(Queue_Pop(q))) FreeOwned(s);
+    Queue_Free(q);
+  }
 }
 
 void ClearQueue(int i) {

@@ -52,6 +52,7 @@ struct ModuleState {
   // Serialises the queue functions (several caller threads) over the toggles
   // and the room check.
   std::mutex queueLock;
+  ~ModuleState();
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_DATA_MSG); }
 
@@ -97,6 +98,17 @@ void FreeSegment(DataMessage *m) {
   // A section still waiting in a frame queue must not outlive its segment.
   AleFrame_RemoveSection(&m->section);
   delete m;
+}
+
+// An engine's data messages go with it: those in flight and those queued.
+ModuleState::~ModuleState() {
+  delete dtm.inFlight;
+  delete dbm.inFlight;
+  for (QueueState &s : q) {
+    if (!s.queue) continue;
+    while (auto *m = static_cast<DataMessage *>(Queue_Pop(s.queue))) delete m;
+    Queue_Free(s.queue);
+  }
 }
 
 void Drain(int i) {

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/frame/aqc_call_req.h"
 #include "core/events.h"
 
@@ -11,12 +12,11 @@ std::vector<std::pair<int, int>> g_timers;
 
 class CallReqTest : public ::testing::Test {
 protected:
+    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
     void SetUp() override {
-        CallReq_ResetForTest();
         g_timers.clear();
         CallReq_SetTimerHookForTest([](int id, int ms) { g_timers.push_back({id, ms}); });
     }
-    void TearDown() override { CallReq_ResetForTest(); }
 };
 
 TEST_F(CallReqTest, TransactionCodeOneClearsAckRequest) {

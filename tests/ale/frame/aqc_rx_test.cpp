@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/link/aqc_handshake.h"
 #include "ale/frame/ale_frame.h"
 #include <gtest/gtest.h>
@@ -50,17 +51,11 @@ AqcRxHooks Hooks() {
 
 class AqcRxTest : public ::testing::Test {
 protected:
+    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
     void SetUp() override {
-        AqcRx_ResetForTest();
-        CallReq_ResetForTest();
-        AleFrame_ResetForTest();  // no sections left by earlier tests
         w = World{};
         hooks_ = Hooks();
         AqcRx_SetHooksForTest(&hooks_);
-    }
-    void TearDown() override {
-        AqcRx_ResetForTest();
-        CallReq_ResetForTest();
     }
     void Pair(int preamble, const char *addr, int de1, int de2) {
         AqcRx_OnWordValue(Aqc_PairFirst(preamble, addr, de1), 0);

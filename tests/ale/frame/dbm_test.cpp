@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/frame/dbm.h"
 
 #include <gtest/gtest.h>
@@ -64,10 +65,10 @@ void Tap(int count) { g_responses.push_back(count); }
 
 class Dbm : public ::testing::Test {
  protected:
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDbmMaxFrameTime(10);
-    AleModem_ResetForTest();
     AleModem_Init(nullptr);
     Dbm_Init();
     g_responses.clear();
@@ -75,7 +76,6 @@ class Dbm : public ::testing::Test {
   }
   void TearDown() override {
     Dbm_SetResponseTapForTest(nullptr);
-    AleModem_ResetForTest();
     Db_ResetForTest();
   }
 

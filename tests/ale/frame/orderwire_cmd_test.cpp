@@ -6,6 +6,7 @@
 #include <mutex>
 #include <string>
 
+#include "../fresh_engine.h"
 #include "../../core/ui_capture.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
@@ -32,14 +33,11 @@ AleWordRecord Rec(uint32_t w) {
 }
 
 struct Cmd : ::testing::Test {
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    AleRx_ResetForTest();
-    AleRx_ResetCallForTest();
-    CmdWord_ResetForTest();
-    AleTiming_ResetForTest();
     DtmRx_Reset();
   }
   void TearDown() override { Db_ResetForTest(); }

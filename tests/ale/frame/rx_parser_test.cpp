@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "../../core/ui_capture.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
@@ -52,14 +53,11 @@ constexpr uint32_t kBad = 0xFFFFFFFFu;  // marks a bad word in a script
 constexpr uint32_t BadOf(uint32_t w) { return 0x80000000u | w; }
 
 struct Parse : ::testing::Test {
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    AleRx_ResetForTest();
-    AleRx_ResetCallForTest();
-    CmdWord_ResetForTest();
-    AleTx_BuilderResetForTest();
     g_parsed.clear();
     g_texts.clear();
     g_posted.clear();

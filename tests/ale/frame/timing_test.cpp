@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/link/link_sm.h"
 #include "ale/frame/timing.h"
 
@@ -13,11 +14,11 @@ namespace {
 
 class Timing : public ::testing::Test {
  protected:
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    AleTiming_ResetForTest();
   }
   void TearDown() override { Db_ResetForTest(); }
 };

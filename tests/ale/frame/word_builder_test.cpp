@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/frame/word_builder.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,15 @@ uint32_t Crc(const std::vector<uint32_t> &words) {
 
 class WordBuilders : public ::testing::Test {
  protected:
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    AleModem_ResetForTest();
-    AleTx_BuilderResetForTest();
     g_sent.clear();
     AleTx_SetWordTapForTest(Tap);
   }
   void TearDown() override {
-    AleModem_ResetForTest();
     Db_ResetForTest();
   }
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
@@ -48,6 +49,9 @@ inline void FixedClock(TodRecord *t) {
 
 class LinkTest : public ::testing::Test {
  public:
+  // The engine under test, fresh for each test.
+  aletest::FreshEngine ale_;
+
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
@@ -58,13 +62,7 @@ class LinkTest : public ::testing::Test {
     Timer_ResetForTest();
     Api_ResetForTest();
     Api_CreateQueue();
-    AleModem_ResetForTest();
-    AleTiming_ResetForTest();
-    LinkSm_ResetForTest();
-    AleFrame_ResetForTest();
     AleFrame_Init();
-    Calls_ResetForTest();
-    MonitorSm_ResetForTest();
     g_words.clear();
     g_commandFiles.clear();
     g_apiTypes.clear();
@@ -101,8 +99,6 @@ class LinkTest : public ::testing::Test {
     Display_EnableConsoleFeed(0);
     Timer_ResetForTest();
     Api_ResetForTest();
-    LinkSm_ResetForTest();
-    AleFrame_ResetForTest();
     Db_ResetForTest();
     Display_ResetForTest();
   }

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/tod.h"
@@ -131,13 +132,12 @@ LpHooks MakeHooks() {
 
 class LpBackToBack : public ::testing::Test {
 protected:
+    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
     void SetUp() override {
-        Lp_ResetForTest();
         g_env = Env{};
         hooks_ = MakeHooks();
         Lp_SetHooksForTest(&hooks_);
     }
-    void TearDown() override { Lp_ResetForTest(); }
     LpHooks hooks_;
 };
 

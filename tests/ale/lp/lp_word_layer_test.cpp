@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/lp/lp.h"
@@ -90,21 +91,19 @@ std::uint32_t Word(int preamble, const char *s) {
 
 class LpWordLayer : public ::testing::Test {
 protected:
+    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
     void SetUp() override {
         Db_ResetForTest();
         Db_SetDefaults();
         demod::Install();
         port_ = Port();
         AleModem_SetRxPort(&port_);
-        Lp_ResetForTest();
         hooks_ = Hooks();
         Lp_SetHooksForTest(&hooks_);
     }
     void TearDown() override {
         demod::Remove();
         AleModem_Init(nullptr);
-        AleModem_ResetForTest();
-        Lp_ResetForTest();
         Db_ResetForTest();
     }
     void SendFrames(unsigned phases, int *whole, int *trials);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ale/engine/ale_engine.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_message.h"
@@ -82,11 +83,10 @@ inline void ResetAll() {
   Db_SetDefaults();
   Display_ResetForTest();
   Timer_ResetForTest();
-  CallReq_ResetForTest();
-  AleFrame_ResetForTest();
-  AleModem_ResetForTest();
+  // Queueing threads and the worker share the station's engine: made as new.
+  AleEngine_ResetStation();
   AleModem_Init(nullptr);
-  DataMsg_ResetForTest();
+  DataMsg_InitQueues();
   DtmRx_Reset();
   AleRx_InitDataMessage();
   Dbm_Init();
@@ -102,9 +102,7 @@ inline void TearDownAll() {
   DtmRx_SetResponseTapForTest(nullptr);
   Dbm_SetResponseTapForTest(nullptr);
   AleTx_SetWordTapForTest(nullptr);
-  DataMsg_ResetForTest();
-  AleFrame_ResetForTest();
-  AleModem_ResetForTest();
+  AleEngine_ResetStation();
   Db_ResetForTest();
 }
 

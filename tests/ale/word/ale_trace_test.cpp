@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/word/ale_trace.h"
 
 #include <gtest/gtest.h>
@@ -19,11 +20,11 @@ int Pack(int pre, int a, int b, int c) { return (pre << 21) | (a << 14) | (b << 
 
 class Trace : public ::testing::Test {
  protected:
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    Trace_ResetForTest();
   }
   void TearDown() override { Db_ResetForTest(); }
 };

@@ -1,3 +1,4 @@
+#include "../fresh_engine.h"
 #include "ale/word/ale_word.h"
 
 #include <gtest/gtest.h>
@@ -18,8 +19,7 @@ std::string SymbolText(uint32_t word) {
 
 class AleTxQueue : public ::testing::Test {
  protected:
-  void SetUp() override { AleModem_ResetForTest(); }
-  void TearDown() override { AleModem_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
 };
 
 }  // namespace

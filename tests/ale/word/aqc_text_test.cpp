@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/word/aqc_text.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
@@ -20,8 +21,7 @@ std::string Dir(const char *name) { return std::string(KESTREL_TEST_DATA) + "/al
 
 class AqcTextTest : public ::testing::Test {
 protected:
-    void SetUp() override { AqcText_ResetForTest(); }
-    void TearDown() override { AqcText_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
 };
 
 TEST_F(AqcTextTest, SeparatorsBetweenPieces) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "../../../tools/channel_model.h"
 #include "ale/word/ale_word.h"
 #include "ale/frame/rx_call.h"
@@ -97,13 +98,11 @@ inline std::vector<double> Audio(const std::vector<uint32_t> &words) {
 
 class Station {
  public:
+  aletest::FreshEngine ale_;  // the receiving station's engine, fresh for each station
   explicit Station(const char *own) {
     Db_ResetForTest();
     Db_SetDefaults();
     Display_ResetForTest();
-    AleRx_ResetForTest();
-    AleRx_ResetCallForTest();
-    AleTx_BuilderResetForTest();
     Db_SetOwnAddress(own, 0);
     ChannelRecord *ch = Db_GetChannel(1);
     ch->inUse = 1;
