@@ -46,9 +46,10 @@ test-asan: deps
 	@ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  sh scripts/ctest-pass build-asan -j $(JOBS) --output-on-failure --timeout 600
 
-# TSan over the threaded suites (names ending in "Threaded") and the receive
-# path from the word decoders to the call interpreter.
-TSAN_TESTS := Threaded|(^|/)(WordDecoders|WordDecoderSteps|AudioPath|ToneLoopback|Parse|LpWordLayer|LpBackToBack|AqcRxTest)\.
+# TSan over the threaded suites (names ending in "Threaded"), the receive
+# path from the word decoders to the call interpreter, and two ALE engines in
+# one process.
+TSAN_TESTS := Threaded|(^|/)(WordDecoders|WordDecoderSteps|AudioPath|ToneLoopback|Parse|LpWordLayer|LpBackToBack|AqcRxTest|TwoEngines)\.
 test-tsan: deps
 	@$(CMAKE) -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF >/dev/null
 	@$(CMAKE) --build build-tsan -j $(JOBS)

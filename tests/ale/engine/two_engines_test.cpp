@@ -1,0 +1,314 @@
+// Two ALE engines in one process, each in a context of its own (its own
+// address, soft timers and console lines), the station database otherwise
+// shared. What one transmits is taken off its transmit queue as symbols, read
+// back into words by the word decoder's steps and handed to the other as
+// received words; time is stepped by hand. The links below can only be made if
+// every layer's state really belongs to its engine.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../fresh_engine.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/rx_call.h"
+#include "ale/frame/rx_parser.h"
+#include "ale/link/calls.h"
+#include "ale/link/link_sm.h"
+#include "ale/lp/lp.h"
+#include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
+#include "core/api_queue.h"
+#include "core/db/db.h"
+#include "core/display/display.h"
+#include "core/events.h"
+#include "core/safe_queue.h"
+#include "core/soft_timer.h"
+#include "core/tod.h"
+#include "station/ale_context.h"
+#include "station/api_dispatch.h"
+
+namespace {
+
+constexpr int kTickMs = SOFT_TIMER_TICK_MS;
+constexpr int kWordMs = 392;  // one word period on the air
+
+// The test's clock, read by both stations' linking protection.
+long long g_nowMs = 0;
+
+void At(long long ms, TodRecord *out) {
+  *out = TodRecord{};
+  out->hours = 12;
+  out->day = 1;
+  out->month = 1;
+  out->year = 2026;
+  Tod_AddMilliseconds(out, static_cast<int>(ms));
+}
+// As the station's transmit side reckons it: now, the audio still queued and
+// the word itself.
+void TxTime(TodRecord *out) { At(g_nowMs + AleModem_TxTimeLeft() + kWordMs, out); }
+void RxTime(TodRecord *out) { At(g_nowMs, out); }
+
+// One station around its engine: the station's context, with an address,
+// timers and console lines of its own.
+class Side : public StationAleContext {
+ public:
+  explicit Side(const char *own) : engine_(*this) {
+    own_.inUse = 1;
+    std::snprintf(own_.name, sizeof own_.name, "%s", own);
+  }
+
+  AleEngine &Engine() { return engine_; }
+  const char *Own() const { return own_.name; }
+
+  OwnAddressRecord *GetOwnAddress(int slot) override {
+    if (StationAleContext::GetOwnAddress(slot) == nullptr) return nullptr;
+    return slot == 0 ? &own_ : &unused_;
+  }
+  OwnAddressRecord *FindOwnAddress(const char *name) override {
+    return name && std::strcmp(name, own_.name) == 0 ? &own_ : nullptr;
+  }
+
+  void Start(int id, unsigned ms) override { timers_[id] = ms / kTickMs > 0 ? int(ms / kTickMs) : 1; }
+  void Stop(int id) override { timers_.erase(id); }
+  void Extend(int id, unsigned ms) override {
+    if (auto t = timers_.find(id); t != timers_.end()) t->second += int(ms / kTickMs);
+  }
+  void StartScanCountdown() override {}
+  void StopScanCountdown() override {}
+  // One tick of this station's timers; what runs out reaches its engine as
+  // the station's worker hands it on.
+  void Tick() {
+    std::vector<int> due;
+    for (auto &[id, ticks] : timers_)
+      if (--ticks <= 0) due.push_back(id);
+    for (int id : due) {
+      timers_.erase(id);
+      AleEngine::Scope scope(engine_);
+      Api_DispatchTimer(id);
+    }
+  }
+
+  void Print(const char *text) override { lines_.push_back(text); }
+  void EventLinked(const char *address) override { lines_.push_back(std::string("LINKED ") + address); }
+  void EventCleared(const char *address) override { lines_.push_back(std::string("CLEARED ") + address); }
+  void EventFailed(const char *addresses) override { lines_.push_back(std::string("FAILED ") + addresses); }
+  void AmdReceived(const AmdStoreEntry *e) override {
+    lines_.push_back(std::string("AMD ") + e->sender + " " + e->text);
+  }
+  bool Printed(const std::string &text) const {
+    for (const std::string &l : lines_)
+      if (l == text) return true;
+    return false;
+  }
+  std::string Lines() const {
+    std::string all;
+    for (const std::string &l : lines_) all += l + "|";
+    return all;
+  }
+
+  int State() {
+    AleEngine::Scope scope(engine_);
+    return LinkSm_GetState();
+  }
+  int LinkedCount() {
+    AleEngine::Scope scope(engine_);
+    return LinkedTable_Count();
+  }
+
+  // Words handed to the transmitter (before protection), and as they went
+  // out on the air.
+  std::vector<uint32_t> handed, air;
+
+ private:
+  OwnAddressRecord own_{};
+  OwnAddressRecord unused_{};
+  std::map<int, int> timers_;
+  std::vector<std::string> lines_;
+  AleEngine engine_;  // last: made once the context it works in is
+};
+
+Side *g_tapped = nullptr;
+void Tap(uint32_t value) { g_tapped->handed.push_back(value & 0xFFFFFF); }
+
+class TwoEngines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Db_ResetForTest();
+    Db_SetDefaults();
+    Display_ResetForTest();
+    Timer_ResetForTest();
+    Api_ResetForTest();
+    Api_CreateQueue();
+    g_nowMs = 0;
+    Db_SetScanGroup(0);
+    Db_SetPttDelay(50);
+    Db_SetListenTime(10);
+    Db_SetCallAttemptsAllChannels(1);
+    Db_SetCallAttemptsBestChannel(1);
+    Db_DisableLqa();
+    Db_DisableAqc();
+    ChannelRecord *c = Db_GetChannel(1);
+    c->number = 1;
+    c->inUse = 1;
+    c->usage = 3;
+    c->scanGroups = 1;
+    c->rxFrequency = c->txFrequency = 7001000;
+    c->selfAddress = 0;
+    Db_SetCurrentChannel(1);
+    for (const char *name : {"AAA", "BBB"}) {
+      OtherAddressRecord r{};
+      std::snprintf(r.name, sizeof r.name, "%s", name);
+      r.twrMs = 2048;
+      r.twrtMs = 1045;
+      Db_AddOtherAddress(&r);
+    }
+    for (Side *s : {&a_, &b_}) {
+      AleEngine::Scope scope(s->Engine());
+      AleModem_Init(nullptr);
+      AleFrame_Init();
+      LpHooks lp;
+      lp.txTime = TxTime;
+      lp.rxTime = RxTime;
+      Lp_SetHooksForTest(&lp);
+      LinkSm_Init();
+    }
+  }
+  void TearDown() override {
+    while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
+    Api_ResetForTest();
+    Db_ResetForTest();
+    Display_ResetForTest();
+  }
+
+  static void Protect() {
+    Db_SetLpEnabled(1);
+    LpKeySlot *k = Db_GetLpKey(1);
+    k->keyHigh = 0x123456;
+    k->keyLow = static_cast<int32_t>(0x789ABCDE);
+    k->levels = 1 << AL2;
+    k->inUse = 1;
+    Db_GetChannel(1)->lpKey = 1;
+  }
+
+  // The frame `from` has queued goes on the air: its blocks read back into
+  // words, its end of transmission, then the words at the other station, each
+  // at the time its last symbol arrived, and the noise after the frame.
+  void Air(Side &from, Side &to) {
+    std::vector<AleWordRecord> words;
+    {
+      AleEngine::Scope scope(from.Engine());
+      if (AleModem_TxQueueCount() == 0) return;
+      while (AleModem_TxQueueCount() > 0) {
+        WordDecoder d{};
+        bool tones = true;
+        for (int j = 0; j < kAleBlockSymbols; ++j) {
+          const uint8_t s = AleModem_NextTxSymbol();
+          tones = tones && s < 8;
+          WordSync_Shift(&d, s & 7, 1.0f);
+        }
+        if (!tones) continue;  // tune or fill blocks carry no word
+        AleWordRecord r{};
+        EXPECT_EQ(WordSync_Decode(&d), 0);
+        r.word = static_cast<uint32_t>(d.word) & 0xFFFFFF;
+        r.sinad = 1000.0;
+        std::memcpy(r.bits, d.reg, sizeof r.bits);
+        At(g_nowMs + static_cast<long long>(words.size() + 1) * kWordMs, &r.rxTime);
+        words.push_back(r);
+        from.air.push_back(r.word);
+      }
+      while (AleModem_NextTxSymbol() != SYMBOL_NONE) {
+      }
+      LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
+    }
+    AleEngine::Scope scope(to.Engine());
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    for (const AleWordRecord &r : words) AleRx_OnWord(r);
+    AleWordRecord noise{};
+    noise.bad = 1;
+    AleRx_OnWord(noise);
+  }
+
+  void Tick() {
+    g_nowMs += kTickMs;
+    a_.Tick();
+    b_.Tick();
+    Air(a_, b_);
+    Air(b_, a_);
+    while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
+  }
+  // Steps until both stations are in `state` (at most ms); true when they are.
+  bool StepUntilBoth(int state, int ms) {
+    for (int t = 0; t < ms; t += kTickMs) {
+      if (a_.State() == state && b_.State() == state) return true;
+      Tick();
+    }
+    return a_.State() == state && b_.State() == state;
+  }
+  bool StepUntilBothScanning(int ms) {
+    for (int t = 0; t < ms; t += kTickMs) {
+      if (Scanning(a_) && Scanning(b_)) return true;
+      Tick();
+    }
+    return Scanning(a_) && Scanning(b_);
+  }
+  static bool Scanning(Side &s) {
+    AleEngine::Scope scope(s.Engine());
+    return LinkSm_IsInScanStates() == 1;
+  }
+  // A's words as handed to its transmitter, while it does something.
+  template <class Do>
+  void AtA(Do what) {
+    AleEngine::Scope scope(a_.Engine());
+    g_tapped = &a_;
+    AleTx_SetWordTapForTest(Tap);
+    what();
+  }
+
+  // Call, link, AMD on the link, clear, scanning again: the same whatever the
+  // protection.
+  void CallSendClear() {
+    AtA([] { Ale_CallAddress("BBB", ""); });
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_TRUE(a_.Printed("LINKED BBB")) << a_.Lines();
+    EXPECT_TRUE(b_.Printed("LINKED AAA")) << b_.Lines();
+    EXPECT_EQ(a_.LinkedCount(), 1);
+    EXPECT_EQ(b_.LinkedCount(), 1);
+
+    AtA([] { Ale_LinkedCallAddress("BBB", "HELLO BBB"); });
+    for (int t = 0; t < 20000 && !b_.Printed("AMD AAA HELLO BBB"); t += kTickMs) Tick();
+    EXPECT_TRUE(b_.Printed("AMD AAA HELLO BBB")) << b_.Lines();
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+
+    AtA([] { Ale_ClearAddress("BBB", ""); });
+    ASSERT_TRUE(StepUntilBothScanning(20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(a_.LinkedCount(), 0);
+    EXPECT_EQ(b_.LinkedCount(), 0);
+    EXPECT_TRUE(b_.Printed("CLEARED AAA")) << b_.Lines();
+  }
+
+  Side a_{"AAA"};
+  Side b_{"BBB"};
+};
+
+TEST_F(TwoEngines, CallLinkAmdAndClearBetweenTwoEnginesInOneProcess) {
+  CallSendClear();
+  // Unprotected, the words on the air are the words handed to the transmitter.
+  ASSERT_FALSE(a_.air.empty());
+  EXPECT_EQ(a_.air, a_.handed);
+}
+
+TEST_F(TwoEngines, TheSameUnderAl2Protection) {
+  Protect();
+  CallSendClear();
+  // Protected, hardly a word goes out as it was handed over, yet B read them all.
+  ASSERT_EQ(a_.air.size(), a_.handed.size());
+  size_t same = 0;
+  for (size_t i = 0; i < a_.air.size(); ++i) same += a_.air[i] == a_.handed[i] ? 1 : 0;
+  EXPECT_LT(same * 10, a_.air.size()) << same << " of " << a_.air.size() << " words in clear";
+}
+
+}  // namespace
