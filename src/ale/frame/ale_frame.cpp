@@ -1,8 +1,8 @@
 // The next frame's parts and the frame senders: each sender builds one frame
 // word by word and hands the words to the transmitter.
+#include "ale/frame/ale_frame.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/frame/ale_frame.h"
 
 #include <cstdio>
 #include <cstring>
@@ -10,15 +10,15 @@
 
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
-#include "ale/word/aqc_text.h"
-#include "ale/word/aqc_word.h"
-#include "ale/word/ale_trace.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/word_builder.h"
 #include "ale/session/session.h"
-#include "ale/frame/dbm.h"
-#include "ale/frame/dtm.h"
+#include "ale/word/ale_trace.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/aqc_text.h"
+#include "ale/word/aqc_word.h"
 #include "core/db/db.h"
 #include "core/safe_queue.h"
 #include "datalink/dlp_host.h"

@@ -3,12 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/frame/timing.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/frame/aqc_rx.h"
-#include "ale/frame/ale_frame.h"
 #include "ale/session/session.h"
-#include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"

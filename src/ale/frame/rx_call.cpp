@@ -3,18 +3,18 @@
 #include <cstring>
 #include <string>
 
-#include "ale/session/context.h"
-#include "ale/session/engine_state.h"
-#include "ale/frame/aqc_rx.h"
-#include "ale/word/aqc_text.h"
 #include "ale/frame/addr_match.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/session/session.h"
 #include "ale/frame/timing.h"
 #include "ale/lp/lp.h"
+#include "ale/session/context.h"
+#include "ale/session/engine_state.h"
+#include "ale/session/session.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/aqc_text.h"
 #include "ale/word/word_decoder.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"

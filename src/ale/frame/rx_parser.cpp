@@ -3,16 +3,16 @@
 #include <cmath>
 #include <cstring>
 
-#include "ale/session/context.h"
-#include "ale/session/engine_state.h"
-#include "ale/frame/aqc_rx.h"
 #include "ale/frame/addr_match.h"
-#include "ale/word/ale_trace.h"
+#include "ale/frame/aqc_rx.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/lp/lp.h"
-#include "ale/frame/dbm.h"
-#include "ale/frame/dtm.h"
+#include "ale/session/context.h"
+#include "ale/session/engine_state.h"
+#include "ale/word/ale_trace.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "ale/word/word_modes.h"

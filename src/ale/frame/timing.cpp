@@ -4,12 +4,12 @@
 #include <cstring>
 #include <random>
 
-#include "ale/session/context.h"
-#include "ale/session/engine_state.h"
-#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
+#include "ale/session/context.h"
+#include "ale/session/engine_state.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"

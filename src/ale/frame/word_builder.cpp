@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "ale/frame/rx_call.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/frame/rx_call.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"

@@ -1,6 +1,6 @@
 // Ambush list over the configuration's twenty entries.
-#include "ale/session/context.h"
 #include "ale/link/ambush.h"
+#include "ale/session/context.h"
 
 #include <cstdio>
 #include <cstring>

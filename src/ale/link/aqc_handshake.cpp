@@ -2,12 +2,12 @@
 
 #include <cstring>
 
-#include "ale/session/context.h"
-#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/frame/rx_call.h"
 #include "ale/link/link_sm.h"
+#include "ale/session/context.h"
 #include "core/display/event_lines.h"
 #include "core/events.h"
 #include "core/soft_timer.h"

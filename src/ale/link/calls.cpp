@@ -1,21 +1,21 @@
 // Operator call interface: target classification, call preparation and the
 // requests handed to the link state machine.
+#include "ale/link/calls.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/link/calls.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/rx_call.h"
+#include "ale/frame/timing.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/lqa_rank.h"
 #include "ale/link/monitor.h"
-#include "ale/frame/timing.h"
 #include "ale/msg/data_msg.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"

@@ -1,31 +1,31 @@
 // Link state machine core: the entry under the link lock, the processing
 // order, and the procedures the transitions share.
+#include "ale/link/link_sm.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/link/link_sm.h"
 
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "ale/frame/ale_frame.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
-#include "ale/frame/ale_frame.h"
-#include "ale/word/ale_trace.h"
+#include "ale/frame/dbm.h"
+#include "ale/frame/dtm.h"
 #include "ale/frame/rx_parser.h"
+#include "ale/frame/timing.h"
 #include "ale/link/aqc_handshake.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/link/monitor.h"
-#include "ale/frame/timing.h"
 #include "ale/msg/data_msg.h"
-#include "ale/frame/dbm.h"
-#include "ale/frame/dtm.h"
+#include "ale/word/ale_trace.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
-#include "audio/sound_card.h"
 #include "audio/signal_quality.h"
+#include "audio/sound_card.h"
 #include "audio/vad.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ale/session/context.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/timing.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
-#include "ale/frame/timing.h"
+#include "ale/session/context.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
 #include "core/db/db.h"

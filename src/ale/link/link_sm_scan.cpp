@@ -2,18 +2,18 @@
 // sounding and report states.
 #include <cstring>
 
-#include "ale/session/context.h"
-#include "ale/frame/aqc_rx.h"
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
-#include "ale/word/word_modes.h"
+#include "ale/frame/timing.h"
 #include "ale/link/ambush.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
 #include "ale/link/monitor.h"
-#include "ale/frame/timing.h"
+#include "ale/session/context.h"
 #include "ale/word/word_decoder.h"
+#include "ale/word/word_modes.h"
 #include "audio/fsk8.h"
 #include "audio/signal_quality.h"
 #include "audio/vad.h"

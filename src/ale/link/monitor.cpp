@@ -1,11 +1,11 @@
 // Monitor of calls between other stations. It runs only while the link state
 // machine waits after a word sync, with the link lock held.
+#include "ale/link/monitor.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/link/monitor.h"
 
-#include "ale/word/ale_trace.h"
 #include "ale/link/link_sm.h"
+#include "ale/word/ale_trace.h"
 #include "audio/recorder.h"
 #include "audio/vad.h"
 #include "core/db/db.h"

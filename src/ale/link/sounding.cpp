@@ -1,7 +1,7 @@
 #include "ale/link/sounding.h"
 
-#include "ale/session/context.h"
 #include "ale/link/calls.h"
+#include "ale/session/context.h"
 #include "core/db/db.h"
 
 void Sounding_Tick() {

@@ -5,8 +5,8 @@
 
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/word/word_modes.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/word_modes.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/events.h"

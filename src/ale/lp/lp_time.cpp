@@ -1,8 +1,8 @@
 #include "ale/lp/lp_time.h"
 
+#include "ale/lp/lp.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <mutex>
 
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/frame/aqc_call_req.h"
-#include "ale/frame/ale_frame.h"
 #include "ale/session/session.h"
 #include "core/db/db.h"
 #include "core/db/db_image.h"

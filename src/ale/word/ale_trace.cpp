@@ -4,10 +4,10 @@
 
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/word/aqc_word.h"
-#include "ale/word/cmd_trace.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/aqc_word.h"
+#include "ale/word/cmd_trace.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"

@@ -6,8 +6,8 @@
 
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
-#include "ale/word/ale_trace.h"
 #include "ale/session/session.h"
+#include "ale/word/ale_trace.h"
 #include "ale/word/golay.h"
 #include "ale/word/word_decoder.h"
 #include "core/crc16.h"
