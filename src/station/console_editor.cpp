@@ -39,7 +39,7 @@ void ShowOutput(EditLine *el) {
   }
   static const char kClearLine[] = "\r\033[K";
   (void)!write(STDOUT_FILENO, kClearLine, sizeof kClearLine - 1);
-  g_editor.port->Flush();
+  g_editor.port->FlushToLineStart();
   el_set(el, EL_REFRESH);
 }
 
@@ -109,7 +109,7 @@ int ConsoleEditor_Run(ConsolePort *port, const char *historyPath) {
   el_source(el, nullptr);  // ~/.editrc, as other programs using the library read it
 
   // What was printed before the first prompt.
-  port->Flush();
+  port->FlushToLineStart();
   while (!ConsoleHost_StopRequested()) {
     int count = 0;
     const char *line = el_gets(el, &count);
@@ -122,7 +122,7 @@ int ConsoleEditor_Run(ConsolePort *port, const char *historyPath) {
       if (history(hist, &ev, H_SAVE, historyPath) >= 0) chmod(historyPath, 0600);
     }
     ConsoleHost_SubmitLine(text.data(), text.size());
-    port->Flush();
+    port->FlushToLineStart();
   }
   el_end(el);
   history_end(hist);

@@ -40,16 +40,30 @@ void ConsolePort::Stop() {
 void ConsolePort::Write(std::FILE *f, const char *text) {
   // Lines end in "\r\n" or "\n" inside the texts; a terminal wants "\n".
   for (const char *p = text; *p; ++p) {
-    if (*p != '\r') std::fputc(*p, f);
+    if (*p == '\r') continue;
+    std::fputc(*p, f);
+    if (f == out_) outAtLineStart_ = *p == '\n';
   }
 }
 
 void ConsolePort::Flush() {
+  std::lock_guard<std::mutex> hold(writeLock_);
+  FlushLocked();
+}
+
+void ConsolePort::FlushToLineStart() {
+  std::lock_guard<std::mutex> hold(writeLock_);
+  FlushLocked();
+  if (outAtLineStart_) return;
+  Write(out_, "\n");
+  std::fflush(out_);
+}
+
+void ConsolePort::FlushLocked() {
   // A console cannot put text in front of what it already printed: pieces
   // are written in call order, so the output reads oldest first. The feed is
   // taken under the write lock too, or a second flusher (a warning, Stop)
   // could take later pieces and write them before the earlier ones.
-  std::lock_guard<std::mutex> hold(writeLock_);
   std::vector<DisplayPiece> pieces;
   Display_TakeConsoleFeed(&pieces);
   if (pieces.empty()) return;
@@ -99,8 +113,8 @@ void ConsolePort::TextChanged(NotifyText, const char *, bool) {
 void ConsolePort::StatusChanged(StatusPane, int) {}
 
 void ConsolePort::WarningBox(const char *text) {
-  Flush();  // the lines that led to the warning come first
   std::lock_guard<std::mutex> hold(writeLock_);
+  FlushLocked();  // the lines that led to the warning come first
   Write(err_, text);
   const size_t n = std::strlen(text);
   if (n == 0 || text[n - 1] != '\n') Write(err_, "\n");

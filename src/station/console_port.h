@@ -22,6 +22,10 @@ class ConsolePort final : public NotifyPort {
   void Stop();
   // Writes what is in the feed now, on the calling thread.
   void Flush();
+  // Writes what is in the feed, then a line end when the output so far does
+  // not end with one: the line editor draws its prompt on a line of its own,
+  // so its redraw never wipes the end of a text.
+  void FlushToLineStart();
   // With fd >= 0 the writer thread no longer writes: it signals fd (an
   // eventfd) when there is output, and the line editor writes it between
   // keystrokes with Flush. -1 gives the writing back to the thread; once it
@@ -41,6 +45,7 @@ class ConsolePort final : public NotifyPort {
  private:
   static void Writer(void *self);
   void Write(std::FILE *f, const char *text);
+  void FlushLocked();
 
   std::mutex writeLock_;   // one writer of the streams at a time
   std::mutex wakeLock_;
@@ -52,4 +57,5 @@ class ConsolePort final : public NotifyPort {
   PlatformThread *writer_ = nullptr;
   std::FILE *out_;
   std::FILE *err_;
+  bool outAtLineStart_ = true;  // guarded by writeLock_
 };

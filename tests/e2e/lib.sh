@@ -23,6 +23,8 @@
 #   e2e_since NAME                    marks the output read so far: later waits and
 #                                     counts look only at what comes after the mark
 #   e2e_stop NAME [SECONDS]           EXIT, then the station's exit status
+#   e2e_restart NAME                  starts a stopped station again on its folder,
+#                                     FIFOs and arguments; waits until it reads its input
 #   e2e_show                          every station's output (and its stderr)
 #   e2e_fail MESSAGE                  prints the message and exits 1
 #   e2e_resources NAME                "RSS_kB FDS THREADS" of the station's process
@@ -96,26 +98,41 @@ e2e_start() {
   E2E_KEYLOG=$E2E_DIR/keylog
   "$CHANSIM" "$@" --keylog "$E2E_KEYLOG" --bus "${paths[@]}" 2> "$E2E_DIR/chansim.err" &
   E2E_CHANSIM_PID=$!
-  for name in "${E2E_NAMES[@]}"; do
-    local fd
-    # Held open read-write by this shell: the station never sees the end of its input
-    # until e2e_stop, and opening it does not wait for a reader.
-    exec {fd}<> "$E2E_DIR/$name.cmd"
-    E2E_FD[$name]=$fd
-    local extra=()
-    eval "extra=(${E2E_ARGS[$name]:-})"
-    # No station opens a real serial port unless the scenario maps one.
-    "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
-      --audio-out "$E2E_DIR/$name.tx" --port 1=none "${extra[@]}" < "$E2E_DIR/$name.cmd" > "$E2E_DIR/$name.log" \
-      2> "$E2E_DIR/$name.err" &
-    E2E_PID[$name]=$!
-  done
+  for name in "${E2E_NAMES[@]}"; do e2e_launch "$name"; done
   # The banner comes just before CONFIG.DAT runs; input lines are read after it.
   for name in "${E2E_NAMES[@]}"; do
     e2e_wait "$name" 'Begin display of current OWN Address Book listing' 30 ||
       e2e_fail "station $name did not start"
   done
   # Lets the engines take in their CONFIG.DAT requests and start scanning.
+  sleep 1
+}
+
+# Starts one station's process; its output is appended to its log, so a
+# restarted station's earlier lines stay readable.
+e2e_launch() {
+  local name=$1 fd extra=()
+  # Held open read-write by this shell: the station never sees the end of its input
+  # until e2e_stop, and opening it does not wait for a reader.
+  exec {fd}<> "$E2E_DIR/$name.cmd"
+  E2E_FD[$name]=$fd
+  eval "extra=(${E2E_ARGS[$name]:-})"
+  # No station opens a real serial port unless the scenario maps one.
+  "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
+    --audio-out "$E2E_DIR/$name.tx" --port 1=none "${extra[@]}" < "$E2E_DIR/$name.cmd" >> "$E2E_DIR/$name.log" \
+    2>> "$E2E_DIR/$name.err" &
+  E2E_PID[$name]=$!
+}
+
+# e2e_restart NAME: the station must have been stopped (e2e_stop). The channel
+# simulator keeps its FIFOs open, so the new process takes the old one's place.
+e2e_restart() {
+  local name=$1
+  [ -z "${E2E_PID[$name]:-}" ] || e2e_fail "station $name is still running"
+  e2e_since "$name"
+  e2e_launch "$name"
+  e2e_wait "$name" 'Begin display of current OWN Address Book listing' 30 ||
+    e2e_fail "station $name did not start again"
   sleep 1
 }
 

@@ -47,7 +47,6 @@ const DataBarCalls kSpies = {
     },
     [](int on) { g_calls.push_back("CLEAR AFTER " + std::to_string(on)); },
     [] { g_calls.push_back("RESET MODEM"); },
-    [] { g_calls.push_back("FLUSH EVENT LOG"); },
     [](const char *text, size_t length, MmiLineSource source) {
       g_calls.push_back("MMI " + std::string(text, length) + " from " + std::to_string(source));
       return 1;
@@ -211,16 +210,17 @@ TEST_F(DataBarTest, ReportButtonRunsTheLineInMmiModeOrStartsTheReport) {
   data_->OnSendReport();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"TIMER 553 100"}));
   EXPECT_EQ(C().Text(IDC_DATA_TEXT), "LIST");
-  // MMI on: the event text goes to the log before the command runs.
+  // MMI on: the line runs; the event text is left as it is (the command's
+  // output goes on top of it).
   g_calls.clear();
   C().Click(IDC_MMI_MODE);
   data_->OnSendReport();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"FLUSH EVENT LOG", "MMI LIST from 0"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"MMI LIST from 0"}));
   EXPECT_EQ(C().Text(IDC_DATA_TEXT), "");
   // An empty line is still handed over: the interpreter answers it.
   g_calls.clear();
   data_->OnSendReport();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"FLUSH EVENT LOG", "MMI  from 0"}));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"MMI  from 0"}));
   g_calls.clear();
   data_->OnResetModem();
   EXPECT_EQ(g_calls, (std::vector<std::string>{"RESET MODEM"}));

@@ -31,6 +31,7 @@
 #include "ui/app/ale_app.h"
 #include "ui/app/app_dialogs.h"
 #include "ui/frame/command_table.h"
+#include "ui/frame/data_bar.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"
@@ -199,6 +200,52 @@ TEST_F(Station, TheRefreshTakesManyPrintsAtMostTenTimesASecond) {
   std::string ev, da;
   Display_TakeTexts(&ev, &da);
   ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).empty() && Data(frame).empty(); }));
+}
+
+// Commands typed in the data bar never empty the event pane, and what a
+// command lists reads from the top down, as on the console.
+TEST_F(Station, CommandsKeepTheEventPaneAndListTopDown) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Display_Print("[12:00:00][CHN 01][FAILED  ][W1AW           ]\n");
+  Display_Print("[12:00:09][CHN 01][LINKED  ][K2XYZ          ]\n");
+  fw::Controls &c = frame.Bar(IDD_DATA_BAR)->Ctl();
+  c.SetCheck(IDC_MMI_MODE, 1);
+  ChannelRecord channel{};
+  channel.rxFrequency = channel.txFrequency = 7000000;
+  channel.rxMode = channel.txMode = 1;
+  channel.usage = 3;
+  channel.scanGroups = 1;
+  ASSERT_NE(Db_AddChannel(&channel), nullptr);
+  for (const char *line : {"OPTIONS", "CHANNELS", "OWN"}) {
+    c.SetText(IDC_DATA_TEXT, line);
+    frame.DataBar()->OnSendReport();
+  }
+  // The listing of OWN is on top, above the start-up one.
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return Events(frame).rfind("00 K1ABC ", 0) == 0; })) << Events(frame);
+  const std::string events = Events(frame);
+  const size_t own00 = events.find("00 K1ABC ");
+  const size_t own19 = events.find("19 ...............");
+  const size_t header = events.find("ID RX FREQ ");
+  const size_t row = events.find("01 7000000  Hz USB");
+  const size_t options = events.find("VERSION ");
+  const size_t linked = events.find("[LINKED  ][K2XYZ");
+  const size_t failed = events.find("[FAILED  ][W1AW");
+  ASSERT_NE(own00, std::string::npos) << events;
+  ASSERT_NE(header, std::string::npos) << events;
+  ASSERT_NE(row, std::string::npos) << events;
+  ASSERT_NE(linked, std::string::npos) << events;
+  ASSERT_NE(failed, std::string::npos) << events;
+  // Newest command on top; each listing in its own order; the call lines below.
+  EXPECT_LT(own00, own19);
+  EXPECT_LT(own19, header);
+  EXPECT_LT(header, row);
+  ASSERT_NE(options, std::string::npos) << events;
+  EXPECT_LT(row, options);
+  EXPECT_LT(options, linked);
+  EXPECT_LT(linked, failed);
 }
 
 TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {

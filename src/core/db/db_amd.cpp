@@ -5,7 +5,6 @@
 #include "core/db/db_private.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
-#include "core/display/log.h"
 
 using db_detail::Image;
 
@@ -28,7 +27,7 @@ void Db_StoreAmd(const AmdStoreEntry *entry) {
 }
 
 void Db_ListAmd() {
-  Display_FlushEventLog();
+  // The event text stays on screen: the listing goes on top of it.
   int shown = 0;
   for (const auto &e : Image().amd) {
     if (e.valid != 1) continue;

@@ -137,13 +137,19 @@ std::string Display_Escape(const char *text, size_t length, bool keepLineBreaks)
 // characters with "..." after them when it is longer.
 std::string Display_Shown(const char *text, size_t length, size_t maxChars);
 
-// While one lives on a thread, that thread's Display_Print texts are kept
-// and printed as one text when it ends: a listing printed field by field
-// then reads in its own order in the newest-first event pane (the console,
-// which writes in call order, sees the same text either way).
+// While one lives on a thread, that thread's Display_Print and
+// Display_PrintAppend texts are kept and printed as one text when it ends: a
+// listing printed field by field then reads in its own order in the
+// newest-first event pane (the console, which writes in call order, sees the
+// same text either way). A scope opened inside another first prints what the
+// outer one holds, then prints its own text itself when it ends, so texts keep
+// their call order and a long run of nested lines is not held back.
+// With endLine, a text that does not end in a line end gets one (in the
+// human list mode only: the compact records of a remote client are left as
+// they are), so nothing printed after it joins its last line.
 class DisplayBlockScope {
  public:
-  DisplayBlockScope();
+  explicit DisplayBlockScope(bool endLine = false);
   ~DisplayBlockScope();
   DisplayBlockScope(const DisplayBlockScope &) = delete;
   DisplayBlockScope &operator=(const DisplayBlockScope &) = delete;
@@ -151,6 +157,7 @@ class DisplayBlockScope {
  private:
   std::string text_;
   std::string *outer_;
+  bool endLine_;
 };
 
 // What one line printed, for the remote client that sent it: while a

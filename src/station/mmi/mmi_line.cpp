@@ -69,6 +69,9 @@ size_t Content(const char *text, size_t length) {
 
 void RunHere(std::vector<char> &line, std::string shown) {
   DisplayLineScope named(std::move(shown));
+  // What one line prints reads in its own order in the newest-first event
+  // pane too, and ends with a line end, so no later text joins its last line.
+  DisplayBlockScope oneText(true);
   Mmi_ExecuteLine(line.data());
 }
 

@@ -13,7 +13,6 @@
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
-#include "core/display/log.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "datalink/payload.h"
@@ -24,8 +23,7 @@ namespace {
 
 const DataBarCalls kStationCalls = {
     AleFrame_SetTerminatorThisIs, Ale_LinkedCallAddress, AleFrame_SetDataAddress, Calls_SendText,
-    Ale_SetClearAfterMessage,     Ale_ResetModem,        Display_FlushEventLog,   MmiLine_Run,
-    Timer_Start,
+    Ale_SetClearAfterMessage,     Ale_ResetModem,        MmiLine_Run,             Timer_Start,
 };
 const DataBarCalls *g_calls = &kStationCalls;
 
@@ -120,8 +118,7 @@ void CDataDialogBar::OnSendReport() {
   }
   std::string line;
   if (!ReadText(kMmiLineChars, &line)) return;
-  // The command's own output follows what the event text held so far.
-  g_calls->flushEventLog();
+  // The event text stays: the command's output goes on top of what it held.
   g_calls->runMmiLine(line.c_str(), line.size(), MMI_FROM_OPERATOR);
   c.SetText(IDC_DATA_TEXT, std::string());
 }

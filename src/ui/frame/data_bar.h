@@ -36,7 +36,6 @@ struct DataBarCalls {
   int (*sendText)(PayloadRequest *request);  // < 0: not sent
   void (*setClearAfterMessage)(int on);
   void (*resetModem)();
-  void (*flushEventLog)();
   int (*runMmiLine)(const char *text, size_t length, MmiLineSource source);
   void (*startTimer)(int id, unsigned ms);
 };

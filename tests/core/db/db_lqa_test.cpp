@@ -279,6 +279,13 @@ TEST_F(DbLqaTest, AmdListingOnAnEmptyStore) {
   EXPECT_EQ(Display_GetEventText(), " NO AMD HAS BEEN RECEIVED\n");
 }
 
+TEST_F(DbLqaTest, AmdListingKeepsTheEventTextOnScreen) {
+  Display_Print("[12:00:00][CHN 01][LINKED  ][K1ABC          ]\n");
+  Db_ListAmd();
+  EXPECT_EQ(Display_GetEventText(),
+            " NO AMD HAS BEEN RECEIVED\n[12:00:00][CHN 01][LINKED  ][K1ABC          ]\n");
+}
+
 TEST_F(DbLqaTest, AmdWithBadCrcListedAfterARestart) {
   const AmdStoreEntry e = Message("K1ABC", "HELLO", 3, 1);
   Db_StoreAmd(&e);
