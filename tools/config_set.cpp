@@ -5,7 +5,9 @@
 // DIR: the station's folder (ALE.DAT is made there when missing). NAME: the
 // field's accessor name (GpsPort, GpsPortEnabled, PosReportObject,
 // GoogleEarthEnabled, ...); VALUE: a whole number, or a text for text fields
-// (cut to the field's length). "config_set DIR --list" prints the names.
+// (cut to the field's length). Fields that hold a value the station has a
+// rule for take it as the console does: RemotePort a port (1 to 65535),
+// ListenAddress a dotted IPv4 address, PosReportAddress an address. "config_set DIR --list" prints the names.
 // Run it while the station is stopped: a running station saves over it.
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "platform/folders.h"
 
 namespace {
@@ -46,6 +49,45 @@ const Field *Find(const std::string &name) {
   return nullptr;
 }
 
+// Fields whose value follows one of the station's rules: read by the rule,
+// stored as the station stores it, refused with the rule's words.
+struct RuledField {
+  const char *name;
+  ValueRule rule;
+  bool (*store)(const char *text);
+  const char *kind;  // as --list shows it
+};
+bool StorePort(const char *text) {
+  int port = 0;
+  if (!Rule_TakePort(text, &port)) return false;
+  Db_SetRemotePortNumber(port);
+  return true;
+}
+bool StoreListenAddress(const char *text) {
+  uint8_t bytes[4];
+  if (!Rule_TakeIpv4(text, bytes)) return false;
+  Db_SetListenAddressBytes(bytes);
+  return true;
+}
+template <void (*Set)(const char *)>
+bool StoreAddress(const char *text) {
+  std::string address;
+  if (!Rule_TakeAddress(text, &address)) return false;
+  Set(address.c_str());
+  return true;
+}
+const RuledField kRuled[] = {
+    {"RemotePort", RULE_PORT, StorePort, "port"},
+    {"ListenAddress", RULE_IPV4, StoreListenAddress, "IPv4 address"},
+    {"PosReportAddress", RULE_ADDRESS, StoreAddress<Db_SetPosReportAddress>, "address"},
+};
+
+const RuledField *FindRuled(const std::string &name) {
+  for (const RuledField &f : kRuled)
+    if (name == f.name) return &f;
+  return nullptr;
+}
+
 bool ReadInt(const char *text, int *out) {
   char *end = nullptr;
   errno = 0;
@@ -60,13 +102,25 @@ bool ReadInt(const char *text, int *out) {
 int main(int argc, char **argv) {
   if (argc < 3) return Usage();
   if (argc == 3 && std::strcmp(argv[2], "--list") == 0) {
-    for (const Field &f : kFields) std::printf("%s%s\n", f.name, f.setText ? " (text)" : "");
+    for (const Field &f : kFields) {
+      const RuledField *r = FindRuled(f.name);
+      std::printf("%s%s%s%s\n", f.name, r ? " (" : f.setText ? " (text)" : "", r ? r->kind : "", r ? ")" : "");
+    }
     return 0;
   }
   // Every setting is checked before the file is touched.
   for (int i = 2; i < argc; ++i) {
     const char *eq = std::strchr(argv[i], '=');
-    const Field *f = eq ? Find(std::string(argv[i], static_cast<size_t>(eq - argv[i]))) : nullptr;
+    const std::string name = eq ? std::string(argv[i], static_cast<size_t>(eq - argv[i])) : std::string();
+    if (const RuledField *r = eq ? FindRuled(name) : nullptr) {
+      // Checked on a scratch record: the folder is not read yet.
+      if (!r->store(eq + 1)) {
+        std::fprintf(stderr, "config_set: %s: %s\n", argv[i], Rule_Text(r->rule));
+        return 2;
+      }
+      continue;
+    }
+    const Field *f = eq ? Find(name) : nullptr;
     int v;
     if (!f || (f->setNumber && !ReadInt(eq + 1, &v))) {
       std::fprintf(stderr, "config_set: %s: %s\n", argv[i],
@@ -81,7 +135,12 @@ int main(int argc, char **argv) {
   Db_Open();
   for (int i = 2; i < argc; ++i) {
     const char *eq = std::strchr(argv[i], '=');
-    const Field *f = Find(std::string(argv[i], static_cast<size_t>(eq - argv[i])));
+    const std::string name(argv[i], static_cast<size_t>(eq - argv[i]));
+    if (const RuledField *r = FindRuled(name)) {
+      r->store(eq + 1);
+      continue;
+    }
+    const Field *f = Find(name);
     int v = 0;
     if (f->setNumber && ReadInt(eq + 1, &v)) f->setNumber(v);
     if (f->setText) f->setText(eq + 1);

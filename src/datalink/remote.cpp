@@ -389,7 +389,7 @@ void Remote_Start() {
   TcpServiceConfig config;
   config.name = "Remote control";
   config.address = Gateway_ListenAddress();
-  config.port = ntohs(static_cast<uint16_t>(Db_GetRemotePort() & 0xFFFF));
+  config.port = static_cast<uint16_t>(Db_GetRemotePortNumber());
   config.settings = settings;
   config.idleTimeoutMs = settings.remote.idleSeconds * 1000;
   config.sessionLimitMs = settings.remote.sessionSeconds * 1000;

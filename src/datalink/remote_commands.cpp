@@ -9,6 +9,7 @@
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/value_rules.h"
 #include "datalink/remote.h"
 #include "datalink/remote_internal.h"
 #include "datalink/tcp_service.h"
@@ -114,7 +115,7 @@ std::string Amd(const std::string &line) {
 std::string Call(const std::string &line, bool thisWas) {
   std::string address = Trim(After(line, 7));
   if (!address.empty() && address[0] == '*') address = "@?@";
-  if (!AleUtil_AddressValid(address.c_str())) return kError;
+  if (!Rule_TakeAddress(address.c_str(), &address)) return kError;
   const RemoteHooks &h = Remote_Hooks();
   void (*terminator)() = thisWas ? h.setTerminatorThisWas : h.setTerminatorThisIs;
   if (!h.callAddress || !terminator) return kError;
@@ -148,7 +149,8 @@ std::string Self(const std::string &line) {
     return kError;
   const int slot = (rest[4] - '0') * 10 + (rest[5] - '0');
   const std::string address = Trim(rest.substr(7));
-  if (slot >= kDbOwnCount || !AleUtil_AddressValid(address.c_str())) return kError;
+  std::string own;
+  if (slot >= kDbOwnCount || !Rule_TakeAddress(address.c_str(), &own)) return kError;
   Db_SetOwnAddress(address.c_str(), slot);
   Db_SetMyAddress(address.c_str());
   return kOk;

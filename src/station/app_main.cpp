@@ -18,6 +18,7 @@
 #include "core/display/log.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
+#include "core/value_rules.h"
 #include "core/version.h"
 #include "datalink/dlp_host.h"
 #include "platform/audio.h"
@@ -177,6 +178,10 @@ int App_Main(int argc, char **argv) {
         return 2;
       }
     } else if (IsPortSwitch(a)) {
+      if (Engine_RemotePortFromSwitch(a + 1) < 0) {
+        std::fprintf(stderr, "kestrel: %s: %s (0 for any free port)\n", a, Rule_Text(RULE_PORT));
+        return 2;
+      }
       stationArgs.push_back(a);
     } else {
       std::fprintf(stderr, "kestrel: unknown argument '%s' (see kestrel --help)\n", a);

@@ -22,6 +22,7 @@
 #include "audio/sound_card.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/log.h"
@@ -90,18 +91,23 @@ void Engine_SetCommandLine(int count, const char *const *args) {
 }
 
 int Engine_RemotePortFromSwitch(const char *text) {
-  // Network byte order, as the listener binds it.
-  if (text == nullptr || text[0] == '\0') return 0;
-  unsigned long value = 0;
-  for (const char *p = text + 1; *p >= '0' && *p <= '9'; ++p) value = (value * 10 + (*p - '0')) & 0xFFFFFFFFul;
-  const unsigned port = static_cast<unsigned>(value & 0xFFFF);
-  return static_cast<int>(((port & 0xFF) << 8) | (port >> 8));
+  // "P4000": the port after the letter, under the port rule; "P0" asks for
+  // any free port.
+  if (text == nullptr || text[0] == '\0') return -1;
+  if (std::strcmp(text + 1, "0") == 0) return 0;
+  int port = 0;
+  return Rule_TakePort(text + 1, &port) ? port : -1;
 }
 
 void Engine_ParseCommandLine() {
   for (const std::string &s : switches) {
     if (!s.empty() && (s[0] == 'P' || s[0] == 'p')) {
-      Db_SetRemotePort(Engine_RemotePortFromSwitch(s.c_str()));
+      const int port = Engine_RemotePortFromSwitch(s.c_str());
+      if (port < 0) {
+        Display_Print("* -%s: %s, REMOTE CONTROL NOT STARTED\r\n", s.c_str(), Rule_Text(RULE_PORT));
+        continue;
+      }
+      Db_SetRemotePortNumber(port);
       Db_EnableRemote();
     } else {
       Display_Print("%s\r\n", s.c_str());
@@ -111,7 +117,12 @@ void Engine_ParseCommandLine() {
 }
 
 void Engine_PromptOwnAddress() {
-  if (Db_IsFirstRun() == 1) Notify_PromptOwnAddress();
+  // Not only on a first run: a station left without an own address (the
+  // prompt answered with nothing) is asked again at its next start.
+  if (!Db_IsOpen()) return;
+  for (int slot = 0; slot < kDbOwnCount; ++slot)
+    if (const OwnAddressRecord *own = Db_GetOwnAddress(slot); own != nullptr && own->inUse == 1) return;
+  Notify_PromptOwnAddress();
 }
 
 void Engine_Start() {

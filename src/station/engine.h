@@ -18,8 +18,9 @@ void Engine_Stop();   // clears the running flag, joins the worker, stops listen
 // first plain argument. args excludes the program name and the host's own
 // "--" options.
 void Engine_SetCommandLine(int count, const char *const *args);
-// The remote port a "P" switch gives ("P4000" -> 0xA00F): the decimal digits
-// after the letter (none give 0), low 16 bits, bytes swapped.
+// The remote port a "P" switch gives ("P4000" -> 4000): the digits after the
+// letter under the port rule (1 to 65535), 0 for "P0" (any free port), -1
+// for anything else.
 int Engine_RemotePortFromSwitch(const char *text);
 bool Engine_IsRunning();
 // True on the engine's worker thread (where the API events are executed).

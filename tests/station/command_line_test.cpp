@@ -3,8 +3,11 @@
 // serial ports left closed, and the failure texts of devices that are not
 // there. Each case runs the real program in a folder of its own and looks at
 // what it wrote there.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -106,6 +109,63 @@ TEST_F(CommandLine, AnUnknownArgumentIsAnErrorAndTouchesNoFolder) {
   const kproc::Result late = Start({"--headless", "--dir", root_ + "/station", "-Y"}, "EXIT\n");
   EXPECT_EQ(late.status, 2);
   EXPECT_FALSE(fs::exists(root_ + "/station"));
+}
+
+// The remote-control port follows the port rule on the command line: a
+// number past it is refused before anything starts, never cut down to
+// another port (99999 would be 34463).
+TEST_F(CommandLine, APortPastTheRuleIsRefused) {
+  for (const char *arg : {"-P99999", "-P65536", "-P", "/p100000"}) {
+    const kproc::Result r = Start({"--headless", "--dir", root_ + "/station", arg}, "EXIT\n");
+    EXPECT_EQ(r.status, 2) << arg << ": " << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("kestrel: ") + arg + ": PORT: A WHOLE NUMBER FROM 1 TO 65535"), std::string::npos)
+        << arg << ": " << r.err;
+    EXPECT_FALSE(fs::exists(root_ + "/station")) << arg;
+  }
+}
+
+namespace {
+// A port no one listens on now (the kernel's choice for a socket bound to 0).
+int FreePort() {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t n = sizeof a;
+  int port = -1;
+  if (bind(s, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+      getsockname(s, reinterpret_cast<sockaddr *>(&a), &n) == 0)
+    port = ntohs(a.sin_port);
+  close(s);
+  return port;
+}
+}  // namespace
+
+// A port and address given to tools/config_set are the ones the station
+// listens on, as with -P: the port number as typed, the address dotted.
+TEST_F(CommandLine, ConfigSetPortAndAddressAreTheOnesListenedOn) {
+  const std::string dir = root_ + "/station";
+  const std::string tool = std::string(KESTREL_BINARY_DIR) + "/tools/config_set";
+  const int port = FreePort();
+  ASSERT_GT(port, 0);
+  fs::create_directory(dir);
+  const std::string set = "'" + tool + "' '" + dir + "' RemotePort=" + std::to_string(port) +
+                          " ListenAddress=127.0.0.1 RemoteEnabled=1";
+  ASSERT_EQ(std::system(set.c_str()), 0) << set;
+  const kproc::Result r = Start({"--headless", "--dir", dir}, "EXIT\n");
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("[Remote control listening on 127.0.0.1:" + std::to_string(port) + "]\n"), std::string::npos)
+      << r.out;
+  // Values past the rules are refused with the rule, and the file is untouched.
+  const std::string before = ReadText(dir + "/ALE.DAT");
+  for (const char *bad : {"RemotePort=99999", "RemotePort=0", "ListenAddress=16777343", "ListenAddress=1.2.3.256",
+                          "PosReportAddress=K1-AB"}) {
+    const std::string cmd = "'" + tool + "' '" + dir + "' " + bad + " 2>'" + root_ + "/err'";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << bad;
+    EXPECT_NE(ReadText(root_ + "/err").find(": "), std::string::npos) << bad;
+  }
+  EXPECT_NE(ReadText(root_ + "/err").find("AN ADDRESS IS 1 TO 15"), std::string::npos);
+  EXPECT_EQ(ReadText(dir + "/ALE.DAT"), before);
 }
 
 struct FolderCase {

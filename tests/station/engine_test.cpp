@@ -11,6 +11,7 @@
 
 #include "ale/word/word_decoder.h"
 #include "core/api_queue.h"
+#include "core/db/db.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "../core/ui_capture.h"
@@ -96,12 +97,27 @@ TEST_F(EngineTest, PeriodicTimersOfStartUp) {
   EXPECT_EQ(Timer_GetSlot(1).reloadTicks, 100);
 }
 
+// The port rule: 1 to 65535, digits only, or 0 for any free port; anything
+// else gives no port (never a port made of what is left of the number).
 TEST_F(EngineTest, RemotePortFromTheCommandLine) {
-  EXPECT_EQ(Engine_RemotePortFromSwitch("P4000"), 0xA00F);
-  EXPECT_EQ(Engine_RemotePortFromSwitch("p4000"), 0xA00F);
-  EXPECT_EQ(Engine_RemotePortFromSwitch("p"), 0);
-  EXPECT_EQ(Engine_RemotePortFromSwitch("P70000"), 0x7011);  // 4464 = 0x1170, swapped
-  EXPECT_EQ(Engine_RemotePortFromSwitch("P23x"), 0x1700);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P4000"), 4000);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("p4000"), 4000);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P65535"), 65535);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P0"), 0);  // any free port
+  EXPECT_EQ(Engine_RemotePortFromSwitch("p"), -1);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P00"), -1);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P70000"), -1);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P99999"), -1);
+  EXPECT_EQ(Engine_RemotePortFromSwitch("P23x"), -1);
+  // Stored in the record's network order: 4000 is 0F A0.
+  const char *args[] = {"-P4000"};
+  Engine_SetCommandLine(1, args);
+  Engine_ParseCommandLine();
+  EXPECT_EQ(Db_GetRemotePortNumber(), 4000);
+  uint8_t stored[4];
+  std::memcpy(stored, &Db_GetConfig()->remotePort, 4);
+  EXPECT_EQ(stored[0], 0x0F);
+  EXPECT_EQ(stored[1], 0xA0);
 }
 
 TEST_F(EngineTest, OtherSwitchesAndThePlainArgumentArePrinted) {
@@ -142,8 +158,8 @@ TEST_F(EngineTest, ModemEventIds) {
                                                      "ILLEGAL EVENT ID 1042\n", "UNKNOWN EVENT ID 000001F5\n"}));
 }
 
-TEST_F(EngineTest, FirstRunPromptIsShownOnlyOnAFirstRun) {
-  // Without an opened database there is no first run to report.
+TEST_F(EngineTest, FirstRunPromptNeedsAnOpenDatabase) {
+  // Without an opened database there is no station to ask for an address.
   Engine_PromptOwnAddress();
   EXPECT_EQ(port.prompts, 0);
 }
@@ -250,7 +266,7 @@ struct PortCase {
   int stored;
 };
 const PortCase kPortCases[] = {
-    {"-P4000", 0xA00F}, {"/p4000", 0xA00F}, {"-p", 0}, {"-P70000", 0x7011}, {"-P25", 0x1900},
+    {"-P4000", 0xA00F}, {"/p4000", 0xA00F}, {"-P25", 0x1900}, {"-P0", 0},
 };
 
 TEST_F(EngineDbTest, PortSwitchStoresTheSwappedPortAndEnablesTheRemoteInterface) {
@@ -264,7 +280,21 @@ TEST_F(EngineDbTest, PortSwitchStoresTheSwappedPortAndEnablesTheRemoteInterface)
   EXPECT_TRUE(port.Events().empty());  // port switches print nothing
 }
 
-TEST_F(EngineDbTest, OwnAddressPromptOnlyOnAFirstRun) {
+// A switch past the port rule changes nothing and says why (the program
+// itself refuses it before anything starts; this is the engine's own guard).
+TEST_F(EngineDbTest, PortSwitchPastTheRuleChangesNothing) {
+  for (const char *arg : {"-p", "-P70000", "-P99999"}) {
+    Db_SetRemotePort(0x1234);
+    Db_DisableRemote();
+    Parse({arg});
+    EXPECT_EQ(Db_GetRemotePort(), 0x1234) << arg;
+    EXPECT_EQ(Db_IsRemoteEnabled(), 0) << arg;
+  }
+}
+
+// The prompt comes at every start until the station has an own address: a
+// first run left without one (an empty answer) asks again next time.
+TEST_F(EngineDbTest, OwnAddressPromptUntilThereIsOne) {
   ASSERT_EQ(Db_IsFirstRun(), 1);  // no file in the folder
   Engine_PromptOwnAddress();
   EXPECT_EQ(port.prompts, 1);
@@ -274,7 +304,16 @@ TEST_F(EngineDbTest, OwnAddressPromptOnlyOnAFirstRun) {
   Db_Open();
   ASSERT_EQ(Db_IsFirstRun(), 0);
   Engine_PromptOwnAddress();
-  EXPECT_EQ(port.prompts, 1);
+  EXPECT_EQ(port.prompts, 2);
+  OwnAddressRecord own{};
+  std::strcpy(own.name, "K1ABC");
+  ASSERT_NE(Db_AddOwnAddress(&own), nullptr);
+  ASSERT_EQ(Db_Save(), 1);
+  Db_ResetForTest();
+  Db_SetPath(path_.c_str());
+  Db_Open();
+  Engine_PromptOwnAddress();
+  EXPECT_EQ(port.prompts, 2);
 }
 
 TEST_F(EngineDbTest, StartUpTurnsScanningOffAndPromptsLast) {

@@ -177,7 +177,7 @@ TEST_F(HeadlessBinary, StartupRunsConfigDat) {
   EXPECT_EQ(cfg.pttDelayMs, 250);
   EXPECT_EQ(cfg.lqaTimeoutMinutes, 30);
   EXPECT_STREQ(cfg.motdText, "NET AT 1800Z");
-  EXPECT_EQ(cfg.txAudioLevel, 31);
+  EXPECT_EQ(cfg.txAudioLevel, 40);  // kept as the mixer gets it
   EXPECT_EQ(cfg.currentScanGroup, 2);
   EXPECT_EQ(cfg.allcallsEnabled, 1);
   EXPECT_EQ(cfg.anycallsEnabled, 0);

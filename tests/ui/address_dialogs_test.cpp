@@ -127,6 +127,36 @@ TEST_F(AddressDialogs, TypedAddressesBecomeCapitals) {
   EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
 }
 
+// An address the console could neither call nor delete is refused where it
+// is typed, with the address rule; the dialog stays open and nothing is kept.
+TEST_F(AddressDialogs, AddressesFollowTheConsolesRule) {
+  const struct {
+    int dialog, field;
+  } boxes[] = {
+      {IDD_ADD_OWN_ADDRESS, IDC_ADD_OWN},
+      {IDD_ADD_OTHER_ADDRESS, IDC_OTHER_NAME},
+  };
+  for (const auto &b : boxes) {
+    for (const char *typed : {"K1-AB", "K1AB!", "K1 AB"}) {
+      SCOPED_TRACE(typed);
+      TestDriver driver;
+      bool open = false;
+      driver.OnDialog(b.dialog, [&](Dialog &d) {
+        TestDriver::SetText(d, b.field, typed);
+        TestDriver::PressOk(d);
+        open = d.isVisible();
+        TestDriver::PressCancel(d);
+      });
+      EXPECT_EQ(driver.Open(b.dialog), fw::IDCANCEL);
+      EXPECT_TRUE(open);
+      ASSERT_EQ(driver.Boxes().size(), 1u);
+      EXPECT_EQ(driver.Boxes()[0].text, "AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?");
+      EXPECT_EQ(Db_FindOwnAddress(typed), nullptr);
+      EXPECT_EQ(Db_FindOtherAddress(typed), nullptr);
+    }
+  }
+}
+
 TEST_F(AddressDialogs, OtherAddressesAddModifyDeleteAndReset) {
   for (int i = 0; i < 300; ++i) Other(("FILL" + std::to_string(i)).c_str());
   TestDriver driver;

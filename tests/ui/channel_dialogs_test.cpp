@@ -109,8 +109,12 @@ TEST_F(ChannelDialogs, RangesAreCheckedBeforeAnythingIsStored) {
   } rows[] = {
       {IDC_CH_POWER, "0", "Please enter an integer between 1 and 10000."},
       {IDC_CH_POWER, "10001", "Please enter an integer between 1 and 10000."},
-      {IDC_CH_RX_FREQUENCY, "1000000001", "Please enter an integer between 0 and 1000000000."},
-      {IDC_CH_TX_FREQUENCY, "-1", "Please enter an integer between 0 and 1000000000."},
+      // The console's rule for a frequency: ADD CHANNELS refuses the same.
+      {IDC_CH_RX_FREQUENCY, "1000000001", "FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000"},
+      {IDC_CH_RX_FREQUENCY, "0", "FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000"},
+      {IDC_CH_RX_FREQUENCY, "99999", "FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000"},
+      {IDC_CH_TX_FREQUENCY, "-1", "FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000"},
+      {IDC_CH_TX_FREQUENCY, "60000001", "FREQUENCY IN HZ: A WHOLE NUMBER FROM 100000 TO 60000000"},
       {IDC_CH_ANTENNA, "11", "Please enter an integer between 0 and 10."},
       {IDC_CH_LP_KEY, "5", "Please enter an integer between 0 and 4."},
       {IDC_CH_ASSOCIATED, "101", "Please enter an integer between 0 and 100."},
@@ -188,6 +192,7 @@ TEST_F(ChannelDialogs, ModeRuleTablePerRadioType) {
       }
       if (row.rx) TestDriver::SetText(d, IDC_CH_RX_MODE, row.rx);
       if (row.tx) TestDriver::SetText(d, IDC_CH_TX_MODE, row.tx);
+      if (!row.modify) TestDriver::SetText(d, IDC_CH_RX_FREQUENCY, "7000000");
       TestDriver::PressOk(d);
     };
     if (row.modify) {

@@ -147,7 +147,8 @@ TEST_F(Interface, RemoteInterfaceOutOfRangeKeepsTheDialogOpen) {
   } cases[] = {
       {1293, "256", "Please enter an integer between 0 and 255."},
       {1296, "-1", "Please enter an integer between 0 and 255."},
-      {IDC_GANNET_PORT, "70000", "Please enter an integer between 0 and 65535."},
+      {IDC_GANNET_PORT, "70000", "PORT: A WHOLE NUMBER FROM 1 TO 65535"},
+      {IDC_GANNET_PORT, "99999", "PORT: A WHOLE NUMBER FROM 1 TO 65535"},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.typed);

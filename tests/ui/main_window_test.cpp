@@ -153,6 +153,28 @@ bool PromptAndSoundCard(const char *step) {
 
 // A first start without a working sound card: the prompt comes alone, the
 // warnings of both directions after it, in one box.
+// The first-run prompt takes an address under the console's rule: one the
+// console could not call is refused with the rule, and the prompt stays.
+TEST_F(Station, FirstRunPromptFollowsTheAddressRule) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  std::vector<std::string> boxes;
+  driver.OnDialog(IDD_OWN_ADDRESS, [&](fw::Dialog &d) {
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "k1-ab!");
+    TestDriver::PressOk(d);
+    EXPECT_TRUE(d.isVisible());
+    TestDriver::SetText(d, IDC_OWN_ADDRESS, "K1AB");
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(App_InitInstance(&frame, &port, 0, nullptr));
+  ASSERT_FALSE(driver.Boxes().empty());
+  EXPECT_EQ(driver.Boxes()[0].text, "AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?");
+  EXPECT_NE(Db_FindOwnAddress("K1AB"), nullptr);
+  EXPECT_EQ(Db_FindOwnAddress("k1-ab!"), nullptr);
+  EXPECT_EQ(Db_FindOwnAddress("K1-AB!"), nullptr);
+}
+
 TEST_F(Station, StartUpWarningsWaitForThePromptAndComeAsOneBox) {
   Engine_SetStepHook(PromptAndSoundCard);
   // The configured card and then the default one, for each direction.

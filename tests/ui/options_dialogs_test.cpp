@@ -193,7 +193,7 @@ TEST_F(Options, EachRadioSetUpSettingRenewsTheRadioAndOthersDoNot) {
       {1457, nullptr, &ConfigRecord::linkBatchFiles, 1, false},
       {1323, nullptr, &ConfigRecord::pttUseRts, 0, false},
       {1075, "120", &ConfigRecord::twaSeconds, 120, false},
-      {1093, "200", &ConfigRecord::txAudioLevel, 200, false},
+      {1093, "80", &ConfigRecord::txAudioLevel, 80, false},
       {1529, "9", &ConfigRecord::mutedAudioLevel, 9, false},
       {1088, "999", &ConfigRecord::lqaTimeoutMinutes, 999, false},
       {1535, nullptr, &ConfigRecord::releaseSoundDevice, 1, false},
@@ -252,7 +252,8 @@ TEST_F(Options, AFieldOutOfRangeKeepsTheDialogOpenAndWritesNothing) {
       {1089, "301", "Please enter an integer between 0 and 300."},
       {1194, "0", "Please enter an integer between 1 and 86400."},
       {1134, "17", "Please enter an integer between 1 and 16."},
-      {1093, "256", "Please enter an integer between 0 and 255."},
+      {1093, "256", "AUDIO LEVEL IN PERCENT: A WHOLE NUMBER FROM 0 TO 100"},
+      {1094, "101", "AUDIO LEVEL IN PERCENT: A WHOLE NUMBER FROM 0 TO 100"},
   };
   for (const auto &k : cases) {
     SCOPED_TRACE(k.id);

@@ -6,6 +6,7 @@
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/db/db_private.h"
+#include "core/value_rules.h"
 
 using db_detail::CopyText;
 
@@ -13,10 +14,9 @@ namespace {
 
 ConfigRecord &Cfg() { return db_detail::Image().config; }
 
-int ClampAudioLevel(int v) {
-  const auto u = static_cast<unsigned>(v);
-  return u >= 32u ? 31 : v;
-}
+// The level kept is the level the mixer is set to (percent): a value past
+// the rule is held to its nearest end rather than stored as something else.
+int ClampAudioLevel(int v) { return v < 0 ? 0 : v > kRuleAudioLevelMax ? kRuleAudioLevelMax : v; }
 
 }  // namespace
 
@@ -172,6 +172,19 @@ int Db_GetScanDwellMs() {
     default: return 500;
   }
 }
+
+int Db_GetRemotePortNumber() {
+  uint8_t b[4];
+  std::memcpy(b, &Cfg().remotePort, 4);
+  return b[0] << 8 | b[1];
+}
+
+void Db_SetRemotePortNumber(int port) {
+  const uint8_t b[4] = {static_cast<uint8_t>((port >> 8) & 0xFF), static_cast<uint8_t>(port & 0xFF), 0, 0};
+  std::memcpy(&Cfg().remotePort, b, 4);
+}
+
+void Db_SetListenAddressBytes(const uint8_t bytes[4]) { std::memcpy(&Cfg().listenAddress, bytes, 4); }
 
 void Db_SetTxAudioLevel(int v) { Cfg().txAudioLevel = ClampAudioLevel(v); }
 void Db_SetRxAudioLevel(int v) { Cfg().rxAudioLevel = ClampAudioLevel(v); }

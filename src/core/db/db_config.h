@@ -321,7 +321,12 @@ void Db_SetConfigDefaults();
 
 // Accessors with rules of their own.
 int Db_GetScanDwellMs();         // 200 with AQC-ALE, else by scan rate 1000/500/200
-void Db_SetTxAudioLevel(int v);  // as unsigned; 32 and above stored as 31
+// The remote-control port and listen address as numbers, stored in the
+// record's byte order (network order): the port 4000 is the bytes 0F A0 00 00.
+int Db_GetRemotePortNumber();
+void Db_SetRemotePortNumber(int port);
+void Db_SetListenAddressBytes(const uint8_t bytes[4]);  // first number first
+void Db_SetTxAudioLevel(int v);  // percent: held to 0..100
 void Db_SetRxAudioLevel(int v);
 void Db_SetMxAudioLevel(int v);
 void Db_SetScanCallLength(int v);  // clamped to 0..100

@@ -225,25 +225,25 @@ DisplayCapture *Display_CurrentCapture() { return t_capture; }
 DisplayEchoSendScope::DisplayEchoSendScope() : outer_(insideEchoSend) { insideEchoSend = true; }
 DisplayEchoSendScope::~DisplayEchoSendScope() { insideEchoSend = outer_; }
 
+// The pane and the console get the block as one text when it ends; the
+// remote client gets each print as it is made, as without a block, so its
+// stream (one send per print) does not depend on how the station groups them.
 DisplayBlockScope::DisplayBlockScope(bool endLine) : outer_(t_block), endLine_(endLine) {
   if (outer_ != nullptr && !outer_->empty()) {
-    t_block = nullptr;
-    Display_Print("%s", outer_->c_str());
+    StoreEvent(outer_->data(), outer_->size(), true);
     outer_->clear();
   }
   t_block = &text_;
 }
 
 DisplayBlockScope::~DisplayBlockScope() {
-  t_block = nullptr;
-  if (!text_.empty()) {
-    // A carriage return after the line end (the help topics end so) is no text.
-    const size_t last = text_.find_last_not_of('\r');
-    const bool ended = last != std::string::npos && text_[last] == '\n';
-    if (endLine_ && !ended && last != std::string::npos && Display_GetListMode() == 0) text_ += '\n';
-    Display_Print("%s", text_.c_str());
-  }
   t_block = outer_;
+  if (text_.empty()) return;
+  // A carriage return after the line end (the help topics end so) is no text.
+  const size_t last = text_.find_last_not_of('\r');
+  const bool ended = last != std::string::npos && text_[last] == '\n';
+  if (endLine_ && !ended && last != std::string::npos && Display_GetListMode() == 0) text_ += '\n';
+  StoreEvent(text_.data(), text_.size(), true);
 }
 
 int Display_Print(const char *format, ...) {
@@ -254,11 +254,8 @@ int Display_Print(const char *format, ...) {
   va_start(args, format);
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
-  if (t_block != nullptr) {
-    t_block->append(text, static_cast<size_t>(n));
-    return n;
-  }
-  StoreEvent(text, static_cast<size_t>(n), true);
+  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
+  else StoreEvent(text, static_cast<size_t>(n), true);
   if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
     QueueEcho(text, static_cast<size_t>(n));
   return n;
@@ -272,11 +269,8 @@ int Display_PrintAppend(const char *format, ...) {
   va_start(args, format);
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
-  if (t_block != nullptr) {
-    t_block->append(text, static_cast<size_t>(n));
-    return n;
-  }
-  StoreEvent(text, static_cast<size_t>(n), false);
+  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
+  else StoreEvent(text, static_cast<size_t>(n), false);
   if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
     QueueEcho(text, static_cast<size_t>(n));
   return n;

@@ -143,7 +143,8 @@ std::string Display_Shown(const char *text, size_t length, size_t maxChars);
 // newest-first event pane (the console, which writes in call order, sees the
 // same text either way). A scope opened inside another first prints what the
 // outer one holds, then prints its own text itself when it ends, so texts keep
-// their call order and a long run of nested lines is not held back.
+// their call order and a long run of nested lines is not held back. The
+// remote echo is not held: the client gets each print as it is made.
 // With endLine, a text that does not end in a line end gets one (in the
 // human list mode only: the compact records of a remote client are left as
 // they are), so nothing printed after it joins its last line.

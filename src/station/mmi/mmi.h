@@ -134,11 +134,10 @@ int Mmi_Number(const char *word);
 // Each takes a word, and on a word that does not fit sets a syntax error
 // naming it with the reason (the range, the letters allowed, the modes
 // known) and returns false.
-constexpr int MMI_FREQUENCY_MIN = 100000;    // Hz
-constexpr int MMI_FREQUENCY_MAX = 60000000;  // Hz
 bool Mmi_TakeNumber(const char *word, int min, int max, const char *what, int *out);
 bool Mmi_TakeFrequency(const char *word, int *out);
 bool Mmi_TakeAddress(const char *word);
+bool Mmi_TakeAudioLevel(const char *word, int *out);
 // Words after the last one a form takes: the first of them is named.
 bool Mmi_NoMoreWords(char **tokens, int count, int most);
 

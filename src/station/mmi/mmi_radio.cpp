@@ -9,6 +9,7 @@
 
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/value_rules.h"
 #include "radio/command_queue.h"
 #include "radio/drivers/driver_frame.h"
 #include "radio/serial_ports.h"
@@ -27,6 +28,14 @@ void PrintChange(const char* fmt, const std::string& text) {
 void PrintError(const char* text) {
   Display_Print("[%s][%s][MMI ERROR: %s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
                 text);
+}
+
+// A command for a port that is not open would wait in the queue for
+// nothing: it is not queued, and the console says that nothing was sent.
+bool CatPortOpen() {
+  if (CatPort.IsOpen()) return true;
+  PrintError("radio CAT port not open, nothing sent");
+  return false;
 }
 
 // Words are looked up in the interpreter's whole keyword table, so an
@@ -124,6 +133,7 @@ int Mmi_SendRadioCommand(char** words, int count) {
     PrintError("radio command longer than 49 characters not sent");
     return 0;
   }
+  if (!CatPortOpen()) return 0;
   Radio_SendCommand(reinterpret_cast<const uint8_t*>(cmd.data()), static_cast<int>(cmd.size()));
   std::string shown;
   for (int i = 1; i < count; ++i) {
@@ -139,8 +149,16 @@ int Mmi_SendHexRadioCommand(char** words, int count) {
   if (count >= 32) return 5;
   uint8_t bytes[32];
   int n = 0;
-  for (int i = 1; i < count; ++i)
-    bytes[n++] = static_cast<uint8_t>(strtoul(words[i], nullptr, 16) & 0xFF);
+  // Every byte is checked first: a command with one mistyped byte is not
+  // sent at all, and the error names that word and the rule.
+  for (int i = 1; i < count; ++i) {
+    if (!Rule_TakeHexByte(words[i], &bytes[n])) {
+      Mmi_SetErrorWhy(MMI_ERR_SYNTAX, words[i], Rule_Text(RULE_HEX_BYTE));
+      return 0;
+    }
+    ++n;
+  }
+  if (!CatPortOpen()) return 0;
   Radio_SendCommand(bytes, n);
   Display_Print("[%s][%s][MMI CHANGE: Sent HEX radio command: %i]\n", Display_TimeStamp(),
                 Display_ChannelLabel(Db_GetCurrentChannel()), n);

@@ -363,20 +363,19 @@ void Mmi_Set(char **tokens, int count) {
     case MMI_RESOUND:
       if (number(0, 1440, "RESOUND AFTER MINUTES (0 GIVES 4)")) Db_SetResoundMinutes(n);
       return;
-    // Levels above 31 are stored as 31 and the mixer takes them as typed
-    // (it stops at 100 percent).
+    // The level stored is the one the mixer is given: one rule for both.
     case MMI_TXAL:
-      if (!number(0, 999, "TX AUDIO LEVEL")) return;
+      if (!Mmi_NoMoreWords(tokens, count, 3) || !Mmi_TakeAudioLevel(w2, &n)) return;
       Db_SetTxAudioLevel(n);
       Mixer_SetSpeakerLevel(n);
       return;
     case MMI_RXAL:
-      if (!number(0, 999, "RX AUDIO LEVEL")) return;
+      if (!Mmi_NoMoreWords(tokens, count, 3) || !Mmi_TakeAudioLevel(w2, &n)) return;
       Db_SetRxAudioLevel(n);
       Mixer_SetInputLevel(n);
       return;
     case MMI_MXAL:
-      if (number(0, 999, "MIXER LEVEL")) Db_SetMxAudioLevel(n);
+      if (Mmi_NoMoreWords(tokens, count, 3) && Mmi_TakeAudioLevel(w2, &n)) Db_SetMxAudioLevel(n);
       return;
     case MMI_REPORT:
       if (Mmi_NoMoreWords(tokens, count, 4)) Mmi_SetReport(tokens, count);

@@ -11,6 +11,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/frame/timing.h"
 #include "core/ale_chars.h"
+#include "core/value_rules.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -126,12 +127,21 @@ bool Mmi_TakeNumber(const char *word, int min, int max, const char *what, int *o
 }
 
 bool Mmi_TakeFrequency(const char *word, int *out) {
-  return Mmi_TakeNumber(word, MMI_FREQUENCY_MIN, MMI_FREQUENCY_MAX, "FREQUENCY IN HZ", out);
+  if (Rule_TakeFrequency(word, out)) return true;
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, Rule_Text(RULE_FREQUENCY));
+  return false;
 }
 
 bool Mmi_TakeAddress(const char *word) {
-  if (AleUtil_AddressValid(word)) return true;
-  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, "AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?");
+  std::string address;
+  if (Rule_TakeAddress(word, &address)) return true;
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, Rule_Text(RULE_ADDRESS));
+  return false;
+}
+
+bool Mmi_TakeAudioLevel(const char *word, int *out) {
+  if (Rule_TakeAudioLevel(word, out)) return true;
+  Mmi_SetErrorWhy(MMI_ERR_SYNTAX, word, Rule_Text(RULE_AUDIO_LEVEL));
   return false;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "core/version.h"
 #include "ui/dialogs/address_dialogs.h"
 #include "ui/dialogs/ambush_dialogs.h"
@@ -16,6 +17,7 @@
 #include "ui/dialogs/call_dialogs.h"
 #include "ui/dialogs/channel_dialogs.h"
 #include "ui/dialogs/config_sheet.h"
+#include "ui/dialogs/dialog_support.h"
 #include "ui/dialogs/info_dialogs.h"
 #include "ui/dialogs/interface_dialogs.h"
 #include "ui/dialogs/message_dialogs.h"
@@ -76,9 +78,13 @@ CAboutDlg::CAboutDlg(QWidget *parent)
 COwnAddressDlg::COwnAddressDlg(QWidget *parent)
     : fw::Dialog(IDD_OWN_ADDRESS, "Own Address", kOwnAddress, 3, 324, 116, parent) {
   SetEscapeCloses(false);
+  // Typed as the console takes it: upper case, then the address rule.
+  Ctl().SetUpperCase(IDC_OWN_ADDRESS);
 }
 
-void COwnAddressDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_OWN_ADDRESS, &m_address, kOwnAddressChars); }
+void COwnAddressDlg::DoDataExchange(fw::DataExchange &dx) {
+  dx.Ruled(IDC_OWN_ADDRESS, &m_address, Dlg_TakeAddressOrEmpty, Rule_Text(RULE_ADDRESS), kOwnAddressChars);
+}
 
 void COwnAddressDlg::OnOK() {
   if (!UpdateData(true)) return;

@@ -9,6 +9,7 @@
 
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "core/display/event_lines.h"
 #include "ui/dialogs/dialog_support.h"
 #include "ui/dialogs/info_dialogs.h"
@@ -138,7 +139,9 @@ CAddOwnAddressDlg::CAddOwnAddressDlg(QWidget *parent)
   Ctl().SetUpperCase(IDC_ADD_OWN);
 }
 
-void CAddOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_ADD_OWN, &m_name, kNameChars); }
+void CAddOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) {
+  dx.Ruled(IDC_ADD_OWN, &m_name, Dlg_TakeAddressOrEmpty, Rule_Text(RULE_ADDRESS), kNameChars);
+}
 
 void CAddOwnAddressDlg::OnOK() {
   if (!UpdateData(true)) return;
@@ -206,7 +209,9 @@ CModifyOwnAddressDlg::CModifyOwnAddressDlg(QWidget *parent)
   Ctl().SetUpperCase(IDC_MODIFY_OWN);
 }
 
-void CModifyOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) { dx.Text(IDC_MODIFY_OWN, &m_name, kNameChars); }
+void CModifyOwnAddressDlg::DoDataExchange(fw::DataExchange &dx) {
+  dx.Ruled(IDC_MODIFY_OWN, &m_name, Dlg_TakeAddressOrEmpty, Rule_Text(RULE_ADDRESS), kNameChars);
+}
 
 void CModifyOwnAddressDlg::OnOK() {
   if (!UpdateData(true)) return;
@@ -226,7 +231,7 @@ CAddOtherAddressDlg::CAddOtherAddressDlg(QWidget *parent)
 }
 
 void CAddOtherAddressDlg::DoDataExchange(fw::DataExchange &dx) {
-  dx.Text(IDC_OTHER_NAME, &m_name, kNameChars);
+  dx.Ruled(IDC_OTHER_NAME, &m_name, Dlg_TakeAddressOrEmpty, Rule_Text(RULE_ADDRESS), kNameChars);
   dx.Int(IDC_OTHER_TT, &m_tt, 0, 10000);
   dx.Int(IDC_OTHER_TWR, &m_twr, 0, 10000);
 }
@@ -283,7 +288,7 @@ bool CModifyOtherAddressDlg::OnInitDialog() {
 }
 
 void CModifyOtherAddressDlg::DoDataExchange(fw::DataExchange &dx) {
-  dx.Text(IDC_OTHER_NAME, &m_name, kNameChars);
+  dx.Ruled(IDC_OTHER_NAME, &m_name, Dlg_TakeAddressOrEmpty, Rule_Text(RULE_ADDRESS), kNameChars);
   dx.Int(IDC_OTHER_TT, &m_tt, 0, 30000);
   dx.Int(IDC_OTHER_TWR, &m_twr, 0, 30000);
 }

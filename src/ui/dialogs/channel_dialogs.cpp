@@ -19,6 +19,7 @@
 
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "core/display/listings.h"
@@ -312,8 +313,9 @@ bool CChannelEditDlg::OnInitDialog() {
 }
 
 void CChannelEditDlg::DoDataExchange(fw::DataExchange &dx) {
-  dx.Long(IDC_CH_RX_FREQUENCY, &m_rx, 0, 1000000000);
-  dx.Long(IDC_CH_TX_FREQUENCY, &m_tx, 0, 1000000000);
+  // The console's rule for a channel frequency; TX 0 is "the same as RX".
+  dx.Ruled(IDC_CH_RX_FREQUENCY, &m_rx, Rule_TakeFrequency, Rule_Text(RULE_FREQUENCY));
+  dx.Ruled(IDC_CH_TX_FREQUENCY, &m_tx, Dlg_TakeFrequencyOrZero, Rule_Text(RULE_FREQUENCY));
   dx.ComboExact(IDC_CH_RX_MODE, &m_rxMode, kModeChars);
   dx.ComboExact(IDC_CH_TX_MODE, &m_txMode, kModeChars);
   dx.ComboExact(IDC_CH_USE, &m_use);

@@ -8,6 +8,7 @@
 
 #include "ale/link/link_sm.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 
 namespace {
 std::string Name(const char *field) { return std::string(field, strnlen(field, kDbNameSize)); }
@@ -57,6 +58,30 @@ void Dlg_FillChannels(fw::Controls &c, int id) {
                   static_cast<long>(r->txFrequency));
     c.AddString(id, line);
   }
+}
+
+bool Dlg_TakeAddressOrEmpty(const char *text, std::string *address) {
+  if (text[0] == '\0') {
+    address->clear();
+    return true;
+  }
+  return Rule_TakeAddress(text, address);
+}
+
+bool Dlg_TakeFrequencyOrZero(const char *text, int *hz) {
+  if (text[0] == '\0' || std::strcmp(text, "0") == 0) {
+    *hz = 0;
+    return true;
+  }
+  return Rule_TakeFrequency(text, hz);
+}
+
+bool Dlg_TakePortOrZero(const char *text, int *port) {
+  if (text[0] == '\0' || std::strcmp(text, "0") == 0) {
+    *port = 0;
+    return true;
+  }
+  return Rule_TakePort(text, port);
 }
 
 int Dlg_LeadingNumber(const std::string &text) {

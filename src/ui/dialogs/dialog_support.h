@@ -25,6 +25,15 @@ void Dlg_FillChannels(fw::Controls &c, int id);
 // 0 without one).
 int Dlg_LeadingNumber(const std::string &text);
 
+// The station's value rules as the dialogs' fields take them (with
+// fw::DataExchange::Ruled and the rule's text): an address, where an empty
+// field means "none given" and is taken as empty; a frequency, where a field
+// of 0 (or empty) is taken as 0, "the same as the receive frequency".
+bool Dlg_TakeAddressOrEmpty(const char *text, std::string *address);
+bool Dlg_TakeFrequencyOrZero(const char *text, int *hz);
+// A TCP port; 0 (or empty) is taken as 0, "none set".
+bool Dlg_TakePortOrZero(const char *text, int *port);
+
 // A target list as the engine takes it: pointers to texts that live as long
 // as the list.
 class TargetList {

@@ -12,11 +12,13 @@
 #include "audio/mixer.h"
 #include "audio/sound_card.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "datalink/dlp_host.h"
 #include "datalink/mail.h"
 #include "datalink/remote.h"
 #include "radio/atu.h"
 #include "ui/dialogs/config_layout.h"
+#include "ui/dialogs/dialog_support.h"
 
 namespace {
 
@@ -222,26 +224,30 @@ bool CGannetConfigurationDlg::OnInitDialog() {
   uint8_t b[4];
   std::memcpy(b, &c->listenAddress, 4);
   for (int i = 0; i < 4; ++i) m_octet[i] = b[i];
-  std::memcpy(b, &c->remotePort, 4);
-  m_port = b[0] << 8 | b[1];  // network byte order in the low half
+  m_port = Db_GetRemotePortNumber();
   m_enabled = c->remoteEnabled;
   return fw::Dialog::OnInitDialog();
 }
 
 void CGannetConfigurationDlg::DoDataExchange(fw::DataExchange &dx) {
   for (int i = 0; i < 4; ++i) dx.Int(IDC_GANNET_OCTET1 + i, &m_octet[i], 0, 255);
-  dx.Int(IDC_GANNET_PORT, &m_port, 0, 65535);
+  // The port rule of the console's -P; 0 is "none set" (refused when enabling).
+  dx.Ruled(IDC_GANNET_PORT, &m_port, Dlg_TakePortOrZero, Rule_Text(RULE_PORT));
   dx.Check(IDC_GANNET_ENABLED, &m_enabled);
 }
 
 void CGannetConfigurationDlg::OnOK() {
   if (!UpdateData(true)) return;
+  if (m_enabled == 1 && m_port == 0) {
+    fw::MessageBox(Rule_Text(RULE_PORT), std::string(), fw::BOX_WARNING);
+    Ctl().Focus(IDC_GANNET_PORT);
+    return;
+  }
   ConfigRecord *c = Db_GetConfig();
   uint8_t b[4];
   for (int i = 0; i < 4; ++i) b[i] = static_cast<uint8_t>(m_octet[i]);
-  std::memcpy(&c->listenAddress, b, 4);
-  const uint8_t port[4] = {static_cast<uint8_t>(m_port >> 8), static_cast<uint8_t>(m_port & 0xFF), 0, 0};
-  std::memcpy(&c->remotePort, port, 4);
+  Db_SetListenAddressBytes(b);
+  Db_SetRemotePortNumber(m_port);
   c->remoteEnabled = m_enabled;
   if (m_enabled == 1) g_actions->remoteStart();
   else g_actions->remoteStop();

@@ -10,6 +10,7 @@
 
 #include "audio/mixer.h"
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "radio/radio.h"
 #include "radio/radio_types.h"
 #include "radio/serial_ports.h"
@@ -107,7 +108,8 @@ const CheckRow kCheckRows[CAleOptionsDlg::kChecks] = {
 constexpr int kLpCheck = 8;            // shown, never changed here
 constexpr int kFirstReleaseCheck = 30;  // the three "Released Resources"
 
-enum EditKind { EDIT_INT, EDIT_LONG, EDIT_PORT };
+// EDIT_LEVEL: an audio level, under the rule the console's TXAL and RXAL use.
+enum EditKind { EDIT_INT, EDIT_LONG, EDIT_PORT, EDIT_LEVEL };
 struct EditRow {
   int id;
   const char *label;
@@ -131,8 +133,8 @@ const EditRow kEditRows[CAleOptionsDlg::kEdits] = {
     {1088, "LQA Timeout", EDIT_LONG, 10, 1000, &ConfigRecord::lqaTimeoutMinutes},
     {1089, "Sounding Period", EDIT_LONG, 0, 300, &ConfigRecord::soundIntervalMinutes},
     {1090, "Resound Period", EDIT_LONG, 0, 1000, &ConfigRecord::resoundMinutes},
-    {1093, "TX Audio Level", EDIT_INT, 0, 255, &ConfigRecord::txAudioLevel},
-    {1094, "RX Audio Level", EDIT_INT, 0, 255, &ConfigRecord::rxAudioLevel},
+    {1093, "TX Audio Level", EDIT_LEVEL, 0, kRuleAudioLevelMax, &ConfigRecord::txAudioLevel},
+    {1094, "RX Audio Level", EDIT_LEVEL, 0, kRuleAudioLevelMax, &ConfigRecord::rxAudioLevel},
     {1194, "Listen time ", EDIT_INT, 1, 86400, &ConfigRecord::listenTimeSeconds},
     {1464, "Tune Words", EDIT_INT, 0, 50, &ConfigRecord::tuneWords},
     {1530, "Un-Muted Audio", EDIT_INT, 0, 255, &ConfigRecord::unmutedAudioLevel},
@@ -339,7 +341,7 @@ bool CAleOptionsDlg::OnInitDialog() {
   for (int i = 0; i < kChecks; ++i) m_check[i] = c->*kCheckRows[i].field;
   for (int i = 0; i < kEdits; ++i) {
     const EditRow &r = kEditRows[i];
-    if (r.kind == EDIT_INT) m_int[i] = c->*r.field;
+    if (r.kind == EDIT_INT || r.kind == EDIT_LEVEL) m_int[i] = c->*r.field;
     else if (r.kind == EDIT_LONG) m_long[i] = c->*r.field;
     else m_uint[i] = static_cast<unsigned>(PortOf(i));
   }
@@ -356,6 +358,7 @@ void CAleOptionsDlg::DoDataExchange(fw::DataExchange &dx) {
   for (int i = 0; i < kEdits; ++i) {
     const EditRow &r = kEditRows[i];
     if (r.kind == EDIT_INT) dx.Int(r.id, &m_int[i], static_cast<int>(r.lo), static_cast<int>(r.hi));
+    else if (r.kind == EDIT_LEVEL) dx.Ruled(r.id, &m_int[i], Rule_TakeAudioLevel, Rule_Text(RULE_AUDIO_LEVEL));
     else if (r.kind == EDIT_LONG) dx.Long(r.id, &m_long[i], r.lo, r.hi);
     else dx.UInt(r.id, &m_uint[i], static_cast<unsigned>(r.lo), static_cast<unsigned>(r.hi));
   }
@@ -383,7 +386,7 @@ void CAleOptionsDlg::OnOK() {
   }
   for (int i = 0; i < kEdits; ++i) {
     const EditRow &r = kEditRows[i];
-    if (r.kind == EDIT_INT) c->*r.field = m_int[i];
+    if (r.kind == EDIT_INT || r.kind == EDIT_LEVEL) c->*r.field = m_int[i];
     else if (i == kSoundPeriodEdit) Db_SetSoundInterval(static_cast<int>(m_long[i]));
     else if (r.kind == EDIT_LONG) c->*r.field = static_cast<int32_t>(m_long[i]);
     else if (store(&(c->*r.field), static_cast<int32_t>(m_uint[i])) && i == kEmulationPortEdit)

@@ -373,6 +373,51 @@ void DataExchange::Long(int id, long *value, long lo, long hi) {
   writes_.push_back([value, v] { *value = static_cast<long>(v); });
 }
 
+namespace {
+std::string Trimmed(const std::string &text) {
+  const size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return std::string();
+  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+}  // namespace
+
+void DataExchange::Ruled(int id, std::string *value, TextRule take, const char *rule, int maxChars) {
+  if (!Begin()) return;
+  if (!save_) {
+    if (maxChars > 0) c_->SetLimit(id, maxChars);
+    c_->SetText(id, *value);
+    return;
+  }
+  std::string v;
+  if (!take(Trimmed(c_->Text(id)).c_str(), &v)) {
+    Fail(id, rule);
+    return;
+  }
+  writes_.push_back([value, v] { *value = v; });
+}
+
+void DataExchange::Ruled(int id, int *value, IntRule take, const char *rule) {
+  if (!Begin()) return;
+  if (!save_) { c_->SetText(id, std::to_string(*value)); return; }
+  int v = 0;
+  if (!take(Trimmed(c_->Text(id)).c_str(), &v)) {
+    Fail(id, rule);
+    return;
+  }
+  writes_.push_back([value, v] { *value = v; });
+}
+
+void DataExchange::Ruled(int id, long *value, IntRule take, const char *rule) {
+  if (!Begin()) return;
+  if (!save_) { c_->SetText(id, std::to_string(*value)); return; }
+  int v = 0;
+  if (!take(Trimmed(c_->Text(id)).c_str(), &v)) {
+    Fail(id, rule);
+    return;
+  }
+  writes_.push_back([value, v] { *value = v; });
+}
+
 void DataExchange::Text(int id, std::string *value, int maxChars) {
   if (!Begin()) return;
   if (!save_) {

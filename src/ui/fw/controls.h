@@ -126,6 +126,15 @@ class DataExchange {
   // editable combo takes any text); saving reads the shown text.
   void ComboExact(int id, std::string *value, int maxChars = 0);
 
+  // A field checked by one of the station's value rules: `take` reads the
+  // whole text (the blanks around it dropped) and gives the value; a text it
+  // refuses fails the exchange with the rule's words as the message.
+  using TextRule = bool (*)(const char *text, std::string *out);
+  using IntRule = bool (*)(const char *text, int *out);
+  void Ruled(int id, std::string *value, TextRule take, const char *rule, int maxChars = 0);
+  void Ruled(int id, int *value, IntRule take, const char *rule);
+  void Ruled(int id, long *value, IntRule take, const char *rule);
+
   // Writes the members read in the saving direction (nothing after a failure).
   void Commit();
 

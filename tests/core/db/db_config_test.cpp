@@ -80,13 +80,15 @@ TEST_P(DbSetterTable, InputGivesStoredValue) {
 INSTANTIATE_TEST_SUITE_P(
     Rules, DbSetterTable,
     ::testing::Values(
-        SetterCase{"TxLevel40", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 40, 31},
+        // Levels are percent, kept as given (the mixer gets the same value).
+        SetterCase{"TxLevel40", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 40, 40},
         SetterCase{"TxLevel31", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 31, 31},
-        SetterCase{"TxLevel200", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 200, 31},
-        SetterCase{"TxLevelNegative", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, -1, 31},
-        SetterCase{"RxLevel32", Db_SetRxAudioLevel, Db_GetRxAudioLevel, 10, 32, 31},
+        SetterCase{"TxLevel100", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 100, 100},
+        SetterCase{"TxLevel200", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, 200, 100},
+        SetterCase{"TxLevelNegative", Db_SetTxAudioLevel, Db_GetTxAudioLevel, 10, -1, 0},
+        SetterCase{"RxLevel32", Db_SetRxAudioLevel, Db_GetRxAudioLevel, 10, 32, 32},
         SetterCase{"RxLevel0", Db_SetRxAudioLevel, Db_GetRxAudioLevel, 10, 0, 0},
-        SetterCase{"MxLevel99", Db_SetMxAudioLevel, Db_GetMxAudioLevel, 10, 99, 31},
+        SetterCase{"MxLevel99", Db_SetMxAudioLevel, Db_GetMxAudioLevel, 10, 99, 99},
         SetterCase{"SclBelow", Db_SetScanCallLength, Db_GetScanCallLength, 12, -5, 0},
         SetterCase{"SclAbove", Db_SetScanCallLength, Db_GetScanCallLength, 12, 101, 100},
         SetterCase{"Scl100", Db_SetScanCallLength, Db_GetScanCallLength, 12, 100, 100},

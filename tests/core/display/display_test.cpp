@@ -287,3 +287,53 @@ TEST_F(DisplayTest, DataTextStaysBoundedAndKeepsTheNewestRun) {
   for (size_t k = 0; k < lines; ++k)
     ASSERT_EQ(text.compare(k * 40, 40, NumberedLine(static_cast<int>(kLines - lines + k))), 0) << "line " << k;
 }
+
+namespace {
+std::vector<std::string> g_blockSent;
+void CollectBlockSend(const char *text) { g_blockSent.emplace_back(text); }
+}  // namespace
+
+// A block reads in its own order in the newest-first pane, ends with a line
+// end, and the remote client still gets one send per print, as they come.
+TEST(DisplayBlock, OneTextInThePaneOneSendPerPrint) {
+  Display_ResetForTest();
+  Display_EnableEcho();
+  Display_Print("older\n");
+  {
+    DisplayBlockScope block(true);
+    Display_Print("ID ");
+    Display_Print("HEADER\n");
+    Display_PrintAppend("row 1\n");
+    Display_Print("SYNTAX ERROR -X-");
+    EXPECT_EQ(Display_GetEventText(), "older\n");  // held until the block ends
+  }
+  EXPECT_EQ(Display_GetEventText(), "ID HEADER\nrow 1\nSYNTAX ERROR -X-\nolder\n");
+  g_blockSent.clear();
+  while (Display_PumpEcho(CollectBlockSend, 0) > 0) {
+  }
+  EXPECT_EQ(g_blockSent, (std::vector<std::string>{"older\n", "ID ", "HEADER\n", "row 1\n", "SYNTAX ERROR -X-"}));
+  Display_ResetForTest();
+}
+
+// A block opened inside another first puts out what the outer one holds, so
+// the texts keep their call order on both ends of the pane.
+TEST(DisplayBlock, NestedBlocksKeepCallOrder) {
+  Display_ResetForTest();
+  Display_EnableConsoleFeed(1);
+  {
+    DisplayBlockScope outer(true);
+    Display_Print("a\n");
+    {
+      DisplayBlockScope inner(true);
+      Display_Print("b\n");
+    }
+    Display_Print("c");
+  }
+  EXPECT_EQ(Display_GetEventText(), "c\nb\na\n");
+  std::vector<DisplayPiece> feed;
+  Display_TakeConsoleFeed(&feed);
+  std::string console;
+  for (const DisplayPiece &p : feed) console += p.text;
+  EXPECT_EQ(console, "a\nb\nc\n");
+  Display_ResetForTest();
+}

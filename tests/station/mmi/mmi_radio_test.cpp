@@ -80,8 +80,16 @@ TEST_F(MmiRadioTest, HexRadcmd) {
   EXPECT_EQ(Run(Mmi_SendHexRadioCommand, {"HEXRADCMD", "FE", "FE", "66", "E0", "03", "FD"}), 0);
   EXPECT_EQ(cat.ReadFromStation(50), (B{0xFE, 0xFE, 0x66, 0xE0, 0x03, 0xFD}));
   Radio_CatQueue().Reset();
-  EXPECT_EQ(Run(Mmi_SendHexRadioCommand, {"HEXRADCMD", "1FF", "0x12", "ZZ"}), 0);
-  EXPECT_EQ(cat.ReadFromStation(50), (B{0xFF, 0x12, 0x00}));
+  EXPECT_EQ(Run(Mmi_SendHexRadioCommand, {"HEXRADCMD", "fe", "7", "0"}), 0);
+  EXPECT_EQ(cat.ReadFromStation(50), (B{0xFE, 0x07, 0x00}));
+  // A word that is no byte: nothing of the command is sent.
+  Radio_CatQueue().Reset();
+  for (const char* bad : {"ZZ", "1FF", "0x12", "-1"}) {
+    Display_ResetForTest();
+    EXPECT_EQ(Run(Mmi_SendHexRadioCommand, {"HEXRADCMD", "FE", bad}), 0) << bad;
+    EXPECT_EQ(cat.ReadFromStation(30), B{}) << bad;
+    EXPECT_EQ(Display_GetEventText().find("Sent"), std::string::npos) << bad;
+  }
   EXPECT_EQ(Run(Mmi_SendHexRadioCommand, {"HEXRADCMD"}), 2);
   EXPECT_EQ(Run(Mmi_SendHexRadioCommand, std::vector<std::string>(32, "01")), 5);
 }
@@ -168,6 +176,28 @@ TEST_F(MmiRadioTest, TunerWordsAreLookedUpInTheWholeKeywordTable) {
   EXPECT_EQ(TunerSent(), B{0x06});
   Line("LDG STOR");
   EXPECT_EQ(TunerSent(), B{0x2E});
+}
+
+TEST_F(MmiRadioTest, HexRadcmdNamesTheByteAndTheRule) {
+  Line("HEXRADCMD FE ZZ");
+  EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_SYNTAX);
+  EXPECT_EQ(Bytes(cat.ReadFromStation(30)), "");
+  EXPECT_TRUE(Printed("SYNTAX ERROR -ZZ-: A BYTE IS ONE OR TWO HEXADECIMAL DIGITS, 0 TO FF\n"))
+      << Display_GetEventText();
+}
+
+TEST_F(MmiRadioTest, RadioCommandsOnAClosedPortSayNothingWasSent) {
+  CatPort.Close();
+  Display_ResetForTest();
+  Line("RADCMD FA;");
+  Line("HEXRADCMD FE FE 66 E0 03 FD");
+  const std::string text = Display_GetEventText();
+  EXPECT_EQ(text.find("Sent"), std::string::npos) << text;
+  const std::string line = "[MMI ERROR: radio CAT port not open, nothing sent]\n";
+  size_t n = 0;
+  for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+  EXPECT_EQ(n, 2u) << text;
+  EXPECT_EQ(Radio_CatQueue().Waiting(), 0);
 }
 
 TEST_F(MmiRadioTest, RadcmdLinesThroughTheInterpreter) {

@@ -39,9 +39,11 @@ TEST_F(MmiSet, LineToConfigurationField) {
       {"SET DTM RETRIES 0", &c->dtmRetries, 7},
       {"SET DBM RETRIES 3", &c->dbmRetries, 3},
       {"SET RESOUND 0", &c->resoundMinutes, 4},
-      {"SET TXAL 200", &c->txAudioLevel, 31},
+      {"SET TXAL 100", &c->txAudioLevel, 100},
+      {"SET TXAL 200", &c->txAudioLevel, 100},  // refused: the level stays
       {"SET RXAL 12", &c->rxAudioLevel, 12},
-      {"SET MXAL 40", &c->mxAudioLevel, 31},
+      {"SET RXAL 40", &c->rxAudioLevel, 40},
+      {"SET MXAL 40", &c->mxAudioLevel, 40},
       {"SET RADIO KENWOOD", &c->radioType, 53},
       {"SET RADIO ICOM", &c->radioType, 6},
       {"ENABLE LQA", &c->lqaEnabled, 1},
