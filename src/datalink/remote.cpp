@@ -66,7 +66,31 @@ struct Client {
   uint64_t id = 0;
   std::string peer;
   size_t echoDropped = 0;  // the echo queue's drop count already told
+  // Whether the client reads: the largest window it advertised, the bytes
+  // of the last send, and since when more than those lie unread.
+  long mostWindow = 0;
+  size_t lastSend = 0;
+  int64_t unreadSinceMs = -1;
 };
+
+// True when the client has left its replies unread for the limit: its TCP
+// window shows more of our bytes in its buffer than the last send (which it
+// may not have come to yet), send after send.
+bool LeftUnread(Client &c, int limitMs) {
+  TcpPeerWindow w;
+  if (!Tcp_PeerWindow(c.fd, &w)) return false;
+  if (w.window > c.mostWindow) c.mostWindow = w.window;
+  const long held = c.mostWindow - w.window;
+  // Bytes still on their way say nothing of the reading.
+  const bool unread = w.unacked == 0 && held > static_cast<long>(c.lastSend) + w.unit;
+  const int64_t now = Platform_MonotonicMs();
+  if (!unread) {
+    c.unreadSinceMs = -1;
+    return false;
+  }
+  if (c.unreadSinceMs < 0) c.unreadSinceMs = now;
+  return now - c.unreadSinceMs >= limitMs;
+}
 
 // The client's lines, run one after the other.
 struct Work {
@@ -154,11 +178,17 @@ bool SendToClient(const std::vector<std::string> &texts, uint64_t client) {
     bytes += t;
     bytes += '\r';
   }
+  const std::string unread = c.peer + ": replies unread for " + std::to_string(m.unreadLimitMs / 1000) + " s";
+  if (LeftUnread(c, m.unreadLimitMs)) {
+    TcpService_Print("Remote control", "dropped", unread);
+    Tcp_Shutdown(c.fd);
+    return false;
+  }
   const int64_t start = Platform_MonotonicMs();
+  c.lastSend = bytes.size();
   if (Tcp_SendAll(c.fd, bytes.data(), bytes.size(), m.unreadLimitMs, m.senderWaker)) return true;
   if (Platform_MonotonicMs() - start >= m.unreadLimitMs)
-    TcpService_Print("Remote control", "dropped",
-                     c.peer + ": replies unread for " + std::to_string(m.unreadLimitMs / 1000) + " s");
+    TcpService_Print("Remote control", "dropped", unread);
   // The service sees the hang-up and ends the session.
   Tcp_Shutdown(c.fd);
   return false;
@@ -273,6 +303,9 @@ bool RemoteSession::OnOpen(int fd, const std::string &peer, uint32_t) {
     m.client.id = id;
     m.client.peer = peer;
     m.client.echoDropped = Display_EchoDropped();
+    m.client.mostWindow = 0;
+    m.client.lastSend = 0;
+    m.client.unreadSinceMs = -1;
   }
   m.current.store(id);
   return true;

@@ -5,12 +5,14 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 
 TcpWaker::TcpWaker() {
@@ -191,10 +193,18 @@ void Tcp_SetSendBuffer(int fd, int bytes) {
   if (fd >= 0) setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
 
-long Tcp_UnsentBytes(int fd) {
+bool Tcp_PeerWindow(int fd, TcpPeerWindow *out) {
   int queued = 0;
-  if (fd < 0 || ioctl(fd, SIOCOUTQ, &queued) != 0) return -1;
-  return queued;
+  if (fd < 0 || ioctl(fd, SIOCOUTQ, &queued) != 0) return false;
+  tcp_info info{};
+  socklen_t length = sizeof info;
+  if (getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
+  // Kernels before 5.4 do not report the peer's window.
+  if (length < offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd) return false;
+  out->unacked = queued;
+  out->window = static_cast<long>(info.tcpi_snd_wnd);
+  out->unit = 1L << info.tcpi_snd_wscale;
+  return true;
 }
 
 std::string Tcp_AddressText(uint32_t address) {

@@ -58,8 +58,15 @@ long Tcp_TrySend(int fd, const void *bytes, size_t size);
 // Keeps the kernel's buffer for unsent bytes small, so that a peer that stops
 // reading is noticed after little more than that many bytes.
 void Tcp_SetSendBuffer(int fd, int bytes);
-// Bytes sent that the peer has not yet taken into its buffer, -1 if unknown.
-long Tcp_UnsentBytes(int fd);
+// What TCP knows of the peer's reading: our bytes not yet acknowledged, and
+// the receive window the peer now advertises (the free room in its buffer)
+// with the unit the window is counted in. False when the kernel cannot say.
+struct TcpPeerWindow {
+  long unacked = 0;
+  long window = 0;
+  long unit = 1;
+};
+bool Tcp_PeerWindow(int fd, TcpPeerWindow *out);
 
 // "a.b.c.d" of an address; Tcp_ParseAddress reads one (false if malformed).
 std::string Tcp_AddressText(uint32_t address);

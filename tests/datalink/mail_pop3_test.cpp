@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "core/display/display.h"
@@ -117,3 +118,80 @@ TEST_F(Pop3Test, LongLinesAreRefused) {
   EXPECT_EQ(Say(s, "USER " + std::string(300, 'u') + "\r\nQUIT\r\n"), "-ERR Line too long\r\n+OK\r\n");
 }
 }  // namespace
+
+namespace {
+int64_t g_guardNow = 0;
+int64_t GuardClock() { return g_guardNow; }
+}  // namespace
+
+// The guard's schedule on an injected clock: 1 s, 2 s, 4 s ... up to 64 s per
+// failed login from one address; 1000 guesses, each made as soon as the last
+// answer came and three per connection, take 127 + 993 x 64 s, almost 18
+// hours. Another address is not slowed; a login that succeeds, or an hour
+// without failure, starts an address again.
+TEST(Pop3GuardSchedule, ThousandGuessesFromOneAddressTakeHours) {
+  g_guardNow = 1000000;
+  Pop3Guard guard(1000, GuardClock);
+  const uint32_t attacker = 0x0100007F, other = 0x0200007F;
+  int64_t totalMs = 0;
+  for (int i = 0; i < 1000; ++i) {
+    const int delay = guard.Failed(attacker);
+    const int expected = i < 6 ? 1000 << i : 64000;
+    ASSERT_EQ(delay, expected) << "guess " << i + 1;
+    g_guardNow += delay;
+    totalMs += delay;
+  }
+  EXPECT_EQ(totalMs, 127000 + 993LL * 64000);
+  EXPECT_GE(totalMs, 10 * 60 * 1000);  // at least minutes: here hours
+  std::printf("1000 POP3 guesses from one address: %.1f hours of delays\n", totalMs / 3600000.0);
+  EXPECT_EQ(guard.Failed(other), 1000);
+  guard.Succeeded(other);
+  EXPECT_EQ(guard.Failures(other), 0);
+  const int64_t lastFailure = g_guardNow - 64000;
+  g_guardNow = lastFailure + Pop3Guard::kForgetMs - 1;
+  EXPECT_EQ(guard.Failures(attacker), 1000);
+  g_guardNow = lastFailure + Pop3Guard::kForgetMs;
+  EXPECT_EQ(guard.Failures(attacker), 0);
+  EXPECT_EQ(guard.Failed(attacker), 1000);
+}
+
+// The session holds a failed login's answer for the guard's delay (the
+// service releases it when due); what the client sent behind it waits; the
+// third failure's answer ends the connection.
+TEST_F(Pop3Test, AFailedLoginsAnswerIsHeldAndTheThirdEndsTheConnection) {
+  Account(std::string("operator ") + kHash + "\n");
+  Pop3Guard guard(40000);
+  Pop3Session s(&guard);
+  s.Greet(0x0100007F, "127.0.0.1:5000");
+  EXPECT_EQ(Say(s, "USER operator\r\nPASS wrong\r\nUSER operator\r\n"), "+OK\r\n");
+  EXPECT_GT(s.HeldMs(), 30000);
+  EXPECT_LE(s.HeldMs(), 40000);
+  EXPECT_EQ(Say(s, "PASS wrong\r\n"), "");  // behind the held answer
+  bool quit = false;
+  EXPECT_EQ(s.Release(&quit), "-ERR invalid user name or password\r\n+OK\r\n");
+  EXPECT_FALSE(quit);
+  EXPECT_EQ(guard.Failures(0x0100007F), 2);
+  EXPECT_GT(s.HeldMs(), 70000);  // the second failure from the address: 80 s
+  EXPECT_EQ(s.Release(&quit), "-ERR invalid user name or password\r\n");
+  EXPECT_EQ(s.HeldMs(), -1);
+  EXPECT_EQ(Say(s, "USER operator\r\nPASS wrong\r\n"), "+OK\r\n");
+  EXPECT_GT(s.HeldMs(), 150000);
+  EXPECT_EQ(s.Release(&quit), "-ERR invalid user name or password\r\n");
+  EXPECT_TRUE(quit);
+  EXPECT_NE(Display_GetEventText().find("POP3 locked out 127.0.0.1:5000 after 3 failed logins (3 in a row"),
+            std::string::npos)
+      << Display_GetEventText();
+  // The right password on a new connection: the address starts again.
+  Pop3Session next(&guard);
+  next.Greet(0x0100007F, "127.0.0.1:5001");
+  EXPECT_EQ(Say(next, "USER operator\r\nPASS hf-radio secret\r\n"), "+OK\r\n+OK\r\n");
+  EXPECT_EQ(guard.Failures(0x0100007F), 0);
+  // Without a guard the answer is at once, and the third still ends it.
+  Pop3Session plain;
+  plain.Greet();
+  std::string all;
+  for (int i = 0; i < 3; ++i) all += Say(plain, "USER operator\r\nPASS wrong\r\n");
+  EXPECT_TRUE(quit_);
+  EXPECT_EQ(all, "+OK\r\n-ERR invalid user name or password\r\n+OK\r\n-ERR invalid user name or password\r\n"
+                 "+OK\r\n-ERR invalid user name or password\r\n");
+}

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db/db.h"
@@ -253,9 +254,17 @@ TEST_F(RemoteThreaded, OneClientAtATimeTheNextIsToldAtOnce) {
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
   EXPECT_TRUE(second.ClosedByPeer(3000));
   first->Close();
-  gwtest::RawClient third(Remote_GetPort());
-  ASSERT_TRUE(third.Send("LQA\n"));
-  ExpectNext(third, "OK\n\r");
+  // The next one is served once the service has seen the first go.
+  std::unique_ptr<gwtest::RawClient> next;
+  for (int tries = 0; tries < 100 && next == nullptr; ++tries) {
+    auto c = std::make_unique<gwtest::RawClient>(Remote_GetPort());
+    ASSERT_TRUE(c->Send("LQA\n"));
+    const std::string line = c->ReadUntil("\r", 2000);
+    if (line == "OK\n\r") next = std::move(c);
+    else std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_NE(next, nullptr);
+  gwtest::RawClient &third = *next;
   EXPECT_EQ(TakeCalls(), std::vector<std::string>{});  // BRAVO was never called
   // Lines queued for the first client never reach the third.
   Remote_NotifyLinkedAsCalled("BRAVO");
@@ -307,5 +316,32 @@ TEST_F(RemoteThreaded, StartsOnlyWhenEnabled) {
             std::string::npos);
   Remote_Stop();
   EXPECT_FALSE(Remote_IsStarted());
+}
+}  // namespace
+
+namespace {
+// A burst of console text (a gateway, a long listing) backs up the echo:
+// the client's own reply still comes at once, the echo keeps to its bound in
+// bytes, and the client is told how much of it was dropped.
+TEST_F(RemoteThreaded, RepliesGoAheadOfABackedUpEchoThatDropsWhatDoesNotFit) {
+  Display_EnableEcho();
+  auto c = Connect();
+  c->ReadFor(200);
+  for (int i = 0; i < 5000; ++i) Display_Print("[%04d ECHOED LINE]\n", i);  // 5000 x 19 bytes: past 64 KB
+  EXPECT_GT(Display_EchoDropped(), 0u);
+  const auto t0 = std::chrono::steady_clock::now();
+  ASSERT_TRUE(c->Send("LQA\n"));
+  const std::string upToReply = c->ReadUntil("OK\n\r", 5000);
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  EXPECT_EQ(upToReply.substr(upToReply.size() >= 4 ? upToReply.size() - 4 : 0), "OK\n\r") << upToReply;
+  // At most the echo send under way when the line came went before it.
+  size_t echoed = 0;
+  for (size_t at = upToReply.find("ECHOED LINE"); at != std::string::npos; at = upToReply.find("ECHOED LINE", at + 1))
+    ++echoed;
+  EXPECT_LE(echoed, 1u) << upToReply;
+  // The drops are told with the first echo line after them.
+  const std::string all = upToReply + c->ReadFor(500);
+  const std::string told = "* ECHO: " + std::to_string(Display_EchoDropped()) + " CONSOLE TEXTS DROPPED";
+  EXPECT_NE(all.find(told), std::string::npos) << all;
 }
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "core/display/display.h"
 #include "gateway_test_util.h"
@@ -24,12 +26,18 @@ class EchoSession : public TcpSession {
   }
   bool OnBytes(const char *bytes, size_t count) override {
     const std::string text(bytes, count);
+    {
+      std::lock_guard<std::mutex> g(lock);
+      received += text;
+    }
     if (text.find('\n') != std::string::npos) Progress();
     return Tcp_SendAll(fd_, bytes, count, 1000, service_.Waker()) && text.find("bye") == std::string::npos;
   }
   void OnClose() override { ++closed; }
   std::atomic<int> opened{0};
   std::atomic<int> closed{0};
+  std::mutex lock;
+  std::string received;
 
  private:
   TcpService &service_;
@@ -43,11 +51,13 @@ class TcpServiceThreaded : public ::testing::Test {
     service_.Stop();
     Display_ResetForTest();
   }
-  bool Start(int idleMs = -1) {
+  bool Start(int idleMs = -1, int sessionMs = -1) {
     TcpServiceConfig c;
     c.name = "TEST";
     c.address = Tcp_LoopbackAddress();
     c.idleTimeoutMs = idleMs;
+    c.sessionLimitMs = sessionMs;
+    c.busyReply = "BUSY\n";
     return service_.Start(c, &session_);
   }
   TcpService service_;
@@ -102,5 +112,67 @@ TEST_F(TcpServiceThreaded, StopEndsAWaitingServiceAtOnce) {
   ASSERT_TRUE(Start());
   gwtest::RawClient b(service_.Port());
   EXPECT_EQ(b.Read(3), "hi\n");
+}
+// A client that comes while another is served gets the one busy line and
+// the end at once; nothing it sent reaches the session.
+TEST_F(TcpServiceThreaded, TheNextClientIsToldAtOnceAndNothingItSendsIsTaken) {
+  ASSERT_TRUE(Start());
+  gwtest::RawClient a(service_.Port());
+  EXPECT_EQ(a.Read(3), "hi\n");
+  for (int i = 0; i < 3; ++i) {
+    gwtest::RawClient b(service_.Port());
+    ASSERT_TRUE(b.Send("taken?\n"));
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(b.ReadUntil("\n", 2000), "BUSY\n");
+    EXPECT_TRUE(b.ClosedByPeer(2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+  }
+  a.Send("one\n");
+  EXPECT_EQ(a.Read(4), "one\n");
+  EXPECT_EQ(session_.opened.load(), 1);
+  {
+    std::lock_guard<std::mutex> g(session_.lock);
+    EXPECT_EQ(session_.received, "one\n");
+  }
+  // One console line for the first refusal; those within a second after it
+  // are counted into the next line.
+  const std::string log = Display_GetEventText();
+  const std::string refused = "TEST refused connection from 127.0.0.1:";
+  EXPECT_NE(log.find(refused), std::string::npos) << log;
+  EXPECT_NE(log.find("(busy with 127.0.0.1:"), std::string::npos) << log;
+}
+
+// The idle limit counts whole lines: bytes that never end a line do not keep
+// the client; lines do, until the session limit.
+TEST_F(TcpServiceThreaded, IdleLimitCountsLinesAndTheSessionLimitEndsEvenABusyClient) {
+  ASSERT_TRUE(Start(300, 2000));
+  gwtest::RawClient a(service_.Port());
+  EXPECT_EQ(a.Read(3), "hi\n");
+  auto t0 = std::chrono::steady_clock::now();
+  std::atomic<bool> stop{false};
+  std::thread trickle([&] {
+    while (!stop.load() && a.Send("x")) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  });
+  EXPECT_TRUE(a.ClosedByPeer(5000));
+  stop = true;
+  trickle.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
+  EXPECT_NE(Display_GetEventText().find("TEST closed idle connection from 127.0.0.1:"), std::string::npos);
+  service_.Stop();
+
+  ASSERT_TRUE(Start(1000, 2000));
+  gwtest::RawClient b(service_.Port());
+  EXPECT_EQ(b.Read(3), "hi\n");
+  t0 = std::chrono::steady_clock::now();
+  stop = false;
+  std::thread lines([&] {
+    while (!stop.load() && b.Send("line\n")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  });
+  EXPECT_TRUE(b.ClosedByPeer(6000));
+  stop = true;
+  lines.join();
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900));
+  EXPECT_NE(Display_GetEventText().find("TEST closed connection from 127.0.0.1:"), std::string::npos);
+  EXPECT_NE(Display_GetEventText().find("(session limit of 2 s)"), std::string::npos) << Display_GetEventText();
 }
 }  // namespace
