@@ -27,9 +27,10 @@ constexpr int kExitWaitMs = 1000;
 // Lines of the client waiting to be run; past this its next lines wait in
 // the socket, so a client cannot queue work faster than the station does it.
 constexpr size_t kMostWaitingLines = 16;
-// Replies and notices waiting for the client, in bytes: past the first, the
-// client's next lines wait too; past the second, new notices are dropped.
-constexpr size_t kReplyBacklogBytes = 16u << 10;
+// Replies and notices waiting for the client: past this many, the client's
+// next lines wait too, so its lines run at the pace its replies go out.
+constexpr size_t kReplyBacklogLines = 8;
+// Past this many bytes waiting, new notices are dropped.
 constexpr size_t kOutboxBytes = 256u << 10;
 // The kernel keeps little unsent for a client, so one that stops reading is
 // noticed soon (and then dropped after the unread limit).
@@ -336,7 +337,7 @@ bool RemoteSession::WantsInput() {
     if (m.runner.lines.size() >= kMostWaitingLines) return false;
   }
   std::lock_guard<std::mutex> g(m.out.lock);
-  return m.out.bytes < kReplyBacklogBytes;
+  return m.out.lines.size() < kReplyBacklogLines;
 }
 
 bool RemoteSession::Pending() {
