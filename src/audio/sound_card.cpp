@@ -65,6 +65,14 @@ struct Card {
   std::atomic<int> state{0};
   AudioBufferTag lastWrittenTag = AUDIO_TAG_NONE;   // kept across close and open
   AudioBufferTag lastReturnedTag = AUDIO_TAG_NONE;
+  // Transmissions written whose end has not come back yet (kept across close and open,
+  // as the tags are): one may be written right behind the end of the one before, and
+  // PTT stays on for it.
+  int keyed = 0;
+  // A 110A block taken at the start of a transmission, played after the lead-in.
+  float *pending110A = nullptr;
+  bool waitingForKey = false;  // the transmission's silence until the radio has keyed
+  bool rampDue = false;        // the transmission's first tone is still to come
   int16_t pskBurst[kPskBurstSamples];
   int16_t scratch[kAudioAleFrames];
   InputDecimator decimator;  // runs on across input blocks; cleared at open
@@ -91,6 +99,7 @@ int NoAleBlocks() { return 0; }
 uint8_t NoAleSymbol() { return kFskSymbolNone; }
 void Nothing() {}
 int NotLinked() { return 0; }
+int Keyed() { return 1; }
 float *StationTakeTxBlock() { return g_modem110A.TakeTxBlock(); }
 void StationFreeTxBlock(float *block) { g_modem110A.FreeTxBlock(block); }
 void Station110ARx(const int16_t *s, int n) { g_modem110A.RxSamples(s, n); }
@@ -119,6 +128,7 @@ const SoundCardHooks &H() {
   filled.txComplete110A = Pick(&SoundCardHooks::txComplete110A, Nothing);
   filled.pttOn = Pick(&SoundCardHooks::pttOn, Nothing);
   filled.pttOff = Pick(&SoundCardHooks::pttOff, Nothing);
+  filled.pttKeyed = Pick(&SoundCardHooks::pttKeyed, Keyed);
   filled.rxBlock8k = Pick(&SoundCardHooks::rxBlock8k, StationRxBlock);
   filled.warning = Pick(&SoundCardHooks::warning, StationWarning);
   filled.linkedAndQuiet = Pick(&SoundCardHooks::linkedAndQuiet, NotLinked);
@@ -158,6 +168,14 @@ void WriteBuffer(const int16_t *samples, AudioBufferTag tag) {
   h->user = tag;
   h->length = kAudioAleFrames;
   std::memcpy(h->data, samples, kAudioAleFrames * sizeof(int16_t));
+  Submit(h);
+}
+
+void WriteSilence(int frames, AudioBufferTag tag) {
+  AudioHeader *h = NextOutputHeader();
+  h->user = tag;
+  h->length = static_cast<uint32_t>(frames);
+  std::memset(h->data, 0, static_cast<size_t>(frames) * sizeof(int16_t));
   Submit(h);
 }
 
@@ -293,64 +311,115 @@ const char *Audio_OpenFailureText(bool input, int code) {
   return text;
 }
 
+int Audio_IdleFrames() {
+  const int ms = Db_GetPttDelay();
+  if (ms >= kAudioAleFrames / 48) return kAudioAleFrames;
+  return ms * 48 > kAudioInFrames ? ms * 48 : kAudioInFrames;
+}
+
 int Audio_Is110AActive() {
   int mode = Db_GetModemEnable();
   if (mode == 0) return 0;
   return (mode == 2 || Pick(&SoundCardHooks::linkedAndQuiet, NotLinked)() == 1) ? 1 : 0;
 }
 
+namespace {
+
+// A transmission begins with the block about to be written: the card is busy, the radio
+// is asked to key, and what was heard and decoded before is dropped.
+void BeginTransmission(Card &c, const SoundCardHooks &h) {
+  c.state.store(AUDIO_STATE_TX);
+  if (c.keyed++ == 0) h.pttOn();
+  c.rampDue = true;
+  FskDemod_ClearToneLevels();
+  h.aleResetDecoders();
+}
+
+}  // namespace
+
 void Audio_FillTxBuffer() {
   Card &c = C();
   if (!c.outputOpen.load() || !c.out) return;
   const SoundCardHooks &h = g_active;
+  if (c.waitingForKey) {
+    // Until the radio has keyed, the transmission plays silence; its first tone then
+    // follows at least the block queued ahead, as long as the PTT delay.
+    if (!h.pttKeyed()) {
+      WriteSilence(Audio_IdleFrames(), c.lastWrittenTag);
+      return;
+    }
+    c.waitingForKey = false;
+  }
+  const bool idleBefore = c.lastWrittenTag == AUDIO_TAG_IDLE;
   AudioBufferTag tag;
   if (h.aleTxState() == 9) {
-    float *blk = h.takeTxBlock();
-    if (blk && h.is110AActive() == 1) {
+    float *blk = c.pending110A ? c.pending110A : h.takeTxBlock();
+    c.pending110A = nullptr;
+    if (blk && h.is110AActive() == 1 && idleBefore) {
+      // The modem makes its blocks in real time: a transmission of it begins with one
+      // tone block's time of silence, so that its next block is ready when wanted.
+      tag = AUDIO_TAG_110A;
+      BeginTransmission(c, h);
+      c.pending110A = blk;
+      WriteSilence(kAudioAleFrames, tag);
+      c.waitingForKey = !h.pttKeyed();
+    } else if (blk && h.is110AActive() == 1) {
       tag = AUDIO_TAG_110A;
       WriteInterpolated(blk, tag);
       h.freeTxBlock(blk);
     } else {
       tag = AUDIO_TAG_IDLE;
       if (blk) h.freeTxBlock(blk);
-      std::memset(c.scratch, 0, sizeof c.scratch);
-      WriteBuffer(c.scratch, tag);
+      WriteSilence(Audio_IdleFrames(), tag);
     }
-  } else {
-    uint8_t s = h.aleNextSymbol();
-    if (s == kFskSymbolBurst) {
-      for (int i = 0; i < 48; ++i) h.aleNextSymbol();
-      tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
-      WritePskBurst(tag);
-    } else {
-      const int16_t *table = Audio_ToneTable();
-      int rows[49];
-      rows[0] = Row(s);
-      for (int i = 1; i < 49; ++i) rows[i] = Row(h.aleNextSymbol());
-      int first = -1, last = -1;
-      for (int i = 0; i < 49; ++i) {
-        std::memcpy(c.scratch + i * kFskToneSamples, table + rows[i] * kFskToneSamples,
-                    kFskToneSamples * sizeof(int16_t));
-        if (rows[i] != kFskSymbolNone) {
-          if (first < 0) first = i;
-          last = i;
-        }
-      }
-      tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
-      // The edges go on the first tone after silence and on the last tone queued;
-      // the queue still counts this block until the symbol after it is taken.
-      if (first >= 0 && c.lastWrittenTag == AUDIO_TAG_IDLE)
-        Audio_RampUp(c.scratch + first * kFskToneSamples, kFskToneSamples);
-      if (last >= 0 && (tag == AUDIO_TAG_IDLE || h.aleBlocksQueued() <= 1))
-        Audio_RampDown(c.scratch + last * kFskToneSamples, kFskToneSamples);
-      WriteBuffer(c.scratch, tag);
+    c.lastWrittenTag = tag;
+    return;
+  }
+  if (idleBefore) {
+    BeginTransmission(c, h);
+    if (!h.pttKeyed()) {
+      // The radio is keyed by another thread: silence until it has.
+      c.waitingForKey = true;
+      WriteSilence(Audio_IdleFrames(), AUDIO_TAG_ALE);
+      c.lastWrittenTag = AUDIO_TAG_ALE;
+      return;
     }
   }
-  if (c.lastWrittenTag == AUDIO_TAG_IDLE && (tag == AUDIO_TAG_ALE || tag == AUDIO_TAG_110A)) {
-    c.state.store(AUDIO_STATE_TX);
-    h.pttOn();
-    FskDemod_ClearToneLevels();
-    h.aleResetDecoders();
+  uint8_t s = h.aleNextSymbol();
+  if (s == kFskSymbolNone && h.aleTxState() == 9) {
+    // The symbol after the last block: the transmission is over. Its end is marked
+    // by a short silent block, so that PTT is released and the receiver listens
+    // again one idle block after the last tone, not a whole word later.
+    tag = AUDIO_TAG_IDLE;
+    WriteSilence(Audio_IdleFrames(), tag);
+  } else if (s == kFskSymbolBurst) {
+    for (int i = 0; i < 48; ++i) h.aleNextSymbol();
+    tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
+    WritePskBurst(tag);
+  } else {
+    const int16_t *table = Audio_ToneTable();
+    int rows[49];
+    rows[0] = Row(s);
+    for (int i = 1; i < 49; ++i) rows[i] = Row(h.aleNextSymbol());
+    int first = -1, last = -1;
+    for (int i = 0; i < 49; ++i) {
+      std::memcpy(c.scratch + i * kFskToneSamples, table + rows[i] * kFskToneSamples,
+                  kFskToneSamples * sizeof(int16_t));
+      if (rows[i] != kFskSymbolNone) {
+        if (first < 0) first = i;
+        last = i;
+      }
+    }
+    tag = h.aleTxState() == 9 ? AUDIO_TAG_IDLE : AUDIO_TAG_ALE;
+    // The edges go on the transmission's first tone and on the last tone queued;
+    // the queue still counts this block until the symbol after it is taken.
+    if (first >= 0 && c.rampDue) {
+      Audio_RampUp(c.scratch + first * kFskToneSamples, kFskToneSamples);
+      c.rampDue = false;
+    }
+    if (last >= 0 && (tag == AUDIO_TAG_IDLE || h.aleBlocksQueued() <= 1))
+      Audio_RampDown(c.scratch + last * kFskToneSamples, kFskToneSamples);
+    WriteBuffer(c.scratch, tag);
   }
   c.lastWrittenTag = tag;
 }
@@ -413,8 +482,12 @@ int Audio_ProcessStep() {
     if (tag == AUDIO_TAG_IDLE && (c.lastReturnedTag == AUDIO_TAG_ALE || c.lastReturnedTag == AUDIO_TAG_110A)) {
       if (c.lastReturnedTag == AUDIO_TAG_ALE) hk.aleTxUnderrun();
       else hk.txComplete110A();
-      hk.pttOff();
-      c.state.store(AUDIO_STATE_RX);
+      // A transmission written behind this one keeps the radio keyed.
+      if (c.keyed > 0) --c.keyed;
+      if (c.keyed == 0) {
+        hk.pttOff();
+        c.state.store(AUDIO_STATE_RX);
+      }
     }
     c.lastReturnedTag = tag;
     h->user = AUDIO_TAG_NONE;
@@ -531,6 +604,14 @@ void Audio_CloseSoundCard() {
   }
   c.inputOpen.store(false);
   c.outputOpen.store(false);
+  if (c.pending110A) {
+    g_active.freeTxBlock(c.pending110A);
+    c.pending110A = nullptr;
+  }
+  // What the next open can still end: the transmission whose blocks had begun to come
+  // back (its end is reported when the first idle block returns after the open).
+  c.keyed = (c.lastReturnedTag == AUDIO_TAG_ALE || c.lastReturnedTag == AUDIO_TAG_110A) ? 1 : 0;
+  c.waitingForKey = false;
   FreeRing(c.outRing);
   FreeRing(c.inRing);
   Mixer_Close();
@@ -557,6 +638,7 @@ void Audio_ResetForTest() {
   C().threads = true;
   C().lastWrittenTag = AUDIO_TAG_NONE;
   C().lastReturnedTag = AUDIO_TAG_NONE;
+  C().keyed = 0;
   C().state.store(0);
   C().droppedInput.store(0);
 }

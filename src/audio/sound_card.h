@@ -22,6 +22,13 @@ constexpr int kAudioRingSize = 10;
 constexpr int kAudioQueueSlots = 20;
 constexpr int kAudioOutFrames = 20000;   // room of one output buffer
 constexpr int kAudioAleFrames = 18816;   // 49 symbols of 384 samples
+// Silence between transmissions goes in short blocks, so that a transmission queued
+// while idle waits for at most one of them before it is written and plays after the
+// one still queued ahead of it. That block is also the radio's lead between PTT
+// (keyed when the first tone block is written) and the first tone, so it is as long
+// as the configured PTT delay: at least one input block (26.25 ms, which keeps the
+// card fed between two wake-ups of the processing thread), at most one tone block.
+int Audio_IdleFrames();  // for the current PTT delay
 constexpr int kAudioInFrames = 1260;     // 26.25 ms
 constexpr int kAudio110ABlock = 4000;    // 9600 Hz samples per modem block
 
@@ -79,6 +86,9 @@ struct SoundCardHooks {
   void (*txComplete110A)() = nullptr;
   void (*pttOn)() = nullptr;
   void (*pttOff)() = nullptr;
+  // 1 once the radio has been keyed after pttOn (keyed by another thread, it may take
+  // a while); the transmission plays silence until then. Unset: keyed at once.
+  int (*pttKeyed)() = nullptr;
   void (*rxBlock8k)(const int16_t *, int) = nullptr;  // 210 samples at 8000 Hz
   void (*warning)(const char *) = nullptr;
   int (*linkedAndQuiet)() = nullptr;      // 1: linked with nothing on the air (110A may run)

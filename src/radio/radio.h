@@ -63,6 +63,9 @@ void Radio_LineMuteOff();
 void Radio_AskPtt(bool on);
 bool Radio_ServePttAsks();
 void Radio_DropPttAsks();
+// True when every ask so far has been carried out (or dropped): after an ask for
+// keying, the radio has been keyed and the first tone may follow its PTT delay.
+bool Radio_PttAsksDone();
 
 // ---- Volume and muting ----
 void Radio_SetVolume(int level);

@@ -153,6 +153,9 @@ struct PttAsks {
   static constexpr int kMax = 16;
   bool on[kMax] = {};
   int count = 0;
+  // Asks taken and asks carried out (or dropped), so the card can tell when the
+  // radio has keyed.
+  unsigned asked = 0, done = 0;
 };
 
 PttAsks& Asks() {
@@ -173,10 +176,18 @@ void Radio_AskPtt(bool on) {
       // oldest on/off pair goes, the state the asks end in stays.
       for (int i = 2; i < a.count; ++i) a.on[i - 2] = a.on[i];
       a.count -= 2;
+      a.done += 2;
     }
     a.on[a.count++] = on;
+    ++a.asked;
   }
   Platform_WakeWorker();
+}
+
+bool Radio_PttAsksDone() {
+  PttAsks& a = Asks();
+  std::lock_guard<std::mutex> hold(a.lock);
+  return a.asked == a.done;
 }
 
 bool Radio_ServePttAsks() {
@@ -195,6 +206,10 @@ bool Radio_ServePttAsks() {
     else
       Radio_PttOff();
   }
+  if (n > 0) {
+    std::lock_guard<std::mutex> hold(a.lock);
+    a.done += static_cast<unsigned>(n);
+  }
   return n > 0;
 }
 
@@ -202,6 +217,7 @@ void Radio_DropPttAsks() {
   PttAsks& a = Asks();
   std::lock_guard<std::mutex> hold(a.lock);
   a.count = 0;
+  a.done = a.asked;
 }
 
 void Radio_VoicePttOn() {

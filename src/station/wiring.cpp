@@ -123,6 +123,7 @@ void Wiring_Install() {
   card.aleTxUnderrun = AleEvent_PostTxUnderrun;
   card.txComplete110A = DataLinkTransmissionComplete;
   card.pttOn = [] { AskOrKey(true); };
+  card.pttKeyed = [] { return Radio_PttAsksDone() ? 1 : 0; };
   card.pttOff = [] { AskOrKey(false); };
   card.linkedAndQuiet = LinkSm_IsLinkedAndQuiet;
   card.opened = DlpHost_Init;

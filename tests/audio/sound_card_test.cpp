@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
+#include <utility>
 #include <chrono>
 #include <thread>
 #include <cmath>
@@ -13,6 +15,7 @@
 
 #include "audio/fsk8.h"
 #include "audio/resample.h"
+#include "core/db/db.h"
 #include "platform/audio.h"
 
 namespace {
@@ -41,6 +44,7 @@ struct World {
   FakeAle ale;
   int pttOn = 0, pttOff = 0, underruns = 0, complete110A = 0, resets = 0;
   uint64_t frames = 0, pttOnAt = 0, pttOffAt = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> keyed;  // PTT on .. off, in frames of the clock
   int rxBlocks = 0, rxBlocksInTx = 0;
   std::vector<int> rxLastSamples;  // the decimating filter has settled by a block's end
   std::vector<std::string> warnings;
@@ -48,6 +52,7 @@ struct World {
   int modemFreed = 0;
   int active110A = 0;
   int rx110A = 0;
+  int radioKeyed = 1;  // what the pttKeyed hook says
 };
 World *w = nullptr;
 
@@ -68,8 +73,16 @@ SoundCardHooks TestHooks() {
   h.is110AActive = [] { return w->active110A; };
   h.rx110A = [](const int16_t *, int n) { w->rx110A += n == 252; };
   h.txComplete110A = [] { ++w->complete110A; };
-  h.pttOn = [] { ++w->pttOn; w->pttOnAt = w->frames; };
-  h.pttOff = [] { ++w->pttOff; w->pttOffAt = w->frames; };
+  h.pttOn = [] {
+    ++w->pttOn;
+    w->pttOnAt = w->frames;
+    w->keyed.push_back({w->frames, UINT64_MAX});
+  };
+  h.pttOff = [] {
+    ++w->pttOff;
+    w->pttOffAt = w->frames;
+    if (!w->keyed.empty()) w->keyed.back().second = w->frames;
+  };
   h.rxBlock8k = [](const int16_t *s, int n) {
     EXPECT_EQ(n, 210);
     ++w->rxBlocks;
@@ -77,6 +90,7 @@ SoundCardHooks TestHooks() {
     w->rxLastSamples.push_back(s[n - 1]);
   };
   h.warning = [](const char *t) { w->warnings.push_back(t); };
+  h.pttKeyed = [] { return w->radioKeyed; };
   return h;
 }
 
@@ -94,6 +108,18 @@ void Pump(uint64_t frames, bool process = true) {
       if (!did) break;
     }
   }
+}
+
+// Every sample of signal the card played went out while PTT was on (output sample n
+// plays at frame n of the clock).
+void ExpectKeyedWhileLoud(const std::vector<int16_t> &out) {
+  size_t span = 0, unkeyed = 0;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] == 0) continue;
+    while (span < w->keyed.size() && w->keyed[span].second <= i) ++span;
+    if (span == w->keyed.size() || w->keyed[span].first > i) ++unkeyed;
+  }
+  EXPECT_EQ(unkeyed, 0u) << "samples of signal played with PTT off";
 }
 
 std::vector<int16_t> TakeOutput() {
@@ -136,8 +162,11 @@ class SoundCard : public ::testing::Test {
     WrittenTags.clear();
     Audio_SetHooksForTest(TestHooks());
     Audio_SetThreadsForTest(false);
+    savedPttDelay_ = Db_GetPttDelay();
+    Db_SetPttDelay(30);  // the configuration's default
   }
   void TearDown() override {
+    Db_SetPttDelay(savedPttDelay_);
     Audio_ResetForTest();
     PlatformAudio_SetInputRoute("alsa:default");
     PlatformAudio_SetOutputRoute("alsa:default");
@@ -151,6 +180,7 @@ class SoundCard : public ::testing::Test {
     }
   }
   World world_;
+  int savedPttDelay_ = 0;
 };
 
 }  // namespace
@@ -193,13 +223,78 @@ TEST_F(SoundCard, ThreeWordsPlayBackAsTheirTribitsWithOnePttCycle) {
   std::vector<int> want = {2, 2, 2, 1, 1};
   ASSERT_GE(WrittenTags.size(), want.size());
   EXPECT_EQ(std::vector<int>(WrittenTags.begin(), WrittenTags.begin() + 5), want);
-  // PTT goes on one silent buffer ahead of the first tone and off once the silent
-  // buffer after the last tone has played (within one step of the test clock).
-  EXPECT_NEAR(static_cast<double>(start), static_cast<double>(world_.pttOnAt) + 18816, kAudioInFrames);
+  // PTT goes on one idle block ahead of the first tone (the PTT delay, 30 ms here: 1440
+  // samples) and off once the idle block after the last tone has played (within one
+  // step of the test clock).
+  ASSERT_EQ(Audio_IdleFrames(), 1440);
+  EXPECT_NEAR(static_cast<double>(start), static_cast<double>(world_.pttOnAt) + 1440, kAudioInFrames);
   uint64_t lastTone = start + 147 * 384;
-  EXPECT_GE(world_.pttOffAt, lastTone + 18816);
-  EXPECT_LE(world_.pttOffAt, lastTone + 18816 + kAudioInFrames);
+  EXPECT_GE(world_.pttOffAt, lastTone + 1440);
+  EXPECT_LE(world_.pttOffAt, lastTone + 1440 + kAudioInFrames);
   EXPECT_EQ(Audio_GetState(), AUDIO_STATE_RX);
+}
+
+// The idle block is the PTT delay (48 samples a millisecond), one input block (1260) at
+// the least and one tone block (18816, 392 ms) at the most.
+TEST_F(SoundCard, IdleBlockIsThePttDelay) {
+  const struct {
+    int ms, frames;
+  } cases[] = {{0, 1260}, {5, 1260}, {26, 1260}, {27, 1296}, {30, 1440}, {100, 4800}, {391, 18768},
+               {392, 18816}, {10000, 18816}, {-5, 1260}};
+  const int saved = Db_GetPttDelay();
+  for (const auto &c : cases) {
+    Db_SetPttDelay(c.ms);
+    EXPECT_EQ(Audio_IdleFrames(), c.frames) << c.ms;
+  }
+  Db_SetPttDelay(saved);
+}
+
+// A word queued while the card is idle is on the air within two idle blocks (the one
+// being played when it was queued, and the one queued ahead of it), and the idle blocks
+// of a quiet card are that short.
+TEST_F(SoundCard, AWordQueuedWhileIdlePlaysWithinTwoIdleBlocks) {
+  Audio_OpenSoundCard();
+  Pump(48000);
+  const std::vector<int16_t> before = TakeOutput();
+  for (int16_t v : before) ASSERT_EQ(v, 0);
+  const uint64_t queuedAt = world_.frames;
+  QueueWords(std::vector<int>(49, 4));
+  Pump(48000);
+  auto out = TakeOutput();
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  ASSERT_LT(start, out.size());
+  // The output taken so far ran up to queuedAt; the test clock moves in input blocks.
+  EXPECT_LE(start, 2u * 1440 + kAudioInFrames);
+  EXPECT_GE(world_.pttOnAt, queuedAt);
+  EXPECT_EQ(world_.pttOn, 1);
+  EXPECT_EQ(world_.pttOff, 1);
+}
+
+// A radio keyed by another thread may take a while: until it says it has keyed, the
+// transmission plays silence and takes no symbol; its first tone then follows within
+// a few idle blocks, and the whole word plays.
+TEST_F(SoundCard, TonesWaitUntilTheRadioHasKeyed) {
+  world_.radioKeyed = 0;
+  Audio_OpenSoundCard();
+  Pump(kAudioInFrames * 4);
+  QueueWords(std::vector<int>(49, 6));
+  Pump(48000 / 2);
+  EXPECT_EQ(world_.pttOn, 1);
+  EXPECT_EQ(Audio_GetState(), AUDIO_STATE_TX);
+  EXPECT_EQ(world_.ale.pos, 49);  // not a symbol taken
+  const uint64_t keyedAt = world_.frames;
+  world_.radioKeyed = 1;
+  Pump(48000);
+  auto out = TakeOutput();
+  size_t start = 0;
+  while (start < out.size() && out[start] == 0) ++start;
+  ASSERT_LT(start, out.size());
+  EXPECT_GE(start, keyedAt);
+  EXPECT_LE(start, keyedAt + 3 * 1440 + kAudioInFrames);
+  for (int k = 0; k < 49; ++k) ASSERT_EQ(ToneTribit(&out[start + 384 * k]), 6) << k;
+  EXPECT_EQ(world_.pttOff, 1);
+  ExpectKeyedWhileLoud(out);
 }
 
 // A transmission rises over its first 2 ms and falls over its last 2 ms on a raised
@@ -303,17 +398,20 @@ TEST_F(SoundCard, ModemBlocksWaitForTheAleQueueAndNeedTheModemActive) {
   Pump(48000 * 3);
   EXPECT_TRUE(world_.modemBlocks.empty());
   EXPECT_EQ(world_.modemFreed, 1);
-  EXPECT_EQ(world_.underruns, 1);        // ALE then silence, then the 110A transmission
+  EXPECT_EQ(world_.underruns, 1);        // the ALE transmission, then the 110A one
   EXPECT_EQ(world_.complete110A, 1);
-  EXPECT_EQ(world_.pttOn, 2);
-  EXPECT_EQ(world_.pttOff, 2);
+  // The 110A transmission was written right behind the end of the ALE one: PTT stays
+  // on from the first tone to the modem's last sample.
+  EXPECT_EQ(world_.pttOn, 1);
+  EXPECT_EQ(world_.pttOff, 1);
+  ExpectKeyedWhileLoud(TakeOutput());
 
   // Taken while the modem is not active: handed back unplayed, silence instead.
   world_.active110A = 0;
   world_.modemBlocks.push_back(block);
   Pump(48000);
   EXPECT_EQ(world_.modemFreed, 2);
-  EXPECT_EQ(world_.pttOn, 2);
+  EXPECT_EQ(world_.pttOn, 1);
   EXPECT_EQ(world_.complete110A, 1);
 }
 
@@ -392,7 +490,7 @@ TEST_F(SoundCard, LaggingProcessingDropsTheOldestWaitingBlocks) {
 TEST_F(SoundCard, CloseInTheMiddleOfATransmissionEndsItAfterReopen) {
   Audio_OpenSoundCard();
   QueueWords(std::vector<int>(49 * 3, 4));
-  Pump(kAudioInFrames * 48);  // the two silent buffers and the first tone block are back
+  Pump(kAudioInFrames * 24);  // the two idle blocks and the first tone block are back
   EXPECT_EQ(world_.pttOn, 1);
   Audio_CloseSoundCard();
   EXPECT_EQ(Audio_GetState(), AUDIO_STATE_CLOSED);
@@ -481,4 +579,5 @@ TEST_F(SoundCard, ModemTransmissionPlaysThroughTheCard) {
   size_t loud = 0;
   for (int16_t v : out) loud += v != 0;
   EXPECT_GT(loud, 48000u);  // well over a second of signal
+  ExpectKeyedWhileLoud(out);
 }
