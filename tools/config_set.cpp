@@ -8,7 +8,8 @@
 // (cut to the field's length). Fields that hold a value the station has a
 // rule for take it as the console does: RemotePort a port (1 to 65535),
 // ListenAddress a dotted IPv4 address, PosReportAddress an address. "config_set DIR --list" prints the names.
-// Run it while the station is stopped: a running station saves over it.
+// A station running in the folder holds its lock: config_set then stops
+// and changes nothing.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -130,6 +131,13 @@ int main(int argc, char **argv) {
   }
   if (Platform_SetWorkingFolder(argv[1]) != 0) {
     std::fprintf(stderr, "config_set: cannot use folder %s\n", argv[1]);
+    return 1;
+  }
+  // A running station would save its own database over this one.
+  long holder = 0;
+  if (Platform_LockFolder(".", &holder) == 1) {
+    std::fprintf(stderr, "config_set: the station folder %s is in use by a station (process %ld); stop it first\n",
+                 argv[1], holder);
     return 1;
   }
   Db_Open();

@@ -1,6 +1,7 @@
 #include "audio/sound_card.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -80,6 +81,11 @@ struct Card {
   int16_t block9k6[kAudioInFrames / 5];
   float interp[kAudio110ABlock * 5];
   std::atomic<uint64_t> droppedInput{0};
+  // When the output last gave a buffer back (ms), and whether the stall
+  // guard has given the transmission under way up.
+  std::atomic<int64_t> lastOutputMs{0};
+  std::atomic<bool> stallGivenUp{false};
+  std::atomic<int> lastWrittenKind{AUDIO_TAG_NONE};  // lastWrittenTag, for the guard's thread
   bool threads = true;
   bool open = false;
   std::mutex openLock;  // open and close from different threads run one at a time
@@ -88,6 +94,13 @@ struct Card {
 Card &C() {
   static Card card;
   return card;
+}
+
+std::atomic<int64_t (*)()> g_clock{nullptr};
+int64_t NowMs() {
+  if (int64_t (*fn)() = g_clock.load()) return fn();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 SoundCardHooks g_hooks;    // a test's
@@ -317,6 +330,23 @@ int Audio_IdleFrames() {
   return ms * 48 > kAudioInFrames ? ms * 48 : kAudioInFrames;
 }
 
+int Audio_CheckOutputStall() {
+  Card &c = C();
+  if (!c.outputOpen.load() || c.state.load() != AUDIO_STATE_TX || c.stallGivenUp.load()) return 0;
+  const int64_t quiet = NowMs() - c.lastOutputMs.load();
+  if (quiet < kAudioStallMs) return 0;
+  c.stallGivenUp.store(true);
+  Display_Print("* SOUND CARD OUTPUT %s HAS PLAYED NOTHING FOR %lld S: THE TRANSMISSION IS GIVEN UP\n",
+                PlatformAudio_OutputRoute().c_str(), static_cast<long long>(quiet / 1000));
+  const SoundCardHooks &hk = g_active;
+  if (c.lastWrittenKind.load() == AUDIO_TAG_110A) hk.txComplete110A();
+  else hk.aleTxUnderrun();
+  hk.pttOff();
+  return 1;
+}
+
+void Audio_SetClockForTest(int64_t (*nowMs)()) { g_clock.store(nowMs); }
+
 int Audio_Is110AActive() {
   int mode = Db_GetModemEnable();
   if (mode == 0) return 0;
@@ -422,6 +452,7 @@ void Audio_FillTxBuffer() {
     WriteBuffer(c.scratch, tag);
   }
   c.lastWrittenTag = tag;
+  c.lastWrittenKind.store(tag);
 }
 
 void Audio_QueueInputBuffer() {
@@ -477,6 +508,8 @@ int Audio_ProcessStep() {
   int did = 0;
   const SoundCardHooks &hk = g_active;
   if (AudioHeader *h = c.outputDone->Pop()) {
+    c.lastOutputMs.store(NowMs());
+    c.stallGivenUp.store(false);
     Audio_FillTxBuffer();
     AudioBufferTag tag = static_cast<AudioBufferTag>(h->user);
     if (tag == AUDIO_TAG_IDLE && (c.lastReturnedTag == AUDIO_TAG_ALE || c.lastReturnedTag == AUDIO_TAG_110A)) {
@@ -568,6 +601,8 @@ void Audio_OpenSoundCard() {
     c.outputFailure.clear();
   }
   if (rc == AUDIO_OK) {
+    c.lastOutputMs.store(NowMs());
+    c.stallGivenUp.store(false);
     c.outputOpen.store(true);
     Audio_FillTxBuffer();
     Audio_FillTxBuffer();
@@ -641,4 +676,6 @@ void Audio_ResetForTest() {
   C().keyed = 0;
   C().state.store(0);
   C().droppedInput.store(0);
+  C().lastWrittenKind.store(AUDIO_TAG_NONE);
+  g_clock.store(nullptr);
 }

@@ -40,6 +40,16 @@ void Audio_RampDown(int16_t *pcm, int count);  // the last 96 samples fall to 0
 // Both edges on a whole transmission held in one buffer.
 void Audio_ShapeTransmission(int16_t *pcm, int count);
 
+// An output that gives no buffer back for this long while transmitting has
+// stopped playing (a card that went away, a device that hangs).
+constexpr int kAudioStallMs = 5000;
+// Called once a second by the engine: a transmission on an output that has
+// stopped playing is given up as ended (the ALE engine and the data link are
+// told it is complete, PTT goes off) and the console says so, once, so that
+// no call waits for ever on a card that plays nothing. 1 when it gave one up.
+int Audio_CheckOutputStall();
+void Audio_SetClockForTest(int64_t (*nowMs)());
+
 void Audio_OpenSoundCard();
 void Audio_CloseSoundCard();
 int Audio_Is110AActive();

@@ -96,5 +96,7 @@ int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error) 
   }
   if (in) PlatformAudio_SetInputRoute(route);
   else PlatformAudio_SetOutputRoute(route);
+  // Asked for by a user, the virtual card keeps time by itself.
+  if (route == "sim") AudioSim_SetRealTime(true);
   return 1;
 }

@@ -6,7 +6,9 @@
 //
 // Backends, chosen per direction by a route:
 //   "alsa:NAME"  a sound card by ALSA device name ("alsa:default", "alsa:plughw:1")
-//   "sim"        a virtual card moved by AudioSim_Advance (tests)
+//   "sim"        a virtual card moved by AudioSim_Advance (tests); chosen on
+//                the command line it runs in real time: silence in, and what
+//                is played goes nowhere (a station with no radio wired)
 //   other text   a file: WAV or raw S16LE (by extension .wav), FIFOs allowed,
 //                read and written in real time
 #include <cstdint>
@@ -89,6 +91,9 @@ int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error);
 // Callbacks run on the caller's thread, before this returns.
 void AudioSim_Advance(uint32_t frames);
 void AudioSim_FeedInput(const int16_t *samples, size_t count);
+// On: the card moves with the clock by itself (a thread, while a stream is
+// open), as the program's "sim" route does; tests leave it off and move it.
+void AudioSim_SetRealTime(bool on);
 // Everything played since the last take (silence where the output ran dry).
 std::string AudioSim_TakeOutputBytes();
 size_t AudioSim_TakeOutput(int16_t *dst, size_t max);

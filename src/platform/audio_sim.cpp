@@ -1,6 +1,9 @@
-// The virtual card: time moves only when a test calls AudioSim_Advance.
+// The virtual card: time moves only when a test calls AudioSim_Advance, or,
+// for the program's own "sim" route, with the clock (AudioSim_SetRealTime).
+#include <chrono>
 #include <deque>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -27,11 +30,23 @@ struct SimState {
   uint64_t starved = 0;
   int failCode[2] = {0, 0};
   int failTimes[2] = {0, 0};
+  bool realTime = false;
+  bool pacing = false;  // the pacer thread runs
 };
 
+// Never destroyed: the pacer thread may still be ending as the program does.
 SimState &S() {
-  static SimState s;
-  return s;
+  static SimState *s = new SimState;
+  return *s;
+}
+
+void Pace();
+
+// Under S().m: a stream opened in real time starts the pacer.
+void StartPacingLocked() {
+  if (!S().realTime || S().pacing) return;
+  S().pacing = true;
+  std::thread(Pace).detach();
 }
 
 void RunCallbacks(std::vector<Done> &done) {
@@ -196,6 +211,7 @@ int AudioSim_OpenOutput(AudioDoneFn fn, void *ctx, std::unique_ptr<AudioOutput> 
   auto *o = new SimOutput(fn, ctx);
   S().out = o;
   out->reset(o);
+  StartPacingLocked();
   return AUDIO_OK;
 }
 
@@ -206,6 +222,7 @@ int AudioSim_OpenInput(AudioDoneFn fn, void *ctx, std::unique_ptr<AudioInput> *o
   auto *i = new SimInput(fn, ctx);
   S().in = i;
   out->reset(i);
+  StartPacingLocked();
   return AUDIO_OK;
 }
 
@@ -219,6 +236,37 @@ void AudioSim_Advance(uint32_t frames) {
     else S().feed.erase(S().feed.begin(), S().feed.begin() + std::min<size_t>(frames, S().feed.size()));
   }
   RunCallbacks(done);
+}
+
+namespace {
+// Moves the card on by what the clock says has passed, in steps of about
+// 10 ms, while a stream is open; nothing it plays is kept (no test takes it).
+void Pace() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  uint64_t done = 0;
+  for (;;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    {
+      std::lock_guard<std::mutex> lock(S().m);
+      if (S().out == nullptr && S().in == nullptr) {
+        S().pacing = false;
+        return;
+      }
+    }
+    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
+    const uint64_t due = static_cast<uint64_t>(us) * kAudioRate / 1000000;
+    if (due > done) AudioSim_Advance(static_cast<uint32_t>(due - done));
+    done = due;
+    std::lock_guard<std::mutex> lock(S().m);
+    S().captured.clear();
+  }
+}
+}  // namespace
+
+void AudioSim_SetRealTime(bool on) {
+  std::lock_guard<std::mutex> lock(S().m);
+  S().realTime = on;
 }
 
 void AudioSim_FeedInput(const int16_t *samples, size_t count) {
@@ -282,4 +330,5 @@ void AudioSim_ResetForTest() {
   S().captured.clear();
   S().starved = 0;
   S().failTimes[0] = S().failTimes[1] = 0;
+  S().realTime = false;
 }

@@ -1,12 +1,15 @@
 #include "platform/folders.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 std::string Platform_ProgramFolder() {
   char buf[PATH_MAX];
@@ -125,4 +128,53 @@ bool Platform_IsInsideWorkingFolder(const char *path) {
   char real[PATH_MAX];
   if (realpath(path, real) == nullptr) return errno == ENOENT;
   return IsBelow(real, folder);
+}
+
+namespace {
+int g_lockFd = -1;
+
+// Who holds the lock: the kernel's answer, else the id the holder wrote.
+long LockHolder(int fd) {
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  if (fcntl(fd, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK && probe.l_pid > 0) return probe.l_pid;
+  char text[32] = {};
+  const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+  return n > 0 ? std::strtol(text, nullptr, 10) : 0;
+}
+}  // namespace
+
+int Platform_LockFolder(const std::string &folder, long *holder) {
+  if (holder != nullptr) *holder = 0;
+  const std::string path = Platform_JoinPath(folder, kPlatformFolderLockName);
+  // Opening an existing file changes nothing in it: a station that finds the
+  // folder taken leaves no trace there.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  if (fcntl(fd, F_SETLK, &lock) != 0) {
+    const int err = errno;
+    if (err == EACCES || err == EAGAIN) {
+      if (holder != nullptr) *holder = LockHolder(fd);
+      close(fd);
+      return 1;
+    }
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "%ld\n", static_cast<long>(getpid()));
+  if (ftruncate(fd, 0) == 0) (void)!pwrite(fd, text, static_cast<size_t>(n), 0);
+  if (g_lockFd >= 0) close(g_lockFd);
+  g_lockFd = fd;
+  return 0;
+}
+
+void Platform_UnlockFolder() {
+  if (g_lockFd >= 0) close(g_lockFd);
+  g_lockFd = -1;
 }

@@ -24,3 +24,15 @@ bool Platform_FileExists(const char *path);
 // and, when it exists, its real location (symbolic links followed) is below
 // it too. For file names that arrive from outside the operator's control.
 bool Platform_IsInsideWorkingFolder(const char *path);
+
+// The lock that makes a folder one station's own: a write lock (fcntl) over
+// the file "kestrel.lock" in the folder, held until the process ends (the
+// descriptor is kept and not inherited by child processes). The file is
+// made when missing and, once locked, holds this process's id for people.
+//   0   taken;
+//   1   another process holds it: *holder is its process id (0 unknown);
+//   -1  it cannot be taken (errno): a folder this process may not write.
+constexpr const char *kPlatformFolderLockName = "kestrel.lock";
+int Platform_LockFolder(const std::string &folder, long *holder);
+// Gives the lock up (tests that start several stations in one process).
+void Platform_UnlockFolder();

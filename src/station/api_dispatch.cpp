@@ -2,14 +2,18 @@
 // the module that owns it.
 #include "station/api_dispatch.h"
 
+#include <string>
+
 #include "ale/frame/ale_frame.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/sounding.h"
 #include "ale/msg/data_msg.h"
+#include "audio/sound_card.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/display/listings.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
@@ -26,8 +30,22 @@ void DispatchTableEdit(ApiEvent *ev) {
   if (!add && !del) return;
   switch (ev->type) {
     case API_EV_CHANNEL:
-      if (add) Db_AddChannel(reinterpret_cast<const ChannelRecord *>(ev->payload));
-      else Db_DeleteChannel(ev->arg);
+      if (add) {
+        // A start-up file runs at every start: its ADD CHANNELS must not
+        // pile up copies of one channel.
+        const auto *rec = reinterpret_cast<const ChannelRecord *>(ev->payload);
+        const int same = Db_FindSameChannel(rec);
+        if (same > 0) {
+          std::string mode = Display_ModeName(rec->rxMode);
+          mode.erase(mode.find_last_not_of(' ') + 1);
+          Display_Print("* CHANNEL %.2d EXISTS: %d Hz %s, NOT ADDED AGAIN\n", same, static_cast<int>(rec->rxFrequency),
+                        mode.c_str());
+        } else {
+          Db_AddChannel(rec);
+        }
+      } else {
+        Db_DeleteChannel(ev->arg);
+      }
       break;
     case API_EV_OWN_ADDRESS:
       if (add) Db_AddOwnAddress(reinterpret_cast<const OwnAddressRecord *>(ev->payload));
@@ -175,6 +193,7 @@ void Api_DispatchTimer(int id) {
     case EV_STATUS_TIMER:
       Tod_Tick();
       Status_PostUpdate();
+      Audio_CheckOutputStall();
       return;
     case EV_VOICE_ID_TIMER:
       VoiceId_SetDue();

@@ -94,6 +94,17 @@ int App_StartStation(int count, const char *const *args) {
 void App_StartEngine(int count, const char *const *args) {
   Engine_SetCommandLine(count, args);
   Engine_Start();
+  // A read-only or full folder is told now, not at EXIT after the session.
+  if (Db_CanSave() == 0) {
+    const std::string why = std::strerror(errno);
+    Display_Print("* DATABASE %s CANNOT BE SAVED IN %s (%s): CHANGES MADE NOW WILL NOT BE KEPT\n", Db_GetPath(),
+                  Platform_WorkingFolder().c_str(), why.c_str());
+    if (!g_consoleOrder) {
+      const std::string box = std::string("The station database cannot be saved in ") + Platform_WorkingFolder() +
+                              " (" + why + "): changes made now will not be kept.";
+      Notify_WarningBox(box.c_str());
+    }
+  }
   Display_PrintData("[%s]>>[%s %s] %s\n", Display_TimeStamp(), Version_ProductName(), Version_Text(),
                     "HF ALE station controller\n");
   // The console writes in call order. The window's event pane shows the
@@ -114,7 +125,8 @@ void App_StartEngine(int count, const char *const *args) {
   CommandFile_Run("CONFIG.DAT");
 }
 
-void App_StopStation() {
+int App_StopStation() {
+  int saved = 1;
   StopSignals_ShutdownBegun();
   Step("SHUTDOWN.DAT", [] { CommandFile_Run("SHUTDOWN.DAT"); });
   Step("Radio_Close", [] { Radio_Close(); });
@@ -126,9 +138,10 @@ void App_StopStation() {
   Step("Timer_StopTick", [] { Timer_StopTick(); });
   // No tick hands the data link's transmissions on any more.
   Step("DlpHost_Shutdown", [] { DlpHost_Shutdown(); });
-  Step("Db_Save", [] { Resources_SaveAtExit(); });
+  Step("Db_Save", [&saved] { saved = Resources_SaveAtExit() == 1 ? 1 : 0; });
   // As the closing document does: what the console still holds goes to the logs.
   Step("Logs", [] { Display_WriteLogsAtExit(); });
+  return saved;
 }
 
 int App_Main(int argc, char **argv) {
@@ -208,6 +221,20 @@ int App_Main(int argc, char **argv) {
     std::fprintf(stderr, "kestrel: cannot use folder %s: %s\n", folder.c_str(), std::strerror(errno));
     return 1;
   }
+  // One station per folder: a second one would save its database over the
+  // first's. It stops here, before it reads or writes anything there.
+  long holder = 0;
+  const int locked = Platform_LockFolder(".", &holder);
+  if (locked == 1) {
+    std::fprintf(stderr, "kestrel: the station folder %s is in use by another station (process %ld); not started\n",
+                 Platform_WorkingFolder().c_str(), holder);
+    return 1;
+  }
+  // A folder that cannot take the lock file cannot take a database either;
+  // the start-up says so, and two such stations cannot overwrite each other.
+  if (locked < 0 && errno != EACCES && errno != EROFS && errno != EPERM)
+    std::fprintf(stderr, "kestrel: the station folder %s cannot be locked (%s)\n", Platform_WorkingFolder().c_str(),
+                 std::strerror(errno));
   // A closed output or client socket must end a write with an error, not
   // the station.
   signal(SIGPIPE, SIG_IGN);
@@ -238,9 +265,9 @@ int App_Main(int argc, char **argv) {
   const int rc = noStdin                  ? ConsoleHost_Run(-1)
                  : ConsoleEditor_Usable() ? ConsoleEditor_Run(&console, "console_history")
                                           : ConsoleHost_Run(STDIN_FILENO);
-  App_StopStation();
+  const int saved = App_StopStation();
   Mmi_SetExitHandler(nullptr);
   console.Stop();
   Notify_SetPort(nullptr);
-  return rc;
+  return rc != 0 ? rc : saved == 1 ? 0 : 1;
 }

@@ -8,12 +8,16 @@
 // (the station must stop without writing anything); else 1.
 int App_StartStation(int count, const char *const *args);
 // With the database open (the main window opens it): starts the engine,
-// prints the start-up banner and the own address book and runs "CONFIG.DAT".
+// says at once when the database cannot be saved in its folder (a console
+// line; a warning box too in the desktop), prints the start-up banner and
+// the own address book and runs "CONFIG.DAT".
 void App_StartEngine(int count, const char *const *args);
 // Tells the signal handling that the shutdown has begun, then
 // "SHUTDOWN.DAT", radio close, a pause, engine stop, sound card, mixer,
 // tick, save (keeping the held state, see Resources_SaveAtExit), logs.
-void App_StopStation();
+// Returns 1 when the database was saved, 0 when the save failed (the
+// program then ends with a status that is not 0).
+int App_StopStation();
 
 // Test seam: names each shutdown step to hook before it runs; the step runs
 // only when the hook returns true. Null: every step runs.

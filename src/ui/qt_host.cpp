@@ -119,8 +119,9 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
     }
     if (!App_InitInstance(&frame, &port, count, args)) return 1;
     if (!stop.load()) rc = QApplication::exec();
-    // The window is closed: the station shuts down in its order.
-    App_StopStation();
+    // The window is closed: the station shuts down in its order; a failed
+    // save is not an ordinary end.
+    if (App_StopStation() != 1 && rc == 0) rc = 1;
     Notify_SetPort(nullptr);
   }
   return rc;

@@ -327,6 +327,40 @@ TEST_F(SoundCard, TransmissionEdgesAreRaisedCosineRamps) {
   for (int i = 0; i < 384; ++i) ASSERT_EQ(out[start + 98 * 384 + i], 0);
 }
 
+namespace {
+int64_t g_nowMs = 0;
+int64_t TestNowMs() { return g_nowMs; }
+}  // namespace
+
+// An output that stops giving buffers back in the middle of a transmission:
+// after kAudioStallMs the transmission is given up once (the engine hears it
+// ended, PTT goes off); a live output or a receiving card is left alone.
+TEST_F(SoundCard, AnOutputThatStopsPlayingEndsTheTransmission) {
+  g_nowMs = 1000;
+  Audio_SetClockForTest(TestNowMs);
+  std::vector<int> tribits(49 * 20, 3);  // eight seconds of tones
+  Audio_OpenSoundCard();
+  EXPECT_EQ(Audio_CheckOutputStall(), 0);  // receiving: nothing to give up
+  g_nowMs += 60000;
+  EXPECT_EQ(Audio_CheckOutputStall(), 0);
+  QueueWords(tribits);
+  Pump(48000);
+  ASSERT_EQ(Audio_GetState(), AUDIO_STATE_TX);
+  ASSERT_EQ(world_.pttOn, 1);
+  // Playing: no stall.
+  g_nowMs += kAudioStallMs - 1;
+  EXPECT_EQ(Audio_CheckOutputStall(), 0);
+  // The card plays nothing more (the test moves it no longer).
+  g_nowMs += 1;
+  EXPECT_EQ(Audio_CheckOutputStall(), 1);
+  EXPECT_EQ(world_.underruns, 1);
+  EXPECT_EQ(world_.pttOff, 1);
+  EXPECT_EQ(world_.complete110A, 0);
+  g_nowMs += 60000;
+  EXPECT_EQ(Audio_CheckOutputStall(), 0);  // once per transmission
+  EXPECT_EQ(world_.underruns, 1);
+}
+
 TEST_F(SoundCard, InputIsDroppedWhileTransmitting) {
   Audio_OpenSoundCard();
   std::vector<int16_t> tone(48000 * 3);

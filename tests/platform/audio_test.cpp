@@ -88,6 +88,34 @@ TEST(PlatformAudioOptions, TakesInAndOutPaths) {
   i = 7;
   EXPECT_EQ(PlatformAudio_TakeOption(8, argv, &i, &err), -1);
   EXPECT_NE(err.find("--audio-in"), std::string::npos);
+  AudioSim_ResetForTest();  // "sim" from the command line keeps real time
+}
+
+// The virtual card chosen by a user moves with the clock: a buffer of 100 ms
+// comes back about 100 ms after it is written, with nobody moving the card,
+// so a station on it can transmit (a call ends instead of waiting for ever).
+TEST(PlatformAudioSim, ChosenOnTheCommandLineItKeepsRealTime) {
+  RouteGuard g;
+  AudioSim_ResetForTest();
+  const char *args[] = {"kestrel", "--audio-out", "sim"};
+  int i = 1;
+  std::string err;
+  ASSERT_EQ(PlatformAudio_TakeOption(3, const_cast<char **>(args), &i, &err), 1);
+  Returned r;
+  std::unique_ptr<AudioOutput> out;
+  ASSERT_EQ(PlatformAudio_OpenOutput(-1, Returned::Cb, &r, &out), AUDIO_OK);
+  auto pcm = Ramp(4800, 0);
+  AudioHeader h;
+  h.data = pcm.data();
+  h.length = 4800;
+  const Clock::time_point written = Clock::now();
+  ASSERT_EQ(out->Write(&h), AUDIO_OK);
+  ASSERT_TRUE(r.WaitFor(1, 2000));
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(r.at[0] - written).count();
+  EXPECT_GE(ms, 80);
+  EXPECT_LE(ms, 1000);
+  out.reset();
+  AudioSim_ResetForTest();
 }
 
 TEST(PlatformAudioSim, OutputReturnsAfterItsLastFrameInOrder) {

@@ -208,3 +208,41 @@ TEST_F(HeadlessBinary, StartupLinesSeeTheChannelsAddedBeforeThem) {
 }
 
 }  // namespace
+
+// CONFIG.DAT runs at every start: four starts with the same file keep one
+// channel, and each later start says once that the channel exists.
+TEST_F(HeadlessBinary, FourStartsWithTheSameConfigDatGiveOneChannel) {
+  Write("CONFIG.DAT", "ADD OWN K1ABC\nADD CHANNELS 7000000\nADD CHANNELS 7000000 LSB\n");
+  for (int start = 1; start <= 4; ++start) {
+    kproc::Result r = kproc::RunKestrel(dir_, "EXIT\n", true);
+    ASSERT_FALSE(r.timedOut);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const size_t exists = Count(r.out, "* CHANNEL 01 EXISTS: 7000000 Hz USB, NOT ADDED AGAIN\n") +
+                          Count(r.out, "* CHANNEL 02 EXISTS: 7000000 Hz LSB, NOT ADDED AGAIN\n");
+    EXPECT_EQ(exists, start == 1 ? 0u : 2u) << "start " << start << "\n" << r.out;
+  }
+  ASSERT_EQ(Db_Open(), 1);
+  // The USB and the LSB channel differ, so both are there, once each.
+  int inUse = 0;
+  for (int n = 1; n <= 100; ++n) inUse += Db_ChannelInUse(n);
+  EXPECT_EQ(inUse, 2);
+  EXPECT_EQ(Db_GetChannel(1)->rxMode, 1);
+  EXPECT_EQ(Db_GetChannel(2)->rxMode, 0);
+}
+
+// The virtual card named on the command line keeps time by itself: a call
+// on it is sent, hears nothing and ends (FAILED), instead of CALLING for ever.
+TEST_F(HeadlessBinary, ACallOnTheSimulatedCardEnds) {
+  Write("CONFIG.DAT", "ADD OWN K1ABC\nADD OTHER W2XYZ\nADD CHANNELS 7000000\n");
+  kproc::Options o;
+  o.keepInputOpen = true;
+  o.limitMs = 60000;
+  o.args = {"--audio-in", "sim", "--audio-out", "sim", "--port", "1=none"};
+  o.signalWhen = "[FAILED  ][W2XYZ";
+  o.signal = SIGTERM;
+  kproc::Result r = kproc::Run(dir_, "CALL W2XYZ\n", o);
+  ASSERT_FALSE(r.timedOut) << r.out;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(Count(r.out, "][CALLING ][W2XYZ"), 1u) << r.out;
+  EXPECT_EQ(Count(r.out, "][FAILED  ][W2XYZ"), 1u) << r.out;
+}

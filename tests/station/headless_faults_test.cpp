@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "../core/db/db_test_util.h"
 #include "core/db/db.h"
 #include "kestrel_process.h"
+#include "platform/folders.h"
 
 namespace {
 
@@ -39,7 +43,9 @@ class HeadlessFaults : public dbtest::DbTest {
     if (d == nullptr) return all;
     while (dirent *e = readdir(d)) {
       const std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
+      // The folder's lock file is the station's claim on the folder, made
+      // before anything is read; what the station keeps is everything else.
+      if (name == "." || name == ".." || (sub.empty() && name == "kestrel.lock")) continue;
       const std::string rel = sub.empty() ? name : sub + "/" + name;
       struct stat st {};
       lstat((dir_ + "/" + rel).c_str(), &st);
@@ -287,3 +293,82 @@ TEST_F(HeadlessFaults, ControlCharactersInErrorsAreShownEscaped) {
 }
 
 }  // namespace
+
+namespace {
+// The process whose current folder is dir (the station running there).
+pid_t ProcessIn(const std::string &dir) {
+  DIR *d = opendir("/proc");
+  pid_t found = -1;
+  while (dirent *e = d ? readdir(d) : nullptr) {
+    const std::string name = e->d_name;
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    char cwd[PATH_MAX];
+    const ssize_t n = readlink(("/proc/" + name + "/cwd").c_str(), cwd, sizeof cwd - 1);
+    if (n <= 0) continue;
+    cwd[n] = '\0';
+    if (dir == cwd) found = static_cast<pid_t>(std::stol(name));
+  }
+  if (d) closedir(d);
+  return found;
+}
+}  // namespace
+
+// Two stations on one folder: the second stops at once, names the folder and
+// the first station's process, and changes nothing the first keeps; the
+// first carries on and keeps its own database.
+TEST_F(HeadlessFaults, ASecondStationOnALockedFolderStopsAndWritesNothing) {
+  kproc::Result first;
+  std::thread a([&] { first = kproc::Run(dir_, "ADD OWN K1ABC\nSAVE DATABASE\n", UntilExit()); });
+  pid_t pid = -1;
+  for (int i = 0; i < 300 && pid < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid = ProcessIn(dir_);
+  }
+  ASSERT_GT(pid, 0);
+  // Its own address is saved before the second one starts.
+  for (int i = 0; i < 300 && Text("ALE.DAT").find("K1ABC") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const auto before = Snapshot();
+  kproc::Result second = kproc::Run(dir_, "ADD OWN W2XYZ\nSAVE DATABASE\nEXIT\n", UntilExit());
+  EXPECT_FALSE(second.timedOut);
+  EXPECT_EQ(second.status, 1) << second.out << second.err;
+  EXPECT_NE(second.err.find("kestrel: the station folder " + dir_ + " is in use by another station (process " +
+                            std::to_string(pid) + "); not started"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(Snapshot(), before);
+  // Nor does the configuration tool write under a running station.
+  const std::string tool = std::string(KESTREL_BINARY_DIR) + "/tools/config_set";
+  const std::string set = "'" + tool + "' '" + dir_ + "' RemoteEnabled=1 2>/dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(set.c_str())), 1);
+  EXPECT_EQ(Snapshot(), before);
+  kill(pid, SIGTERM);
+  a.join();
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+  EXPECT_EQ(Db_FindOwnAddress("W2XYZ"), nullptr);
+}
+
+// A folder the station may not write: said within a second of the start,
+// before any work of the session; EXIT then cannot save and the program's
+// exit status says so.
+TEST_F(HeadlessFaults, AReadOnlyFolderIsReportedAtStartAndExitFails) {
+  const bool root = geteuid() == 0;
+  // Readable and searchable, not writable, for whoever the station runs as.
+  ASSERT_EQ(chmod(dir_.c_str(), root ? 0755 : 0555), 0);
+  kproc::Options o = UntilExit();
+  o.asNobodyWhenRoot = true;
+  o.timeText = "CANNOT BE SAVED IN " + dir_ + " (Permission denied): CHANGES MADE NOW WILL NOT BE KEPT";
+  kproc::Result r = kproc::Run(dir_, "ADD OWN K1ABC\nEXIT\n", o);
+  chmod(dir_.c_str(), 0700);
+  ASSERT_FALSE(r.timedOut) << r.out;
+  ASSERT_GE(r.seenMs, 0) << r.out;
+  EXPECT_LT(r.seenMs, 1000);
+  // Before the start-up file ran.
+  EXPECT_LT(r.out.find(o.timeText), r.out.find(" FILE NOT FOUND CONFIG.DAT")) << r.out;
+  EXPECT_NE(r.out.find("* DATABASE NOT SAVED ALE.DAT: Permission denied"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_FALSE(Platform_FileExists((dir_ + "/ALE.DAT").c_str()));
+}

@@ -24,6 +24,11 @@ int Db_Load();             // LOAD DATABASE: swap in a valid file; 1 done, 0 rep
 // While a rejected file could not be moved aside every save first tries
 // again and, failing, refuses to write over it (and says so).
 int Db_Save();
+// Whether a save would work in the database's folder now: the temporary
+// file a save writes is made, given the database's size on the disk and
+// removed. 1 yes; 0 no, with errno (a read-only or full folder). At start,
+// so that the operator hears of it before the session's work, not at EXIT.
+int Db_CanSave();
 int Db_CheckCrc();         // 1 when the stored crc matches the image
 void Db_UpdateCrc();
 void Db_SetDefaults();
@@ -41,6 +46,9 @@ const char *Db_GetPath();
 ChannelRecord *Db_GetChannelTable();
 ChannelRecord *Db_GetChannel(int channel);
 ChannelRecord *Db_AddChannel(const ChannelRecord *record);
+// The number of a channel in use (1..100) that holds every field an addition
+// sets as the record does, or -1: adding it again would store a copy.
+int Db_FindSameChannel(const ChannelRecord *record);
 void Db_StoreChannel(const ChannelRecord *record);
 // Called with every record Db_AddChannel or Db_StoreChannel puts into the
 // table (radio control's channel hook; station/wiring.cpp installs it).

@@ -93,6 +93,20 @@ ChannelRecord *Db_AddChannel(const ChannelRecord *record) {
   return nullptr;
 }
 
+int Db_FindSameChannel(const ChannelRecord *record) {
+  if (!record) return -1;
+  for (int n = 1; n <= static_cast<int>(kLastChannel); ++n) {
+    const ChannelRecord &ch = Table()[n];
+    if (ch.inUse == 1 && ch.rxFrequency == record->rxFrequency && ch.txFrequency == record->txFrequency &&
+        ch.attenuator == record->attenuator && ch.scanGroups == record->scanGroups && ch.rxMode == record->rxMode &&
+        ch.txMode == record->txMode && ch.usage == record->usage && ch.selfAddress == record->selfAddress &&
+        ch.antenna == record->antenna && ch.power == record->power && ch.use == record->use &&
+        ch.lpKey == record->lpKey && ch.flags == record->flags && ch.associatedChannel == record->associatedChannel)
+      return n;
+  }
+  return -1;
+}
+
 void Db_StoreChannel(const ChannelRecord *record) {
   if (!record) return;
   const int n = record->number;

@@ -430,6 +430,23 @@ int Db_Save() {
   return 1;
 }
 
+int Db_CanSave() {
+  std::lock_guard<std::mutex> lock(g_fileLock);
+  const std::string tmp = g_path + ".tmp";
+  if (unlink(tmp.c_str()) != 0 && errno != ENOENT) return 0;
+  const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return 0;
+  // The blocks are taken, not only the size set, so a full disk says so now.
+  const int err = posix_fallocate(fd, 0, static_cast<off_t>(sizeof(DatabaseImage)));
+  close(fd);
+  unlink(tmp.c_str());
+  if (err != 0) {
+    errno = err;
+    return 0;
+  }
+  return 1;
+}
+
 void Db_SetClockForTest(int64_t (*now)()) { g_clock = now; }
 
 void Db_SetRenameForTest(int (*renameFn)(const char *, const char *)) { g_rename = renameFn; }

@@ -246,6 +246,12 @@ DisplayBlockScope::~DisplayBlockScope() {
   StoreEvent(text_.data(), text_.size(), true);
 }
 
+void Display_FlushBlocks() {
+  if (t_block == nullptr || t_block->empty()) return;
+  StoreEvent(t_block->data(), t_block->size(), true);
+  t_block->clear();
+}
+
 int Display_Print(const char *format, ...) {
   char line[kDisplayLineChars + 1];
   std::string big;

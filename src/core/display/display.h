@@ -185,6 +185,10 @@ class DisplayCaptureScope {
 // The calling thread's capture, null when none.
 DisplayCapture *Display_CurrentCapture();
 
+// Puts out at once what the calling thread's blocks hold (before the
+// process ends inside a line, as EXIT without a host does).
+void Display_FlushBlocks();
+
 // The input line the calling thread is carrying out, as errors show it
 // (Display_Shown). A queue that refuses a request names it, so the operator
 // knows which line was not carried out. Scopes nest; "" outside any.

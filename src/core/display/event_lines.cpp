@@ -198,11 +198,13 @@ void Display_InvalidNetAddress(const char *name) {
 void Display_MyAddressNotSet() { Display_Print("* MY ADDRESS NOT SET\n"); }
 void Display_MyAddress(const char *name) { Display_Print("* MY ADDRESS %s\n", name ? name : ""); }
 
-void Display_Goodbye() {
+void Display_Goodbye(int status) {
   Display_Print("Goodbye......");
+  // The process may end here, inside the line that said EXIT.
+  Display_FlushBlocks();
   void (*hook)(int) = exitHook.load();
   if (hook) {
-    hook(0);
+    hook(status);
     return;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
@@ -210,7 +212,7 @@ void Display_Goodbye() {
   // console holds in the day's logs instead of losing it.
   Display_WriteLogsAtExit();
   std::fflush(nullptr);
-  std::_Exit(0);
+  std::_Exit(status);
 }
 
 void Display_OnlyOneOwnAddress(const char *name) {

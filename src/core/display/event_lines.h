@@ -80,7 +80,8 @@ void Display_MyAddressNotSet();
 void Display_MyAddress(const char *name);
 // Prints the farewell, writes the console texts to the daily logs, waits one
 // second and ends the process with exit code 0.
-void Display_Goodbye();
+// status: the exit status of the process (not 0 after a failed save).
+void Display_Goodbye(int status = 0);
 
 // Warning boxes (the caller waits until the operator closes them).
 void Display_OnlyOneOwnAddress(const char *name);

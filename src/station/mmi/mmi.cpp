@@ -106,8 +106,8 @@ void Exit() {
     handler();
     return;
   }
-  Db_Save();
-  Display_Goodbye();
+  // A station that could not keep its database does not end as if it had.
+  Display_Goodbye(Db_Save() == 1 ? 0 : 1);
 }
 
 void Net(char **tokens, int count) {

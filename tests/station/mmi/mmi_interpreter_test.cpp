@@ -200,6 +200,21 @@ TEST_F(MmiLine, ExitGoesToTheHostAndStopsTheFile) {
 int exitCode = -1;
 void RecordExit(int code) { exitCode = code; }
 
+// EXIT that cannot save does not end the program as if it had.
+TEST_F(MmiLine, ExitWithoutHostAfterAFailedSaveEndsWithStatusOne) {
+  exitCode = -1;
+  Display_SetExitForTest(&RecordExit);
+  Db_SetRenameForTest([](const char *, const char *) {
+    errno = EROFS;
+    return -1;
+  });
+  Run("EXIT");
+  Db_SetRenameForTest(nullptr);
+  Display_SetExitForTest(nullptr);
+  EXPECT_EQ(exitCode, 1);
+  EXPECT_NE(Output().find("* DATABASE NOT SAVED"), std::string::npos) << Output();
+}
+
 TEST_F(MmiLine, ExitWithoutHostSavesAndSaysGoodbye) {
   exitCode = -1;
   Display_SetExitForTest(&RecordExit);
