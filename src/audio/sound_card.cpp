@@ -403,6 +403,7 @@ void Audio_FillTxBuffer() {
       WriteSilence(Audio_IdleFrames(), tag);
     }
     c.lastWrittenTag = tag;
+    c.lastWrittenKind.store(tag);
     return;
   }
   if (idleBefore) {
@@ -412,6 +413,7 @@ void Audio_FillTxBuffer() {
       c.waitingForKey = true;
       WriteSilence(Audio_IdleFrames(), AUDIO_TAG_ALE);
       c.lastWrittenTag = AUDIO_TAG_ALE;
+      c.lastWrittenKind.store(AUDIO_TAG_ALE);
       return;
     }
   }
