@@ -337,147 +337,129 @@ void AleRx_OnFrameBegin(int event) {
   AleRx_OnCallEvent(event);
 }
 
-void AleRx_OnCallEvent(int event) {
+namespace {
+
+// A TO field: one address of an individual or net call.
+void OnTo() {
+  S().g.callKind = 1;
+  S().g.toSeen = true;
+  if (S().g.thruLast) ToListClear();
+  S().g.thruLast = false;
+  if (ToListHas(Text()) && !ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
+  ListAdd(Text());
+}
+
+void OnWildcard() {
+  S().g.toSeen = true;
+  if (Ale_Db().IsWildcardEnabled()) {
+    S().g.callKind = 4;
+    S().g.own = Ale_Db().FindOwnAddress(Text());
+    ListAdd(Text());
+  }
+}
+
+// A THRU field: one address of a group call.
+void OnThru() {
+  S().g.callKind = 3;
+  S().g.toSeen = true;
+  S().g.thruLast = true;
+  if (ToListHas(Text())) {
+    if (!ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
+    ToListClear();
+    ToListAppend(Text());
+  }
+}
+
+void OnAmd() {
+  if (S().g.forMe && S().g.amdCount < kRxAmdListSize) Copy(S().g.amd[S().g.amdCount++], Text(), kAmdText);
+  Copy(S().g.lastAmd, Text(), kAmdText);
+  S().g.lastAmdSet = true;
+}
+
+// THIS IS: the caller, and the answer's timing its kind of call sets.
+void OnThisIs() {
+  S().g.terminators += 1;
+  S().g.termKind = PREAMBLE_TIS;
+  Copy(S().g.caller, Text(), kAddr);
+  if (S().g.callKind == 2 && S().g.net) {
+    AleTiming_SetNetSwt(S().g.net->name, S().g.caller);
+    AleTiming_SetNetTwan(S().g.net->name, S().g.caller);
+    S().g.own = Ale_Db().GetOwnAddress(S().g.net->selfSlot);
+  } else if (S().g.callKind == 3) {
+    const char *list[kRxToListSize];
+    for (int i = 0; i < S().g.toCount; ++i) list[i] = S().g.toList[i];
+    AleTiming_SetGroupSwt(list, S().g.toCount, S().g.caller);
+    AleTiming_SetGroupTwan(list, S().g.toCount, S().g.caller);
+  } else if (S().g.callKind == 4) {
+    AleTiming_SetAnycallSwt();
+    AleTiming_SetAnycallTwan();
+  }
+  ReportedLqa();
+  Copy(S().g.prevTerminator, S().g.caller, kAddr);
+}
+
+// THIS WAS: the caller; the same one twice with no called address, while
+// scanning, is a sounding.
+void OnThisWas() {
+  S().g.terminators += 1;
+  S().g.termKind = PREAMBLE_TWAS;
+  Copy(S().g.caller, Text(), kAddr);
+  if (LinkSm_IsInScanStates() && !S().g.toSeen && S().g.terminators == 2) {
+    if (AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
+      StoreLqa(S().g.caller);
+      Ale_Console().SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
+      Post(EV_RX_THIS_WAS_SOUND);
+    }
+  } else {
+    Copy(S().g.prevTerminator, S().g.caller, kAddr);
+  }
+}
+
+// An anycall or allcall to every station (kind 4 or 5), taken when enabled.
+void OnGlobalCall(int kind, int enabled) {
+  S().g.toSeen = true;
+  if (enabled) {
+    S().g.callKind = kind;
+    S().g.forMe = true;
+    S().g.own = OwnSelf();
+  } else {
+    Post(EV_FRAME_NOT_FOR_ME);
+  }
+}
+
+// The same to the stations whose addresses end as the field says.
+void OnSelectiveCall(int kind, int enabled) {
+  S().g.toSeen = true;
+  if (enabled) {
+    S().g.callKind = kind;
+    ListAdd(Text());
+  }
+}
+
+void OnInlinkAddress() {
+  S().g.toSeen = true;
+  S().g.callKind = 9;
+  S().g.forMe = true;
+  S().g.own = OwnSelf();
+}
+
+// A conclusion of the AQC-ALE receiver: its caller, the answer's timing, link
+// quality of a sounding, then the event to the link state machine.
+void OnAqcEvent(int event) {
+  if (event == EV_AQC_FRAME_END) {
+    Post(event);
+    ResetDecoders();
+    return;
+  }
+  AqcCaller(event);
   switch (event) {
-    case EV_RX_FRAME_BEGIN:
-    case EV_AQC_FRAME_BEGIN:
-      ResetState();
-      Post(event);
-      break;
-    case EV_RX_TO:
-      S().g.callKind = 1;
-      S().g.toSeen = true;
-      if (S().g.thruLast) ToListClear();
-      S().g.thruLast = false;
-      if (ToListHas(Text()) && !ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
-      ListAdd(Text());
-      break;
-    case EV_RX_WILD:
-    case EV_RX_WILD_NO_MATCH:
-      S().g.toSeen = true;
-      if (Ale_Db().IsWildcardEnabled()) {
-        S().g.callKind = 4;
-        S().g.own = Ale_Db().FindOwnAddress(Text());
-        ListAdd(Text());
-      }
-      break;
-    case EV_RX_THRU:
-      S().g.callKind = 3;
-      S().g.toSeen = true;
-      S().g.thruLast = true;
-      if (ToListHas(Text())) {
-        if (!ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
-        ToListClear();
-        ToListAppend(Text());
-      }
-      break;
-    case EV_RX_MESSAGE_SECTION: ToListMatch(); break;
-    case EV_RX_FROM:
-      if (!S().g.forMe) Post(EV_FRAME_NOT_FOR_ME);
-      break;
-    case EV_RX_AMD:
-    case EV_RX_QAMD:
-      if (S().g.forMe && S().g.amdCount < kRxAmdListSize) Copy(S().g.amd[S().g.amdCount++], Text(), kAmdText);
-      Copy(S().g.lastAmd, Text(), kAmdText);
-      S().g.lastAmdSet = true;
-      break;
-    case EV_RX_THIS_IS:
-      S().g.terminators += 1;
-      S().g.termKind = PREAMBLE_TIS;
-      Copy(S().g.caller, Text(), kAddr);
-      if (S().g.callKind == 2 && S().g.net) {
-        AleTiming_SetNetSwt(S().g.net->name, S().g.caller);
-        AleTiming_SetNetTwan(S().g.net->name, S().g.caller);
-        S().g.own = Ale_Db().GetOwnAddress(S().g.net->selfSlot);
-      } else if (S().g.callKind == 3) {
-        const char *list[kRxToListSize];
-        for (int i = 0; i < S().g.toCount; ++i) list[i] = S().g.toList[i];
-        AleTiming_SetGroupSwt(list, S().g.toCount, S().g.caller);
-        AleTiming_SetGroupTwan(list, S().g.toCount, S().g.caller);
-      } else if (S().g.callKind == 4) {
-        AleTiming_SetAnycallSwt();
-        AleTiming_SetAnycallTwan();
-      }
-      ReportedLqa();
-      Copy(S().g.prevTerminator, S().g.caller, kAddr);
-      break;
-    case EV_RX_THIS_WAS:
-      S().g.terminators += 1;
-      S().g.termKind = PREAMBLE_TWAS;
-      Copy(S().g.caller, Text(), kAddr);
-      if (LinkSm_IsInScanStates() && !S().g.toSeen && S().g.terminators == 2) {
-        if (AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
-          StoreLqa(S().g.caller);
-          Ale_Console().SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
-          Post(EV_RX_THIS_WAS_SOUND);
-        }
-      } else {
-        Copy(S().g.prevTerminator, S().g.caller, kAddr);
-      }
-      break;
-    case EV_RX_FRAME_END: Conclude(); break;
-    case EV_RX_ANYCALL:
-      S().g.toSeen = true;
-      if (Ale_Db().IsAnycallEnabled()) {
-        S().g.callKind = 4;
-        S().g.forMe = true;
-        S().g.own = OwnSelf();
-      } else {
-        Post(EV_FRAME_NOT_FOR_ME);
-      }
-      break;
-    case EV_RX_SELECTIVE_ANYCALL:
-      S().g.toSeen = true;
-      if (Ale_Db().IsAnycallEnabled()) {
-        S().g.callKind = 4;
-        ListAdd(Text());
-      }
-      break;
-    case EV_RX_ALLCALL:
-      S().g.toSeen = true;
-      if (Ale_Db().IsAllcallEnabled()) {
-        S().g.callKind = 5;
-        S().g.forMe = true;
-        S().g.own = OwnSelf();
-      } else {
-        Post(EV_FRAME_NOT_FOR_ME);
-      }
-      break;
-    case EV_RX_SELECTIVE_ALLCALL:
-      S().g.toSeen = true;
-      if (Ale_Db().IsAllcallEnabled()) {
-        S().g.callKind = 5;
-        ListAdd(Text());
-      }
-      break;
-    case EV_RX_INLINK_ADDRESS:
-      S().g.toSeen = true;
-      S().g.callKind = 9;
-      S().g.forMe = true;
-      S().g.own = OwnSelf();
-      break;
-    // Held too while a frame begin closes the frame before it: the new
-    // frame's word sync is already there.
-    case EV_PARSER_ERROR: ResetDecoders(); break;
-    case EV_AQC_FRAME_END:
-      Post(event);
-      ResetDecoders();
-      break;
     case EV_AQC_CALL_PROBE:
-      AqcCaller(event);
       if (AqcToNet(event)) {
         AleTiming_SetNetSwt(AqcCalled(event), S().g.caller);
         AleTiming_SetNetTwan(AqcCalled(event), S().g.caller);
       }
-      Post(event);
       break;
-    case EV_AQC_CALL_HANDSHAKE:
-    case EV_AQC_NOT_FOR_ME:
-      AqcCaller(event);
-      Post(event);
-      break;
-    case EV_AQC_INLINK: {
-      AqcCaller(event);
+    case EV_AQC_INLINK:
       if (AqcToNet(event)) {
         AleTiming_SetNetSwt(AqcCalled(event), S().g.caller);
         AleTiming_SetNetTwan(AqcCalled(event), S().g.caller);
@@ -487,22 +469,13 @@ void AleRx_OnCallEvent(int event) {
         AleTiming_SetSlotSwt(slot);
         AleTiming_SetSlotTwan(slot);
       }
-      Post(event);
-      break;
-    }
-    case EV_AQC_ALLCALL_PROBE:
-      AqcCaller(event);
-      Post(event);
       break;
     case EV_AQC_ANYCALL_PROBE:
-      AqcCaller(event);
       AleTiming_SetAnycallSwt();
       AleTiming_SetAnycallTwan();
-      Post(event);
       break;
     case EV_AQC_TIS_SOUND_PROBE:
     case EV_AQC_TWS_SOUND_PROBE: {
-      AqcCaller(event);
       const int noise = 15;
       S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
       S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
@@ -511,9 +484,52 @@ void AleRx_OnCallEvent(int event) {
         Ale_Console().AqcSoundingTisLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
       else
         Ale_Console().AqcSoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad, noise);
-      Post(event);
       break;
     }
+    default: break;  // a handshake, a frame for others, an allcall probe: the caller only
+  }
+  Post(event);
+}
+
+}  // namespace
+
+void AleRx_OnCallEvent(int event) {
+  switch (event) {
+    case EV_RX_FRAME_BEGIN:
+    case EV_AQC_FRAME_BEGIN:
+      ResetState();
+      Post(event);
+      break;
+    case EV_RX_TO: OnTo(); break;
+    case EV_RX_WILD:
+    case EV_RX_WILD_NO_MATCH: OnWildcard(); break;
+    case EV_RX_THRU: OnThru(); break;
+    case EV_RX_MESSAGE_SECTION: ToListMatch(); break;
+    case EV_RX_FROM:
+      if (!S().g.forMe) Post(EV_FRAME_NOT_FOR_ME);
+      break;
+    case EV_RX_AMD:
+    case EV_RX_QAMD: OnAmd(); break;
+    case EV_RX_THIS_IS: OnThisIs(); break;
+    case EV_RX_THIS_WAS: OnThisWas(); break;
+    case EV_RX_FRAME_END: Conclude(); break;
+    case EV_RX_ANYCALL: OnGlobalCall(4, Ale_Db().IsAnycallEnabled()); break;
+    case EV_RX_SELECTIVE_ANYCALL: OnSelectiveCall(4, Ale_Db().IsAnycallEnabled()); break;
+    case EV_RX_ALLCALL: OnGlobalCall(5, Ale_Db().IsAllcallEnabled()); break;
+    case EV_RX_SELECTIVE_ALLCALL: OnSelectiveCall(5, Ale_Db().IsAllcallEnabled()); break;
+    case EV_RX_INLINK_ADDRESS: OnInlinkAddress(); break;
+    // Held too while a frame begin closes the frame before it: the new
+    // frame's word sync is already there.
+    case EV_PARSER_ERROR: ResetDecoders(); break;
+    case EV_AQC_FRAME_END:
+    case EV_AQC_CALL_PROBE:
+    case EV_AQC_CALL_HANDSHAKE:
+    case EV_AQC_NOT_FOR_ME:
+    case EV_AQC_INLINK:
+    case EV_AQC_ALLCALL_PROBE:
+    case EV_AQC_ANYCALL_PROBE:
+    case EV_AQC_TIS_SOUND_PROBE:
+    case EV_AQC_TWS_SOUND_PROBE: OnAqcEvent(event); break;
     default: break;
   }
 }

@@ -433,184 +433,201 @@ void Lp_OnRxWord(std::uint32_t *word) {
     Lp_OnRxWordAt(word, now);
 }
 
+namespace {
+
+// The receive step's states, each given the word as read. A state that finds
+// no reading returns false: the frame ends on the word.
+
+// No frame followed: every candidate time and level is tried on the word.
+bool RxSearch(std::uint32_t in, const TodRecord &at, std::uint32_t *out) {
+    LpChannelKey ck;
+    ChannelKey(0, &ck);
+    Search search;
+    SearchWord(in, at, ck, &S().rxSchedule, &search);
+    for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
+        S().cand[c] = search.cand[c];
+        S().candUsable[c] = search.usable[c];
+        S().rxList[c] = search.list[c];
+    }
+    S().rxCount = search.count;
+    S().rxCurrent = search.current;
+    if (S().rxCurrent < 0) return false;
+    S().rxState = search.state;
+    *out = static_cast<std::uint32_t>(S().cand[S().rxCurrent].lastResult);
+    return true;
+}
+
+// Several candidates read the first word: those that read this one too go on.
+bool RxSeveral(std::uint32_t in, std::uint32_t *out) {
+    int kept = 0, last = -1;
+    for (int i = 0; i < S().rxCount; ++i) {
+        const int c = S().rxList[i];
+        Alt alts[ALT_COUNT];
+        static const int kFromZero[] = {ALT_W1};
+        static const int kOther[] = {ALT_W0, ALT_W2, ALT_FORWARD};
+        const int pick = S().cand[c].wordNumber == 0 ? PickAlt(S().cand[c], kFromZero, 1, in, alts)
+                                                   : PickAlt(S().cand[c], kOther, 3, in, alts);
+        if (pick >= 0) {
+            S().cand[c] = alts[pick].st;
+            S().rxList[kept++] = c;
+            last = c;
+        }
+    }
+    // Candidates that came to the same time, word number and level read
+    // every word alike: one of them is kept, else the receive step stays
+    // here and a word the word test refuses (a command word with
+    // characters outside the basic set) ends the frame.
+    int distinct = 0;
+    for (int i = 0; i < kept; ++i) {
+        bool later = false;  // the later one stays, so the last kept is still `last`
+        for (int j = i + 1; j < kept && !later; ++j) later = SameReading(S().cand[S().rxList[i]], S().cand[S().rxList[j]]);
+        if (!later) S().rxList[distinct++] = S().rxList[i];
+    }
+    kept = distinct;
+    S().rxCount = kept;
+    if (kept == 0) {
+        S().rxCurrent = -1;
+        return false;
+    }
+    S().rxCurrent = last;
+    *out = static_cast<std::uint32_t>(S().cand[last].lastResult);
+    if (kept == 1) {
+        int p = Preamble(*out);
+        if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) S().rxState = LP_RX_TERMINATOR;
+        else if (p == PREAMBLE_DATA && Preamble(S().lastRxWord) == PREAMBLE_TO) S().rxState = LP_RX_COUNTING;
+        else S().rxState = LP_RX_PAIRS;
+    }
+    return true;
+}
+
+// The address words of a scanning phase, in pairs.
+std::uint32_t RxPairs(LpTimeState &cur, std::uint32_t in) {
+    if (cur.wordNumber == 1) {
+        // A counted third word (the terminator after the two TO words of
+        // a call) is preferred to a fresh-time reading that merely passes
+        // the word test; a fresh time is expected to repeat the address.
+        Alt alts[ALT_COUNT];
+        static const int kOrder[] = {ALT_W2, ALT_W0, ALT_FORWARD};
+        int pick = PickAlt(cur, kOrder, 3, in, alts);
+        // A fresh time opens the next pair of a scanning phase: its word
+        // repeats an address word just read, or has the preamble of the
+        // pair before it (a group's addresses in turn). Any other reading
+        // is a wrong seed's chance hit; it must not shadow the counted
+        // third word, which may be a command word the word test refuses.
+        if ((pick == ALT_W0 || pick == ALT_FORWARD) && !OpensNextPair(alts[pick].st.lastResult)) pick = -1;
+        if (pick == ALT_W0 || pick == ALT_FORWARD) {
+            cur = alts[pick].st;
+            int p = Preamble(cur.lastResult);
+            if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
+            else if (p == PREAMBLE_DATA || p == PREAMBLE_TWAS || p == PREAMBLE_TIS)
+                S().rxState = LP_RX_TERMINATOR;
+        } else {
+            cur.wordNumber = 2;
+            Lp_BuildSeed(&cur);
+            Lp_DecryptWithState(&cur, static_cast<int>(in));
+            S().rxState = LP_RX_COUNTING_ON;
+        }
+        return static_cast<std::uint32_t>(cur.lastResult);
+    }
+    LpTimeState t;
+    if (!Try(cur, 1, in, &t)) {
+        S().rxState = LP_RX_SEARCH;
+        return static_cast<std::uint32_t>(t.lastResult);
+    }
+    cur = t;
+    int p = Preamble(t.lastResult);
+    if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
+    else if (p == PREAMBLE_DATA)
+        S().rxState = Preamble(S().lastRxWord) == PREAMBLE_TO ? LP_RX_COUNTING : LP_RX_TERMINATOR;
+    else if (p == PREAMBLE_TWAS || p == PREAMBLE_TIS) S().rxState = LP_RX_TERMINATOR;
+    return static_cast<std::uint32_t>(cur.lastResult);
+}
+
+// Words counted on from the reading time.
+std::uint32_t RxCounting(LpTimeState &cur, std::uint32_t in) {
+    Lp_CountWord(&cur);
+    Lp_BuildSeed(&cur);
+    return static_cast<std::uint32_t>(Lp_DecryptWithState(&cur, static_cast<int>(in)));
+}
+
+// The terminator field: the same time and word, or the next.
+bool RxTerminator(LpTimeState &cur, std::uint32_t in, std::uint32_t *out) {
+    Alt alts[ALT_COUNT];
+    static const int kFromOne[] = {ALT_W0, ALT_FORWARD};
+    static const int kOther[] = {ALT_W1};
+    const int pick = cur.wordNumber == 1 ? PickAlt(cur, kFromOne, 2, in, alts)
+                                         : PickAlt(cur, kOther, 1, in, alts);
+    if (pick < 0) return false;
+    cur = alts[pick].st;
+    *out = static_cast<std::uint32_t>(cur.lastResult);
+    return true;
+}
+
+// AMD text goes in clear; the first word that is no text is protected again.
+std::uint32_t RxText(LpTimeState &cur, std::uint32_t in) {
+    Lp_CountWord(&cur);
+    if (TextWord(in)) {
+        cur.lastResult = static_cast<int>(in);
+    } else {
+        Lp_BuildSeed(&cur);
+        Lp_DecryptWithState(&cur, static_cast<int>(in));
+        S().rxState = LP_RX_COUNTING_ON;
+    }
+    return static_cast<std::uint32_t>(cur.lastResult);
+}
+
+// A counted number of DTM data words or DBM blocks goes in clear.
+std::uint32_t RxPlain(LpTimeState &cur, std::uint32_t in) {
+    Lp_CountWord(&cur);
+    if (S().rxRemaining > 0) {
+        cur.lastResult = static_cast<int>(in);
+        S().rxRemaining -= 1;
+    } else {
+        Lp_BuildSeed(&cur);
+        Lp_DecryptWithState(&cur, static_cast<int>(in));
+        S().rxState = LP_RX_COUNTING_ON;
+    }
+    return static_cast<std::uint32_t>(cur.lastResult);
+}
+
+}  // namespace
+
 void Lp_OnRxWordAt(std::uint32_t *word, const TodRecord &at) {
     if (!word || !Enabled()) return;
     const std::uint32_t in = *word & 0xFFFFFF;
     std::uint32_t out = in;
-    LpTimeState t;
-    switch (S().rxState) {
-    case LP_RX_SEARCH: {
-        LpChannelKey ck;
-        ChannelKey(0, &ck);
-        Search search;
-        SearchWord(in, at, ck, &S().rxSchedule, &search);
-        for (int c = 0; c < LP_RX_CANDIDATES; ++c) {
-            S().cand[c] = search.cand[c];
-            S().candUsable[c] = search.usable[c];
-            S().rxList[c] = search.list[c];
-        }
-        S().rxCount = search.count;
-        S().rxCurrent = search.current;
-        if (S().rxCurrent < 0) {
-            EndFrame();
-            *word = kLpRejectWord;
-            return;
-        }
-        S().rxState = search.state;
-        out = static_cast<std::uint32_t>(S().cand[S().rxCurrent].lastResult);
+    bool read = true;
+    const int state = S().rxState;
+    // The states that follow a candidate leave a word as read without one.
+    LpTimeState *cur = S().rxCurrent >= 0 ? &S().cand[S().rxCurrent] : nullptr;
+    switch (state) {
+    case LP_RX_SEARCH: read = RxSearch(in, at, &out); break;
+    case LP_RX_SEVERAL: read = RxSeveral(in, &out); break;
+    case LP_RX_PAIRS:
+        if (cur) out = RxPairs(*cur, in);
         break;
-    }
-    case LP_RX_SEVERAL: {
-        int kept = 0, last = -1;
-        for (int i = 0; i < S().rxCount; ++i) {
-            const int c = S().rxList[i];
-            Alt alts[ALT_COUNT];
-            static const int kFromZero[] = {ALT_W1};
-            static const int kOther[] = {ALT_W0, ALT_W2, ALT_FORWARD};
-            const int pick = S().cand[c].wordNumber == 0 ? PickAlt(S().cand[c], kFromZero, 1, in, alts)
-                                                       : PickAlt(S().cand[c], kOther, 3, in, alts);
-            const int ok = pick >= 0;
-            if (ok) t = alts[pick].st;
-            if (ok) {
-                S().cand[c] = t;
-                S().rxList[kept++] = c;
-                last = c;
-            }
-        }
-        // Candidates that came to the same time, word number and level read
-        // every word alike: one of them is kept, else the receive step stays
-        // here and a word the word test refuses (a command word with
-        // characters outside the basic set) ends the frame.
-        int distinct = 0;
-        for (int i = 0; i < kept; ++i) {
-            bool later = false;  // the later one stays, so the last kept is still `last`
-            for (int j = i + 1; j < kept && !later; ++j) later = SameReading(S().cand[S().rxList[i]], S().cand[S().rxList[j]]);
-            if (!later) S().rxList[distinct++] = S().rxList[i];
-        }
-        kept = distinct;
-        S().rxCount = kept;
-        if (kept == 0) {
-            S().rxCurrent = -1;
-            EndFrame();
-            *word = kLpRejectWord;
-            return;
-        }
-        S().rxCurrent = last;
-        out = static_cast<std::uint32_t>(S().cand[last].lastResult);
-        if (kept == 1) {
-            int p = Preamble(out);
-            if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) S().rxState = LP_RX_TERMINATOR;
-            else if (p == PREAMBLE_DATA && Preamble(S().lastRxWord) == PREAMBLE_TO) S().rxState = LP_RX_COUNTING;
-            else S().rxState = LP_RX_PAIRS;
-        }
-        break;
-    }
-    case LP_RX_PAIRS: {
-        if (S().rxCurrent < 0) break;
-        LpTimeState &cur = S().cand[S().rxCurrent];
-        if (cur.wordNumber == 1) {
-            // A counted third word (the terminator after the two TO words of
-            // a call) is preferred to a fresh-time reading that merely passes
-            // the word test; a fresh time is expected to repeat the address.
-            Alt alts[ALT_COUNT];
-            static const int kOrder[] = {ALT_W2, ALT_W0, ALT_FORWARD};
-            int pick = PickAlt(cur, kOrder, 3, in, alts);
-            // A fresh time opens the next pair of a scanning phase: its word
-            // repeats an address word just read, or has the preamble of the
-            // pair before it (a group's addresses in turn). Any other reading
-            // is a wrong seed's chance hit; it must not shadow the counted
-            // third word, which may be a command word the word test refuses.
-            if ((pick == ALT_W0 || pick == ALT_FORWARD) && !OpensNextPair(alts[pick].st.lastResult)) pick = -1;
-            if (pick == ALT_W0 || pick == ALT_FORWARD) {
-                cur = alts[pick].st;
-                int p = Preamble(cur.lastResult);
-                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
-                else if (p == PREAMBLE_DATA || p == PREAMBLE_TWAS || p == PREAMBLE_TIS)
-                    S().rxState = LP_RX_TERMINATOR;
-            } else {
-                cur.wordNumber = 2;
-                Lp_BuildSeed(&cur);
-                Lp_DecryptWithState(&cur, static_cast<int>(in));
-                S().rxState = LP_RX_COUNTING_ON;
-            }
-            out = static_cast<std::uint32_t>(cur.lastResult);
-        } else {
-            if (Try(cur, 1, in, &t)) {
-                cur = t;
-                int p = Preamble(t.lastResult);
-                if (p == PREAMBLE_FROM || p == PREAMBLE_CMD) S().rxState = LP_RX_SEARCH;
-                else if (p == PREAMBLE_DATA)
-                    S().rxState = Preamble(S().lastRxWord) == PREAMBLE_TO ? LP_RX_COUNTING : LP_RX_TERMINATOR;
-                else if (p == PREAMBLE_TWAS || p == PREAMBLE_TIS) S().rxState = LP_RX_TERMINATOR;
-                out = static_cast<std::uint32_t>(cur.lastResult);
-            } else {
-                S().rxState = LP_RX_SEARCH;
-                out = static_cast<std::uint32_t>(t.lastResult);
-            }
-        }
-        break;
-    }
     case LP_RX_COUNTING:
-    case LP_RX_COUNTING_ON: {
-        if (S().rxCurrent < 0) break;
-        LpTimeState &cur = S().cand[S().rxCurrent];
-        Lp_CountWord(&cur);
-        Lp_BuildSeed(&cur);
-        out = static_cast<std::uint32_t>(Lp_DecryptWithState(&cur, static_cast<int>(in)));
+    case LP_RX_COUNTING_ON:
+        if (cur) out = RxCounting(*cur, in);
         break;
-    }
-    case LP_RX_TERMINATOR: {
-        if (S().rxCurrent < 0) break;
-        LpTimeState &cur = S().cand[S().rxCurrent];
-        Alt alts[ALT_COUNT];
-        static const int kFromOne[] = {ALT_W0, ALT_FORWARD};
-        static const int kOther[] = {ALT_W1};
-        const int pick = cur.wordNumber == 1 ? PickAlt(cur, kFromOne, 2, in, alts)
-                                             : PickAlt(cur, kOther, 1, in, alts);
-        const int ok = pick >= 0;
-        if (ok) t = alts[pick].st;
-        if (!ok) {
-            EndFrame();
-            *word = kLpRejectWord;
-            return;
-        }
-        cur = t;
-        out = static_cast<std::uint32_t>(cur.lastResult);
+    case LP_RX_TERMINATOR:
+        if (cur) read = RxTerminator(*cur, in, &out);
         break;
-    }
-    case LP_RX_AMD_TEXT: {
-        if (S().rxCurrent < 0) break;
-        LpTimeState &cur = S().cand[S().rxCurrent];
-        Lp_CountWord(&cur);
-        if (TextWord(in)) {
-            cur.lastResult = static_cast<int>(in);
-        } else {
-            Lp_BuildSeed(&cur);
-            Lp_DecryptWithState(&cur, static_cast<int>(in));
-            S().rxState = LP_RX_COUNTING_ON;
-        }
-        out = static_cast<std::uint32_t>(cur.lastResult);
+    case LP_RX_AMD_TEXT:
+        if (cur) out = RxText(*cur, in);
         break;
-    }
     case LP_RX_DTM_DATA:
-    case LP_RX_DBM_BLOCKS: {
-        if (S().rxCurrent < 0) break;
-        LpTimeState &cur = S().cand[S().rxCurrent];
-        Lp_CountWord(&cur);
-        if (S().rxRemaining > 0) {
-            cur.lastResult = static_cast<int>(in);
-            S().rxRemaining -= 1;
-        } else {
-            Lp_BuildSeed(&cur);
-            Lp_DecryptWithState(&cur, static_cast<int>(in));
-            S().rxState = LP_RX_COUNTING_ON;
-        }
-        out = static_cast<std::uint32_t>(cur.lastResult);
+    case LP_RX_DBM_BLOCKS:
+        if (cur) out = RxPlain(*cur, in);
         break;
-    }
     default:
         S().rxState = LP_RX_SEARCH;
         break;
+    }
+    if (!read) {
+        EndFrame();
+        *word = kLpRejectWord;
+        return;
     }
     if (S().rxCurrent >= 0) {
         S().prevRxWord = S().lastRxWord;
