@@ -295,7 +295,8 @@ void Ftp_SendFile(ApiEvent *ev) {
   if (ev->addressCount > 0) std::snprintf(address, sizeof address, "%.*s", API_ADDRESS_SIZE, ev->addresses[0]);
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    Display_Print("[%s][LOCAL]Unable to open File%s\n", Display_TimeStamp(), path.c_str());
+    // The operator needs the reason to mend it: missing, no permission, ...
+    Display_Print("[%s][LOCAL]Unable to open File %s: %s\n", Display_TimeStamp(), path.c_str(), strerror(errno));
     return;
   }
   const FtpHooks h = Hooks();
@@ -310,17 +311,17 @@ void Ftp_SendFile(ApiEvent *ev) {
   // Up to the largest payload is read; more would not be sent anyway.
   std::vector<uint8_t> bytes(FTP_MAX_PAYLOAD);
   size_t got = 0;
-  bool readFailed = false;
+  int readError = 0;
   while (got < bytes.size()) {
     const ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) readFailed = true;
+    if (n < 0) readError = errno;
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
   close(fd);
-  if (readFailed) {
-    Display_Print("[%s][LOCAL]Unable to open File%s\n", Display_TimeStamp(), path.c_str());
+  if (readError != 0) {
+    Display_Print("[%s][LOCAL]Unable to open File %s: %s\n", Display_TimeStamp(), path.c_str(), strerror(readError));
     return;
   }
   std::vector<uint8_t> payload;

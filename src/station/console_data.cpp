@@ -11,6 +11,7 @@
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/value_rules.h"
 #include "datalink/dlp_host.h"
 #include "datalink/ftp.h"
 #include "datalink/payload.h"
@@ -86,15 +87,20 @@ void SendText(const std::string &address, bool arq, std::string text) {
 
 bool StartText(const std::vector<std::string> &w) {
   const std::string mode = w.size() > 1 ? Upper(w[1]) : "";
-  if (w.size() != 3 || (mode != "ARQ" && mode != "BRD") || w[2].size() > 15) {
+  if (w.size() != 3 || (mode != "ARQ" && mode != "BRD")) {
     Display_Print("FS1052: give ARQ or BRD and the station's address (at most 15 characters)\n");
+    return true;
+  }
+  std::string address;
+  if (!Rule_TakeAddress(Upper(w[2]).c_str(), &address)) {
+    Display_Print("FS1052: %s: %s\n", Display_Shown(w[2].data(), w[2].size(), 40).c_str(), Rule_Text(RULE_ADDRESS));
     return true;
   }
   ConsoleDataState &s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.collecting = true;
   s.arq = mode == "ARQ";
-  s.address = Upper(w[2]);
+  s.address = address;
   s.text.clear();
   return true;
 }
@@ -103,8 +109,13 @@ bool StartText(const std::vector<std::string> &w) {
 // line, so it may hold spaces.
 bool StartFile(const std::string &line, const std::vector<std::string> &w) {
   const std::string mode = w.size() > 1 ? Upper(w[1]) : "";
-  if (w.size() < 4 || (mode != "DBM" && mode != "FS1052") || w[2].size() > 15) {
+  if (w.size() < 4 || (mode != "DBM" && mode != "FS1052")) {
     Display_Print("FTP: give DBM or FS1052, the station's address and the file's path\n");
+    return true;
+  }
+  std::string address;
+  if (!Rule_TakeAddress(Upper(w[2]).c_str(), &address)) {
+    Display_Print("FTP: %s: %s\n", Display_Shown(w[2].data(), w[2].size(), 40).c_str(), Rule_Text(RULE_ADDRESS));
     return true;
   }
   // The path: what follows the address and the blanks after it.
@@ -122,7 +133,6 @@ bool StartFile(const std::string &line, const std::vector<std::string> &w) {
   }
   if (mode == "FS1052") Ftp_SelectFs1052();
   else Ftp_SelectAleDbm();
-  const std::string address = Upper(w[2]);
   Ftp_SetFileName(path.c_str());
   Ftp_SetDestination(address.c_str());
   if (Ftp_QueueTransfer() != 1)
@@ -154,8 +164,9 @@ bool ConsoleData_TakeLine(const std::string &line) {
   }
   const std::vector<std::string> w = Words(line);
   if (w.empty()) return false;
-  if (Upper(w[0]) == "FS1052") return StartText(w);
-  if (Upper(w[0]) == "FTP") return StartFile(line, w);
+  const std::string verb = Upper(w[0]);
+  if (verb == kConsoleDataVerbs[0]) return StartText(w);
+  if (verb == kConsoleDataVerbs[1]) return StartFile(line, w);
   return false;
 }
 

@@ -14,5 +14,7 @@
 // True when the line was taken: one of the commands above, or a line of a
 // text being typed.
 bool ConsoleData_TakeLine(const std::string &line);
+// The verbs above, as the console takes them (the help covers each).
+constexpr const char *kConsoleDataVerbs[] = {"FS1052", "FTP"};
 // Drops a text being typed (tests).
 void ConsoleData_ResetForTest();

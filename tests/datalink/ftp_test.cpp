@@ -213,7 +213,9 @@ TEST_F(FtpTest, AFileOfHalfAMegabyteIsRefusedAndOneJustUnderIsSent) {
 TEST_F(FtpTest, AMissingFileSaysSoAndSendsNothing) {
   SendFile(dir_ + "/none.txt");
   EXPECT_TRUE(g_sent.empty());
-  EXPECT_NE(Lines().find("[LOCAL]Unable to open File" + dir_ + "/none.txt\n"), std::string::npos);
+  EXPECT_NE(Lines().find("[LOCAL]Unable to open File " + dir_ + "/none.txt: No such file or directory\n"),
+            std::string::npos)
+      << Lines();
 }
 
 TEST_F(FtpTest, AReceivedFileIsSavedAndAnsweredOkToTheCaller) {

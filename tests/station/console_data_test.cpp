@@ -117,11 +117,16 @@ TEST_F(ConsoleDataTest, BroadcastAndAsynchronousModes) {
 }
 
 TEST_F(ConsoleDataTest, BadCommandsSayHowAndSendNothing) {
-  for (const char *line : {"FS1052", "FS1052 BBB", "FS1052 XYZ BBB", "FS1052 ARQ BBB CCC",
-                           "FS1052 ARQ ABCDEFGHIJKLMNOP"}) {
+  for (const char *line : {"FS1052", "FS1052 BBB", "FS1052 XYZ BBB", "FS1052 ARQ BBB CCC"}) {
     EXPECT_TRUE(ConsoleData_TakeLine(line)) << line;
     EXPECT_EQ(Events(), "FS1052: give ARQ or BRD and the station's address (at most 15 characters)\n") << line;
     EXPECT_FALSE(ConsoleData_TakeLine("OPTIONS")) << line;  // no text being typed
+  }
+  // An address the console could not call is refused with the address rule.
+  for (const char *line : {"FS1052 ARQ ABCDEFGHIJKLMNOP", "FS1052 ARQ K1-AB", "FTP DBM K1-AB /tmp/x"}) {
+    EXPECT_TRUE(ConsoleData_TakeLine(line)) << line;
+    EXPECT_NE(Events().find(": AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?\n"), std::string::npos) << line;
+    EXPECT_FALSE(ConsoleData_TakeLine("OPTIONS")) << line;
   }
   // An empty text sends nothing.
   ConsoleData_TakeLine("FS1052 ARQ BBB");
@@ -157,10 +162,12 @@ TEST_F(ConsoleDataTest, FtpQueuesTheFileForAKnownStationByTheTransportNamed) {
   // An unknown station, a missing path or transport, FS1052 without the modem.
   EXPECT_TRUE(ConsoleData_TakeLine("FTP DBM ZZZ a.txt"));
   EXPECT_EQ(Events(), "FTP: ZZZ is not a known station: nothing sent\n");
-  for (const char *line : {"FTP", "FTP DBM BBB", "FTP ARQ BBB a.txt", "FTP DBM ABCDEFGHIJKLMNOP a.txt"}) {
+  for (const char *line : {"FTP", "FTP DBM BBB", "FTP ARQ BBB a.txt"}) {
     EXPECT_TRUE(ConsoleData_TakeLine(line)) << line;
     EXPECT_EQ(Events(), "FTP: give DBM or FS1052, the station's address and the file's path\n") << line;
   }
+  EXPECT_TRUE(ConsoleData_TakeLine("FTP DBM ABCDEFGHIJKLMNOP a.txt"));
+  EXPECT_EQ(Events(), "FTP: ABCDEFGHIJKLMNOP: AN ADDRESS IS 1 TO 15 OF THE CHARACTERS A-Z 0-9 @ ?\n");
   Db_GetConfig()->modemEnable = 0;
   EXPECT_TRUE(ConsoleData_TakeLine("FTP FS1052 BBB a.txt"));
   EXPECT_EQ(Events(), "FTP: the 110A modem is off: no FS1052 transfer\n");

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <thread>
@@ -268,6 +269,45 @@ TEST_F(Station, CommandsKeepTheEventPaneAndListTopDown) {
   EXPECT_LT(row, options);
   EXPECT_LT(options, linked);
   EXPECT_LT(linked, failed);
+}
+
+namespace {
+std::vector<std::string> g_opened;
+int g_openResult = 0;
+int RecordOpen(const char *path) {
+  g_opened.emplace_back(path);
+  return g_openResult;
+}
+}  // namespace
+
+// Help opens the user guide; without a program to show it, it says where the
+// guide is; without a guide, where one comes from.
+TEST_F(Station, HelpOpensTheUserGuideOrSaysWhereItIs) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  QtPort_SetShellOpenForTest(RecordOpen);
+  g_opened.clear();
+  {
+    std::ofstream(dir_ + "/aleuserguide.htm") << "<html></html>";
+  }
+  g_openResult = 0;
+  frame.OnHelp();
+  ASSERT_EQ(g_opened.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(g_opened[0]).filename(), "aleuserguide.htm");
+  EXPECT_TRUE(std::filesystem::exists(g_opened[0]));
+  const size_t boxes = driver.Boxes().size();
+  g_openResult = -1;
+  frame.OnHelp();
+  ASSERT_EQ(driver.Boxes().size(), boxes + 1);
+  EXPECT_EQ(driver.Boxes().back().text, "No program to show the user guide was found. It is " + g_opened[1]);
+  std::filesystem::remove(dir_ + "/aleuserguide.htm");
+  frame.OnHelp();
+  ASSERT_EQ(driver.Boxes().size(), boxes + 2);
+  EXPECT_EQ(driver.Boxes().back().text.rfind("No user guide was found", 0), 0u);
+  EXPECT_EQ(g_opened.size(), 2u);
+  QtPort_SetShellOpenForTest(nullptr);
 }
 
 TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {

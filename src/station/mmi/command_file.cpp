@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/api_queue.h"
 #include "core/db/db.h"
@@ -198,6 +199,22 @@ void Display_HelpTopic(const char *topic) {
   if (f == nullptr) {
     const std::string verb = HelpName(topic);
     if (verb != topic) f = OpenHelpTopic(verb);
+  }
+  if (f == nullptr && topic[0] != '\0') {
+    // A beginning that several verbs share is ambiguous, as it is on the
+    // command line: the verbs it could be are named; one alone is that verb.
+    int count = 0;
+    const MmiHelpVerb *verbs = MmiHelp_Verbs(&count);
+    std::vector<const char *> fits;
+    for (int i = 0; i < count; ++i)
+      if (std::strncmp(verbs[i].verb, topic, std::strlen(topic)) == 0) fits.push_back(verbs[i].verb);
+    if (fits.size() > 1) {
+      std::string names;
+      for (const char *v : fits) names += std::string(" ") + v;
+      Display_Print("* Help on %s is ambiguous:%s\n", Shown(topic).c_str(), names.c_str());
+      return;
+    }
+    if (fits.size() == 1) f = OpenHelpTopic(fits[0]);
   }
   if (f == nullptr) {
     Display_Print("* Help on %s not found\n\r", Shown(topic).c_str());

@@ -150,6 +150,14 @@ constexpr MmiHelpForm kReset[] = {
     {"DISPLAY", "turns the console echo to the remote client on"},
 };
 constexpr MmiHelpForm kDtm[] = {{"", "the next lines are a message; a line of a single . sends it"}};
+constexpr MmiHelpForm kFs1052[] = {
+    {"ARQ address", "a text for the station over the FS-1052 data link, acknowledged"},
+    {"BRD address", "the same as a broadcast, not acknowledged"},
+};
+constexpr MmiHelpForm kFtp[] = {
+    {"DBM address file", "sends the file to the station in DBM messages"},
+    {"FS1052 address file", "sends the file over the FS-1052 data link"},
+};
 constexpr MmiHelpForm kScanGroup[] = {{"n LABEL text", "names scan group n (1 to 16)"}};
 constexpr MmiHelpForm kLdg[] = {
     {"RESET", "all relays reset"},      {"MANUAL", "manual tuning"},
@@ -233,6 +241,15 @@ const MmiHelpVerb kVerbs[] = {
     {"SCANGROUP", "names a scan group", FORMS(kScanGroup), "Example: SCANGROUP 2 LABEL \"40 m\"\n"},
     {"DTM", "types a DTM message", FORMS(kDtm), "Example: DTM, then HELLO, then .\n"},
     {"DBM", "types a DBM message", FORMS(kDtm), "As DTM.\n"},
+    {"FS1052", "types a text for the FS-1052 data link (the console's message dialog)", FORMS(kFs1052),
+     "The text is typed on the following lines and ended by a line holding only \".\";\n"
+     "the station is called first when it is not linked. With the modem in its\n"
+     "asynchronous mode the text is one broadcast, to no station.\n"
+     "Example: FS1052 ARQ W1AW, then HELLO, then .\n"},
+    {"FTP", "sends a file to a station (the console's file transfer dialog)", FORMS(kFtp),
+     "The path is the rest of the line and may hold blanks. FS1052 needs the 110A modem on.\n"
+     "A file that cannot be read is named with the reason.\n"
+     "Example: FTP DBM W1AW /home/me/report.txt\n"},
     {"MACRO", "runs a macro", FORMS(kMacro), "The name keeps its case; MACRO/<NAME>.MAC is used when only it exists.\n"},
     {"DELAY", "waits", FORMS(kDelay), ""},
     {"RADCMD", "sends a text command to the radio's CAT port", FORMS(kRadcmd),

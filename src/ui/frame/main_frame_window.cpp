@@ -22,6 +22,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 #include <utility>
 
@@ -466,7 +467,30 @@ void CMainFrame::OnEditCopy() {
     if (!view->SelectedText().empty()) view->CopySelection();
 }
 
-void CMainFrame::OnHelp() { Notify_ShellOpen("aleuserguide.htm"); }
+// The user guide: the station folder's own copy first (as the design has
+// it), then the one made with the program: doc/ beside it in the build tree,
+// share/kestrel/doc of an installation.
+std::string CMainFrame_UserGuidePath() {
+  const std::string program = Platform_ProgramFolder();
+  for (const std::string &path : {Platform_JoinPath(Platform_WorkingFolder(), kUserGuideName),
+                                  program + "/doc/" + kUserGuideName,
+                                  program + "/../share/kestrel/doc/" + kUserGuideName})
+    if (Platform_FileExists(path.c_str())) return path;
+  return std::string();
+}
+
+void CMainFrame::OnHelp() {
+  const std::string guide = CMainFrame_UserGuidePath();
+  if (guide.empty()) {
+    fw::MessageBox(std::string("No user guide was found: it is made with the program as doc/") + kUserGuideName +
+                       " beside it, and installed in share/kestrel/doc.",
+                   std::string(), fw::BOX_WARNING);
+    return;
+  }
+  // Without a program to show it the operator is told where it is.
+  if (Notify_ShellOpen(guide.c_str()) != 0)
+    fw::MessageBox("No program to show the user guide was found. It is " + guide, std::string(), fw::BOX_INFORMATION);
+}
 
 void CMainFrame::OnAbout() {
   CAboutDlg about(this);
@@ -570,7 +594,14 @@ void QtPort::Beep(int, int) {
   fw::Post([] { QApplication::beep(); });
 }
 
+namespace {
+std::atomic<int (*)(const char *)> g_shellOpenForTest{nullptr};
+}  // namespace
+
+void QtPort_SetShellOpenForTest(int (*open)(const char *path)) { g_shellOpenForTest.store(open); }
+
 int QtPort::ShellOpen(const char *path) {
+  if (int (*open)(const char *) = g_shellOpenForTest.load()) return open(path);
   // A bare name is a file of the working folder.
   const QString file = QFileInfo(QString::fromLocal8Bit(path)).absoluteFilePath();
   return QDesktopServices::openUrl(QUrl::fromLocalFile(file)) ? 0 : -1;

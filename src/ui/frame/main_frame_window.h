@@ -148,6 +148,13 @@ extern CMainFrame *g_pMainFrame;
 // The user-interface port of the desktop window. Every member may be called
 // from any thread; what touches a window is handed to the GUI thread and
 // never waited for.
+// The user guide Help opens (made from the README and docs/ at build time)
+// and where it is found; empty when nowhere.
+constexpr const char *kUserGuideName = "aleuserguide.htm";
+std::string CMainFrame_UserGuidePath();
+// Tests: what the desktop's shell open does (null: the desktop's own).
+void QtPort_SetShellOpenForTest(int (*open)(const char *path));
+
 class QtPort final : public NotifyPort {
  public:
   explicit QtPort(CMainFrame *frame);

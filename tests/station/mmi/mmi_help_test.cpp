@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -22,6 +23,8 @@
 #include "mmi_test_util.h"
 #include "platform/audio.h"
 #include "platform/serial_port.h"
+#include "station/console_data.h"
+#include "station/console_host.h"
 #include "station/mmi/mmi_help.h"
 
 namespace {
@@ -92,10 +95,12 @@ class MmiHelpTest : public mmitest::MmiTest {
     }
     return line;
   }
-  // Runs the line; it must be taken without an error.
+  // Runs the line as the console does (its own verbs first); it must be
+  // taken without an error.
   void Expect(const std::string &line, const std::string &from) {
     Prepare();
-    Run(line);
+    ConsoleHost_SubmitLine(line.data(), line.size());
+    ConsoleData_ResetForTest();
     const std::string out = Output();
     EXPECT_EQ(Mmi_GetLastError(), MMI_ERR_NONE) << from << ": " << line << "\n" << out;
     EXPECT_EQ(out.find("SYNTAX ERROR"), std::string::npos) << from << ": " << line << "\n" << out;
@@ -126,6 +131,45 @@ std::vector<std::pair<std::string, std::string>> SummaryForms(const std::string 
     }
   }
   return forms;
+}
+
+// Every verb the console takes has its help, its topic file and its place in
+// docs/mmi.md: the verbs are found by walking the interpreter's keyword table
+// (a word it runs alone on a line, not refusing it as unknown, is a verb) and
+// the console's own verbs.
+TEST_F(MmiHelpTest, EveryVerbTheConsoleTakesHasItsHelp) {
+  std::vector<std::string> verbs(std::begin(kConsoleDataVerbs), std::end(kConsoleDataVerbs));
+  for (int i = 0; i < MMI_KEYWORD_COUNT; ++i) {
+    const std::string word = MmiKeywordTable[i].text;
+    Prepare();
+    Run(word);
+    const std::string out = Output();
+    Mmi_ResetMessageMode();
+    const bool refused = out.rfind("SYNTAX ERROR -" + word + "-", 0) == 0 || out.rfind("AMBIGUOUS COMMAND -", 0) == 0;
+    if (!refused) verbs.push_back(word);
+  }
+  // The walk finds the verbs the language is known to have.
+  for (const char *verb : kVerbs) EXPECT_NE(std::find(verbs.begin(), verbs.end(), verb), verbs.end()) << verb;
+  std::ifstream md(std::string(KESTREL_SOURCE_DIR) + "/docs/mmi.md");
+  const std::string reference((std::istreambuf_iterator<char>(md)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(reference.empty());
+  Run("HELP");
+  const std::string summary = Output();
+  for (const std::string &verb : verbs) {
+    SCOPED_TRACE(verb);
+    ASSERT_NE(MmiHelp_Find(verb.c_str()), nullptr) << "no help for " << verb;
+    EXPECT_NE(("\n" + summary).find("\n" + verb + " "), std::string::npos) << "HELP does not list " << verb;
+    std::ifstream topic(std::string(KESTREL_BINARY_DIR) + "/help/" + verb + ".hlp");
+    EXPECT_TRUE(topic.good()) << "no topic file for " << verb;
+    EXPECT_NE(reference.find("\n## " + verb + "\n"), std::string::npos) << "docs/mmi.md has no section " << verb;
+  }
+  EXPECT_GE(verbs.size(), 44u);
+}
+
+// HELP with a beginning several verbs share says so and names them.
+TEST_F(MmiHelpTest, AnAmbiguousTopicIsSaidToBe) {
+  Run("HELP S");
+  EXPECT_EQ(Output(), "* Help on S is ambiguous: SELECTIVE STOP START SET SELF STATUS SAVE SCANGROUP\n");
 }
 
 TEST_F(MmiHelpTest, EveryFormTheSummaryPrintsRuns) {
@@ -188,8 +232,13 @@ TEST(MmiHelpShipped, TheProgramFindsItsTopicsWithoutACopyInTheStationFolder) {
   const std::string dir = pattern;
   kproc::Options o;
   o.args = {"--audio-in", "sim", "--audio-out", "sim", "--port", "1=none"};
-  kproc::Result r = kproc::Run(dir, "HELP SET\nHELP opt\nHELP NOSUCH\nEXIT\n", o);
+  kproc::Result r = kproc::Run(dir, "HELP SET\nHELP opt\nHELP NOSUCH\nHELP FT\nHELP FS1052\nHELP SE\nEXIT\n", o);
   EXPECT_EQ(r.status, 0) << r.err;
+  // The console's own verbs have their topics too; a beginning of one verb
+  // only is that verb, one of several is ambiguous.
+  EXPECT_NE(r.out.find("FTP: sends a file to a station"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("FS1052: types a text for the FS-1052 data link"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("* Help on SE is ambiguous: SELECTIVE SET SELF\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("SET: changes one setting\n  SET GROUP n "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("OPTIONS: prints the settings\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("* Help on NOSUCH not found"), std::string::npos) << r.out;
