@@ -1,5 +1,5 @@
 // Sound to and from files in real time: WAV (by the .wav extension) or raw S16LE,
-// regular files or FIFOs. Output is written as the clock plays it, so a buffer is
+// regular files or FIFOs (in audio time, platform/audio_clocked.cpp plays them). Output is written as the clock plays it, so a buffer is
 // returned only once its last frame is out; input is read at the clock's pace from a
 // regular file (silence after its end) and from a FIFO as it arrives, never faster
 // than buffers are queued for it.
@@ -21,6 +21,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 namespace {
@@ -42,7 +43,9 @@ void Put32(uint8_t *p, uint32_t v) {
 uint32_t Get16(const uint8_t *p) { return p[0] | (p[1] << 8); }
 uint32_t Get32(const uint8_t *p) { return Get16(p) | (Get16(p + 2) << 16); }
 
-void WavHeader(uint8_t *h, uint32_t dataBytes) {
+}  // namespace
+
+void AudioFile_WavHeader(uint8_t *h, uint32_t dataBytes) {
   std::memcpy(h, "RIFF", 4);
   Put32(h + 4, dataBytes == 0xFFFFFFFFu ? 0xFFFFFFFFu : 36 + dataBytes);
   std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -56,6 +59,8 @@ void WavHeader(uint8_t *h, uint32_t dataBytes) {
   std::memcpy(h + 36, "data", 4);
   Put32(h + 40, dataBytes);
 }
+
+namespace {
 
 // Writes all of buf unless the stream is asked to stop; false on a hard error.
 bool WriteAll(int fd, const void *buf, size_t n, const std::atomic<bool> &stop, bool drainWhenFull = false) {
@@ -123,7 +128,7 @@ class FileOutput : public AudioOutput {
     if (wav_ && seekable_ && ::lseek(fd_, 0, SEEK_SET) == 0) {
       uint8_t h[44];
       uint64_t bytes = written_ * 2;
-      WavHeader(h, bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes));
+      AudioFile_WavHeader(h, bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes));
       std::atomic<bool> no{false};
       WriteAll(fd_, h, sizeof h, no);
     }
@@ -442,7 +447,7 @@ int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std
   bool wav = IsWav(path);
   if (wav) {
     uint8_t h[44];
-    WavHeader(h, fifo ? 0xFFFFFFFFu : 0);
+    AudioFile_WavHeader(h, fifo ? 0xFFFFFFFFu : 0);
     std::atomic<bool> no{false};
     if (!WriteAll(fd, h, sizeof h, no)) {
       AudioBackend_SetWhy(std::string("cannot write the WAV header: ") + std::strerror(errno));
@@ -450,7 +455,8 @@ int AudioFile_OpenOutput(const std::string &path, AudioDoneFn fn, void *ctx, std
       return AUDIO_ERR_NODRIVER;
     }
   }
-  out->reset(new FileOutput(fd, wav, !fifo, fn, ctx));
+  if (Clock_IsAudio()) AudioClocked_OpenOutput(fd, wav, !fifo, fn, ctx, out);
+  else out->reset(new FileOutput(fd, wav, !fifo, fn, ctx));
   return AUDIO_OK;
 }
 
@@ -475,6 +481,7 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
       return rc;
     }
   }
-  out->reset(new FileInput(fd, fifo, std::move(rest), fn, ctx));
+  if (Clock_IsAudio()) AudioClocked_OpenInput(fd, std::move(rest), fn, ctx, out);
+  else out->reset(new FileInput(fd, fifo, std::move(rest), fn, ctx));
   return AUDIO_OK;
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 
+#include "platform/clock.h"
 #include "platform/sleep.h"
 
 namespace {
@@ -19,17 +20,31 @@ timespec ToTimespec(int64_t ns) {
 PeriodicTick::~PeriodicTick() { Stop(); }
 
 bool PeriodicTick::Start(int periodMs, TickCallback callback, void *user) {
-  if (thread_ != nullptr || periodMs < 1 || callback == nullptr) return false;
+  if (IsRunning() || periodMs < 1 || callback == nullptr) return false;
   periodNs_ = static_cast<int64_t>(periodMs) * 1000000;
   callback_ = callback;
   user_ = user;
   stop_.store(false);
   count_.store(0);
+  if (Clock_IsAudio()) {
+    ticker_ = Clock_AddTicker(periodMs, &PeriodicTick::OnClockTick, this);
+    return ticker_ != 0;
+  }
   thread_ = Platform_StartThread(&PeriodicTick::Run, this);
   return thread_ != nullptr;
 }
 
+void PeriodicTick::OnClockTick(void *self) {
+  PeriodicTick *t = static_cast<PeriodicTick *>(self);
+  t->callback_(t->user_);
+  t->count_.fetch_add(1, std::memory_order_relaxed);
+}
+
 void PeriodicTick::Stop() {
+  if (ticker_ != 0) {
+    Clock_RemoveTicker(ticker_);
+    ticker_ = 0;
+  }
   if (thread_ == nullptr) return;
   stop_.store(true);
   Platform_JoinThread(thread_);

@@ -1,6 +1,7 @@
 // A periodic callback on its own thread, paced on the monotonic clock by
 // absolute deadlines, so that the period does not drift with the callback's
-// run time. Used for the 10 ms soft-timer tick.
+// run time. Used for the 10 ms soft-timer tick. In audio time (platform/clock.h)
+// it has no thread: the clock runs the callback every period of samples taken.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -22,14 +23,16 @@ class PeriodicTick {
   // Stops the thread and waits for it; a running callback finishes first.
   // Must not be called from inside the callback.
   void Stop();
-  bool IsRunning() const { return thread_ != nullptr; }
+  bool IsRunning() const { return thread_ != nullptr || ticker_ != 0; }
   // Number of callbacks run since Start.
   uint64_t Count() const { return count_.load(std::memory_order_relaxed); }
 
  private:
   static void Run(void *self);
+  static void OnClockTick(void *self);
 
   PlatformThread *thread_ = nullptr;
+  int ticker_ = 0;  // the clock's ticker in audio time
   std::atomic<bool> stop_{false};
   std::atomic<uint64_t> count_{0};
   int64_t periodNs_ = 0;

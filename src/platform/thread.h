@@ -8,6 +8,13 @@ enum ThreadPriority {
   THREAD_PRIORITY_ABOVE_NORMAL_LEVEL = 1,
 };
 
+// Whether the thread's waits are part of the station's time (platform/clock.h):
+// in audio time the clock moves on only while every such thread waits.
+enum ThreadClock {
+  THREAD_OWN_TIME = 0,
+  THREAD_STATION_CLOCK = 1,
+};
+
 using ThreadEntry = void (*)(void *arg);
 
 struct PlatformThread;
@@ -16,7 +23,8 @@ struct PlatformThread;
 // Priority above normal is best effort (it needs privileges on Linux) and its
 // failure does not stop the thread from starting.
 PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg,
-                                     ThreadPriority priority = THREAD_PRIORITY_NORMAL_LEVEL);
+                                     ThreadPriority priority = THREAD_PRIORITY_NORMAL_LEVEL,
+                                     ThreadClock clock = THREAD_OWN_TIME);
 
 // Moves the calling thread to the realtime round-robin class when the process
 // may (root, or an rtprio limit), so an audio thread is not starved on a busy
@@ -25,7 +33,8 @@ PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg,
 void Platform_RaiseCurrentThreadPriority();
 
 // Waits for the thread to end and frees the handle. Null does nothing.
-// Joining from the thread itself detaches it instead of dead-locking.
+// Joining from the thread itself detaches it instead of dead-locking. A caller
+// that follows the station's clock counts as waiting meanwhile.
 void Platform_JoinThread(PlatformThread *thread);
 
 // True while called on the given thread.

@@ -5,19 +5,18 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 
 void Wakeup::Signal() {
   {
     std::lock_guard<std::mutex> hold(lock_);
     pending_ = true;
   }
-  cv_.notify_one();
+  cv_.NotifyOne();
 }
 
 bool Wakeup::Wait(int timeoutMs) {
   std::unique_lock<std::mutex> hold(lock_);
-  const bool got = cv_.wait_for(hold, std::chrono::milliseconds(timeoutMs), [this] { return pending_; });
+  const bool got = cv_.WaitFor(hold, timeoutMs, [this] { return pending_; });
   pending_ = false;
   return got;
 }
@@ -51,7 +50,7 @@ void Platform_WaitForWork(const int *fds, int count, int timeoutMs, uint8_t *rea
   for (int i = 0; i < count; ++i) p[n++] = pollfd{fds[i], POLLIN, 0};
   int rc;
   do {
-    rc = poll(p, static_cast<nfds_t>(n), timeoutMs);
+    rc = Clock_Poll(p, n, timeoutMs, ev);
   } while (rc < 0 && errno == EINTR);
   if (ev >= 0 && rc > 0 && (p[0].revents & POLLIN)) {
     uint64_t drained;

@@ -1,0 +1,354 @@
+// Sound to and from files in audio time (platform/clock.h): one thread moves both
+// directions and the station's clock, a block of 10 ms at a time. It plays the next
+// output block, then takes the next input block, and before each step waits until
+// every thread of the station has finished the work the last one caused, so that a
+// run as fast as the machine allows does what a run in real time does. A FIFO's
+// other end sets the pace: the channel simulator hands out an input block only
+// after it has taken every station's output block.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/audio_backends.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint32_t kBlock = 10 * kClockSamplesPerMs;
+
+class ClockedOutput;
+class ClockedInput;
+
+// The one thread that moves the clock, and the streams it serves.
+struct Driver {
+  std::mutex attach;  // attaching and detaching streams, one at a time
+  ClockedOutput *out = nullptr;
+  ClockedInput *in = nullptr;
+  std::thread thread;
+  std::atomic<bool> stop{false};
+  int stopFd = -1;
+  // Samples played and taken: the output never runs ahead of the input by more
+  // than the block being played, also across a restart of the thread.
+  uint64_t played = 0, taken = 0;
+};
+
+Driver &D() {
+  static Driver d;
+  return d;
+}
+
+// Waits until fd is ready for `events` or the driver is stopped; false on stop.
+bool WaitReady(int fd, short events) {
+  Driver &d = D();
+  for (;;) {
+    if (d.stop.load()) return false;
+    pollfd p[2] = {{fd, events, 0}, {d.stopFd, POLLIN, 0}};
+    const int n = ::poll(p, d.stopFd >= 0 ? 2 : 1, d.stopFd >= 0 ? -1 : 20);
+    if (n < 0 && errno != EINTR) return false;
+    if (d.stop.load()) return false;
+    if (n > 0 && (p[0].revents & (events | POLLHUP | POLLERR | POLLNVAL))) return true;
+  }
+}
+
+class ClockedOutput : public AudioOutput {
+ public:
+  ClockedOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx)
+      : fd_(fd), wav_(wav), seekable_(seekable), fn_(fn), ctx_(ctx) {}
+  ~ClockedOutput() override;
+  int Write(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    std::lock_guard<std::mutex> lock(m_);
+    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+    q_.push_back(h);
+    paused_ = false;
+    return AUDIO_OK;
+  }
+  void Pause() override {
+    std::lock_guard<std::mutex> lock(m_);
+    paused_ = true;
+  }
+  void Reset() override {
+    std::vector<AudioHeader *> done;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done.assign(q_.begin(), q_.end());
+      q_.clear();
+      pos_ = 0;
+    }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (auto *h : done) Finish(h);
+  }
+
+  // One block of what is queued (silence where nothing is: the stream keeps its
+  // time); false when the driver was stopped or the file failed.
+  bool PlayBlock() {
+    int16_t chunk[kBlock] = {};
+    std::vector<AudioHeader *> finished;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      uint32_t at = 0;
+      while (at < kBlock && !paused_ && !q_.empty()) {
+        AudioHeader *h = q_.front();
+        const uint32_t n = std::min(kBlock - at, h->length - pos_);
+        std::memcpy(chunk + at, h->data + pos_, n * sizeof(int16_t));
+        at += n;
+        pos_ += n;
+        if (pos_ >= h->length) {
+          q_.pop_front();
+          pos_ = 0;
+          finished.push_back(h);
+        }
+      }
+    }
+    const char *p = reinterpret_cast<const char *>(chunk);
+    size_t left = sizeof chunk;
+    while (left > 0) {
+      const ssize_t w = ::write(fd_, p, left);
+      if (w > 0) {
+        p += w;
+        left -= static_cast<size_t>(w);
+      } else if (w < 0 && errno == EINTR) {
+        continue;
+      } else if (w < 0 && errno == EAGAIN) {
+        if (!WaitReady(fd_, POLLOUT)) return false;
+      } else {
+        break;  // a file that cannot be written any more: the time still goes on
+      }
+    }
+    written_ += kBlock;
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (AudioHeader *h : finished) Finish(h);
+    return true;
+  }
+
+ private:
+  void Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    fn_(ctx_, h);
+  }
+
+  int fd_;
+  bool wav_, seekable_;
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::mutex m_, cbMutex_;
+  std::deque<AudioHeader *> q_;
+  uint32_t pos_ = 0;
+  bool paused_ = false;
+  uint64_t written_ = 0;
+
+};
+
+class ClockedInput : public AudioInput {
+ public:
+  ClockedInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
+      : fd_(fd), pre_(std::move(pre)), fn_(fn), ctx_(ctx) {}
+  ~ClockedInput() override;
+  int Add(AudioHeader *h) override {
+    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
+    std::lock_guard<std::mutex> lock(m_);
+    h->recorded = 0;
+    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
+    q_.push_back(h);
+    return AUDIO_OK;
+  }
+  int Start() override {
+    started_.store(true);
+    return AUDIO_OK;
+  }
+  int Stop() override {
+    started_.store(false);
+    return AUDIO_OK;
+  }
+  void Reset() override {
+    started_.store(false);
+    std::vector<AudioHeader *> done;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done.assign(q_.begin(), q_.end());
+      q_.clear();
+    }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (auto *h : done) Finish(h);
+  }
+
+  // The next block of the source (silence after the end of a regular file);
+  // false when the driver was stopped.
+  bool ReadBlock(int16_t *dst) {
+    uint8_t *p = reinterpret_cast<uint8_t *>(dst);
+    const size_t bytes = kBlock * sizeof(int16_t);
+    size_t got = 0;
+    const size_t fromPre = std::min(bytes, pre_.size() - preAt_);
+    std::memcpy(p, pre_.data() + preAt_, fromPre);
+    preAt_ += fromPre;
+    got += fromPre;
+    while (got < bytes && !eof_) {
+      const ssize_t r = ::read(fd_, p + got, bytes - got);
+      if (r > 0) {
+        got += static_cast<size_t>(r);
+      } else if (r < 0 && errno == EINTR) {
+        continue;
+      } else if (r < 0 && errno == EAGAIN) {
+        if (!WaitReady(fd_, POLLIN)) return false;
+      } else {
+        eof_ = true;  // a regular file runs on in silence
+      }
+    }
+    std::memset(p + got, 0, bytes - got);
+    return true;
+  }
+
+  // Into the queued buffers; without one (or while stopped) the block is lost, as
+  // on a card.
+  void Deliver(const int16_t *src) {
+    if (!started_.load()) return;
+    std::vector<AudioHeader *> full;
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      uint32_t at = 0;
+      while (at < kBlock && !q_.empty()) {
+        AudioHeader *h = q_.front();
+        const uint32_t n = std::min(kBlock - at, h->length - h->recorded);
+        std::memcpy(h->data + h->recorded, src + at, n * sizeof(int16_t));
+        h->recorded += n;
+        at += n;
+        if (h->recorded >= h->length) {
+          q_.pop_front();
+          full.push_back(h);
+        }
+      }
+    }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (AudioHeader *h : full) Finish(h);
+  }
+
+ private:
+  void Finish(AudioHeader *h) {
+    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
+    fn_(ctx_, h);
+  }
+
+  int fd_;
+  std::vector<uint8_t> pre_;
+  size_t preAt_ = 0;
+  AudioDoneFn fn_;
+  void *ctx_;
+  std::mutex m_, cbMutex_;
+  std::deque<AudioHeader *> q_;
+  std::atomic<bool> started_{false};
+  bool eof_ = false;
+};
+
+void Run(ClockedOutput *out, ClockedInput *in) {
+  Driver &d = D();
+  int16_t block[kBlock];
+  while (!d.stop.load()) {
+    // The output first: what the station queued up to now goes on the air before
+    // it hears the block that comes with it.
+    if (!Clock_WaitIdle(d.stop)) break;
+    if (out != nullptr && d.played <= d.taken) {
+      if (!out->PlayBlock()) break;
+      d.played += kBlock;
+    }
+    if (!Clock_WaitIdle(d.stop)) break;
+    if (in != nullptr && !in->ReadBlock(block)) break;
+    // Work that came from outside while we waited for the channel (a console
+    // line) is done before the block arrives.
+    if (!Clock_WaitIdle(d.stop)) break;
+    Clock_Advance(kBlock);
+    d.taken += kBlock;
+    if (in != nullptr) in->Deliver(block);
+    // The block's work, then the tick's and the time-outs'.
+    if (!Clock_WaitIdle(d.stop)) break;
+    Clock_RunDue();
+  }
+}
+
+void StopThread() {
+  Driver &d = D();
+  if (!d.thread.joinable()) return;
+  d.stop.store(true);
+  if (d.stopFd >= 0) {
+    const uint64_t one = 1;
+    (void)!::write(d.stopFd, &one, sizeof one);
+  }
+  Clock_WakeDriver();
+  d.thread.join();
+  if (d.stopFd >= 0) {
+    uint64_t drained;
+    (void)!::read(d.stopFd, &drained, sizeof drained);
+  }
+}
+
+// With the attach lock held: runs the thread for the streams there are.
+void Restart() {
+  Driver &d = D();
+  StopThread();
+  if (d.out == nullptr && d.in == nullptr) {
+    Clock_DetachDriver();
+    return;
+  }
+  if (d.stopFd < 0) d.stopFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  Clock_AttachDriver();
+  d.stop.store(false);
+  d.thread = std::thread(Run, d.out, d.in);
+}
+
+ClockedOutput::~ClockedOutput() {
+  {
+    Driver &d = D();
+    std::lock_guard<std::mutex> hold(d.attach);
+    if (d.out == this) d.out = nullptr;
+    Restart();
+  }
+  if (wav_ && seekable_ && ::lseek(fd_, 0, SEEK_SET) == 0) {
+    uint8_t h[44];
+    const uint64_t bytes = written_ * 2;
+    AudioFile_WavHeader(h, bytes > 0xFFFFFFF0u ? 0xFFFFFFF0u : static_cast<uint32_t>(bytes));
+    (void)!::write(fd_, h, sizeof h);
+  }
+  ::close(fd_);
+}
+
+ClockedInput::~ClockedInput() {
+  {
+    Driver &d = D();
+    std::lock_guard<std::mutex> hold(d.attach);
+    if (d.in == this) d.in = nullptr;
+    Restart();
+  }
+  ::close(fd_);
+}
+
+}  // namespace
+
+void AudioClocked_OpenOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx,
+                             std::unique_ptr<AudioOutput> *out) {
+  auto *o = new ClockedOutput(fd, wav, seekable, fn, ctx);
+  out->reset(o);
+  Driver &d = D();
+  std::lock_guard<std::mutex> hold(d.attach);
+  d.out = o;
+  Restart();
+}
+
+void AudioClocked_OpenInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx,
+                            std::unique_ptr<AudioInput> *out) {
+  auto *i = new ClockedInput(fd, std::move(pre), fn, ctx);
+  out->reset(i);
+  Driver &d = D();
+  std::lock_guard<std::mutex> hold(d.attach);
+  d.in = i;
+  Restart();
+}
