@@ -8,6 +8,7 @@
 
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "platform/clock.h"
 
 Recorder g_recorder;
 
@@ -40,7 +41,7 @@ void PutTextChunk(FILE *f, const char *tag, const std::string &text) {
 
 time_t (*g_clock)() = nullptr;
 
-time_t NowSeconds() { return g_clock ? g_clock() : time(nullptr); }
+time_t NowSeconds() { return g_clock ? g_clock() : static_cast<time_t>(Clock_UtcSeconds()); }
 
 }  // namespace
 

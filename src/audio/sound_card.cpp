@@ -575,8 +575,10 @@ void Audio_OpenSoundCard() {
     // Both above normal: on a busy machine a normal thread can wait a quarter of a
     // second for the processor, which runs the transmission dry (the card plays
     // silence mid-frame) and lets the input ring overflow.
-    c.processThread = Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL);
-    c.inputThread = Platform_StartThread(InputLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL);
+    c.processThread =
+        Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL, THREAD_STATION_CLOCK);
+    c.inputThread =
+        Platform_StartThread(InputLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL, THREAD_STATION_CLOCK);
   }
   c.inputOpen.store(false);
   c.outputOpen.store(false);

@@ -8,6 +8,7 @@
 #include "core/display/display.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
+#include "platform/clock.h"
 
 namespace {
 // The GPS receiver the clock follows, installed once at start-up.
@@ -58,7 +59,7 @@ void Tod_Now(TodRecord *out) {
       return;
     }
   }
-  std::time_t now = std::time(nullptr);
+  std::time_t now = static_cast<std::time_t>(Clock_UtcSeconds());
   std::tm utc{};
   gmtime_r(&now, &utc);
   out->milliseconds = 0;

@@ -1,7 +1,5 @@
 #include "datalink/dlp_host.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -12,6 +10,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/payload.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -34,13 +33,13 @@ struct HostState {
   std::thread eventThread;
   bool eventRun = false;
   int eventPeriodMs = 1000;
-  std::condition_variable eventCv;
+  ClockCondition eventCv;
 
   std::thread txThread;
   bool txRun = false;
   bool txBusy = false;
   std::deque<TxItem> txQueue;
-  std::condition_variable txCv;
+  ClockCondition txCv;
 
   // A station that never called Shutdown (a test) still ends both threads.
   ~HostState() {
@@ -49,8 +48,9 @@ struct HostState {
       eventRun = txRun = false;
       txQueue.clear();
     }
-    eventCv.notify_all();
-    txCv.notify_all();
+    eventCv.NotifyAll();
+    txCv.NotifyAll();
+    ClockBlockingScope waiting;
     if (eventThread.joinable()) eventThread.join();
     if (txThread.joinable()) txThread.join();
   }
@@ -85,7 +85,7 @@ void Queue(TxItem item) {
     std::lock_guard<std::mutex> g(s.lock);
     if (s.txRun) {
       s.txQueue.push_back(std::move(item));
-      s.txCv.notify_all();
+      s.txCv.NotifyAll();
       return;
     }
   }
@@ -101,7 +101,7 @@ void TransmitWorker() {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
   while (true) {
-    s.txCv.wait(g, [&] { return !s.txRun || !s.txQueue.empty(); });
+    s.txCv.Wait(g, [&] { return !s.txRun || !s.txQueue.empty(); });
     if (!s.txRun) break;
     TxItem item = std::move(s.txQueue.front());
     s.txQueue.pop_front();
@@ -120,10 +120,27 @@ void TransmitWorker() {
     }
     g.lock();
     s.txBusy = false;
-    s.txCv.notify_all();
+    s.txCv.NotifyAll();
   }
   s.txBusy = false;
-  s.txCv.notify_all();
+  s.txCv.NotifyAll();
+}
+
+// The host's two threads follow the station's clock: in audio time the clock
+// waits for what they do with a block.
+std::thread StartClockedThread(void (*body)()) {
+  Clock_CountNewThread();
+  return std::thread([body] {
+    Clock_ThreadBegins();
+    body();
+    Clock_ThreadEnds();
+  });
+}
+
+void JoinThread(std::thread &t) {
+  if (!t.joinable()) return;
+  ClockBlockingScope waiting;
+  t.join();
 }
 
 void StartTransmitWorker() {
@@ -131,7 +148,7 @@ void StartTransmitWorker() {
   std::lock_guard<std::mutex> g(s.lock);
   if (s.txRun) return;
   s.txRun = true;
-  s.txThread = std::thread(TransmitWorker);
+  s.txThread = StartClockedThread(TransmitWorker);
 }
 
 void StopTransmitWorker() {
@@ -141,10 +158,10 @@ void StopTransmitWorker() {
     std::lock_guard<std::mutex> g(s.lock);
     s.txRun = false;
     s.txQueue.clear();
-    s.txCv.notify_all();
+    s.txCv.NotifyAll();
     t = std::move(s.txThread);
   }
-  if (t.joinable()) t.join();
+  JoinThread(t);
 }
 
 void PrintEvent(const DlpEvent &e) {
@@ -201,8 +218,7 @@ void EventThread() {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
   while (s.eventRun) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(s.eventPeriodMs);
-    s.eventCv.wait_until(g, until, [&] { return !s.eventRun; });
+    s.eventCv.WaitFor(g, s.eventPeriodMs, [&] { return !s.eventRun; });
     if (!s.eventRun) break;
     g.unlock();
     if (std::unique_ptr<DlpEvent> e = g_fs1052Dlp.NextEvent()) {
@@ -251,7 +267,7 @@ void DlpHost_Init() {
     HostState &s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.eventRun = true;
-    s.eventThread = std::thread(EventThread);
+    s.eventThread = StartClockedThread(EventThread);
   }
 
   int32_t options[11];
@@ -265,10 +281,10 @@ void DlpHost_StopEventThread() {
   {
     std::lock_guard<std::mutex> g(s.lock);
     s.eventRun = false;
-    s.eventCv.notify_all();
+    s.eventCv.NotifyAll();
     t = std::move(s.eventThread);
   }
-  if (t.joinable()) t.join();
+  JoinThread(t);
 }
 
 void DlpHost_Shutdown() {
@@ -387,6 +403,5 @@ void DlpHost_SetEventPeriodForTest(int ms) {
 bool DlpHost_WaitTransmitIdleForTest(int timeoutMs) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
-  return s.txCv.wait_for(g, std::chrono::milliseconds(timeoutMs),
-                         [&] { return s.txQueue.empty() && !s.txBusy; });
+  return s.txCv.WaitFor(g, timeoutMs, [&] { return s.txQueue.empty() && !s.txBusy; });
 }

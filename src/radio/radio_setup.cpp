@@ -8,6 +8,7 @@
 #include "core/events.h"
 #include "core/notify.h"
 #include "core/soft_timer.h"
+#include "platform/clock.h"
 #include "radio/atu.h"
 #include "radio/cat_emu.h"
 #include "radio/command_queue.h"
@@ -243,9 +244,9 @@ void Radio_Close() {
   // closing commands (the worker thread, still running, drains it by
   // replies or time-outs).
   if (CatPort.IsOpen() && !RadioCalls_Observed()) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const int64_t until = Clock_MonotonicMs() + 2000;
     bool (*holds)() = model.ops->holdsBytes;
-    while ((Radio_CatQueue().Waiting() > 0 || (holds && holds())) && std::chrono::steady_clock::now() < until) {
+    while ((Radio_CatQueue().Waiting() > 0 || (holds && holds())) && Clock_MonotonicMs() < until) {
       Radio_Pause(10);
     }
   }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/clock.h"
 #include "radio/radio_calls.h"
 #include "radio/radio_internal.h"
 
@@ -63,7 +64,7 @@ void Radio_Pause(int ms) {
   // Let go of every level of the radio lock this thread holds while asleep.
   int depth = t_lockDepth;
   for (int i = 0; i < depth; ++i) g_radioMutex.unlock();
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  Clock_SleepMs(ms);
   for (int i = 0; i < depth; ++i) g_radioMutex.lock();
 }
 

@@ -6,7 +6,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,7 +24,9 @@
 #include "core/value_rules.h"
 #include "core/version.h"
 #include "datalink/dlp_host.h"
+#include "datalink/fs1052/fs1052_dlp.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/folders.h"
 #include "platform/serial_port.h"
 #include "platform/sleep.h"
@@ -54,6 +59,14 @@ const char kUsage[] =
     "  --audio-out PATH  send transmitted audio to PATH (the same forms)\n"
     "  --port N=PATH     serial port number N is the device PATH (default /dev/ttyS{N-1});\n"
     "                    N=none leaves port N closed\n"
+    "  --clock audio     (headless, audio on files or FIFOs) the station's time is the\n"
+    "                    audio it has taken, not the wall clock: 480 samples are one\n"
+    "                    10 ms tick, and the next block is taken once the last one's\n"
+    "                    work is done, so a station joined to others by chansim runs\n"
+    "                    in lockstep with them as fast as the machine allows\n"
+    "  --clock real      the wall clock (the default)\n"
+    "  --start-time UTC  with --clock audio, the time of day at the first sample, as\n"
+    "                    YYYY-MM-DDTHH:MM:SS (default: the PC clock at start)\n"
     "  -Pport            start the TCP remote-control interface on port (also /Pport;\n"
     "                    -P0 takes any free port)\n"
     "\n"
@@ -65,6 +78,44 @@ bool IsPortSwitch(const char *a) {
   for (const char *p = a + 2; *p != '\0'; ++p)
     if (*p < '0' || *p > '9') return false;
   return true;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" (UTC) as seconds since 1970; false when it is not one.
+bool ParseStartTime(const char *text, int64_t *out) {
+  int y, mo, d, h, mi, s;
+  char end;
+  if (std::sscanf(text, "%4d-%2d-%2dT%2d:%2d:%2d%c", &y, &mo, &d, &h, &mi, &s, &end) != 6) return false;
+  if (y < 1970 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 || s > 59 || h < 0 || mi < 0 || s < 0)
+    return false;
+  std::tm tm{};
+  tm.tm_year = y - 1900;
+  tm.tm_mon = mo - 1;
+  tm.tm_mday = d;
+  tm.tm_hour = h;
+  tm.tm_min = mi;
+  tm.tm_sec = s;
+  const std::time_t t = timegm(&tm);
+  std::tm back{};
+  // 31 February and its like come back as another day.
+  if (t < 0 || gmtime_r(&t, &back) == nullptr || back.tm_mday != d) return false;
+  *out = static_cast<int64_t>(t);
+  return true;
+}
+
+// A route the clock of audio time can follow: a file or a FIFO.
+bool IsFileRoute(const std::string &route) { return route != "sim" && route.rfind("alsa:", 0) != 0; }
+
+// In audio time the data link's random choices repeat from run to run: they are
+// drawn from a sequence seeded by the name of the station's folder.
+void SeedDataLink(const std::string &folder) {
+  std::string name = folder;
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  const size_t slash = name.rfind('/');
+  if (slash != std::string::npos) name = name.substr(slash + 1);
+  uint32_t seed = 2166136261u;
+  for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
+  auto engine = std::make_shared<std::minstd_rand>(seed == 0 ? 1 : seed);
+  g_fs1052Dlp.SetRandom([engine]() { return static_cast<uint32_t>((*engine)()); });
 }
 
 // Set by the console host: output goes out oldest line first.
@@ -151,6 +202,8 @@ int App_Main(int argc, char **argv) {
   bool headless = false;
   bool noStdin = false;
   const char *dir = nullptr;
+  bool audioClock = false;
+  const char *startTime = nullptr;
   std::vector<const char *> stationArgs;
   std::string audioError;
   // Everything is read before anything is done: a mistyped argument must
@@ -190,6 +243,23 @@ int App_Main(int argc, char **argv) {
         std::fprintf(stderr, "kestrel: --port needs N=PATH or N=none (N from 1 to 255)\n");
         return 2;
       }
+    } else if (std::strcmp(a, "--clock") == 0 || std::strncmp(a, "--clock=", 8) == 0) {
+      const char *value = a[7] == '=' ? a + 8 : (i + 1 < argc ? argv[++i] : nullptr);
+      if (value != nullptr && std::strcmp(value, "audio") == 0) {
+        audioClock = true;
+      } else if (value != nullptr && std::strcmp(value, "real") == 0) {
+        audioClock = false;
+      } else {
+        std::fprintf(stderr, "kestrel: --clock needs audio or real\n");
+        return 2;
+      }
+    } else if (std::strcmp(a, "--start-time") == 0 || std::strncmp(a, "--start-time=", 13) == 0) {
+      startTime = a[12] == '=' ? a + 13 : (i + 1 < argc ? argv[++i] : nullptr);
+      int64_t unused;
+      if (startTime == nullptr || !ParseStartTime(startTime, &unused)) {
+        std::fprintf(stderr, "kestrel: --start-time needs a UTC time as YYYY-MM-DDTHH:MM:SS\n");
+        return 2;
+      }
     } else if (IsPortSwitch(a)) {
       if (Engine_RemotePortFromSwitch(a + 1) < 0) {
         std::fprintf(stderr, "kestrel: %s: %s (0 for any free port)\n", a, Rule_Text(RULE_PORT));
@@ -200,6 +270,18 @@ int App_Main(int argc, char **argv) {
       std::fprintf(stderr, "kestrel: unknown argument '%s' (see kestrel --help)\n", a);
       return 2;
     }
+  }
+  if (startTime != nullptr && !audioClock) {
+    std::fprintf(stderr, "kestrel: --start-time needs --clock audio\n");
+    return 2;
+  }
+  if (audioClock && !headless) {
+    std::fprintf(stderr, "kestrel: --clock audio needs --headless or --no-stdin\n");
+    return 2;
+  }
+  if (audioClock && (!IsFileRoute(PlatformAudio_InputRoute()) || !IsFileRoute(PlatformAudio_OutputRoute()))) {
+    std::fprintf(stderr, "kestrel: --clock audio needs --audio-in and --audio-out on files or FIFOs\n");
+    return 2;
   }
   std::string folder;
   if (dir != nullptr) {
@@ -245,6 +327,14 @@ int App_Main(int argc, char **argv) {
     }
     std::fprintf(stderr, "kestrel: no desktop display available; running headless\n");
   }
+  if (audioClock) {
+    // Before any thread of the station starts; this thread follows the clock too.
+    Clock_SetMode(CLOCK_AUDIO);
+    int64_t start = 0;
+    if (startTime != nullptr && ParseStartTime(startTime, &start)) Clock_SetAudioStart(start);
+    Clock_CountCurrentThread();
+    SeedDataLink(folder);
+  }
   static ConsolePort console(stdout, stderr);
   console.Start();
   Notify_SetPort(&console);
@@ -258,7 +348,13 @@ int App_Main(int argc, char **argv) {
     Mmi_SetExitHandler(nullptr);
     console.Stop();
     Notify_SetPort(nullptr);
+    Clock_Shutdown();
     return 1;
+  }
+  if (audioClock && !Audio_InputIsOpen() && !Audio_OutputIsOpen()) {
+    // Nothing to take audio from: the station's time runs on by itself.
+    std::fprintf(stderr, "kestrel: no sound card open: the audio clock runs in real time\n");
+    Clock_RunFree();
   }
   // Without stdin the host only waits for EXIT from elsewhere or a signal;
   // at a terminal the operator gets line editing and a history.
@@ -269,5 +365,7 @@ int App_Main(int argc, char **argv) {
   Mmi_SetExitHandler(nullptr);
   console.Stop();
   Notify_SetPort(nullptr);
+  Clock_ThreadEnds();
+  Clock_Shutdown();
   return rc != 0 ? rc : saved == 1 ? 0 : 1;
 }

@@ -14,6 +14,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/clock.h"
 #include "station/console_host.h"
 #include "station/console_port.h"
 
@@ -50,7 +51,7 @@ int ReadChar(EditLine *el, wchar_t *out) {
   for (;;) {
     if (ConsoleHost_StopRequested()) return 0;
     pollfd fds[3] = {{STDIN_FILENO, POLLIN, 0}, {ConsoleHost_StopFd(), POLLIN, 0}, {g_editor.wakeFd, POLLIN, 0}};
-    if (poll(fds, 3, -1) < 0) {
+    if (Clock_Poll(fds, 3, -1, -1) < 0) {
       if (errno == EINTR) continue;
       return -1;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/display/display.h"
+#include "platform/clock.h"
 #include "station/console_data.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
@@ -70,7 +71,8 @@ int ConsoleHost_Run(int inputFd) {
   bool inputOpen = true;
   while (inputOpen && !stopRequested.load()) {
     pollfd fds[2] = {{inputFd, POLLIN, 0}, {StopFd(), POLLIN, 0}};
-    const int n = poll(fds, 2, -1);
+    // In audio time a line waiting here is work: the clock stands still until it has run.
+    const int n = Clock_Poll(fds, 2, -1, -1);
     if (n < 0) {
       if (errno == EINTR) continue;
       break;

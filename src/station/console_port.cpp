@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -20,7 +19,8 @@ bool ConsolePort::Start() {
   if (writer_ != nullptr) return true;
   Display_EnableConsoleFeed(1);
   stop_.store(false);
-  writer_ = Platform_StartThread(&ConsolePort::Writer, this);
+  // A station in audio time takes its next block once its output is written.
+  writer_ = Platform_StartThread(&ConsolePort::Writer, this, THREAD_PRIORITY_NORMAL_LEVEL, THREAD_STATION_CLOCK);
   return writer_ != nullptr;
 }
 
@@ -29,7 +29,7 @@ void ConsolePort::Stop() {
     stop_.store(true);
     {
       std::lock_guard<std::mutex> hold(wakeLock_);
-      wake_.notify_all();
+      wake_.NotifyAll();
     }
     Platform_JoinThread(writer_);
     writer_ = nullptr;
@@ -76,8 +76,7 @@ void ConsolePort::Writer(void *self) {
   while (!port->stop_.load()) {
     {
       std::unique_lock<std::mutex> hold(port->wakeLock_);
-      port->wake_.wait_for(hold, std::chrono::milliseconds(50),
-                           [port] { return port->changed_.load() || port->stop_.load(); });
+      port->wake_.WaitFor(hold, 50, [port] { return port->changed_.load() || port->stop_.load(); });
     }
     const bool changed = port->changed_.exchange(false);
     {
@@ -100,14 +99,14 @@ void ConsolePort::SetFlushNotify(int fd) {
   }
   // Output that came in meanwhile is not left waiting.
   changed_.store(true);
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void ConsolePort::TextChanged(NotifyText, const char *, bool) {
   // Only a wake-up: the writer thread takes the text from the feed. No lock
   // is taken here, so a print from the audio thread never waits.
   changed_.store(true);
-  wake_.notify_one();
+  wake_.NotifyOne();
 }
 
 void ConsolePort::StatusChanged(StatusPane, int) {}

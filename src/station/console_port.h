@@ -4,11 +4,11 @@
 // stream. Warning boxes go to the error stream.
 #pragma once
 #include <atomic>
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
 #include "core/notify.h"
+#include "platform/clock.h"
 #include "platform/thread.h"
 
 class ConsolePort final : public NotifyPort {
@@ -49,7 +49,7 @@ class ConsolePort final : public NotifyPort {
 
   std::mutex writeLock_;   // one writer of the streams at a time
   std::mutex wakeLock_;
-  std::condition_variable wake_;
+  ClockCondition wake_;
   std::atomic<bool> changed_{false};
   std::atomic<bool> stop_{false};
   std::mutex notifyLock_;

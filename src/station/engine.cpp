@@ -66,7 +66,7 @@ void Step(const char *name, Fn fn) {
 void StartWorker() {
   if (worker != nullptr) return;  // the engine starts once per process
   running.store(1);
-  worker = Platform_StartThread(Engine_WorkerThread, nullptr);
+  worker = Platform_StartThread(Engine_WorkerThread, nullptr, THREAD_PRIORITY_NORMAL_LEVEL, THREAD_STATION_CLOCK);
   if (worker == nullptr) {
     running.store(0);
     Display_Print("Engine worker failed to start\n");

@@ -1,12 +1,11 @@
 // Transmitter: bit queue, coding, interleaving, framing with probes,
 // scrambling, shaping and the 1800 Hz carrier, in 200 ms steps.
-#include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <thread>
 
 #include "audio/m110a/m110a_tables.h"
 #include "audio/m110a/modem110a.h"
+#include "platform/clock.h"
 
 namespace {
 constexpr int kBitQueueSize = 400000;
@@ -111,7 +110,7 @@ bool Modem110A::Transmit(const uint8_t *bytes, int length) {
   for (int i = 0; i < 4; ++i) TxRunStep();
   while (txState_ != M110A_TX_IDLE) {
     TxRunStep();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPaceMs));
+    Clock_SleepMs(kPaceMs);
   }
   return true;
 }

@@ -17,6 +17,7 @@
 #include "core/db/db.h"
 #include "core/db/db_private.h"
 #include "core/display/display.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ namespace db_detail {
 
 DatabaseImage &Image() { return g_image; }
 
-int64_t Now() { return g_clock ? g_clock() : static_cast<int64_t>(time(nullptr)); }
+int64_t Now() { return g_clock ? g_clock() : Clock_UtcSeconds(); }
 
 int32_t AddMinutes(int32_t value, int64_t minutes) {
   int64_t v = static_cast<int64_t>(value) + minutes;

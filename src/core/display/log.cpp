@@ -9,6 +9,7 @@
 
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int Log_OpenAt(const char *folder, std::time_t utcNow) {
 void Log_Open() {
   char cwd[4096];
   const char *folder = getcwd(cwd, sizeof cwd) ? cwd : ".";
-  Log_OpenAt(folder, std::time(nullptr));
+  Log_OpenAt(folder, static_cast<std::time_t>(Clock_UtcSeconds()));
 }
 
 void Log_WriteEvent(const char *text) {

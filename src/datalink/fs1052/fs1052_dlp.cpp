@@ -3,7 +3,6 @@
 #include "datalink/fs1052/fs1052_dlp.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <random>
 
 #include "datalink/fs1052/dlp_rates.h"
+#include "platform/clock.h"
 
 FS1052Dlp g_fs1052Dlp;
 
@@ -75,10 +75,8 @@ std::string NameOf(int value, const char *const *names, int count) {
 
 constexpr size_t kTraceMax = 10000;  // one trace text at most, like the dumps
 
-int64_t SteadyMs() {
-  using namespace std::chrono;
-  return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
-}
+// The station's time: the monotonic clock, or the audio samples taken.
+int64_t SteadyMs() { return Clock_MonotonicMs(); }
 
 void CopyAddress(char dest[20], int &destLength, const char *text, int length) {
   memset(dest, 0, 20);

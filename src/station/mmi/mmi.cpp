@@ -20,6 +20,7 @@
 #include "core/display/listings.h"
 #include "core/events.h"
 #include "datalink/payload.h"
+#include "platform/clock.h"
 #include "radio/radio.h"
 #include "station/mmi/command_file.h"
 #include "station/mmi/mmi_help.h"
@@ -435,5 +436,5 @@ void Mmi_SleepMs(int ms) {
   else if (sleepForTest)
     sleepForTest(ms);
   else
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    Clock_SleepMs(ms);
 }

@@ -1,7 +1,5 @@
 #include "station/mmi/mmi_line.h"
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -11,6 +9,7 @@
 
 #include "core/api_queue.h"
 #include "core/display/display.h"
+#include "platform/clock.h"
 #include "platform/wake.h"
 #include "station/engine.h"
 #include "station/mmi/command_file.h"
@@ -49,7 +48,7 @@ struct HandedLine {
 
 struct Handover {
   std::mutex lock;
-  std::condition_variable finished;
+  ClockCondition finished;
   std::deque<HandedLine *> lines;
 };
 Handover &TheHandover() {
@@ -109,7 +108,7 @@ void Hand(HandedLine &h) {
     q.lines.push_back(&h);
     Platform_WakeWorker();
     while (!h.done) {
-      q.finished.wait_for(hold, std::chrono::milliseconds(50));
+      q.finished.WaitFor(hold, 50, [&h] { return h.done; });
       if (h.done || Engine_IsRunning()) continue;
       // No worker any more: taken back if still waiting, else it is running
       // its last line and finishes it.
@@ -184,7 +183,7 @@ int MmiLine_RunHandedOver() {
       std::lock_guard<std::mutex> hold(q.lock);
       h->done = true;
     }
-    q.finished.notify_all();
+    q.finished.NotifyAll();
     ++ran;
   }
   return ran;
