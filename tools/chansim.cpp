@@ -11,6 +11,16 @@
 //   --keylog FILE (with --bus)             one line per transmission heard on the bus:
 //                                          "station first_s last_s" (station 1..N, times of
 //                                          its first and last non-silent sample)
+//   --control CMD REPLY (with --bus or --duplex)
+//                                          lockstep under a script's control: the bus moves
+//                                          only as far as asked on the FIFO CMD, answering on
+//                                          REPLY (tools/lockstep_control.h); for stations in
+//                                          audio time (kestrel --clock audio), which take
+//                                          their blocks as fast as they are handed out. A
+//                                          station that has gone (its output closed) is
+//                                          silent from then on.
+// In both modes every station's output block is taken before any input block is
+// handed out, so the key log's times are samples of the bus.
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
 // tones; white over the whole 24 kHz band, or with --noise-band only in 300..3300 Hz),
 // --offset HZ, --fading awgn|good|poor|poor141, --delay MS, --spread HZ, --seed N,
@@ -20,9 +30,11 @@
 // Output samples beyond 16 bits are clipped and counted; at exit chansim prints the
 // gain and the count on stderr, and exits with status 1 when any sample was clipped.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cmath>
@@ -30,10 +42,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "channel_model.h"
+#include "lockstep_control.h"
 #include "platform/thread.h"
 
 namespace {
@@ -47,8 +61,9 @@ void Usage() {
                "usage: chansim [--snr DB] [--noise-band] [--ref-dbfs DB] [--offset HZ]\n"
                "               [--fading awgn|good|poor|poor141] [--delay MS] [--spread HZ] [--seed N]\n"
                "               [--gain DB|auto] [IN [OUT]]\n"
-               "       chansim [options] --duplex A_OUT B_OUT A_IN B_IN\n"
-               "       chansim [options] [--keylog FILE] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
+               "       chansim [options] [--control CMD REPLY] --duplex A_OUT B_OUT A_IN B_IN\n"
+               "       chansim [options] [--keylog FILE] [--control CMD REPLY]\n"
+               "               --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
 }
 
 bool ReadFull(int fd, void *buf, size_t n) {
@@ -129,6 +144,62 @@ int OpenPath(const char *path, bool out) {
   return fd;
 }
 
+// A station's output under control: opened for reading only, so that the end of the
+// station (its last writer gone) is seen. Not blocking, so that opening does not
+// wait for the station to start.
+int OpenOutputForReading(const char *path) {
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    std::fprintf(stderr, "chansim: cannot open %s: %s\n", path, std::strerror(errno));
+    return fd;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISFIFO(st.st_mode)) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
+  return fd;
+}
+
+// One block from a station's output under control: 1 when read, 0 when the station
+// has gone (a FIFO whose writers all closed, or the end of a file), -1 on a signal.
+int ReadBlock(int fd, void *buf, size_t n) {
+  char *p = static_cast<char *>(buf);
+  while (n > 0) {
+    if (gStop) return -1;
+    ssize_t r = ::read(fd, p, n);
+    if (r > 0) {
+      p += r;
+      n -= static_cast<size_t>(r);
+    } else if (r == 0) {
+      // No writer: before the station has opened its end, poll waits for it (a
+      // FIFO reports a hang-up only once a writer came and went).
+      pollfd pf{fd, POLLIN, 0};
+      int rc = ::poll(&pf, 1, -1);
+      if (rc < 0 && errno == EINTR) continue;
+      if (rc < 0) return -1;
+      if ((pf.revents & POLLHUP) && !(pf.revents & POLLIN)) return 0;
+    } else if (errno == EAGAIN || errno == EINTR) {
+      pollfd pf{fd, POLLIN, 0};
+      if (::poll(&pf, 1, -1) < 0 && errno != EINTR) return -1;
+    } else {
+      return -1;
+    }
+  }
+  return 1;
+}
+
+// The two FIFOs of --control.
+bool OpenControl(const char *cmd, const char *reply, FILE **in, FILE **out) {
+  int a = ::open(cmd, O_RDWR | O_CLOEXEC);
+  int b = a >= 0 ? ::open(reply, O_RDWR | O_CLOEXEC) : -1;
+  if (a < 0 || b < 0) {
+    std::fprintf(stderr, "chansim: cannot open %s: %s\n", a < 0 ? cmd : reply, std::strerror(errno));
+    if (a >= 0) ::close(a);
+    return false;
+  }
+  *in = ::fdopen(a, "r");
+  *out = ::fdopen(b, "w");
+  return *in != nullptr && *out != nullptr;
+}
+
 // Finds each station's keyed intervals in its transmitted audio. A gap of silence
 // shorter than kGap (inside a word, or between words of one frame) does not end one.
 class KeyLog {
@@ -168,13 +239,14 @@ class KeyLog {
 
 // N stations on one frequency: each hears the others' sum through its own channel.
 int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath,
-           Output *out) {
+           Output *out, LockstepControl *control) {
   size_t n = paths.size() / 2;
   std::vector<int> outs(n), ins(n);
+  std::vector<bool> gone(n, false);
   std::vector<ChannelModel> channels;
   channels.reserve(n);
   for (size_t i = 0; i < n; ++i) {
-    outs[i] = OpenPath(paths[2 * i], false);
+    outs[i] = control ? OpenOutputForReading(paths[2 * i]) : OpenPath(paths[2 * i], false);
     ins[i] = OpenPath(paths[2 * i + 1], true);
     if (outs[i] < 0 || ins[i] < 0) return 1;
     ChannelParams p = base;
@@ -196,8 +268,21 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
   uint64_t t = 0;
   while (!gStop) {
     bool ok = true;
-    for (size_t i = 0; i < n && ok; ++i) ok = ReadFull(outs[i], tx[i].data(), kChunk * 2);
+    for (size_t i = 0; i < n && ok; ++i) {
+      if (gone[i]) continue;
+      if (!control) {
+        ok = ReadFull(outs[i], tx[i].data(), kChunk * 2);
+        continue;
+      }
+      const int r = ReadBlock(outs[i], tx[i].data(), kChunk * 2);
+      if (r < 0) ok = false;
+      if (r == 0) {
+        gone[i] = true;
+        std::fill(tx[i].begin(), tx[i].end(), 0);
+      }
+    }
     if (!ok) break;
+    if (control && !control->BeforeBlock(t)) break;
     std::vector<int32_t> sum(kChunk, 0);
     for (size_t i = 0; i < n; ++i)
       for (size_t k = 0; k < kChunk; ++k) {
@@ -206,10 +291,11 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
       }
     for (size_t i = 0; i < n && ok; ++i) {
       for (size_t k = 0; k < kChunk; ++k) rx[k] = out->ToPcm(channels[i].Process((sum[k] - tx[i][k]) / 32768.0));
-      ok = WriteFull(ins[i], rx.data(), kChunk * 2);
+      if (!gone[i]) ok = WriteFull(ins[i], rx.data(), kChunk * 2);
     }
     if (!ok) break;
     t += kChunk;
+    if (control) control->AfterBlock(kChunk);
   }
   if (keylog) {
     log.Finish();
@@ -227,6 +313,7 @@ int main(int argc, char **argv) {
   std::vector<const char *> paths;
   bool duplex = false, bus = false;
   const char *keylog = nullptr;
+  const char *controlCmd = nullptr, *controlReply = nullptr;
   const char *gainArg = "auto";
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
@@ -267,6 +354,9 @@ int main(int argc, char **argv) {
       bus = true;
     } else if (a == "--keylog") {
       keylog = value("--keylog");
+    } else if (a == "--control") {
+      controlCmd = value("--control");
+      controlReply = value("--control");
     } else if (a == "--help" || a == "-h") {
       Usage();
       return 0;
@@ -293,9 +383,20 @@ int main(int argc, char **argv) {
   ChannelModel ch(p);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
-  // The air has no delay of its own: a channel held up by a busy machine would
-  // hand the stations their words late (and the protected words' time with it).
-  Platform_RaiseCurrentThreadPriority();
+  FILE *controlIn = nullptr, *controlOut = nullptr;
+  if (controlCmd != nullptr) {
+    if (!bus && !duplex) {
+      std::fprintf(stderr, "chansim: --control needs --bus or --duplex\n");
+      return 2;
+    }
+    if (!OpenControl(controlCmd, controlReply, &controlIn, &controlOut)) return 1;
+  } else {
+    // The air has no delay of its own: a channel held up by a busy machine would
+    // hand the stations their words late (and the protected words' time with it).
+    Platform_RaiseCurrentThreadPriority();
+  }
+  std::unique_ptr<LockstepControl> lockstep;
+  if (controlIn != nullptr) lockstep = std::make_unique<LockstepControl>(controlIn, controlOut);
   // A signal ends every mode the same way: the count is still printed.
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;
@@ -307,7 +408,7 @@ int main(int argc, char **argv) {
       Usage();
       return 2;
     }
-    return RunBus(p, paths, keylog, &output);
+    return RunBus(p, paths, keylog, &output, lockstep.get());
   }
   if (keylog != nullptr) {
     std::fprintf(stderr, "chansim: --keylog needs --bus\n");
@@ -319,12 +420,30 @@ int main(int argc, char **argv) {
       Usage();
       return 2;
     }
-    int aOut = OpenPath(paths[0], false), bOut = OpenPath(paths[1], false);
+    LockstepControl *lc = lockstep.get();
+    int aOut = lc ? OpenOutputForReading(paths[0]) : OpenPath(paths[0], false);
+    int bOut = lc ? OpenOutputForReading(paths[1]) : OpenPath(paths[1], false);
     int aIn = OpenPath(paths[2], true), bIn = OpenPath(paths[3], true);
     if (aOut < 0 || bOut < 0 || aIn < 0 || bIn < 0) return 1;
-    while (ReadFull(aOut, a.data(), kChunk * 2) && ReadFull(bOut, b.data(), kChunk * 2)) {
+    if (lc == nullptr) {
+      while (ReadFull(aOut, a.data(), kChunk * 2) && ReadFull(bOut, b.data(), kChunk * 2)) {
+        for (size_t i = 0; i < kChunk; ++i) out[i] = output.ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
+        if (!WriteFull(aIn, out.data(), kChunk * 2) || !WriteFull(bIn, out.data(), kChunk * 2)) break;
+      }
+      return output.Report();
+    }
+    bool aGone = false, bGone = false;
+    for (uint64_t t = 0; !gStop; t += kChunk) {
+      const int ra = aGone ? 0 : ReadBlock(aOut, a.data(), kChunk * 2);
+      const int rb = ra < 0 || bGone ? 0 : ReadBlock(bOut, b.data(), kChunk * 2);
+      if (ra < 0 || rb < 0) break;
+      if (ra == 0) aGone = true, std::fill(a.begin(), a.end(), 0);
+      if (rb == 0) bGone = true, std::fill(b.begin(), b.end(), 0);
+      if (!lc->BeforeBlock(t)) break;
       for (size_t i = 0; i < kChunk; ++i) out[i] = output.ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
-      if (!WriteFull(aIn, out.data(), kChunk * 2) || !WriteFull(bIn, out.data(), kChunk * 2)) break;
+      if (!aGone && !WriteFull(aIn, out.data(), kChunk * 2)) break;
+      if (!bGone && !WriteFull(bIn, out.data(), kChunk * 2)) break;
+      lc->AfterBlock(kChunk);
     }
     return output.Report();
   }

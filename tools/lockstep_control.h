@@ -1,0 +1,182 @@
+// The bus of chansim under the control of a test script (--control CMD REPLY): the
+// channel moves only as far as the script asks, so what the script does between two
+// requests (a line to a station) happens at a known sample of the bus, and a run in
+// audio time (kestrel --clock audio) repeats exactly. Each request is one line of
+// tab-separated fields on CMD; each answer one line on REPLY, with the bus time in
+// samples:
+//   run SAMPLES                          -> "done T" once SAMPLES more have passed
+//   until SAMPLES COUNT OFFSET FILE ERE  -> "ok T" as soon as FILE, from byte OFFSET,
+//                                           holds COUNT lines matching the extended
+//                                           regular expression ERE; "timeout T" when
+//                                           SAMPLES passed first
+//   time                                 -> "at T"
+// A condition is checked between blocks, once every station has handed in its next
+// output block: a station in audio time has then finished with every block before
+// it, its console output included.
+#pragma once
+#include <regex.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+class LockstepControl {
+ public:
+  LockstepControl(FILE *in, FILE *out) : in_(in), out_(out) {}
+  ~LockstepControl() { Clear(); }
+  LockstepControl(const LockstepControl &) = delete;
+  LockstepControl &operator=(const LockstepControl &) = delete;
+
+  // Between two blocks, at bus time t: answers a request that is done and reads
+  // the next ones until one needs the bus to move. False when the script has gone
+  // (or a signal stopped us).
+  bool BeforeBlock(uint64_t t) {
+    if (active_) {
+      if (watching_ && Satisfied()) {
+        Reply("ok", t);
+      } else if (left_ == 0) {
+        Reply(watching_ ? "timeout" : "done", t);
+      } else {
+        return true;
+      }
+    }
+    for (;;) {
+      std::string line;
+      if (!ReadLine(&line)) return false;
+      if (!Start(line, t)) continue;  // answered at once
+      return true;
+    }
+  }
+  // After a block of n samples.
+  void AfterBlock(uint64_t n) { left_ = left_ > n ? left_ - n : 0; }
+
+ private:
+  bool ReadLine(std::string *line) {
+    char buf[4096];
+    line->clear();
+    for (;;) {
+      if (std::fgets(buf, sizeof buf, in_) == nullptr) {
+        if (std::ferror(in_) && errno == EINTR) return false;
+        return false;
+      }
+      *line += buf;
+      if (!line->empty() && line->back() == '\n') {
+        line->pop_back();
+        return true;
+      }
+    }
+  }
+
+  static std::vector<std::string> Fields(const std::string &line, size_t most) {
+    std::vector<std::string> f;
+    size_t at = 0;
+    while (f.size() + 1 < most) {
+      const size_t tab = line.find('\t', at);
+      if (tab == std::string::npos) break;
+      f.push_back(line.substr(at, tab - at));
+      at = tab + 1;
+    }
+    f.push_back(line.substr(at));
+    return f;
+  }
+
+  // True when the request needs the bus to move; else it has been answered.
+  bool Start(const std::string &line, uint64_t t) {
+    Clear();
+    const std::vector<std::string> f = Fields(line, 6);
+    if (f[0] == "time") {
+      Reply("at", t);
+      return false;
+    }
+    if (f[0] == "run" && f.size() == 2) {
+      left_ = std::strtoull(f[1].c_str(), nullptr, 10);
+      if (left_ == 0) {
+        Reply("done", t);
+        return false;
+      }
+      active_ = true;
+      return true;
+    }
+    if (f[0] == "until" && f.size() == 6) {
+      left_ = std::strtoull(f[1].c_str(), nullptr, 10);
+      want_ = std::strtoull(f[2].c_str(), nullptr, 10);
+      scanned_ = std::strtoull(f[3].c_str(), nullptr, 10);
+      path_ = f[4];
+      if (regcomp(&re_, f[5].c_str(), REG_EXTENDED | REG_NOSUB) != 0) {
+        std::fprintf(out_, "error\tbad expression\n");
+        std::fflush(out_);
+        return false;
+      }
+      compiled_ = true;
+      watching_ = true;
+      active_ = true;
+      if (Satisfied()) {
+        Reply("ok", t);
+        return false;
+      }
+      if (left_ == 0) {
+        Reply("timeout", t);
+        return false;
+      }
+      return true;
+    }
+    std::fprintf(out_, "error\tunknown request\n");
+    std::fflush(out_);
+    return false;
+  }
+
+  // Counts the matching lines written since the last look; a last line without
+  // its end counts as grep counts it, but is looked at again when it grows.
+  bool Satisfied() {
+    struct stat st;
+    if (::stat(path_.c_str(), &st) != 0) return false;
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (size > scanned_) {
+      FILE *f = std::fopen(path_.c_str(), "rb");
+      if (f == nullptr) return false;
+      if (std::fseek(f, static_cast<long>(scanned_), SEEK_SET) == 0) {
+        std::vector<char> buf(size - scanned_);
+        const size_t got = std::fread(buf.data(), 1, buf.size(), f);
+        partial_.append(buf.data(), got);
+        scanned_ += got;
+      }
+      std::fclose(f);
+      size_t nl;
+      while ((nl = partial_.find('\n')) != std::string::npos) {
+        std::string l = partial_.substr(0, nl);
+        partial_.erase(0, nl + 1);
+        if (regexec(&re_, l.c_str(), 0, nullptr, 0) == 0) ++matches_;
+      }
+    }
+    uint64_t n = matches_;
+    if (!partial_.empty() && regexec(&re_, partial_.c_str(), 0, nullptr, 0) == 0) ++n;
+    return n >= want_;
+  }
+
+  void Reply(const char *what, uint64_t t) {
+    std::fprintf(out_, "%s\t%llu\n", what, static_cast<unsigned long long>(t));
+    std::fflush(out_);
+    Clear();
+  }
+
+  void Clear() {
+    if (compiled_) regfree(&re_);
+    compiled_ = false;
+    active_ = watching_ = false;
+    left_ = want_ = matches_ = scanned_ = 0;
+    partial_.clear();
+  }
+
+  FILE *in_;
+  FILE *out_;
+  bool active_ = false, watching_ = false, compiled_ = false;
+  uint64_t left_ = 0, want_ = 0, matches_ = 0, scanned_ = 0;
+  std::string path_, partial_;
+  regex_t re_{};
+};
