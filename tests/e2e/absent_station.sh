@@ -4,19 +4,19 @@
 # listening, never answers a call that is not for it.
 set -u
 . "$(dirname "$0")/lib.sh"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD OTHER CCC' \
   'ADD CHANNELS 7000000' 'ADD CHANNELS 7100000' 'ADD CHANNELS 7200000' START
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 e2e_start --snr 20
 
-t0=$SECONDS
+t0=$(e2e_now)
 e2e_send A 'CALL CCC'
 e2e_wait A "$(e2e_event FAILED CCC)" 60 || e2e_fail "the call to CCC did not fail"
-e2e_log "FAILED $((SECONDS - t0)) s after the call"
+e2e_log "FAILED $(e2e_since_s "$t0") s after the call"
 [ "$(e2e_count A "$(e2e_event FAILED CCC)")" = 1 ] || e2e_fail "more than one FAILED line"
 [ "$(e2e_count A 'LINKED')" = 0 ] || e2e_fail "AAA printed LINKED"
-sleep 1  # the key log closes a transmission 100 ms after its last sample
+e2e_sleep 1  # the key log closes a transmission 100 ms after its last sample
 calls=$(e2e_keyed A | wc -l)
 [ "$calls" = 3 ] || e2e_fail "AAA called $calls times, not once per channel"
 [ -z "$(e2e_keyed B)" ] || e2e_fail "BBB transmitted"

@@ -6,7 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${LP_KEYLOAD:=$(dirname "$CHANSIM")/lp_keyload}"
 [ -x "$LP_KEYLOAD" ] || e2e_fail "no key loader at $LP_KEYLOAD (build first, or set LP_KEYLOAD)"
-e2e_init
+e2e_init --clock audio
 
 # Own address, other station, channel 1 at 7 MHz with key slot 2 (the 11th field).
 keyed_station() {
@@ -21,9 +21,9 @@ keyed_station A AAA BBB
 keyed_station B BBB AAA
 e2e_start --snr 10
 
-t0=$SECONDS
+t0=$(e2e_now)
 e2e_call_and_link A BBB B AAA || e2e_fail "AAA and BBB did not link under protection"
-e2e_log "protected link up on both sides $((SECONDS - t0)) s after the call"
+e2e_log "protected link up on both sides $(e2e_since_s "$t0") s after the call"
 
 e2e_send A 'CLEAR BBB'
 e2e_wait A "$(e2e_event CLEARED BBB)" 20 || e2e_fail "AAA did not clear"

@@ -6,7 +6,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${LP_KEYLOAD:=$(dirname "$CHANSIM")/lp_keyload}"
 [ -x "$LP_KEYLOAD" ] || e2e_fail "no key loader at $LP_KEYLOAD (build first, or set LP_KEYLOAD)"
-e2e_init
+e2e_init --clock audio
 
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD OTHER CCC' \
   'ADD CHANNELS 7000000 USB 7000000 USB 1 3 AAA 0 0 0 2 0 0' 'ENABLE LP'

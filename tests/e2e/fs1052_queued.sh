@@ -5,7 +5,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
 [ -x "$DATALINK_SETUP" ] || e2e_fail "no set-up tool at $DATALINK_SETUP (build first, or set DATALINK_SETUP)"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B; do
@@ -23,7 +23,7 @@ e2e_wait B 'QUEUED WHILE NO LINK WAS UP' 180 || e2e_fail "BBB did not print the 
 e2e_wait A '\]\[FS-1052 Message Confirm ID [0-9]+ BBB\]' 120 || e2e_fail "AAA got no confirmation"
 # Delivery is done with BBB: the link is cleared.
 e2e_wait B "$(e2e_event CLEARED AAA)" 60 || e2e_fail "the link was not cleared after the delivery"
-sleep 2
+e2e_sleep 2
 [ "$(e2e_count B 'QUEUED WHILE NO LINK WAS UP')" = 1 ] || e2e_fail "BBB printed the text more than once"
 [ "$(e2e_count A "$(e2e_event CALLING BBB)")" = 1 ] || e2e_fail "AAA called BBB more than once"
 

@@ -1,6 +1,7 @@
-# AAA has a GPS receiver on a pseudo-terminal sending $GPRMC and $GPGGA once a
-# second; its clock follows the receiver and its report soundings carry the
-# fix. BBB, with the heard-station file on, turns the report into a placemark
+# AAA has a GPS receiver on a pseudo-terminal sending $GPRMC and $GPGGA; its clock
+# follows the receiver and its report soundings carry the fix. The stations run in
+# audio time: the receiver's fixes carry the time of the bus and come every minute
+# of it (the station's GPS clock counts the seconds between them). BBB, with the heard-station file on, turns the report into a placemark
 # of stations.kml that xmllint reads.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -11,7 +12,7 @@ command -v xmllint > /dev/null || e2e_fail "xmllint is needed (Debian package li
 # No desktop viewer is asked to show the file.
 unset DISPLAY WAYLAND_DISPLAY
 
-e2e_init
+e2e_init --clock audio
 GPS_PIDS=()
 trap 'rc=$?; for p in "${GPS_PIDS[@]}"; do kill "$p" 2> /dev/null; done; e2e_cleanup $rc' EXIT
 
@@ -37,18 +38,21 @@ nmea() {
   done
   printf '$%s*%02X\r\n' "$body" "$sum"
 }
-# The receiver: 1 July 2026 from 12:35:19 UTC on, at 48 N 11 E, 545.4 m.
-(
-  t=$((12 * 3600 + 35 * 60 + 19))
-  while :; do
-    hms=$(printf '%02d%02d%02d' $((t / 3600)) $((t / 60 % 60)) $((t % 60)))
+# The receiver: 1 July 2026 from 12:35:19 UTC on (at the bus's start), at 48 N 11 E,
+# 545.4 m. Its end stays open for the whole run.
+exec {gps}> "$E2E_DIR/gps.receiver"
+fix() {
+  local now t hms
+  now=$(e2e_now)
+  t=$((12 * 3600 + 35 * 60 + 19 + ${now%.*}))
+  hms=$(printf '%02d%02d%02d' $((t / 3600)) $((t / 60 % 60)) $((t % 60)))
+  {
     nmea "GPRMC,$hms,A,4800.000,N,01100.000,E,000.0,000.0,010726,,"
     nmea "GPGGA,$hms,4800.000,N,01100.000,E,1,08,0.9,545.4,M,46.9,M,,"
-    t=$((t + 1))
-    sleep 1
-  done > "$E2E_DIR/gps.receiver"
-) &
-GPS_PIDS+=($!)
+  } >&"$gps"
+  # socat hands the sentences on while the bus stands still.
+  sleep 0.05
+}
 
 e2e_station_args A --port "2=$E2E_DIR/gps.station"
 e2e_start --snr 20
@@ -58,9 +62,17 @@ e2e_start --snr 20
 # to listen, and a minute that finds it paused passes without a report: nine
 # minutes leave a chance of 0.4^9 (3 in 10^4) that none is sent.
 report='GPR\*UNIT1\*48N000000\*011E000000\*545M\*20260701Z1[23][0-9]{4}\*DEMO'
-t0=$SECONDS
-e2e_wait B "\[AMD\]\[AAA *\]\[$report" $((9 * 60 + 20)) || e2e_fail "BBB did not receive AAA's report"
-e2e_log "report received $((SECONDS - t0)) s after the start"
+t0=$(e2e_now)
+got=0
+for _ in $(seq 10); do
+  fix
+  if e2e_wait B "\[AMD\]\[AAA *\]\[$report" 60 > /dev/null 2>&1; then
+    got=1
+    break
+  fi
+done
+[ "$got" = 1 ] || e2e_fail "BBB did not receive AAA's report"
+e2e_log "report received $(e2e_since_s "$t0") s after the start"
 kml=$E2E_DIR/B/stations.kml
 [ -s "$kml" ] || e2e_fail "BBB wrote no stations.kml"
 xmllint --noout "$kml" || e2e_fail "stations.kml is not well-formed"

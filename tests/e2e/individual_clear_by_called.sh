@@ -2,7 +2,7 @@
 # called station, clears the link and both print CLEARED.
 set -u
 . "$(dirname "$0")/lib.sh"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 e2e_start --snr 20

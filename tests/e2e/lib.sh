@@ -3,7 +3,16 @@
 # Source from bash (4.1 or later):
 #
 #   . tests/e2e/lib.sh
-#   e2e_init                          temporary folder; everything is cleaned up on exit
+#   e2e_init [--clock audio]          temporary folder; everything is cleaned up on exit.
+#                                     With --clock audio the stations run in audio time
+#                                     (kestrel --clock audio, all from $E2E_START_TIME,
+#                                     default 2026-07-01T12:00:00) and chansim moves the
+#                                     bus only while the script waits (e2e_wait,
+#                                     e2e_sleep, e2e_stop): every line sent lands at a
+#                                     known sample, so a run repeats exactly, and it
+#                                     goes as fast as the machine allows. Every time
+#                                     given to the functions below is then the
+#                                     stations' time (seconds of the bus).
 #   e2e_station NAME LINE...          a station whose CONFIG.DAT holds the lines
 #   e2e_station_args NAME ARG...      more command-line arguments for the station
 #                                     (--port N=PATH ...), given before e2e_start
@@ -17,6 +26,9 @@
 #   e2e_send NAME LINE                one MMI line to the station's input
 #   e2e_wait NAME ERE [SECONDS [N]]   waits until N (default 1) lines of the station's
 #                                     output match the extended regular expression
+#   e2e_sleep SECONDS                 lets SECONDS pass (of the bus in audio time)
+#   e2e_now                           seconds since the start: of the wall clock, or of
+#                                     the bus in audio time (with decimals)
 #   e2e_count NAME ERE                how many output lines match
 #   e2e_event TAG ADDRESS             the ERE of a whole event line, for instance
 #                                     "[12:00:00][FRQ 07000000][LINKED  ][BBB            ]"
@@ -28,16 +40,19 @@
 #   e2e_show                          every station's output (and its stderr)
 #   e2e_fail MESSAGE                  prints the message and exits 1
 #   e2e_resources NAME                "RSS_kB FDS THREADS" of the station's process
-#   e2e_soak MINUTES FUNCTION         soak mode: runs FUNCTION (one round of work) again
-#                                     and again; at the end of every minute prints a row
-#                                     of RSS, descriptors and threads of every station;
-#                                     at the end compares each station's RSS with its
-#                                     value after the first minute (limit $E2E_SOAK_KB,
-#                                     default 1024 kB) and returns 1 when it grew more
+#   e2e_soak PERIODS FUNCTION         soak mode: runs FUNCTION (one round of work) again
+#                                     and again; at the end of every period (a minute in
+#                                     real time, an hour of the stations' time in audio
+#                                     time) prints a row of RSS, descriptors and threads
+#                                     of every station; at the end compares each
+#                                     station's RSS with its value after the first period
+#                                     (limit $E2E_SOAK_KB, default 1024 kB) and returns 1
+#                                     when it grew more
 #
 # Binaries: $KESTREL and $CHANSIM when set, else build/kestrel and build/tools/chansim
 # of the source tree this file lies in. $E2E_SLOW multiplies every wait (sanitizer
-# builds are slower). $E2E_KEEP=1 keeps the folder. Station k of the key log is the
+# builds are slower; in audio time it bounds the wall time of a wait). $E2E_KEEP=1
+# keeps the folder. Station k of the key log is the
 # k-th e2e_station; e2e_keyed NAME prints that station's transmissions ("first last",
 # in seconds of the bus clock).
 
@@ -46,12 +61,19 @@ E2E_ROOT=$(cd "$E2E_LIB_DIR/../.." && pwd)
 : "${KESTREL:=$E2E_ROOT/build/kestrel}"
 : "${CHANSIM:=$E2E_ROOT/build/tools/chansim}"
 : "${E2E_SLOW:=1}"
+: "${E2E_START_TIME:=2026-07-01T12:00:00}"
 
 E2E_DIR=
 E2E_NAMES=()
 E2E_CHANSIM_PID=
 E2E_KEYLOG=
 E2E_SHOWN=0
+E2E_CLOCK=real
+E2E_CTL_W=
+E2E_CTL_R=
+E2E_BUS_REPLY=
+E2E_BUS_T=0
+E2E_CLOCK_ARGS=()
 declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=()
 
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
@@ -62,6 +84,16 @@ e2e_fail() {
 }
 
 e2e_init() {
+  case "${1:-}" in
+    '') ;;
+    --clock)
+      case "${2:-}" in
+        audio | real) E2E_CLOCK=$2 ;;
+        *) e2e_fail "e2e_init: --clock needs audio or real" ;;
+      esac
+      ;;
+    *) e2e_fail "e2e_init: unknown option $1" ;;
+  esac
   [ -x "$KESTREL" ] || e2e_fail "no station program at $KESTREL (build first, or set KESTREL)"
   [ -x "$CHANSIM" ] || e2e_fail "no channel simulator at $CHANSIM (build first, or set CHANSIM)"
   E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kestrel-e2e.XXXXXX") || e2e_fail "cannot make a temporary folder"
@@ -96,16 +128,26 @@ e2e_start() {
   # Every station hears the others, not itself, as on one frequency.
   for name in "${E2E_NAMES[@]}"; do paths+=("$E2E_DIR/$name.tx" "$E2E_DIR/$name.rx"); done
   E2E_KEYLOG=$E2E_DIR/keylog
-  "$CHANSIM" "$@" --keylog "$E2E_KEYLOG" --bus "${paths[@]}" 2> "$E2E_DIR/chansim.err" &
+  local control=()
+  E2E_CLOCK_ARGS=()
+  if [ "$E2E_CLOCK" = audio ]; then
+    mkfifo "$E2E_DIR/bus.cmd" "$E2E_DIR/bus.reply"
+    exec {E2E_CTL_W}<> "$E2E_DIR/bus.cmd"
+    exec {E2E_CTL_R}<> "$E2E_DIR/bus.reply"
+    control=(--control "$E2E_DIR/bus.cmd" "$E2E_DIR/bus.reply")
+    E2E_CLOCK_ARGS=(--clock audio --start-time "$E2E_START_TIME")
+  fi
+  "$CHANSIM" "$@" --keylog "$E2E_KEYLOG" "${control[@]}" --bus "${paths[@]}" 2> "$E2E_DIR/chansim.err" &
   E2E_CHANSIM_PID=$!
   for name in "${E2E_NAMES[@]}"; do e2e_launch "$name"; done
   # The banner comes just before CONFIG.DAT runs; input lines are read after it.
+  # In audio time a station starts with its clock at 0: the bus waits meanwhile.
   for name in "${E2E_NAMES[@]}"; do
-    e2e_wait "$name" 'Begin display of current OWN Address Book listing' 30 ||
+    e2e_wait_wall "$name" 'Begin display of current OWN Address Book listing' 30 ||
       e2e_fail "station $name did not start"
   done
   # Lets the engines take in their CONFIG.DAT requests and start scanning.
-  sleep 1
+  e2e_sleep 1
 }
 
 # Starts one station's process; its output is appended to its log, so a
@@ -119,22 +161,84 @@ e2e_launch() {
   eval "extra=(${E2E_ARGS[$name]:-})"
   # No station opens a real serial port unless the scenario maps one.
   "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
-    --audio-out "$E2E_DIR/$name.tx" --port 1=none "${extra[@]}" < "$E2E_DIR/$name.cmd" >> "$E2E_DIR/$name.log" \
-    2>> "$E2E_DIR/$name.err" &
+    --audio-out "$E2E_DIR/$name.tx" --port 1=none "${E2E_CLOCK_ARGS[@]}" "${extra[@]}" < "$E2E_DIR/$name.cmd" \
+    >> "$E2E_DIR/$name.log" 2>> "$E2E_DIR/$name.err" &
   E2E_PID[$name]=$!
 }
 
 # e2e_restart NAME: the station must have been stopped (e2e_stop). The channel
-# simulator keeps its FIFOs open, so the new process takes the old one's place.
+# simulator keeps its FIFOs open, so the new process takes the old one's place. In
+# audio time its clock starts at the bus's time of the restart.
 e2e_restart() {
   local name=$1
   [ -z "${E2E_PID[$name]:-}" ] || e2e_fail "station $name is still running"
   e2e_since "$name"
+  if [ "$E2E_CLOCK" = audio ]; then
+    local now start
+    now=$(e2e_now)
+    start=$(date -u -d "@$(($(date -u -d "${E2E_START_TIME}Z" +%s) + ${now%.*}))" +%Y-%m-%dT%H:%M:%S) ||
+      e2e_fail "cannot count the time of the restart"
+    E2E_CLOCK_ARGS=(--clock audio --start-time "$start")
+  fi
   e2e_launch "$name"
-  e2e_wait "$name" 'Begin display of current OWN Address Book listing' 30 ||
+  e2e_wait_wall "$name" 'Begin display of current OWN Address Book listing' 30 ||
     e2e_fail "station $name did not start again"
-  sleep 1
+  e2e_sleep 1
 }
+
+# e2e_bus WALL_SECONDS FIELD...: one request to the bus in audio time (the fields
+# tab-separated, tools/lockstep_control.h); sets E2E_BUS_REPLY and E2E_BUS_T (the bus
+# time in samples). 1 when no answer came within WALL_SECONDS of the wall clock.
+e2e_bus() {
+  local wall=$1
+  shift
+  e2e_bus_send "$@"
+  e2e_bus_answer "$wall" || { e2e_log "the bus did not answer '$1' within $wall s"; return 1; }
+  [ "$E2E_BUS_REPLY" != error ] || e2e_fail "the bus refused '$*': $E2E_BUS_T"
+}
+
+e2e_bus_send() {
+  [ -n "$E2E_CTL_W" ] || e2e_fail "no bus in audio time (e2e_init --clock audio, then e2e_start)"
+  (
+    IFS=$'\t'
+    printf '%s\n' "$*"
+  ) >&"$E2E_CTL_W"
+}
+
+# The answer to the last request, waiting at most WALL_SECONDS; 1 without one.
+e2e_bus_answer() {
+  local reply deadline=$((SECONDS + $1))
+  while ! IFS= read -r -t 1 -u "$E2E_CTL_R" reply; do
+    e2e_check_chansim
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+  done
+  E2E_BUS_REPLY=${reply%%$'\t'*}
+  E2E_BUS_T=${reply#*$'\t'}
+}
+
+# Whole samples of the bus in SECONDS (decimals allowed).
+e2e_samples() { awk -v s="$1" 'BEGIN { printf "%d", s * 48000 + 0.5 }'; }
+
+e2e_sleep() {
+  if [ "$E2E_CLOCK" = audio ]; then
+    e2e_bus $(($(e2e_samples "$1") / 48000 * E2E_SLOW + 60)) run "$(e2e_samples "$1")" ||
+      e2e_fail "the bus stopped"
+  else
+    sleep "$1"
+  fi
+}
+
+e2e_now() {
+  if [ "$E2E_CLOCK" = audio ]; then
+    e2e_bus 60 time || e2e_fail "the bus stopped"
+    awk -v t="$E2E_BUS_T" 'BEGIN { printf "%.2f", t / 48000 }'
+  else
+    echo "$SECONDS"
+  fi
+}
+
+# Seconds from T0 (of e2e_now) to now, for the log.
+e2e_since_s() { awk -v a="$1" -v b="$(e2e_now)" 'BEGIN { printf "%.1f", b - a }'; }
 
 e2e_send() {
   local name=$1
@@ -182,6 +286,25 @@ e2e_check_chansim() {
 # e2e_wait NAME ERE [SECONDS [N]]: 0 once N matching lines are there; 1 on time-out
 # or when the station has gone.
 e2e_wait() {
+  [ "$E2E_CLOCK" = audio ] || { e2e_wait_wall "$@"; return; }
+  local name=$1 re=$2 secs=${3:-30} want=${4:-1}
+  if ! kill -0 "${E2E_PID[$name]}" 2> /dev/null; then
+    e2e_log "station $name has gone while waiting for /$re/"
+    return 1
+  fi
+  # The station's time; the wall clock only bounds a bus that has stopped.
+  e2e_bus $((secs * E2E_SLOW + 60)) until "$(e2e_samples "$secs")" "$want" "${E2E_MARK[$name]}" \
+    "$E2E_DIR/$name.log" "$re" || return 1
+  [ "$E2E_BUS_REPLY" = ok ] && return 0
+  if ! kill -0 "${E2E_PID[$name]}" 2> /dev/null; then
+    e2e_log "station $name has gone while waiting for /$re/"
+  else
+    e2e_log "station $name: no /$re/ (x$want) within $secs s of its time"
+  fi
+  return 1
+}
+
+e2e_wait_wall() {
   local name=$1 re=$2 secs=${3:-30} want=${4:-1}
   local deadline=$((SECONDS + secs * E2E_SLOW))
   while :; do
@@ -203,12 +326,12 @@ e2e_wait() {
 # starts within TWRT of the end of A's call (from the key log).
 e2e_individual_link() {
   local t0 call_end resp_start
-  t0=$SECONDS
+  t0=$(e2e_now)
   e2e_send A 'CALL BBB'
   e2e_wait A "$(e2e_event LINKED BBB)" 30 || e2e_fail "AAA did not link with BBB"
   # BBB links on the acknowledgement that follows AAA's link at once.
   e2e_wait B "$(e2e_event LINKED AAA)" 10 || e2e_fail "BBB did not link with AAA"
-  e2e_log "linked on both sides $((SECONDS - t0)) s after the call"
+  e2e_log "linked on both sides $(e2e_since_s "$t0") s after the call"
   # The response started within TWRT (3.093 s without reply times) of the call's end.
   call_end=$(e2e_keyed A | awk 'NR == 1 { print $2 }')
   resp_start=$(e2e_keyed B | awk 'NR == 1 { print $1 }')
@@ -235,6 +358,17 @@ e2e_stop() {
     printf 'EXIT\n' >&"${E2E_FD[$name]}" 2> /dev/null
   fi
   local deadline=$((SECONDS + secs * E2E_SLOW))
+  local owed=0
+  if [ "$E2E_CLOCK" = audio ]; then
+    # The bus runs while the station closes (its waits end in its own time); it
+    # answers once the station has handed in its block or gone (then it is silent).
+    while kill -0 "$pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
+      e2e_bus_send run 4800
+      owed=1
+      e2e_bus_answer $((deadline - SECONDS)) || break
+      owed=0
+    done
+  fi
   while kill -0 "$pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
   if kill -0 "$pid" 2> /dev/null; then
     kill -KILL "$pid" 2> /dev/null
@@ -244,6 +378,8 @@ e2e_stop() {
     wait "$pid" 2> /dev/null
     rc=$?
   fi
+  # A station killed in the middle of a block: the bus answers once its output closed.
+  [ "$owed" = 0 ] || e2e_bus_answer 10 || e2e_fail "the bus did not go on after station $name"
   local fd=${E2E_FD[$name]}
   { exec {fd}>&-; } 2> /dev/null
   unset "E2E_PID[$name]" "E2E_FD[$name]"
@@ -260,32 +396,38 @@ e2e_resources() {
 }
 
 e2e_soak() {
-  local minutes=$1 round=$2 minute=0 next name row rounds=0 grew=0
+  local periods=$1 round=$2 period=0 next name row rounds=0 grew=0 unit=minute length=60 now
   local limit=${E2E_SOAK_KB:-1024}
   declare -A first=() last=()
-  row="minute"
+  if [ "$E2E_CLOCK" = audio ]; then
+    unit=hour
+    length=3600
+  fi
+  row=$unit
   for name in "${E2E_NAMES[@]}"; do row+=$(printf ' | %s RSS_kB fds threads' "$name"); done
   echo "$row | rounds"
-  next=$((SECONDS + 60))
-  while [ "$minute" -lt "$minutes" ]; do
+  now=$(e2e_now)
+  next=$((${now%.*} + length))
+  while [ "$period" -lt "$periods" ]; do
     "$round" "$rounds"
     rounds=$((rounds + 1))
-    [ "$SECONDS" -lt "$next" ] && continue
-    minute=$((minute + 1))
-    next=$((next + 60))
-    row=$(printf '%6d' "$minute")
+    now=$(e2e_now)
+    [ "${now%.*}" -lt "$next" ] && continue
+    period=$((period + 1))
+    next=$((next + length))
+    row=$(printf '%6d' "$period")
     for name in "${E2E_NAMES[@]}"; do
       local r
       r=$(e2e_resources "$name") || e2e_fail "station $name has gone"
       row+=$(printf ' | %s' "$r")
       last[$name]=${r%% *}
-      [ "$minute" = 1 ] && first[$name]=${r%% *}
+      [ "$period" = 1 ] && first[$name]=${r%% *}
     done
     echo "$row | $rounds"
   done
   for name in "${E2E_NAMES[@]}"; do
     local d=$((${last[$name]} - ${first[$name]}))
-    echo "station $name: RSS ${first[$name]} kB after minute 1, ${last[$name]} kB after minute $minutes ($d kB, limit $limit kB)"
+    echo "station $name: RSS ${first[$name]} kB after $unit 1, ${last[$name]} kB after $unit $periods ($d kB, limit $limit kB)"
     [ "$d" -le "$limit" ] || grew=1
   done
   return $grew
@@ -350,6 +492,8 @@ e2e_cleanup() {
       rc=1
     fi
   fi
+  [ -z "$E2E_CTL_W" ] || { exec {E2E_CTL_W}>&-; } 2> /dev/null
+  [ -z "$E2E_CTL_R" ] || { exec {E2E_CTL_R}<&-; } 2> /dev/null
   local fd
   for name in "${!E2E_FD[@]}"; do
     fd=${E2E_FD[$name]}

@@ -4,7 +4,7 @@
 # responder links with AAA on it.
 set -u
 . "$(dirname "$0")/lib.sh"
-e2e_init
+e2e_init --clock audio
 net='ADD NET NETA AAA BBB CCC DDD'
 e2e_station A 'ADD OWN AAA' "$net" 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' "$net" 'ADD CHANNELS 7000000'
@@ -12,7 +12,7 @@ e2e_station C 'ADD OWN CCC' "$net" 'ADD CHANNELS 7000000'
 e2e_station D 'ADD OWN DDD' "$net" 'ADD CHANNELS 7000000'
 e2e_start --snr 20
 
-t0=$SECONDS
+t0=$(e2e_now)
 e2e_send A 'CALL NETA'
 for s in BBB CCC DDD; do
   e2e_wait A "$(e2e_event LINKED $s)" 40 || e2e_fail "AAA did not hear $s answer"
@@ -20,8 +20,8 @@ done
 for n in B C D; do
   e2e_wait $n "$(e2e_event LINKED AAA)" 15 || e2e_fail "station $n was not acknowledged"
 done
-e2e_log "net linked on all four stations $((SECONDS - t0)) s after the call"
-sleep 1  # the key log closes a transmission 100 ms after its last sample
+e2e_log "net linked on all four stations $(e2e_since_s "$t0") s after the call"
+e2e_sleep 1  # the key log closes a transmission 100 ms after its last sample
 
 # One call and one acknowledgement from AAA, one response from each member.
 [ "$(e2e_keyed A | wc -l)" = 2 ] || e2e_fail "AAA sent $(e2e_keyed A | wc -l) transmissions, not 2"

@@ -1,15 +1,23 @@
 #!/usr/bin/env bash
 # Soak: two stations left running while one calls the other again and again,
-# sends a DTM and an AMD, and both save and load their database; every minute a
-# row of RSS, open descriptors and threads per station. Not part of the test
-# suite (it runs for as long as asked): tests/e2e/soak.sh [MINUTES] (default 30).
+# sends a DTM and an AMD, and both save and load their database; every hour of the
+# stations' time a row of RSS, open descriptors and threads per station. The
+# stations run in audio time, so a day of traffic passes in minutes. Not part of
+# the test suite (it runs for as long as asked):
+#   tests/e2e/soak.sh [HOURS]          (default 24) in audio time
+#   tests/e2e/soak.sh --real [MINUTES] (default 30) in real time, a row a minute
 # A round that does not link is counted, not fatal: what is watched here is the
 # processes' resources. Exit status 1 when a station's RSS grew by more than
-# 1 MB after the first minute.
+# 1 MB after the first hour (minute).
 set -u
 . "$(dirname "$0")/lib.sh"
-minutes=${1:-30}
-e2e_init
+clock=audio
+if [ "${1:-}" = --real ]; then
+  clock=real
+  shift
+fi
+periods=${1:-$([ "$clock" = audio ] && echo 24 || echo 30)}
+e2e_init --clock "$clock"
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000' 'SET DTM MODE ARQ'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 e2e_start --snr 20
@@ -31,11 +39,11 @@ soak_round() {
     failed=$((failed + 1))
     e2e_send A 'KILL'
   fi
-  sleep 2
+  e2e_sleep 2
   e2e_since B
   e2e_send A "AMD BBB \"SOAK AMD $n\""
   e2e_wait B "SOAK AMD $n" 40 > /dev/null 2>&1 || failed=$((failed + 1))
-  sleep 2
+  e2e_sleep 2
   e2e_send A 'KILL'
   e2e_send B 'KILL'
   for s in A B; do
@@ -43,13 +51,13 @@ soak_round() {
     e2e_send "$s" 'LOAD DATABASE'
     e2e_send "$s" 'OWN'
   done
-  sleep 2
+  e2e_sleep 2
 }
 
-e2e_soak "$minutes" soak_round 2> "$E2E_DIR/soak.err"
+e2e_soak "$periods" soak_round 2> "$E2E_DIR/soak.err"
 rc=$?
 echo "rounds with a step that failed (no link, text or AMD not received): $failed"
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
-[ "$rc" = 0 ] || e2e_fail "RSS grew by more than ${E2E_SOAK_KB:-1024} kB after the first minute"
+[ "$rc" = 0 ] || e2e_fail "RSS grew by more than ${E2E_SOAK_KB:-1024} kB after the first period"
 e2e_log PASS
