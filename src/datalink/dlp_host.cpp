@@ -4,13 +4,13 @@
 #include <deque>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/payload.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 namespace {
 
@@ -30,12 +30,12 @@ struct HostState {
   DlpHostHooks hooks;
   std::string rxText, txText;
 
-  std::thread eventThread;
+  PlatformThread *eventThread = nullptr;
   bool eventRun = false;
   int eventPeriodMs = 1000;
   ClockCondition eventCv;
 
-  std::thread txThread;
+  PlatformThread *txThread = nullptr;
   bool txRun = false;
   bool txBusy = false;
   std::deque<TxItem> txQueue;
@@ -50,9 +50,8 @@ struct HostState {
     }
     eventCv.NotifyAll();
     txCv.NotifyAll();
-    ClockBlockingScope waiting;
-    if (eventThread.joinable()) eventThread.join();
-    if (txThread.joinable()) txThread.join();
+    Platform_JoinThread(eventThread);
+    Platform_JoinThread(txThread);
   }
 };
 
@@ -97,7 +96,7 @@ void Queue(TxItem item) {
   if (item.fromDataLink) g_fs1052Dlp.OnTransmissionComplete();
 }
 
-void TransmitWorker() {
+void TransmitWorker(void *) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
   while (true) {
@@ -128,19 +127,8 @@ void TransmitWorker() {
 
 // The host's two threads follow the station's clock: in audio time the clock
 // waits for what they do with a block.
-std::thread StartClockedThread(void (*body)()) {
-  Clock_CountNewThread();
-  return std::thread([body] {
-    Clock_ThreadBegins();
-    body();
-    Clock_ThreadEnds();
-  });
-}
-
-void JoinThread(std::thread &t) {
-  if (!t.joinable()) return;
-  ClockBlockingScope waiting;
-  t.join();
+PlatformThread *StartClockedThread(ThreadEntry body) {
+  return Platform_StartThread(body, nullptr, THREAD_PRIORITY_NORMAL_LEVEL, THREAD_STATION_CLOCK);
 }
 
 void StartTransmitWorker() {
@@ -153,15 +141,16 @@ void StartTransmitWorker() {
 
 void StopTransmitWorker() {
   HostState &s = S();
-  std::thread t;
+  PlatformThread *t = nullptr;
   {
     std::lock_guard<std::mutex> g(s.lock);
     s.txRun = false;
     s.txQueue.clear();
     s.txCv.NotifyAll();
-    t = std::move(s.txThread);
+    t = s.txThread;
+    s.txThread = nullptr;
   }
-  JoinThread(t);
+  Platform_JoinThread(t);
 }
 
 void PrintEvent(const DlpEvent &e) {
@@ -214,7 +203,7 @@ void HandleEvent(const DlpEvent &e) {
 }
 
 // One user event a second at most, oldest first.
-void EventThread() {
+void EventThread(void *) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
   while (s.eventRun) {
@@ -277,14 +266,15 @@ void DlpHost_Init() {
 
 void DlpHost_StopEventThread() {
   HostState &s = S();
-  std::thread t;
+  PlatformThread *t = nullptr;
   {
     std::lock_guard<std::mutex> g(s.lock);
     s.eventRun = false;
     s.eventCv.NotifyAll();
-    t = std::move(s.eventThread);
+    t = s.eventThread;
+    s.eventThread = nullptr;
   }
-  JoinThread(t);
+  Platform_JoinThread(t);
 }
 
 void DlpHost_Shutdown() {

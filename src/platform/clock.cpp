@@ -267,9 +267,16 @@ void Clock_ThreadBegins() {
   if (Clock_IsAudio()) t_counted = true;
 }
 
-void Clock_ThreadEnds() {
+void Clock_ThreadEnds(bool handOver) {
   if (!Clock_IsAudio() || !t_counted) return;
   t_counted = false;
+  if (handOver) return;  // the joiner runs on in its place
+  std::lock_guard<std::mutex> hold(S().lock);
+  DeactivateLocked();
+}
+
+void Clock_HandOverToJoined() {
+  if (!Clock_IsAudio() || !t_counted) return;
   std::lock_guard<std::mutex> hold(S().lock);
   DeactivateLocked();
 }

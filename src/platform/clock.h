@@ -91,7 +91,12 @@ class ClockCondition {
 void Clock_CountNewThread();
 void Clock_UncountNewThread();
 void Clock_ThreadBegins();
-void Clock_ThreadEnds();
+// handOver: a counted thread waits to join this one (Clock_HandOverToJoined) and
+// goes on counted in its place.
+void Clock_ThreadEnds(bool handOver = false);
+// The calling thread (counted) is about to wait until a counted thread ends, which
+// then hands its count over: it counts as waiting meanwhile.
+void Clock_HandOverToJoined();
 // The calling thread follows the clock from now (the main thread of a station).
 void Clock_CountCurrentThread();
 bool Clock_CurrentThreadCounted();

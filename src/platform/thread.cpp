@@ -5,13 +5,28 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 
 #include "platform/clock.h"
 
+namespace {
+// How a thread that follows the clock ends: a joiner that follows it too takes over
+// its count, so that the clock never sees a moment where nobody runs between the
+// end and the joiner going on. Shared with the thread, which may outlive its handle
+// (joined from itself, it is detached).
+struct EndState {
+  std::mutex lock;
+  bool ended = false;
+  bool joinerWaits = false;
+};
+}  // namespace
+
 struct PlatformThread {
   std::thread thread;
+  std::shared_ptr<EndState> end;  // null for a thread that does not follow the clock
 };
 
 void Platform_RaiseCurrentThreadPriority() {
@@ -26,15 +41,22 @@ PlatformThread *Platform_StartThread(ThreadEntry entry, void *arg, ThreadPriorit
   if (entry == nullptr) return nullptr;
   PlatformThread *t = new (std::nothrow) PlatformThread;
   if (t == nullptr) return nullptr;
-  const bool counted = clock == THREAD_STATION_CLOCK;
+  std::shared_ptr<EndState> end;
+  if (clock == THREAD_STATION_CLOCK && Clock_IsAudio()) end = std::make_shared<EndState>();
+  t->end = end;
   // Counted before it exists, so that the clock never moves past work it was given.
+  const bool counted = end != nullptr;
   if (counted) Clock_CountNewThread();
   try {
-    t->thread = std::thread([entry, arg, priority, counted] {
-      if (counted) Clock_ThreadBegins();
+    t->thread = std::thread([entry, arg, priority, end] {
+      if (end) Clock_ThreadBegins();
       if (priority == THREAD_PRIORITY_ABOVE_NORMAL_LEVEL) Platform_RaiseCurrentThreadPriority();
       entry(arg);
-      if (counted) Clock_ThreadEnds();
+      if (end) {
+        std::lock_guard<std::mutex> hold(end->lock);
+        end->ended = true;
+        Clock_ThreadEnds(end->joinerWaits);
+      }
     });
   } catch (...) {
     // Thread creation failures are reported as a null handle.
@@ -50,6 +72,15 @@ void Platform_JoinThread(PlatformThread *t) {
   if (t->thread.joinable()) {
     if (t->thread.get_id() == std::this_thread::get_id()) {
       t->thread.detach();
+    } else if (t->end && Clock_CurrentThreadCounted()) {
+      {
+        std::lock_guard<std::mutex> hold(t->end->lock);
+        if (!t->end->ended) {
+          t->end->joinerWaits = true;
+          Clock_HandOverToJoined();
+        }
+      }
+      t->thread.join();
     } else {
       ClockBlockingScope waiting;
       t->thread.join();

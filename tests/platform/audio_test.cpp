@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -337,4 +339,91 @@ TEST(PlatformAudioAlsa, MissingCardGivesAnErrorCode) {
   int rc = PlatformAudio_OpenOutput(-1, Returned::Cb, &r, &out);
   EXPECT_NE(rc, AUDIO_OK);
   EXPECT_FALSE(out);
+}
+
+namespace {
+
+// Buffers the file streams return in audio time, and the sample of the clock each
+// came back at. The test's thread follows the clock and waits here, so the clock
+// moves only while it waits.
+struct ClockedReturns {
+  std::mutex m;
+  ClockCondition cv;
+  std::vector<AudioHeader *> hdrs;
+  std::vector<int64_t> at;
+  static void Cb(void *ctx, AudioHeader *h) {
+    auto *r = static_cast<ClockedReturns *>(ctx);
+    {
+      std::lock_guard<std::mutex> lock(r->m);
+      r->hdrs.push_back(h);
+      r->at.push_back(Clock_Samples());
+    }
+    r->cv.NotifyAll();
+  }
+  bool WaitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(m);
+    return cv.WaitFor(lock, 10000, [&] { return hdrs.size() >= n; });
+  }
+};
+
+}  // namespace
+
+TEST(PlatformAudioClockedThreaded, FilesMoveTheClockBlockByBlock) {
+  RouteGuard g;
+  Clock_ResetForTest();
+  Clock_SetMode(CLOCK_AUDIO);
+  Clock_CountCurrentThread();
+  std::string pin = TempPath("clocked_in.raw"), pout = TempPath("clocked_out.raw");
+  auto data = Ramp(2520, 1);
+  {
+    std::ofstream f(pin, std::ios::binary);
+    f.write(reinterpret_cast<const char *>(data.data()), data.size() * 2);
+  }
+  PlatformAudio_SetInputRoute(pin);
+  PlatformAudio_SetOutputRoute(pout);
+  ClockedReturns ri, ro;
+  std::unique_ptr<AudioInput> in;
+  std::unique_ptr<AudioOutput> out;
+  ASSERT_EQ(PlatformAudio_OpenInput(-1, ClockedReturns::Cb, &ri, &in), AUDIO_OK);
+  ASSERT_EQ(PlatformAudio_OpenOutput(-1, ClockedReturns::Cb, &ro, &out), AUDIO_OK);
+  std::vector<std::vector<int16_t>> bufs(3, std::vector<int16_t>(1260));
+  std::vector<AudioHeader> hs(3);
+  for (int i = 0; i < 3; ++i) {
+    hs[i] = AudioHeader{bufs[i].data(), 1260, 0, 1, 0};
+    in->Add(&hs[i]);
+  }
+  in->Start();
+  auto tone = Ramp(2400, 100);
+  AudioHeader ho{tone.data(), 2400, 0, 2, 0};
+  out->Write(&ho);
+  // Nothing moves while this thread runs, whatever the wall clock does.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(Clock_Samples(), 0);
+  ASSERT_TRUE(ri.WaitFor(3));
+  ASSERT_TRUE(ro.WaitFor(1));
+  // Each buffer comes back in the block that fills it: 1260 samples are taken in
+  // the third block of 480, 2520 in the sixth, 3780 in the eighth; the output's
+  // last sample plays in the fifth block, before that block's input is taken.
+  ASSERT_EQ(ri.at.size(), 3u);
+  EXPECT_EQ(ri.at[0], 1440);
+  EXPECT_EQ(ri.at[1], 2880);
+  EXPECT_EQ(ri.at[2], 3840);
+  EXPECT_EQ(ro.at[0], 1920);
+  EXPECT_EQ(Clock_Samples(), 3840);
+  EXPECT_EQ(bufs[0], std::vector<int16_t>(data.begin(), data.begin() + 1260));
+  EXPECT_EQ(bufs[1], std::vector<int16_t>(data.begin() + 1260, data.end()));
+  EXPECT_EQ(bufs[2], std::vector<int16_t>(1260, 0));
+  out.reset();
+  in.reset();
+  Clock_ResetForTest();
+  auto bytes = ReadFile(pout);
+  ASSERT_GE(bytes.size(), 2400u * 2);
+  std::vector<int16_t> played(bytes.size() / 2);
+  std::memcpy(played.data(), bytes.data(), played.size() * 2);
+  EXPECT_EQ(std::vector<int16_t>(played.begin(), played.begin() + 2400), tone);
+  // Silence after it: the stream keeps its time, one block at a time.
+  EXPECT_EQ(played.size() % 480, 0u);
+  for (size_t i = 2400; i < played.size(); ++i) ASSERT_EQ(played[i], 0) << "at sample " << i;
+  std::remove(pin.c_str());
+  std::remove(pout.c_str());
 }
