@@ -1,0 +1,51 @@
+# The channel simulator's bus under control (--control), exactly (no noise): it
+# moves only as far as asked and answers with the bus time in samples; a wait for
+# a line in a file ends as soon as the line is there, or when its time has passed; a
+# station whose output has closed is silent from then on. Station 1 sends 1000 for
+# 0.2 s and closes its output, station 2 sends 1 s of silence and closes.
+set -u
+. "$(dirname "$0")/lib.sh"
+e2e_init
+d=$E2E_DIR
+mkfifo "$d/1.tx" "$d/1.rx" "$d/2.tx" "$d/2.rx" "$d/cmd" "$d/reply"
+exec {E2E_CTL_W}<> "$d/cmd"
+exec {E2E_CTL_R}<> "$d/reply"
+"$CHANSIM" --keylog "$d/keylog" --control "$d/cmd" "$d/reply" --bus "$d/1.tx" "$d/1.rx" "$d/2.tx" "$d/2.rx" \
+  2> "$d/chansim.err" &
+E2E_CHANSIM_PID=$!
+samples() {  # samples COUNT VALUE: COUNT 16-bit little-endian samples of VALUE
+  perl -e 'print pack("s<*", ($ARGV[1]) x $ARGV[0])' "$1" "$2"
+}
+samples 9600 1000 > "$d/1.tx" &
+samples 48000 0 > "$d/2.tx" &
+# ask REQUEST... EXPECTED: one request, and the answer it must get.
+ask() {
+  local want=${*: -1}
+  e2e_bus 20 "${@:1:$#-1}" || e2e_fail "no answer to $1"
+  [ "$E2E_BUS_REPLY $E2E_BUS_T" = "$want" ] || e2e_fail "$1: answer '$E2E_BUS_REPLY $E2E_BUS_T', not '$want'"
+}
+
+ask time 'at 0'
+ask run 4800 'done 4800'
+# Station 2 has heard exactly 4800 samples: station 1's 1000 (after the channel's
+# 127 samples of delay), and nothing more is on its way.
+head -c 9600 "$d/2.rx" > "$d/2.raw"
+at() { od -An -td2 -v -j $(($2 * 2)) -N 2 "$d/$1.raw" | tr -d ' '; }
+[ "$(at 2 1000)" = 1000 ] || e2e_fail "station 2 heard $(at 2 1000) at sample 1000, not 1000"
+! timeout 0.5 head -c 2 "$d/2.rx" > /dev/null || e2e_fail "the bus moved past 4800 samples unasked"
+
+: > "$d/log"
+# Nothing matches: the time runs out, past the end of both stations (silent then).
+ask until 48000 1 0 "$d/log" '^READY' 'timeout 52800'
+printf 'not yet\nREADY to go\n' >> "$d/log"
+ask until 48000 1 0 "$d/log" '^READY' 'ok 52800'
+# Counted from the offset given: the line before it does not count.
+ask until 4800 1 20 "$d/log" '^READY' 'timeout 57600'
+ask until 4800 1 8 "$d/log" 'READY|yet' 'ok 57600'
+ask until 4800 2 0 "$d/log" 'READY|yet' 'ok 57600'
+ask run 480 'done 58080'
+
+want=$'1 0.0000 0.2000'
+got=$(awk '{ printf "%s %s %.4f\n", $1, $2, $3 + 1 / 48000 }' "$d/keylog")
+[ "$got" = "$want" ] || e2e_fail "key log: $(cat "$d/keylog")"
+e2e_log PASS
