@@ -37,9 +37,6 @@ one() {
   ) || exit 1
 }
 
-# The run in real time takes the longest: the others run meanwhile.
-one real real 'CALL BBB' &
-realRun=$!
 amd='AMD BBB "CLOCK MODES"'
 one audio noisy1 "$amd" --snr 10 --seed 5
 one audio noisy2 "$amd" --snr 10 --seed 5
@@ -49,7 +46,8 @@ done
 
 # Without noise a run does not depend on where the call falls in the noise.
 one audio quiet 'CALL BBB'
-wait "$realRun" || e2e_fail "the run in real time failed"
+# Alone: stations in real time must not wait for the processor.
+one real real 'CALL BBB'
 masked() { sed -E 's/^\[[0-9]{2}:[0-9]{2}:[0-9]{2}\]/[hh:mm:ss]/' "$1"; }
 for f in A.log B.log; do
   diff -u <(masked "$out/quiet/$f") <(masked "$out/real/$f") ||
