@@ -18,7 +18,7 @@
 //                                          audio time (kestrel --clock audio), which take
 //                                          their blocks as fast as they are handed out. A
 //                                          station that has gone (its output closed) is
-//                                          silent from then on.
+//                                          silent until it starts again on the same FIFOs.
 // In both modes every station's output block is taken before any input block is
 // handed out, so the key log's times are samples of the bus.
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
@@ -186,6 +186,25 @@ int ReadBlock(int fd, void *buf, size_t n) {
   return 1;
 }
 
+// A station that had gone and has started again (a new writer with its first
+// block): what the old one left unread in its input is dropped, and it is heard
+// from this block on. 1 when it is back with the block read, 0 when not, -1 on a
+// signal.
+int Returned(int out, int in, void *buf, size_t n) {
+  char *p = static_cast<char *>(buf);
+  const ssize_t r = ::read(out, p, n);
+  if (r <= 0) return 0;
+  const int rest = static_cast<size_t>(r) < n ? ReadBlock(out, p + r, n - static_cast<size_t>(r)) : 1;
+  if (rest <= 0) return rest;
+  const int flags = ::fcntl(in, F_GETFL);
+  (void)::fcntl(in, F_SETFL, flags | O_NONBLOCK);
+  char junk[4096];
+  while (::read(in, junk, sizeof junk) > 0) {
+  }
+  (void)::fcntl(in, F_SETFL, flags);
+  return 1;
+}
+
 // The two FIFOs of --control.
 bool OpenControl(const char *cmd, const char *reply, FILE **in, FILE **out) {
   int a = ::open(cmd, O_RDWR | O_CLOEXEC);
@@ -269,7 +288,12 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
   while (!gStop) {
     bool ok = true;
     for (size_t i = 0; i < n && ok; ++i) {
-      if (gone[i]) continue;
+      if (gone[i]) {
+        const int r = Returned(outs[i], ins[i], tx[i].data(), kChunk * 2);
+        if (r < 0) ok = false;
+        if (r > 0) gone[i] = false;
+        continue;
+      }
       if (!control) {
         ok = ReadFull(outs[i], tx[i].data(), kChunk * 2);
         continue;

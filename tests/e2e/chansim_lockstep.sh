@@ -1,8 +1,9 @@
 # The channel simulator's bus under control (--control), exactly (no noise): it
 # moves only as far as asked and answers with the bus time in samples; a wait for
 # a line in a file ends as soon as the line is there, or when its time has passed; a
-# station whose output has closed is silent from then on. Station 1 sends 1000 for
-# 0.2 s and closes its output, station 2 sends 1 s of silence and closes.
+# station whose output has closed is silent until a new one starts on its FIFOs, which
+# hears only what comes after it started. Station 1 sends 1000 for 0.2 s and closes
+# its output, station 2 sends 700 for 1 s and closes; station 1 starts again later.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init
@@ -17,7 +18,7 @@ samples() {  # samples COUNT VALUE: COUNT 16-bit little-endian samples of VALUE
   perl -e 'print pack("s<*", ($ARGV[1]) x $ARGV[0])' "$1" "$2"
 }
 samples 9600 1000 > "$d/1.tx" &
-samples 48000 0 > "$d/2.tx" &
+samples 48000 700 > "$d/2.tx" &
 # ask REQUEST... EXPECTED: one request, and the answer it must get.
 ask() {
   local want=${*: -1}
@@ -45,7 +46,15 @@ ask until 4800 1 8 "$d/log" 'READY|yet' 'ok 57600'
 ask until 4800 2 0 "$d/log" 'READY|yet' 'ok 57600'
 ask run 480 'done 58080'
 
-want=$'1 0.0000 0.2000'
+# Station 1 again: it is heard from the block after the one the bus stands at (that
+# block's outputs are taken before the bus answers), and what the bus wrote to its
+# input while it was away (station 2's 700) is not what it hears now.
+samples 4800 300 > "$d/1.tx"
+ask run 10560 'done 68640'
+head -c 960 "$d/1.rx" > "$d/1.raw"
+[ "$(at 1 300)" = 0 ] || e2e_fail "the returned station 1 heard $(at 1 300), not the silence after its return"
+
+want=$'1 0.0000 0.2000\n2 0.0000 1.0000\n1 1.2200 1.3200'
 got=$(awk '{ printf "%s %s %.4f\n", $1, $2, $3 + 1 / 48000 }' "$d/keylog")
 [ "$got" = "$want" ] || e2e_fail "key log: $(cat "$d/keylog")"
 e2e_log PASS
