@@ -15,12 +15,13 @@ fail() { echo "FAIL: $*" >&2; tail -5 "$dir/log" >&2 || true; exit 1; }
 rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$pid/status"; }
 # Each listing of the own addresses ends with the row of slots 16 to 19.
 listings() { grep -c '^16 \.\{15\} 17 ' "$dir/log" || true; }
+# Looks ten times a second: the listings come much faster than one a second.
 wait_listings() {
   local want=$1 limit=$2 t=0
   while [ "$(listings)" -lt "$want" ]; do
     kill -0 "$pid" 2>/dev/null || fail "station ended early"
-    [ "$t" -lt "$limit" ] || fail "only $(listings) of $want listings after $limit s"
-    sleep 1
+    [ "$t" -lt "$((limit * 10))" ] || fail "only $(listings) of $want listings after $limit s"
+    sleep 0.1
     t=$((t + 1))
   done
 }
