@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "core/db/db.h"
+#include "core/value_rules.h"
 #include "core/display/display.h"
 #include "platform/tcp.h"
 
@@ -41,8 +42,10 @@ bool ParseAllow(const std::string &word, GatewayAllowEntry *entry) {
     address = word.substr(0, slash);
     if (!ParseNumber(word.substr(slash + 1), 0, 32, &prefix)) return false;
   }
+  uint8_t dotted[4];
+  if (!Rule_TakeIpv4(address.c_str(), dotted)) return false;
   uint32_t a = 0;
-  if (!Tcp_ParseAddress(address.c_str(), &a)) return false;
+  std::memcpy(&a, dotted, 4);  // network order, as the bytes are
   const uint32_t hostMask = prefix == 0 ? 0u : 0xFFFFFFFFu << (32 - prefix);
   // Network byte order, built byte by byte so the host order does not matter.
   uint8_t bytes[4] = {static_cast<uint8_t>(hostMask >> 24), static_cast<uint8_t>(hostMask >> 16),
@@ -77,11 +80,13 @@ GatewaySettings Gateway_ParseSettings(const std::string &text, std::vector<std::
     }
     long v = 0;
     if (key == "smtp-port" || key == "pop3-port") {
-      if (!ParseNumber(value, 0, 65535, &v)) {
+      // 0 takes any free port (tests, a second station on one machine).
+      int port = 0;
+      if (value != "0" && !Rule_TakePort(value.c_str(), &port)) {
         fail("port must be 0 to 65535");
         continue;
       }
-      (key == "smtp-port" ? s.smtpPort : s.pop3Port) = static_cast<uint16_t>(v);
+      (key == "smtp-port" ? s.smtpPort : s.pop3Port) = static_cast<uint16_t>(port);
     } else if (key == "mail-max-bytes") {
       if (!ParseNumber(value, 1, 1L << 30, &v)) {
         fail("mail-max-bytes must be 1 to 1073741824");

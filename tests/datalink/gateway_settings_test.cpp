@@ -70,6 +70,49 @@ TEST(GatewaySettings, BadLinesAreNamedAndAMalformedAllowAdmitsNobody) {
   EXPECT_FALSE(Gateway_IsAllowed(s, Ip("10.0.0.1")));
 }
 
+// Each server's idle and session limits, the unread limit, the POP3 delay
+// and the mail trace: sound defaults, values from the file, bad ones named.
+TEST(GatewaySettings, LimitsHaveDefaultsAndTakeSeconds) {
+  std::vector<std::string> errors;
+  const GatewaySettings d = Gateway_ParseSettings("", &errors);
+  EXPECT_EQ(d.remote.idleSeconds, 3600);
+  EXPECT_EQ(d.remote.sessionSeconds, 86400);
+  EXPECT_EQ(d.smtp.idleSeconds, 300);  // RFC 5321: at least 5 minutes
+  EXPECT_EQ(d.smtp.sessionSeconds, 1800);
+  EXPECT_EQ(d.pop3.idleSeconds, 600);  // RFC 1939: at least 10 minutes
+  EXPECT_EQ(d.pop3.sessionSeconds, 1800);
+  EXPECT_EQ(d.unreadSeconds, 30);
+  EXPECT_EQ(d.pop3LoginDelayMs, 1000);
+  EXPECT_FALSE(d.mailTrace);
+  const GatewaySettings s = Gateway_ParseSettings(
+      "remote-idle 2\nremote-session 3\nsmtp-idle 4\nsmtp-session 5\npop3-idle 6\npop3-session 7\n"
+      "unread-limit 8\npop3-login-delay-ms 0\nmail-trace 1\n",
+      &errors);
+  EXPECT_TRUE(errors.empty()) << errors[0];
+  EXPECT_EQ(s.remote.idleSeconds, 2);
+  EXPECT_EQ(s.remote.sessionSeconds, 3);
+  EXPECT_EQ(s.smtp.idleSeconds, 4);
+  EXPECT_EQ(s.smtp.sessionSeconds, 5);
+  EXPECT_EQ(s.pop3.idleSeconds, 6);
+  EXPECT_EQ(s.pop3.sessionSeconds, 7);
+  EXPECT_EQ(s.unreadSeconds, 8);
+  EXPECT_EQ(s.pop3LoginDelayMs, 0);
+  EXPECT_TRUE(s.mailTrace);
+  const GatewaySettings bad = Gateway_ParseSettings(
+      "remote-idle 0\nsmtp-session 604801\nunread-limit -1\npop3-login-delay-ms 60001\nmail-trace yes\n"
+      "smtp-port 0\npop3-port 65535\n",
+      &errors);
+  ASSERT_EQ(errors.size(), 5u);
+  EXPECT_EQ(errors[0], "line 1: remote-idle must be 1 to 604800 seconds");
+  EXPECT_EQ(errors[1], "line 2: smtp-session must be 1 to 604800 seconds");
+  EXPECT_EQ(errors[3], "line 4: pop3-login-delay-ms must be 0 to 60000");
+  EXPECT_EQ(errors[4], "line 5: mail-trace must be 0 or 1");
+  EXPECT_EQ(bad.remote.idleSeconds, 3600);
+  EXPECT_EQ(bad.smtp.sessionSeconds, 1800);
+  EXPECT_EQ(bad.smtpPort, 0);
+  EXPECT_EQ(bad.pop3Port, 65535);
+}
+
 TEST(GatewaySettings, ListenAddressIsLoopbackUnlessConfigured) {
   Db_ResetForTest();
   Db_SetDefaults();
