@@ -98,14 +98,17 @@ done
 wait "$driver"
 rc=$?
 cat "$E2E_DIR/driver.out" >&2
+tsan_report() {
+  grep -q 'ThreadSanitizer' "$E2E_DIR/A.err" 2> /dev/null || return 0
+  sed -n '1,60p' "$E2E_DIR/A.err" >&2
+  e2e_fail "ThreadSanitizer reported on AAA"
+}
+tsan_report
 [ "$rc" = 0 ] || e2e_fail "the remote and SMTP clients did not get every answer"
 # The calls went out while the lines kept coming.
 [ "$(e2e_count A "$(e2e_event CALLING BBB)")" -ge 1 ] || e2e_fail "AAA never called BBB"
 
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
-if grep -q 'ThreadSanitizer' "$E2E_DIR/A.err"; then
-  sed -n '1,60p' "$E2E_DIR/A.err" >&2
-  e2e_fail "ThreadSanitizer reported on AAA"
-fi
+tsan_report
 e2e_log PASS
