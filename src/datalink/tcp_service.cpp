@@ -217,21 +217,24 @@ void TcpService::Serve(int fd, const std::string &peer, uint32_t peerAddress) {
       if (r == TCP_READY) {
         if (w[2].readable) nudge_.Clear();
         ServeRefused(w, 3, refused);  // before new ones change the list
-        if (w[1].readable) AcceptAndRefuse(&peer);
+        // The client first: one that left and came straight back finds its
+        // old session ended, not a busy server.
         if (w[0].readable) {
           const long n = Tcp_Receive(fd, buffer.data(), buffer.size());
           if (n < 0) break;
           if (n == 0) {
             inputEnded = true;
-            continue;
+            if (!session_->Pending()) break;
+          } else {
+            const bool goOn = session_->OnBytes(buffer.data(), static_cast<size_t>(n));
+            if (session_->progress_) lastProgress = Platform_MonotonicMs();
+            session_->progress_ = false;
+            if (!goOn) break;
           }
-          const bool goOn = session_->OnBytes(buffer.data(), static_cast<size_t>(n));
-          if (session_->progress_) lastProgress = Platform_MonotonicMs();
-          session_->progress_ = false;
-          if (!goOn) break;
         } else if (w[0].failed) {
           break;
         }
+        if (w[1].readable) AcceptAndRefuse(&peer);
       } else {
         ServeRefused(w, 3, refused);  // only the expired ones: nothing was read
       }
