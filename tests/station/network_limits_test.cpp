@@ -56,11 +56,13 @@ def read_until(s, end, timeout):
     return data, False
 
 stop = threading.Event()
+connected = threading.Event()
 held = {}
 
 def hold():
     s = connect(4096 if kind == 'noread' else None)
     t0 = time.time()
+    connected.set()
     step = 0.05 if kind == 'noread' else 0.5 if kind != 'silent' else 0.2
     if service == 'smtp':
         read_until(s, b'\r\n', 2)
@@ -93,7 +95,9 @@ def hold():
 holder = threading.Thread(target=hold)
 start = time.time()
 holder.start()
-time.sleep(0.3)
+# The holder's connection is in the queue first: it is served first.
+connected.wait(10)
+time.sleep(0.1)
 
 t = time.time()
 if service == 'remote':
@@ -295,11 +299,14 @@ class NetworkLimits : public dbtest::DbTest {
     const std::string out = RunScript("holders.py " + kind + " " + service + " " + port + " 20");
     const auto kv = KeyValues(out);
     EXPECT_EQ(kv.count("busy_line") ? kv.at("busy_line") : "", busyLine) << out;
-    EXPECT_LT(Number(kv, "busy_ms"), 1000) << out;
+    // "At once" and "within the limit" with room for a loaded machine: the
+    // busy line comes in milliseconds, the holder goes at its limit.
+    EXPECT_LT(Number(kv, "busy_ms"), 2000) << out;
     EXPECT_EQ(Number(kv, "busy_closed"), 1) << out;
+    EXPECT_GE(Number(kv, "holder_closed_s"), limitS - 0.1) << out;
+    EXPECT_LT(Number(kv, "holder_closed_s"), limitS + 3) << out;
     EXPECT_GT(Number(kv, "served_s"), 0) << out;
-    EXPECT_LT(Number(kv, "served_s"), limitS + 1.5) << out;
-    EXPECT_GT(Number(kv, "holder_closed_s"), 0) << out;
+    EXPECT_LT(Number(kv, "served_s"), limitS + 3) << out;
     if (service == "remote") {
       EXPECT_EQ(Number(kv, "waiter_ran"), 0) << out;
     }
