@@ -8,6 +8,11 @@
 //   ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M] [--only CASE]
 //               [--noise-band] [--verbose]
 // --noise-band: the noise only in 300..3300 Hz, as chansim --noise-band gives it.
+// Offsets of 0, +-60, +-100 and +-150 Hz; each AWGN case prints the mean BER the
+// sounding lines show, and the SNR at which each kind of frame reaches 99 %.
+// The noise rows: a station that only listens, and a scanning one (the scanning
+// state's decisions at the end of every dwell, on the station's own activity test):
+// how often it pauses on the noise.
 // Each point runs in a process of its own (the station's receive chain is one
 // instance per process), at most --jobs (default 8) at a time.
 #include <sys/wait.h>
@@ -51,16 +56,25 @@ constexpr double kInputGain = 0.0786;
 constexpr const char *kCaller = "ABC";
 
 struct ChannelCase {
+  const char *key;  // --only
   const char *title;
   const char *fading;
   double offsetHz;
 };
 
 const ChannelCase kCases[] = {
-    {"AWGN", "awgn", 0.0},        {"AWGN +60Hz", "awgn", 60.0}, {"AWGN -60Hz", "awgn", -60.0},
-    {"CCIR good", "good", 0.0},   {"CCIR poor", "poor", 0.0},
+    {"awgn", "AWGN", "awgn", 0.0},
+    {"+60", "AWGN +60Hz", "awgn", 60.0},
+    {"-60", "AWGN -60Hz", "awgn", -60.0},
+    {"+100", "AWGN +100Hz", "awgn", 100.0},
+    {"-100", "AWGN -100Hz", "awgn", -100.0},
+    {"+150", "AWGN +150Hz", "awgn", 150.0},
+    {"-150", "AWGN -150Hz", "awgn", -150.0},
+    {"good", "CCIR good", "good", 0.0},
+    {"poor", "CCIR poor", "poor", 0.0},
 };
 constexpr int kCaseCount = sizeof kCases / sizeof kCases[0];
+bool IsAwgn(const ChannelCase &c) { return std::strcmp(c.fading, "awgn") == 0; }
 
 // The three frames a scanning station hears: a two-word sounding, an individual call
 // over one channel as the station sends it (scanning phase, TO section, THIS IS), and
@@ -227,6 +241,11 @@ struct Outcome {
   int falseEvents = 0;   // a sounding or call line that was not the frame sent
   int frameBegins = 0;
   double seconds = 0.0;
+  long berSum = 0;       // the BER figures of the sounding lines printed for the frames sent
+  int berCount = 0;
+  int pauses = 0;        // scanning on noise: dwells that ended in a pause
+  int syncPauses = 0;    // ... of them on a redundancy pattern or a word sync
+  double pausedSeconds = 0.0;
 };
 
 bool IsSoundingLine(const std::string &s) {
@@ -235,6 +254,12 @@ bool IsSoundingLine(const std::string &s) {
 bool IsCallLine(const std::string &s) { return s.find("][TO ][") != std::string::npos; }
 bool NamesCaller(const std::string &s) {
   return s.find(std::string("[TIS][") + kCaller) != std::string::npos;
+}
+// The "BER nn" figure of a sounding line (30 less the frame's mean vote errors), or -1.
+int PrintedBer(const std::string &s) {
+  const size_t at = s.find("] BER ");
+  if (at == std::string::npos) return -1;
+  return std::atoi(s.c_str() + at + 6);
 }
 
 // One point: `frames` of each kind, interleaved, each through its own draw of the
@@ -305,8 +330,16 @@ Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
     for (const std::string &line : got) {
       const bool snd = IsSoundingLine(line), call = IsCallLine(line);
       if (!snd && !call) continue;
-      if (kind == FRAME_SOUNDING && snd && NamesCaller(line) && !ok) ok = true;
-      else ++falseHere;
+      if (kind == FRAME_SOUNDING && snd && NamesCaller(line) && !ok) {
+        ok = true;
+        const int ber = PrintedBer(line);
+        if (ber >= 0) {
+          out.berSum += ber;
+          ++out.berCount;
+        }
+      } else {
+        ++falseHere;
+      }
     }
     if (kind != FRAME_SOUNDING) {
       ok = g_forMe >= 1;
@@ -363,6 +396,101 @@ Outcome RunNoise(double minutes, unsigned seed) {
   return out;
 }
 
+// Pure noise to a scanning station. At the end of every dwell the scanning state asks
+// the demodulator's activity test and pauses on what it finds, as the link state
+// machine's scanning states do (their rule, driven here by the bench rather than by
+// the engine's timers): nothing, the next channel; energy in the ALE band, 500 ms; a
+// redundancy pattern, 1000 ms and once 1000 ms more while it lasts; word sync, the
+// listening time. What counts is the pauses and the time spent in them.
+Outcome RunScanNoise(double minutes, unsigned seed) {
+  Outcome out;
+  StationUp();
+  Audio_OpenSoundCard();
+  ChannelParams p;
+  p.rate = 48000;
+  p.noise = true;
+  p.bandLimitedNoise = g_noiseBand;
+  p.snrDb = 0.0;
+  p.seed = seed;
+  ChannelModel ch(p);
+  std::vector<int16_t> block(kAudioInFrames);
+  const double blockMs = 1000.0 * kAudioInFrames / 48000.0;
+  const long blocks = static_cast<long>(minutes * 60.0 * 48000.0 / kAudioInFrames);
+  const int dwellMs = Db_GetScanDwellMs();
+  enum { SCAN, PAUSE } state = SCAN;
+  double leftMs = dwellMs;
+  int extensions = 0;
+  auto resume = [&] {
+    FskDemod_ClearState();
+    (void)FskDemod_GetActivity();
+    AleRx_Reset();
+    (void)AleModem_AnySyncSeen();
+    AleModem_ResetDecoders();
+    state = SCAN;
+    leftMs = dwellMs;
+  };
+  auto pause = [&](double ms, bool sync) {
+    ++out.pauses;
+    if (sync) ++out.syncPauses;
+    state = PAUSE;
+    leftMs = ms;
+    extensions = 2;
+  };
+  g_forMe = 0;
+  for (long b = 0; b < blocks; ++b) {
+    for (int i = 0; i < kAudioInFrames; ++i) {
+      double s = std::lround(ch.Process(0.0) * kInputGain * 32768.0);
+      block[i] = static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, s)));
+    }
+    AudioSim_FeedInput(block.data(), block.size());
+    PumpCard();
+    for (const std::string &line : g_prints->Take())
+      if (IsSoundingLine(line) || IsCallLine(line)) ++out.falseEvents;
+    if (state == PAUSE) out.pausedSeconds += blockMs / 1000.0;
+    leftMs -= blockMs;
+    if (leftMs > 0.0) continue;
+    const int activity = FskDemod_GetActivity();
+    if (state == SCAN) {
+      if (activity == 0) {
+        AleRx_Reset();
+        AleModem_ResetDecoders();
+        FskDemod_ClearState();
+        leftMs = dwellMs;
+      } else if (activity == 1) {
+        pause(500.0, false);
+      } else if (activity == 2) {
+        pause(1000.0, true);
+      } else {
+        pause(2000.0, true);
+      }
+    } else if (activity == 2 && --extensions >= 1) {
+      leftMs = 1000.0;
+    } else if (activity == 3) {
+      leftMs = 2000.0;
+    } else {
+      resume();
+    }
+  }
+  Audio_CloseSoundCard();
+  out.falseEvents += g_forMe;
+  out.frameBegins = g_frameBegins;
+  out.seconds = blocks * kAudioInFrames / 48000.0;
+  return out;
+}
+
+// The SNR at which a column of success rates first reaches `want` (linear between the
+// points either side); NAN when no point reaches it.
+double SnrAt(const std::vector<std::pair<double, double>> &curve, double want) {
+  for (size_t i = 0; i < curve.size(); ++i) {
+    if (curve[i].second < want) continue;
+    if (i == 0) return curve[0].first;
+    const double s0 = curve[i - 1].first, p0 = curve[i - 1].second;
+    const double s1 = curve[i].first, p1 = curve[i].second;
+    return s0 + (want - p0) / (p1 - p0) * (s1 - s0);
+  }
+  return NAN;
+}
+
 // The ideal noncoherent 8-FSK detector with hard decisions, perfect timing and sync:
 // 2-of-3 vote per bit, then Golay correcting up to 3 errors per half.
 double IdealWordSuccess(double snrDb) {
@@ -383,7 +511,7 @@ double IdealWordSuccess(double snrDb) {
 }
 
 struct Job {
-  int caseIndex;  // -1: pure noise
+  int caseIndex;  // -1: pure noise, -2: pure noise to a scanning station
   double snr;
 };
 
@@ -413,7 +541,8 @@ void Usage() {
   std::fprintf(stderr,
                "usage: ale-station [--frames N] [--jobs N] [--snr LO HI] [--noise-minutes M]\n"
                "                   [--only CASE] [--noise-band] [--verbose]\n"
-               "  CASE: awgn, +60, -60, good, poor, noise; --verbose: the lines and words of every\n"
+               "  CASE: awgn, +60, -60, +100, -100, +150, -150, good, poor, noise, scan;\n"
+               "  --verbose: the lines and words of every\n"
                "  frame missed or misread, and its SNR after the fading, on standard error\n");
 }
 
@@ -439,13 +568,15 @@ int main(int argc, char **argv) {
       return 2;
     }
   }
-  const char *const kKeys[kCaseCount] = {"awgn", "+60", "-60", "good", "poor"};
   std::vector<Job> todo;
   if (only.empty() || only == "noise") {
     if (noiseMinutes > 0) todo.push_back({-1, 0.0});
   }
+  if (only.empty() || only == "scan") {
+    if (noiseMinutes > 0) todo.push_back({-2, 0.0});
+  }
   for (int c = 0; c < kCaseCount; ++c) {
-    if (!only.empty() && only != kKeys[c]) continue;
+    if (!only.empty() && only != kCases[c].key) continue;
     for (int s = lo; s <= hi; ++s) todo.push_back({c, double(s)});
   }
   if (todo.empty()) {
@@ -471,9 +602,9 @@ int main(int argc, char **argv) {
       if (pid == 0) {
         ::close(fds[0]);
         const Job &j = todo[next];
-        Outcome o = j.caseIndex < 0
-                        ? RunNoise(noiseMinutes, 424242u)
-                        : RunPoint(kCases[j.caseIndex], j.snr, frames, 1000u + static_cast<unsigned>(next));
+        Outcome o = j.caseIndex == -1   ? RunNoise(noiseMinutes, 424242u)
+                    : j.caseIndex == -2 ? RunScanNoise(noiseMinutes, 434343u)
+                                        : RunPoint(kCases[j.caseIndex], j.snr, frames, 1000u + static_cast<unsigned>(next));
         _exit(WriteAll(fds[1], &o, sizeof o) ? 0 : 1);
       }
       ::close(fds[1]);
@@ -511,16 +642,25 @@ int main(int argc, char **argv) {
   for (size_t j = 0; j < todo.size(); ++j) {
     if (todo[j].caseIndex >= 0) continue;
     const Outcome &o = results[j];
-    std::printf("Pure noise, %.1f minutes: %d call or sounding lines printed or FOR ME concluded, "
-                "%d frame starts\n\n",
-                o.seconds / 60.0, o.falseEvents, o.frameBegins);
+    if (todo[j].caseIndex == -1) {
+      std::printf("Pure noise, %.1f minutes: %d call or sounding lines printed or FOR ME concluded, "
+                  "%d frame starts\n\n",
+                  o.seconds / 60.0, o.falseEvents, o.frameBegins);
+    } else {
+      const double minutes = o.seconds / 60.0;
+      std::printf("Scanning station, pure noise, %.1f minutes, %d ms dwell: %d pauses (%.1f a minute; %d on a\n"
+                  "redundancy pattern or word sync), %.1f %% of the time paused, %d false calls or soundings\n"
+                  "(target: at most 1 pause a minute, 10 in 10 minutes; no false call)\n\n",
+                  minutes, Db_GetScanDwellMs(), o.pauses, minutes > 0 ? o.pauses / minutes : 0.0, o.syncPauses,
+                  o.seconds > 0 ? 100.0 * o.pausedSeconds / o.seconds : 0.0, o.falseEvents);
+    }
   }
   for (int c = 0; c < kCaseCount; ++c) {
     bool any = false;
     for (const Job &j : todo) any |= j.caseIndex == c;
     if (!any) continue;
-    std::printf("%s\n%7s %9s %9s %9s %7s %7s | %12s %12s\n", kCases[c].title, "SNR dB", kKindTitle[0],
-                kKindTitle[1], kKindTitle[2], "false", "starts", "ideal word", "ideal sound");
+    std::printf("%s\n%7s %9s %9s %9s %7s %7s %5s | %12s %12s\n", kCases[c].title, "SNR dB", kKindTitle[0],
+                kKindTitle[1], kKindTitle[2], "false", "starts", "BER", "ideal word", "ideal sound");
     for (size_t j = 0; j < todo.size(); ++j) {
       if (todo[j].caseIndex != c) continue;
       const Outcome &o = results[j];
@@ -528,7 +668,9 @@ int main(int argc, char **argv) {
       for (int k = 0; k < kFrameKinds; ++k)
         std::printf(" %8.1f%%", o.sent[k] ? 100.0 * o.got[k] / o.sent[k] : 0.0);
       std::printf(" %7d %7d", o.falseEvents, o.frameBegins);
-      if (c <= 2) {
+      if (o.berCount > 0) std::printf(" %5.1f", double(o.berSum) / o.berCount);
+      else std::printf(" %5s", "-");
+      if (IsAwgn(kCases[c])) {
         double w = IdealWordSuccess(todo[j].snr);
         std::printf(" | %11.1f%% %11.1f%%", 100.0 * w, 100.0 * w * w);
       }
@@ -536,8 +678,42 @@ int main(int argc, char **argv) {
     }
     std::printf("\n");
   }
-  std::printf("Targets: two-word soundings >= 90%% at -6 dB on AWGN; +-60 Hz within 1 dB of no offset;\n"
-              "CCIR good never below CCIR poor; pure noise: no call and no sounding.\n"
+  // Where each kind of frame reaches 99 %, and how far an offset moves that point.
+  double base99[kFrameKinds];
+  for (int k = 0; k < kFrameKinds; ++k) base99[k] = NAN;
+  bool header = false;
+  for (int c = 0; c < kCaseCount; ++c) {
+    double at99[kFrameKinds];
+    bool any = false;
+    for (int k = 0; k < kFrameKinds; ++k) {
+      std::vector<std::pair<double, double>> curve;
+      for (size_t j = 0; j < todo.size(); ++j)
+        if (todo[j].caseIndex == c && results[j].sent[k] > 0)
+          curve.push_back({todo[j].snr, double(results[j].got[k]) / results[j].sent[k]});
+      any |= !curve.empty();
+      at99[k] = SnrAt(curve, 0.99);
+    }
+    if (!any) continue;
+    if (c == 0)
+      for (int k = 0; k < kFrameKinds; ++k) base99[k] = at99[k];
+    if (!header) {
+      std::printf("SNR (dB) at which 99 %% of the frames come through (beside it: dB more than AWGN, no offset)\n");
+      std::printf("%-12s %16s %16s %16s\n", "", kKindTitle[0], kKindTitle[1], kKindTitle[2]);
+      header = true;
+    }
+    std::printf("%-12s", kCases[c].title);
+    for (int k = 0; k < kFrameKinds; ++k) {
+      if (std::isnan(at99[k])) std::printf(" %16s", "not reached");
+      else if (c == 0 || std::isnan(base99[k])) std::printf(" %9.1f       ", at99[k]);
+      else std::printf(" %9.1f (%+4.1f)", at99[k], at99[k] - base99[k]);
+    }
+    std::printf("\n");
+  }
+  if (header) std::printf("\n");
+  std::printf("Targets: two-word soundings >= 90%% at -6 dB on AWGN; +-60 Hz and +-100 Hz within 1 dB of no\n"
+              "offset at the 99 %% point, soundings and calls; +-150 Hz: calls >= 90 %% at -4 dB; the BER of a\n"
+              "-8 dB sounding at +100 Hz within 2 of the no-offset figure; CCIR good never below CCIR poor;\n"
+              "pure noise: no call and no sounding; scanning on noise: at most one pause a minute.\n"
               "Ideal: hard decisions, perfect timing and sync (no frequency offset).\n");
   return 0;
 }
