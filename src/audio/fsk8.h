@@ -13,8 +13,12 @@ constexpr int kFskBlockSamples = 210;     // 26.25 ms at 8000 Hz
 constexpr int kFskSymbolSamples = 64;
 constexpr int kFskSinadWords = 147;
 // Frequency hypotheses of the soft-decision tone levels: 31.25 Hz apart, index
-// kFskOffsets / 2 at the nominal tones, so +-62.5 Hz is covered.
-constexpr int kFskOffsets = 5;
+// kFskOffsets / 2 at the nominal tones, so +-156.25 Hz is covered: a radio 150 Hz off
+// is within 15.6 Hz (0.22 dB of level) of one of them. Two hypotheses 250 Hz apart
+// (the tone spacing) share seven of their eight tones; the word decoder picks the
+// hypothesis whose strongest tones hold the most level over the word, and the eighth
+// tone tells them apart.
+constexpr int kFskOffsets = 11;
 constexpr double kFskOffsetStepHz = 31.25;
 constexpr int kFskToneHistory = 4096;  // samples of tone levels kept
 

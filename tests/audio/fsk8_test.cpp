@@ -93,6 +93,40 @@ TEST(Fsk8Demod, SteadyTonesDecideTheirTribits) {
   }
 }
 
+// The soft-decision tone bank: a steady tone off its nominal frequency by up to 156 Hz
+// has its most level in the hypothesis nearest to it (31.25 Hz apart, the nominal
+// one in the middle), and that level is the window's own: amplitude / 2 times
+// |sin(pi d 64 / 8000) / sin(pi d / 8000)| for the distance d between them, give or
+// take the tone's image at the negative frequency (at most 1 / sin(pi 1500 / 8000) =
+// 1.8 against 64: 3 %).
+TEST(Fsk8Demod, ToneBankFollowsTheToneToItsNearestHypothesis) {
+  struct Case {
+    int tribit;
+    double offsetHz;
+    int hypothesis;  // the nearest, counted from the lowest (-156.25 Hz)
+  } cases[] = {{3, 0.0, 5},     {3, 15.0, 5},    {6, 31.25, 6},  {0, 60.0, 7},    {4, 100.0, 8},
+               {1, -100.0, 2},  {2, 125.0, 9},   {5, 150.0, 10}, {7, -150.0, 0},  {0, -156.25, 0},
+               {4, 156.25, 10}, {2, -120.0, 1}};
+  ASSERT_EQ(kFskOffsets, 11);
+  for (const Case &c : cases) {
+    Fsk8Demodulator d;
+    const double hz = Fsk8_ToneHz(c.tribit) + c.offsetHz;
+    std::vector<int16_t> x(1024);
+    for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<int16_t>(std::lround(12000 * std::cos(2 * M_PI * hz * i / 8000)));
+    Feed(d, x);
+    FskToneLevels t;
+    d.GetToneLevelsAgo(0, &t);
+    int best = 0;
+    for (int h = 1; h < kFskOffsets; ++h)
+      if (t.level[h][c.tribit] > t.level[best][c.tribit]) best = h;
+    EXPECT_EQ(best, c.hypothesis) << c.offsetHz;
+    const double dist = c.offsetHz - (c.hypothesis - 5) * 31.25;
+    const double gain = dist == 0.0 ? 64.0 : std::fabs(std::sin(M_PI * dist * 64 / 8000) / std::sin(M_PI * dist / 8000));
+    EXPECT_NEAR(t.level[c.hypothesis][c.tribit], 12000.0 / 32768.0 / 2 * gain, 0.03 * 12000.0 / 32768.0 / 2 * 64)
+        << c.offsetHz;
+  }
+}
+
 TEST(Fsk8Demod, SilenceDecidesNoBin) {
   Fsk8Demodulator d;
   std::vector<int16_t> x(210, 0);

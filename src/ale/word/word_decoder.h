@@ -11,7 +11,7 @@
 #include "core/tod.h"
 
 // Frequency hypotheses of the tone levels a decoder keeps (the demodulator's).
-constexpr int kAleSoftOffsets = 5;
+constexpr int kAleSoftOffsets = 11;
 
 // One decoder, reading the symbol grid at its own phase.
 struct WordDecoder {

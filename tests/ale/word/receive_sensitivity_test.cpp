@@ -53,6 +53,18 @@ TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus6dBAnd60HzLow) {
   EXPECT_GE(SoundingsPrinted(60, -6.0, -60.0, "awgn", 13), 54);
 }
 
+// Radios 100 Hz off (the tone levels are measured at frequencies 31.25 Hz apart to
+// +-156.25 Hz, so +100 Hz is 6.25 Hz from one of them) are heard as well as on frequency.
+TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus6dBAnd100HzHigh) {
+  EXPECT_GE(SoundingsPrinted(60, -6.0, 100.0, "awgn", 15), 54);
+}
+
+// 150 Hz off, where a tone is a little nearer to its neighbour's frequency at the next
+// hypothesis than to its own nominal one: still heard at -4 dB.
+TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus4dBAnd150HzLow) {
+  EXPECT_GE(SoundingsPrinted(60, -4.0, -150.0, "awgn", 16), 54);
+}
+
 // Beyond what hard decisions reach (the ideal hard detector: 84 % at -8 dB).
 TEST(ReceiveSensitivity, TwoWordSoundingsAtMinus8dB) {
   EXPECT_GE(SoundingsPrinted(60, -8.0, 0.0, "awgn", 14), 54);
