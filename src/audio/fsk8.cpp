@@ -59,6 +59,7 @@ Fsk8Demodulator::Fsk8Demodulator() {
   for (auto &v : levelSnapshot_) v.store(0.0f);
   for (auto &v : toneLevels_) v.store(0.0f);
   std::memset(levelRing_, 0, sizeof levelRing_);
+  std::memset(timingRing_, 0, sizeof timingRing_);
   std::memset(tribitRing_, 0, sizeof tribitRing_);
   std::memset(phaseBest_, 0, sizeof phaseBest_);
   std::memset(phaseSum_, 0, sizeof phaseSum_);
@@ -130,7 +131,10 @@ void Fsk8Demodulator::DoClearDft() {
 void Fsk8Demodulator::ApplyRequests() {
   unsigned r = requests_.exchange(0, std::memory_order_acq_rel);
   if (r & kReqDft) DoClearDft();
-  if (r & kReqHistory) std::memset(levelRing_, 0, sizeof levelRing_);
+  if (r & kReqHistory) {
+    std::memset(levelRing_, 0, sizeof levelRing_);
+    std::memset(timingRing_, 0, sizeof timingRing_);
+  }
 }
 
 void Fsk8Demodulator::GetSymbolAtPhase(int pos, int *tribit, float *level) const {
@@ -196,6 +200,7 @@ void Fsk8Demodulator::Step(float x) {
   delayLine_[delayIndex_] = x;
   FskToneLevels &tones = toneHist_[toneNext_];
   toneNext_ = (toneNext_ + 1) & (kFskToneHistory - 1);
+  float bankBest = 0.0f;
   for (int b = 0; b < kBank; ++b) {
     const int k = (bankMult_[b] * oscIndex_) & 255;
     const double pr = x * oscRe_[k], pi = x * oscIm_[k];
@@ -203,8 +208,9 @@ void Fsk8Demodulator::Step(float x) {
     bankIm_[b] += pi - bankInIm_[delayIndex_][b];
     bankInRe_[delayIndex_][b] = pr;
     bankInIm_[delayIndex_][b] = pi;
-    tones.level[b / 8][b % 8] =
-        static_cast<float>(std::sqrt(bankRe_[b] * bankRe_[b] + bankIm_[b] * bankIm_[b]));
+    const float level = static_cast<float>(std::sqrt(bankRe_[b] * bankRe_[b] + bankIm_[b] * bankIm_[b]));
+    tones.level[b / 8][b % 8] = level;
+    bankBest = level > bankBest ? level : bankBest;
   }
   oscIndex_ = (oscIndex_ + 1) & 255;
   delayIndex_ = (delayIndex_ + 1) & 63;
@@ -237,6 +243,10 @@ void Fsk8Demodulator::Step(float x) {
   if (hooks_.onLevelSample) hooks_.onLevelSample(hooks_.ctx, sum);
   float p = levelRing_[head_];
   levelRing_[head_] = 0.98f * p + 0.02f * best;
+  // The symbol timing follows the strongest tone of the whole bank, so that a signal
+  // off frequency (between the DFT's bins, whose levels then hardly change with the
+  // timing) is tracked as well as one on it.
+  timingRing_[head_] = 0.98f * timingRing_[head_] + 0.02f * bankBest;
   tribitRing_[head_] = static_cast<uint8_t>(Fsk8_BinTribit(bin));
   head_ = (head_ + 1) & 63;
   if (sampleCounter_ == 0) SymbolTick();
@@ -246,8 +256,8 @@ void Fsk8Demodulator::Step(float x) {
 void Fsk8Demodulator::SymbolTick() {
   int sp = symbolPhase_.load(std::memory_order_relaxed);
   float early = 0.0f, late = 0.0f;
-  for (int i = 0; i < 32; ++i) early += levelRing_[(head_ + sp + i) & 63];
-  for (int i = 32; i < 64; ++i) late += levelRing_[(head_ + sp + i) & 63];
+  for (int i = 0; i < 32; ++i) early += timingRing_[(head_ + sp + i) & 63];
+  for (int i = 32; i < 64; ++i) late += timingRing_[(head_ + sp + i) & 63];
   timingVote_ += early < late ? 1 : -1;
   if (timingVote_ > 16) {
     timingVote_ = 0;

@@ -117,6 +117,7 @@ class Fsk8Demodulator {
   int sampleCounter_ = 0;
   float phaseBest_[64], phaseSum_[64];
   float levelRing_[64];  // history in ring order: entry i is ring[(head_ + i) & 63]
+  float timingRing_[64];  // the same of the bank's strongest tone: the timing vote's
   uint8_t tribitRing_[64];
   int head_ = 0;
   std::atomic<float> levelSnapshot_[64];

@@ -237,6 +237,40 @@ TEST(Fsk8Demod, TracksOneSampleDrift) {
   EXPECT_EQ(errors, 0);
 }
 
+// The symbol timing of a radio 100 Hz off: its tones lie between the DFT's bins,
+// so the loop follows the tone bank. One extra sample every 100 symbols is followed
+// (30 over 3000 symbols), and without drift the timing stays where it is.
+TEST(Fsk8Demod, TracksTheTimingOfATransmitter100HzOff) {
+  for (int every : {100, 0}) {
+    auto symbols = RandomSymbols(3000, 19);
+    std::vector<int16_t> x;
+    for (size_t k = 0; k < symbols.size(); ++k) {
+      const double hz = Fsk8_ToneHz(symbols[k]) + 100.0;
+      for (int i = 0; i < 64; ++i) x.push_back(static_cast<int16_t>(std::lround(16000 * std::cos(2 * M_PI * hz * i / 8000))));
+      if (every > 0 && k % every == static_cast<size_t>(every - 1)) x.push_back(x.back());
+    }
+    Fsk8Demodulator d;
+    d.SetSymbolPhase(62);
+    // The loop dithers by a sample either way; the timing it holds (the samples it
+    // has dropped so far less those it has repeated) stays within a few samples of
+    // the drift. (Led by the DFT's bins it ran 30 samples away, half a symbol.)
+    int dropped = 0, worst = 0;
+    size_t sent = 0;
+    for (size_t i = 0; i + 210 <= x.size(); i += 210) {
+      d.Demodulate(&x[i], 210);
+      if (d.SamplesLastBlock() == 209) ++dropped;
+      if (d.SamplesLastBlock() == 211) --dropped;
+      sent += 210;
+      const int drift = every > 0 ? static_cast<int>(sent / (64 * every + 1)) : 0;
+      worst = std::max(worst, std::abs(dropped - drift));
+    }
+    if (every > 0) {
+      EXPECT_NEAR(dropped, 30, 3);
+    }
+    EXPECT_LE(worst, 5) << "drift every " << every << ", dropped " << dropped;
+  }
+}
+
 TEST(Fsk8Demod, AdjustmentRunsOneSampleMoreOrLess) {
   Fsk8Demodulator d;
   std::vector<int16_t> x(210, 100);
