@@ -28,8 +28,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The holder (silent, byte: one byte every 0.5 s and never a line end,
-// lines: a whole line every 0.5 s, data: a mail that never ends, noread: a
+// The holder (silent, byte: one byte every 0.2 s and never a line end,
+// lines: a whole line every 0.2 s, data: a mail that never ends, noread: a
 // line every 50 ms and no read) and the client that wants the server after
 // it. Prints "key=value" lines.
 const char kHolders[] = R"(import smtplib, socket, sys, threading, time
@@ -63,7 +63,7 @@ def hold():
     s = connect(4096 if kind == 'noread' else None)
     t0 = time.time()
     connected.set()
-    step = 0.05 if kind == 'noread' else 0.5 if kind != 'silent' else 0.2
+    step = 0.05 if kind == 'noread' else 0.2
     if service == 'smtp':
         read_until(s, b'\r\n', 2)
         if kind == 'data':
@@ -326,14 +326,15 @@ class NetworkLimits : public dbtest::DbTest {
 };
 
 TEST_F(NetworkLimits, RemoteHoldersLeaveTheNextClientAnsweredWithinTheLimits) {
-  Start("remote-idle 1\nremote-session 3\nunread-limit 1\n");
+  // Lines every 0.2 s keep an idle limit of 2 s off, also on a loaded machine.
+  Start("remote-idle 2\nremote-session 4\nunread-limit 1\n");
   if (HasFatalFailure() || IsSkipped()) return;
   const std::string busy = "ERROR Busy: another client is connected\\n\\r";
-  ExpectHeldThenServed("silent", "remote", remote_, busy, 1);
-  ExpectHeldThenServed("byte", "remote", remote_, busy, 1);
-  ExpectHeldThenServed("lines", "remote", remote_, busy, 3);
+  ExpectHeldThenServed("silent", "remote", remote_, busy, 2);
+  ExpectHeldThenServed("byte", "remote", remote_, busy, 2);
+  ExpectHeldThenServed("lines", "remote", remote_, busy, 4);
   EXPECT_NE(console_.find("Remote control closed idle connection from 127.0.0.1:"), std::string::npos) << console_;
-  EXPECT_NE(console_.find("(session limit of 3 s)"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("(session limit of 4 s)"), std::string::npos) << console_;
 }
 
 // A client that never reads its replies is dropped by the unread limit,
@@ -347,12 +348,14 @@ TEST_F(NetworkLimits, RemoteClientThatNeverReadsIsDropped) {
 }
 
 TEST_F(NetworkLimits, SmtpHoldersLeaveTheNextClientServedWithinTheLimits) {
-  Start("smtp-idle 1\nsmtp-session 3\n");
+  Start("smtp-idle 2\nsmtp-session 4\n");
   if (HasFatalFailure() || IsSkipped()) return;
   const std::string busy = "421 Busy with another client, try again later";
-  ExpectHeldThenServed("silent", "smtp", smtp_, busy, 1);
-  ExpectHeldThenServed("byte", "smtp", smtp_, busy, 1);
-  ExpectHeldThenServed("data", "smtp", smtp_, busy, 3);
+  ExpectHeldThenServed("silent", "smtp", smtp_, busy, 2);
+  ExpectHeldThenServed("byte", "smtp", smtp_, busy, 2);
+  ExpectHeldThenServed("data", "smtp", smtp_, busy, 4);
+  EXPECT_NE(console_.find("SMTP closed idle connection from 127.0.0.1:"), std::string::npos) << console_;
+  EXPECT_NE(console_.find("SMTP closed connection from 127.0.0.1:"), std::string::npos) << console_;
 }
 
 // Ten refused 10 MB mails of 8-bit text: the console gets one line per mail,
