@@ -22,6 +22,7 @@ enum StatusPane {
   STATUS_PANE_RECORDER = 2,   // recorder text
   STATUS_PANE_MODEM = 3,      // modem text
   STATUS_PANE_ALE_MODE = 4,   // ALE mode text
+  STATUS_PANE_TRANSFER = 5,   // data transfer progress (Status_GetTransferProgress)
 };
 
 class NotifyPort {

@@ -1,5 +1,6 @@
 #include "datalink/dlp_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -8,6 +9,7 @@
 
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "datalink/fs1052/dlp_rates.h"
 #include "datalink/payload.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
@@ -16,6 +18,29 @@ namespace {
 
 // The modem's status codes.
 constexpr int kRxSync = 0, kRxLost = 1, kTxStart = 2, kTxEnd = 3, kModemText = 5;
+
+// How often a transfer reports: a line at least every 15 s, or at each
+// tenth of its bytes, but not more than one in 5 s; nothing for a transfer
+// that ends within its first seconds.
+struct LineTimes {
+  int64_t everyMs = 15000, atMostMs = 5000, firstAfterMs = 5000;
+};
+
+// The station's time (real or audio time).
+int64_t NowMs() { return Clock_MonotonicMs(); }
+
+// One message handed to the data link, by its transmit slot, or the one the
+// peer is sending us: what it is, whom it is for or from, and when its last
+// line was printed.
+struct Transfer {
+  bool inUse = false;
+  std::string label;  // "big.dat", "text", "file big.dat" ...
+  std::string peer;
+  int size = 0;
+  int peerId = -1;  // receiving: the peer's message id
+  int64_t startMs = 0, lastLineMs = 0;
+  int lastTenth = 0;
+};
 
 // One entry of the transmit worker's queue: a mode change, bytes to play,
 // or both (the data link names the mode of each of its transmissions).
@@ -34,12 +59,25 @@ struct HostState {
   bool eventRun = false;
   int eventPeriodMs = 1000;
   ClockCondition eventCv;
+  unsigned eventNotices = 0;  // counts OnEventReady calls: the event thread wakes on a change
 
   PlatformThread *txThread = nullptr;
   bool txRun = false;
   bool txBusy = false;
   std::deque<TxItem> txQueue;
   ClockCondition txCv;
+  bool played = false;         // the sound card reported the end of the one playing
+  bool awaitingPlayed = false;  // a data-link transmission is on the modem
+  // The longest wait for a clear channel, the quiet it must show before the
+  // worker keys, and the longest wait for the end of playing.
+  int clearWaitMs = 20000, quietMs = 300, playedWaitMs = 3000;
+
+  Transfer sending[kDlpSlots];
+  Transfer receiving;
+  int64_t lastEventMs = -1000000;
+  bool eventWaiting = false;
+  LineTimes lineTimes;
+  int progressPeriodMs = 1000;
 
   // A station that never called Shutdown (a test) still ends both threads.
   ~HostState() {
@@ -96,6 +134,28 @@ void Queue(TxItem item) {
   if (item.fromDataLink) g_fs1052Dlp.OnTransmissionComplete();
 }
 
+// True once the channel has been clear for quietMs; false when it stayed
+// busy for the whole wait.
+bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
+  const int64_t end = NowMs() + waitMs;
+  int64_t clearSince = -1;
+  while (true) {
+    const int64_t now = NowMs();
+    if (busy()) {
+      clearSince = -1;
+    } else if (clearSince < 0) {
+      clearSince = now;
+    }
+    if (clearSince >= 0 && now - clearSince >= quietMs) return true;
+    if (now >= end) return false;
+    {
+      std::lock_guard<std::mutex> g(S().lock);
+      if (!S().txRun) return true;
+    }
+    Clock_SleepMs(20);
+  }
+}
+
 void TransmitWorker(void *) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
@@ -106,15 +166,47 @@ void TransmitWorker(void *) {
     s.txQueue.pop_front();
     s.txBusy = true;
     const DlpHostHooks h = s.hooks;
+    const int clearWaitMs = s.clearWaitMs, quietMs = s.quietMs, playedWaitMs = s.playedWaitMs;
     g.unlock();
     if (!item.keyword.empty() && h.setTxModeByName) h.setTxModeByName(item.keyword.c_str());
     if (!item.bytes.empty()) {
       const int n = static_cast<int>(item.bytes.size());
+      if (item.fromDataLink) {
+        // Listen before transmit: not over the far station's ALE words or
+        // 110A signal, nor while our own ALE side has the channel. A channel
+        // busy for long is keyed over in the end: the peer's retries sort
+        // that out, a station that never sends does not.
+        if (h.channelBusy && !WaitForClearChannel(h.channelBusy, clearWaitMs, quietMs))
+          Display_Print("[%s][LOCAL][ERROR] 110A channel busy for %.1f s: sending anyway\n", Display_TimeStamp(),
+                        clearWaitMs / 1000.0);
+        g_fs1052Dlp.OnTransmissionStarted();
+      }
+      {
+        std::lock_guard<std::mutex> p(s.lock);
+        s.played = false;
+        s.awaitingPlayed = item.fromDataLink;
+      }
       if (!h.transmit || !h.transmit(item.bytes.data(), n)) {
+        {
+          std::lock_guard<std::mutex> p(s.lock);
+          s.awaitingPlayed = false;
+        }
         Display_Print("[%s][LOCAL][ERROR] 110A modem refused a transmission of %d bytes\n",
                       Display_TimeStamp(), n);
         // Nothing goes on air, so no end of playing will be reported.
         if (item.fromDataLink) g_fs1052Dlp.OnTransmissionComplete();
+      } else if (item.fromDataLink) {
+        // The sound card reports the end of playing; a transmission it
+        // never played (the link left its idle state meanwhile) would leave
+        // the data link waiting minutes for its watchdog.
+        std::unique_lock<std::mutex> p(s.lock);
+        const bool seen = s.txCv.WaitFor(p, playedWaitMs, [&] { return s.played || !s.txRun; });
+        s.awaitingPlayed = false;
+        p.unlock();
+        if (!seen && s.txRun) {
+          Display_Print("[%s][LOCAL][ERROR] 110A transmission of %d bytes not played\n", Display_TimeStamp(), n);
+          g_fs1052Dlp.OnTransmissionComplete();
+        }
       }
     }
     g.lock();
@@ -153,7 +245,71 @@ void StopTransmitWorker() {
   Platform_JoinThread(t);
 }
 
-void PrintEvent(const DlpEvent &e) {
+// ---------------------------------------------------------------------------
+// What the lines call a message
+
+std::string Printable(const uint8_t *bytes, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n && bytes[i]; ++i) {
+    if (bytes[i] < 0x20 || bytes[i] >= 0x7F) return "";
+    out += static_cast<char>(bytes[i]);
+  }
+  return out;
+}
+
+// A payload told by its identifier (and a file by its name, unless the name
+// is enciphered or cut off).
+std::string LabelOf(const uint8_t *bytes, size_t n, bool cipherOn) {
+  if (n == 0) return "message";
+  switch (bytes[0]) {
+    case PID_FILE_TRANSFER: {
+      if (cipherOn) return "file";
+      const void *nul = n > 1 ? std::memchr(bytes + 1, 0, n - 1) : nullptr;
+      const std::string name = nul ? Printable(bytes + 1, n - 1) : "";
+      return name.empty() ? "file" : "file " + name;
+    }
+    case PID_TRANSFER_REPLY: return "transfer reply";
+    case PID_TEXT:
+    case PID_TEXT_7BIT:
+    case PID_TEXT_CODED:
+    case PID_TEXT_CODED_CASE_SWAPPED: return "text";
+    default: return "message";
+  }
+}
+
+bool CipherOn() {
+  const ConfigRecord *c = Db_GetConfig();
+  return c && c->transferCipherEnabled != 0;
+}
+
+std::string Duration(double seconds) {
+  char b[48];
+  const long s = seconds < 0 ? 0 : static_cast<long>(seconds + 0.5);
+  if (s < 60) std::snprintf(b, sizeof b, "%ld s", s);
+  else if (s < 3600) std::snprintf(b, sizeof b, "%ld min %ld s", s / 60, s % 60);
+  else std::snprintf(b, sizeof b, "%ld h %ld min", s / 3600, (s % 3600) / 60);
+  return b;
+}
+
+std::string Reason(const DlpEvent &e, bool sending) {
+  const std::string silent = e.silentSeconds >= 0 ? Duration(e.silentSeconds) : std::string("the whole exchange");
+  switch (e.reason) {
+    case DLP_FAIL_NO_ANSWER:
+    case DLP_FAIL_NO_PROGRESS: return "no frame received for " + silent;
+    case DLP_FAIL_RATE_FLOOR: return "rate floor reached, no frame received for " + silent;
+    case DLP_FAIL_LINK_LOST: return "link lost";
+    case DLP_FAIL_REFUSED: return sending ? "refused by the far end" : "given up by the far end";
+    case DLP_FAIL_KILLED: return "stopped by the operator";
+    default: return "data link dropped";
+  }
+}
+
+int Percent(int done, int size) { return size > 0 ? static_cast<int>(100LL * done / size) : 0; }
+
+// ---------------------------------------------------------------------------
+// Event lines
+
+void PrintPartLine(const DlpEvent &e) {
   const std::string remote = Shown(e.remoteText, sizeof e.remoteText);
   const char *stamp = Display_TimeStamp();
   switch (e.type) {
@@ -180,42 +336,219 @@ void PrintEvent(const DlpEvent &e) {
   }
 }
 
+// The transfer a sending event belongs to, taken off the table; one that
+// was never tracked (submitted around the host) gets its id for a label.
+Transfer TakeSending(const DlpEvent &e) {
+  Transfer t;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    if (e.slot >= 0 && e.slot < kDlpSlots) {
+      t = S().sending[e.slot];
+      S().sending[e.slot] = Transfer{};
+    }
+  }
+  if (!t.inUse) {
+    t.label = "message ID " + std::to_string(e.messageId);
+    t.size = e.sizeBytes;
+  }
+  // The remote station is known for sure once the link runs.
+  if (t.peer.empty()) t.peer = Shown(e.remoteText, sizeof e.remoteText);
+  return t;
+}
+
+Transfer TakeReceiving() {
+  std::lock_guard<std::mutex> g(S().lock);
+  Transfer t = S().receiving;
+  S().receiving = Transfer{};
+  return t;
+}
+
+void PrintSentOutcome(const DlpEvent &e) {
+  const Transfer t = TakeSending(e);
+  const char *stamp = Display_TimeStamp();
+  if (e.type == DLP_EVENT_MESSAGE_CONFIRM) {
+    const double secs = t.inUse ? (NowMs() - t.startMs) / 1000.0 : -1;
+    if (secs > 0)
+      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes in %s (%d bps)\n", stamp, t.label.c_str(),
+                    t.peer.c_str(), e.sizeBytes, Duration(secs).c_str(),
+                    static_cast<int>(e.sizeBytes * 8.0 / secs + 0.5));
+    else
+      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes\n", stamp, t.label.c_str(), t.peer.c_str(),
+                    e.sizeBytes);
+    return;
+  }
+  Display_Print("[%s][LOCAL][FAILED] %s to %s: %s (%d of %d bytes confirmed)\n", stamp, t.label.c_str(),
+                t.peer.c_str(), Reason(e, true).c_str(), e.doneBytes, e.sizeBytes);
+}
+
+void PrintReceivedStart(const DlpEvent &e) {
+  Transfer t;
+  t.inUse = true;
+  t.label = LabelOf(e.data.data(), e.data.size(), CipherOn());
+  t.peer = Shown(e.remoteText, sizeof e.remoteText);
+  t.size = e.sizeBytes;
+  t.peerId = e.messageId;
+  t.startMs = t.lastLineMs = NowMs();
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    S().receiving = t;
+  }
+  Display_Print("[%s][REMOTE][RECEIVING] %s from %s, %d bytes\n", Display_TimeStamp(), t.label.c_str(),
+                t.peer.c_str(), t.size);
+}
+
+void PrintReceivedFailure(const DlpEvent &e) {
+  Transfer t = TakeReceiving();
+  if (!t.inUse || t.peerId != e.messageId) {
+    t.label = "message";
+    t.peer = Shown(e.remoteText, sizeof e.remoteText);
+  }
+  Display_Print("[%s][REMOTE][FAILED] %s from %s: %s (%d of %d bytes received)\n", Display_TimeStamp(),
+                t.label.c_str(), t.peer.c_str(), Reason(e, false).c_str(), e.doneBytes, e.sizeBytes);
+}
+
 void HandleEvent(const DlpEvent &e) {
   switch (e.type) {
     case DLP_EVENT_DATA: {
-      Payload_Receive(e.data.data(), static_cast<int>(e.data.size()));
+      TakeReceiving();
+      Payload_ReceiveOverDataLink(e.data.data(), static_cast<int>(e.data.size()));
       const DlpHostHooks h = Hooks();
       if (h.restartTwt) h.restartTwt();
       break;
     }
     case DLP_EVENT_MESSAGE_CONFIRM:
       MsgSend_OnEvent(MSGSEND_EV_CONFIRMED);
-      PrintEvent(e);
+      PrintPartLine(e);
+      PrintSentOutcome(e);
       break;
     case DLP_EVENT_MESSAGE_FAILED:
       MsgSend_OnEvent(MSGSEND_EV_FAILED);
-      PrintEvent(e);
+      PrintPartLine(e);
+      PrintSentOutcome(e);
+      break;
+    case DLP_EVENT_TX_ABANDONED:
+      PrintSentOutcome(e);
+      break;
+    case DLP_EVENT_RX_STARTED:
+      PrintReceivedStart(e);
+      break;
+    case DLP_EVENT_RX_FAILED:
+      PrintReceivedFailure(e);
       break;
     default:
-      PrintEvent(e);
+      PrintPartLine(e);
       break;
   }
 }
 
-// One user event a second at most, oldest first.
+// ---------------------------------------------------------------------------
+// Progress: console lines and the status bar
+
+// A line is due at every tenth of the bytes and at least every 15 s, with
+// 5 s between two at the least.
+bool LineDue(Transfer &t, int done, int64_t now, const LineTimes &lt) {
+  const int tenth = t.size > 0 ? static_cast<int>(10LL * done / t.size) : 0;
+  if (now - t.startMs < lt.firstAfterMs || now - t.lastLineMs < lt.atMostMs) return false;
+  if (tenth <= t.lastTenth && now - t.lastLineMs < lt.everyMs) return false;
+  t.lastTenth = tenth;
+  t.lastLineMs = now;
+  return true;
+}
+
+void ProgressStep() {
+  const DlpProgress p = g_fs1052Dlp.GetProgress();
+  const int64_t now = NowMs();
+  std::string line, bar;
+  int percent = -1;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    HostState &s = S();
+    if (p.sending.active && p.sending.slot >= 0 && p.sending.slot < kDlpSlots && s.sending[p.sending.slot].inUse) {
+      Transfer &t = s.sending[p.sending.slot];
+      if (t.peer.empty()) t.peer = Shown(p.remoteText, sizeof p.remoteText);
+      const DlpRateInfo r = DlpRate_Info(p.sending.mode);
+      percent = Percent(p.sending.doneBytes, p.sending.sizeBytes);
+      bar = "Sending " + t.label + " to " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword +
+            ", about " + Duration(p.sending.secondsLeft) + " left";
+      if (LineDue(t, p.sending.doneBytes, now, s.lineTimes)) {
+        char b[512];
+        std::snprintf(b, sizeof b, "[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes confirmed (%d %%), %s, about %s left\n",
+                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), p.sending.doneBytes,
+                      p.sending.sizeBytes, percent, r.keyword, Duration(p.sending.secondsLeft).c_str());
+        line = b;
+      }
+    } else if (p.receiving.active && s.receiving.inUse && s.receiving.peerId == p.receiving.messageId) {
+      Transfer &t = s.receiving;
+      const DlpRateInfo r = DlpRate_Info(p.receiving.mode);
+      percent = Percent(p.receiving.doneBytes, p.receiving.sizeBytes);
+      bar = "Receiving " + t.label + " from " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword +
+            ", about " + Duration(p.receiving.secondsLeft) + " left";
+      if (LineDue(t, p.receiving.doneBytes, now, s.lineTimes)) {
+        char b[512];
+        std::snprintf(b, sizeof b,
+                      "[%s][REMOTE][PROGRESS] %s from %s: %d of %d bytes received (%d %%), %s, about %s left\n",
+                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), p.receiving.doneBytes,
+                      p.receiving.sizeBytes, percent, r.keyword, Duration(p.receiving.secondsLeft).c_str());
+        line = b;
+      }
+    }
+  }
+  if (!line.empty()) Display_Print("%s", line.c_str());
+  Status_PostTransferProgress(percent, bar.c_str());
+}
+
+// User events at most one a second (the first at once), oldest first; the
+// progress of the transfers under way once a second.
 void EventThread(void *) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
+  int64_t nextProgress = NowMs() + s.progressPeriodMs;
   while (s.eventRun) {
-    s.eventCv.WaitFor(g, s.eventPeriodMs, [&] { return !s.eventRun; });
-    if (!s.eventRun) break;
+    const int64_t now = NowMs();
+    const int64_t nextEvent = s.eventWaiting ? s.lastEventMs + s.eventPeriodMs : now + s.eventPeriodMs;
+    const int64_t until = std::min(nextEvent, nextProgress);
+    if (until > now) {
+      const unsigned notices = s.eventNotices;
+      s.eventCv.WaitFor(g, until - now, [&] { return !s.eventRun || s.eventNotices != notices; });
+      continue;
+    }
+    const bool eventDue = now >= s.lastEventMs + s.eventPeriodMs;
     g.unlock();
-    if (std::unique_ptr<DlpEvent> e = g_fs1052Dlp.NextEvent()) {
-      HandleEvent(*e);
-      g_fs1052Dlp.FreeEvent(std::move(e));
+    if (eventDue) {
+      if (std::unique_ptr<DlpEvent> e = g_fs1052Dlp.NextEvent()) {
+        HandleEvent(*e);
+        g_fs1052Dlp.FreeEvent(std::move(e));
+        // The period counts from the end of the handling: the lines of two
+        // events are a period apart at the least.
+        g.lock();
+        s.lastEventMs = NowMs();
+        s.eventWaiting = true;  // another may wait behind it: look again in a period
+        g.unlock();
+      } else {
+        g.lock();
+        s.eventWaiting = false;
+        g.unlock();
+      }
+    }
+    if (NowMs() >= nextProgress) {
+      ProgressStep();
+      g.lock();
+      nextProgress = NowMs() + s.progressPeriodMs;
+      g.unlock();
     }
     g.lock();
   }
+}
+
+// The data link has an event: the thread wakes for it.
+void OnEventReady() {
+  HostState &s = S();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.eventWaiting = true;
+    ++s.eventNotices;
+  }
+  s.eventCv.NotifyAll();
 }
 
 void OnTrace(const std::string &text) { Display_Print("%s", text.c_str()); }
@@ -246,6 +579,7 @@ void DlpHost_Init() {
   // The mode travels with each transmission and is set by the worker just
   // before it plays, so a transmission still playing keeps its own.
   g_fs1052Dlp.SetTransmitCallback(OnDataLinkTransmission);
+  g_fs1052Dlp.SetEventCallback(OnEventReady);
   int limits[kDlpModemModes];
   for (int m = 0; m < kDlpModemModes; ++m) limits[m] = h.maxTransmitBytes ? h.maxTransmitBytes(m) : 0;
   g_fs1052Dlp.SetTransmitLimits(limits);
@@ -284,9 +618,10 @@ void DlpHost_Shutdown() {
 
 void DlpHost_Tick() { g_fs1052Dlp.Tick(); }
 void DlpHost_SetLinkAvailable() { g_fs1052Dlp.SetLinkAvailable(); }
-void DlpHost_Stop() { g_fs1052Dlp.Stop(); }
-void DlpHost_ResetAfterUnlink() { g_fs1052Dlp.Reset(); }
-void DlpHost_Reset() { g_fs1052Dlp.Reset(); }
+// What the link was still doing is reported (the event thread prints it).
+void DlpHost_Stop() { g_fs1052Dlp.Stop(DLP_FAIL_LINK_LOST); }
+void DlpHost_ResetAfterUnlink() { g_fs1052Dlp.Reset(DLP_FAIL_LINK_LOST); }
+void DlpHost_Reset() { g_fs1052Dlp.Reset(DLP_FAIL_KILLED); }
 
 void DlpHost_SetOwnAddress(const char *address) {
   const char *a = address ? address : "";
@@ -315,8 +650,21 @@ void DlpHost_Configure(const int32_t options[11]) { g_fs1052Dlp.Configure(option
 
 int DlpHost_SubmitMessage(const PayloadRequest *request) {
   if (!request || !request->data || request->length <= 0) return -1;
-  return g_fs1052Dlp.SubmitMessage(request->data, request->length, request->priority, request->messageId,
-                                   request->arq == 0 ? 1 : 0);
+  const int slot = g_fs1052Dlp.SubmitMessage(request->data, request->length, request->priority, request->messageId,
+                                             request->arq == 0 ? 1 : 0);
+  if (slot < 0 || slot >= kDlpSlots) return slot;
+  Transfer t;
+  t.inUse = true;
+  const size_t n = strnlen(request->label, sizeof request->label);
+  t.label = n ? Shown(request->label, sizeof request->label)
+              : LabelOf(request->data, static_cast<size_t>(request->length), false);
+  if (!n && t.label != "file") t.label += " (ID " + std::to_string(request->messageId) + ")";
+  t.peer = Shown(request->destination, sizeof request->destination);
+  t.size = request->length;
+  t.startMs = t.lastLineMs = NowMs();
+  std::lock_guard<std::mutex> g(S().lock);
+  S().sending[slot] = t;
+  return slot;
 }
 
 void DlpHost_StartTransmitThread(const uint8_t *bytes, int length) {
@@ -328,6 +676,20 @@ void DlpHost_SetModemRate() {
   const char *rate = Db_GetModemDataRate();
   if (!rate || !rate[0]) return;
   Queue(TxItem{std::string(rate), {}, false});
+}
+
+void DlpHost_OnTransmissionPlayed() {
+  HostState &s = S();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    // Only the end of the data link's own transmission, and only once: a
+    // late report must not end the next one.
+    if (!s.awaitingPlayed) return;
+    s.awaitingPlayed = false;
+    s.played = true;
+  }
+  s.txCv.NotifyAll();
+  g_fs1052Dlp.OnTransmissionComplete();
 }
 
 void DlpHost_OnModemByte(int byte) { g_fs1052Dlp.OnRxByte(static_cast<uint8_t>(byte)); }
@@ -342,6 +704,8 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
         S().rxText = std::string("RX ") + (mode ? mode : "");
       }
       PostModemTexts();
+      // Our answers go no faster than the peer's transmission.
+      if (h.rxMode) g_fs1052Dlp.SetHeardMode(h.rxMode());
       // Received 110A data keeps the ALE link alive.
       if (h.restartTwa) h.restartTwa();
       break;
@@ -383,6 +747,19 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
 void DlpHost_OnRxReset() {
   const DlpHostHooks h = Hooks();
   if (h.resetRx) h.resetRx();
+}
+
+void DlpHost_SetProgressTimesForTest(int periodMs, int firstAfterMs, int atMostMs, int everyMs) {
+  std::lock_guard<std::mutex> g(S().lock);
+  S().progressPeriodMs = periodMs;
+  S().lineTimes = LineTimes{everyMs, atMostMs, firstAfterMs};
+}
+
+void DlpHost_SetChannelWaitsForTest(int clearMs, int quietMs, int playedMs) {
+  std::lock_guard<std::mutex> g(S().lock);
+  S().clearWaitMs = clearMs;
+  S().quietMs = quietMs;
+  S().playedWaitMs = playedMs;
 }
 
 void DlpHost_SetEventPeriodForTest(int ms) {

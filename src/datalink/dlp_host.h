@@ -1,8 +1,11 @@
 // The host side of the data link: wires the one FS-1052 data link to the
 // serial-tone modem and to the ALE link. It feeds the link the modem's
 // bytes, status and the 10 ms tick, plays what the link sends through one
-// transmit worker, shows the modem's state in the tuning bar, and reports
-// the link's user events from its event thread. No protocol logic here.
+// transmit worker (each transmission only once the channel is clear), shows
+// the modem's state in the tuning bar, and reports the link's user events
+// from its event thread: the start of every message received, the progress
+// of every transfer (console lines and the status bar) and one outcome line
+// for each message at each end. No protocol logic here.
 #pragma once
 #include <cstdint>
 
@@ -31,6 +34,12 @@ struct DlpHostHooks {
   int (*maxTransmitBytes)(int mode) = nullptr;
   const char *(*rxModeText)() = nullptr;
   const char *(*txModeText)() = nullptr;
+  // The mode (0..13) of the 110A transmission being received.
+  int (*rxMode)() = nullptr;
+  // Something is on the channel or the station is not free to send 110A
+  // (ALE words being received or sent, a 110A signal being received, the
+  // link not idle): the worker waits before it keys.
+  bool (*channelBusy)() = nullptr;
   // The ALE link: received 110A signal keeps the link from timing out, a
   // received message restarts the wait for traffic, and the link's first
   // TO address is the data link's remote station.
@@ -69,12 +78,22 @@ int DlpHost_SubmitMessage(const PayloadRequest *request);
 void DlpHost_StartTransmitThread(const uint8_t *bytes, int length);
 void DlpHost_SetModemRate();
 
+// The sound card has played the end of a 110A transmission.
+void DlpHost_OnTransmissionPlayed();
+
 // The modem's callbacks.
 void DlpHost_OnModemByte(int byte);
 void DlpHost_OnModemStatus(int code, const void *arg);
 void DlpHost_OnRxReset();
 
-// Tests: the event thread's pause between two events (1000 ms), and a
+// Tests: the event thread's pause between two events (1000 ms), the longest
+// wait for a clear channel (20 s), the quiet it must show (300 ms), the
+// longest wait for the end of playing after the modem finished (3 s), and a
 // wait until the transmit worker has played everything queued.
 void DlpHost_SetEventPeriodForTest(int ms);
+void DlpHost_SetChannelWaitsForTest(int clearMs, int quietMs, int playedMs);
+// Tests: how often the progress is looked at (1000 ms) and when a line is
+// due: not in the first 5000 ms of a transfer, not within 5000 ms of the
+// last, and then at each tenth of the bytes or after 15000 ms.
+void DlpHost_SetProgressTimesForTest(int periodMs, int firstAfterMs, int atMostMs, int everyMs);
 bool DlpHost_WaitTransmitIdleForTest(int timeoutMs);

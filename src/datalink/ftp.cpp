@@ -48,7 +48,13 @@ int Mode() {
 }
 
 int DataTransport() { return Mode() == FTP_MODE_FS1052 ? TRANSPORT_FS1052 : TRANSPORT_DBM_BINARY; }
-int ReplyTransport() { return Mode() == FTP_MODE_FS1052 ? TRANSPORT_FS1052 : TRANSPORT_DTM_BINARY; }
+// A file that came over the data link is answered over it, whatever this
+// station's own mode: an ALE DTM reply would cross the sender's next
+// data-link transmission on the channel.
+thread_local bool t_overDataLink = false;
+int ReplyTransport() {
+  return Mode() == FTP_MODE_FS1052 || t_overDataLink ? TRANSPORT_FS1052 : TRANSPORT_DTM_BINARY;
+}
 
 // The cipher switch and keys of the moment; the keys are wiped by the caller.
 bool CipherOn(uint8_t keys[24]) {
@@ -66,7 +72,7 @@ void Encipher(uint8_t *bytes, size_t length, bool decipher) {
   explicit_bzero(keys, sizeof keys);
 }
 
-int SendPayload(std::vector<uint8_t> &payload) {
+int SendPayload(std::vector<uint8_t> &payload, const std::string &path, const char *address) {
   Encipher(payload.data() + 1, payload.size() - 1, false);
   PayloadRequest r{};
   r.arq = 1;
@@ -76,8 +82,11 @@ int SendPayload(std::vector<uint8_t> &payload) {
     r.messageId = F().counter++;
   }
   r.transport = DataTransport();
+  std::snprintf(r.destination, sizeof r.destination, "%s", address ? address : "");
   r.length = static_cast<int>(payload.size());
   r.data = payload.data();
+  const size_t cut = path.find_last_of("/\\");
+  std::snprintf(r.label, sizeof r.label, "%s", path.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
   return Payload_Send(&r);
 }
 
@@ -334,11 +343,17 @@ void Ftp_SendFile(ApiEvent *ev) {
     char *list[1] = {address};
     h.placeCall(list, 1, "");
   }
-  if (SendPayload(payload) < 0) {
+  if (SendPayload(payload, path, address) < 0) {
     Display_Print("[%s][LOCAL][ERROR] FTP File %s not sent\n", Display_TimeStamp(), path.c_str());
     return;
   }
   Display_Print("[%s][LOCAL][SENDING] %s\n", Display_TimeStamp(), path.c_str());
+}
+
+void Ftp_OnReceiveOverDataLink(const uint8_t *bytes, int count) {
+  t_overDataLink = true;
+  Ftp_OnReceive(bytes, count);
+  t_overDataLink = false;
 }
 
 void Ftp_OnReceive(const uint8_t *bytes, int count) {

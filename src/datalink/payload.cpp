@@ -128,13 +128,15 @@ int Payload_Send(const PayloadRequest *request) {
   return rc < 0 ? NotSent(r) : rc;
 }
 
-void Payload_Receive(const uint8_t *bytes, int count) {
+namespace {
+void Dispatch(const uint8_t *bytes, int count, bool overDataLink) {
   if (!bytes || count <= 0) return;
   const int pid = bytes[0];
   switch (pid) {
     case PID_FILE_TRANSFER:
     case PID_TRANSFER_REPLY:
-      Ftp_OnReceive(bytes, count);
+      if (overDataLink) Ftp_OnReceiveOverDataLink(bytes, count);
+      else Ftp_OnReceive(bytes, count);
       return;
     case 2:
     case 3:
@@ -156,3 +158,7 @@ void Payload_Receive(const uint8_t *bytes, int count) {
       return;
   }
 }
+}  // namespace
+
+void Payload_Receive(const uint8_t *bytes, int count) { Dispatch(bytes, count, false); }
+void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count) { Dispatch(bytes, count, true); }

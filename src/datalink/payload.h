@@ -37,6 +37,9 @@ struct PayloadRequest {
   int transport;          // PayloadTransport
   int length;             // bytes at data, identifier included
   uint8_t *data;          // first byte is the payload identifier
+  // What the payload is, for the data link's progress and outcome lines
+  // (a file's path); empty: told from the payload itself.
+  char label[128];
 };
 
 // The transports that live above the data link. The station installs them
@@ -62,6 +65,9 @@ int Payload_Send(const PayloadRequest *request);
 // Dispatches one received payload by its identifier; a payload of length 0
 // is ignored.
 void Payload_Receive(const uint8_t *bytes, int count);
+// The same for a payload the FS-1052 data link delivered: a file transfer's
+// reply goes back the same way.
+void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count);
 
 enum MsgSendEvent {
   MSGSEND_EV_LINKED = 0,
@@ -75,5 +81,8 @@ enum MsgSendEvent {
 void MsgSend_Init();
 void Ftp_SendFile(ApiEvent *ev);
 void Ftp_OnReceive(const uint8_t *bytes, int count);
+// The same for a payload that came over the FS-1052 data link: the reply
+// goes back over it.
+void Ftp_OnReceiveOverDataLink(const uint8_t *bytes, int count);
 void MsgSend_QueueMessage(ApiEvent *ev);
 void MsgSend_OnEvent(int event);   // MsgSendEvent

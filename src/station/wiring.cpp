@@ -50,7 +50,6 @@ void GpsBytes(const uint8_t *bytes, int count) {
   for (int i = 0; i < count; ++i) g_gpsReceiver.OnByte(bytes[i]);
 }
 int GpsTakeFix() { return g_gpsReceiver.TakeNewFix(); }
-void DataLinkTransmissionComplete() { g_fs1052Dlp.OnTransmissionComplete(); }
 // The serial-tone modem under the data link.
 void ModemSetTxBlockSize(int n) { g_modem110A.SetTxBlockSize(n); }
 void ModemSetRxByteCallback(void (*cb)(int)) { g_modem110A.SetRxByteCallback(cb); }
@@ -63,6 +62,13 @@ void ModemSetTxModeByName(const char *keyword) { g_modem110A.SetTxModeByName(key
 bool ModemTransmit(const uint8_t *bytes, int length) { return g_modem110A.Transmit(bytes, length); }
 const char *ModemRxModeText() { return g_modem110A.RxModeText(); }
 const char *ModemTxModeText() { return g_modem110A.TxModeText(); }
+int ModemRxMode() { return g_modem110A.RxMode(); }
+// The data link keys only onto a clear channel it may use: our ALE side not
+// sending, the link idle with no ALE word being received (else the sound
+// card would not play 110A), and no 110A signal being received.
+bool DataLinkChannelBusy() {
+  return AleModem_GetTxState() != 9 || Audio_Is110AActive() != 1 || g_modem110A.RxState() != M110A_RX_SEARCH;
+}
 // A received data-link message is traffic on the ALE link.
 bool IsKnownStation(const char *address) { return Db_FindOtherAddress(address) != nullptr; }
 void RestartTwt() { Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod())); }
@@ -121,7 +127,7 @@ void Wiring_Install() {
   card.aleNextSymbol = AleModem_NextTxSymbol;
   card.aleResetDecoders = AleModem_DropWordSync;  // the audio thread: sync only
   card.aleTxUnderrun = AleEvent_PostTxUnderrun;
-  card.txComplete110A = DataLinkTransmissionComplete;
+  card.txComplete110A = DlpHost_OnTransmissionPlayed;
   card.pttOn = [] { AskOrKey(true); };
   card.pttKeyed = [] { return Radio_PttAsksDone() ? 1 : 0; };
   card.pttOff = [] { AskOrKey(false); };
@@ -168,6 +174,8 @@ void Wiring_Install() {
   dlp.maxTransmitBytes = Modem110A::MaxTransmitBytes;
   dlp.rxModeText = ModemRxModeText;
   dlp.txModeText = ModemTxModeText;
+  dlp.rxMode = ModemRxMode;
+  dlp.channelBusy = DataLinkChannelBusy;
   dlp.restartTwa = AleTiming_StartTwaTimer;
   dlp.restartTwt = RestartTwt;
   dlp.firstToAddress = AleFrame_GetToAddress;

@@ -82,12 +82,18 @@ const char *FirstTo() { return "BRAVO"; }
 
 std::atomic<int> g_playing{0}, g_overlaps{0};
 std::atomic<bool> g_refuse{false};
+std::atomic<bool> g_reportPlayed{true};
+std::atomic<bool> g_busy{false};
+bool ChannelBusy() { return g_busy.load(); }
 bool Transmit(const uint8_t *b, int n) {
   if (g_playing.fetch_add(1) != 0) ++g_overlaps;
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   Record("play " + std::string(reinterpret_cast<const char *>(b), static_cast<size_t>(n)));
   g_playing.fetch_sub(1);
-  return !g_refuse.load();
+  if (g_refuse.load()) return false;
+  // The sound card reports the end of playing, as the station's does.
+  if (g_reportPlayed.load()) DlpHost_OnTransmissionPlayed();
+  return true;
 }
 
 DlpHostHooks RecordingHooks() {
@@ -107,6 +113,7 @@ DlpHostHooks RecordingHooks() {
   h.restartTwa = RestartTwa;
   h.restartTwt = RestartTwt;
   h.firstToAddress = FirstTo;
+  h.channelBusy = ChannelBusy;
   return h;
 }
 
@@ -121,6 +128,9 @@ class DlpHostThreaded : public ::testing::Test {
     }
     g_overlaps = 0;
     g_refuse = false;
+    g_reportPlayed = true;
+    g_busy = false;
+    DlpHost_SetChannelWaitsForTest(20000, 5, 3000);
     DlpHost_SetHooks(RecordingHooks());
     DlpHost_SetEventPeriodForTest(1000);
     ResetDataLink();
@@ -131,6 +141,10 @@ class DlpHostThreaded : public ::testing::Test {
     DlpHost_Shutdown();
     ResetDataLink();
     DlpHost_SetHooks(DlpHostHooks{});
+    // The station's own waits and times for whatever runs next.
+    DlpHost_SetChannelWaitsForTest(20000, 300, 3000);
+    DlpHost_SetProgressTimesForTest(1000, 5000, 5000, 15000);
+    DlpHost_SetEventPeriodForTest(1000);
     Db_ResetForTest();
   }
   // The station's one data link as a fresh one: idle, and no transmission
@@ -264,6 +278,70 @@ TEST_F(DlpHostThreaded, ARefusedTransmissionIsReportedAndFreesTheDataLink) {
   EXPECT_FALSE(g_fs1052Dlp.GetStatus().transmitting);
 }
 
+// Starts a text on an open link and ticks until the data link hands out its
+// first transmission.
+void HandOutAText() {
+  DlpHost_Init();
+  DlpHost_SetOwnAddress("ALPHA");
+  DlpHost_SetRemoteAddress("BRAVO");
+  DlpHost_SetLinkAvailable();
+  uint8_t text[] = {4, 'H', 'I'};
+  PayloadRequest r{};
+  r.arq = 1;
+  r.length = 3;
+  r.data = text;
+  ASSERT_GE(DlpHost_SubmitMessage(&r), 0);
+  for (int i = 0; i < 1000 && !g_fs1052Dlp.GetStatus().transmitting; ++i) DlpHost_Tick();
+  ASSERT_TRUE(g_fs1052Dlp.GetStatus().transmitting);
+}
+
+int Plays() {
+  int n = 0;
+  for (const auto &c : Calls()) n += c.rfind("play ", 0) == 0;
+  return n;
+}
+
+TEST_F(DlpHostThreaded, TheDataLinkKeysOnlyOntoAClearChannel) {
+  g_busy = true;
+  DlpHost_SetChannelWaitsForTest(20000, 300, 3000);
+  HandOutAText();
+  const double wait = g_fs1052Dlp.TimerSeconds(DLP_T_D_TIMEOUT);
+  ASSERT_GT(wait, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(Plays(), 0);  // the far station is on the air
+  g_busy = false;
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  EXPECT_EQ(Plays(), 1);
+  EXPECT_FALSE(g_fs1052Dlp.GetStatus().transmitting);
+  // The wait for the answer counts from when the frame went on air.
+  EXPECT_GT(g_fs1052Dlp.TimerSeconds(DLP_T_D_TIMEOUT), wait + 0.5);
+}
+
+TEST_F(DlpHostThreaded, AChannelBusyForTooLongIsKeyedOverInTheEnd) {
+  g_busy = true;
+  DlpHost_SetChannelWaitsForTest(300, 5, 3000);
+  HandOutAText();
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  EXPECT_EQ(Plays(), 1);
+  EXPECT_NE(EventText().find("[LOCAL][ERROR] 110A channel busy for 0.3 s: sending anyway"), std::string::npos);
+}
+
+TEST_F(DlpHostThreaded, ATransmissionNeverPlayedFreesTheDataLink) {
+  // The sound card drops 110A blocks while the link is not idle: no end of
+  // playing comes, and the data link must not wait minutes for its watchdog.
+  g_reportPlayed = false;
+  DlpHost_SetChannelWaitsForTest(20000, 5, 200);
+  HandOutAText();
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  EXPECT_FALSE(g_fs1052Dlp.GetStatus().transmitting);
+  const std::string text = EventText();
+  EXPECT_NE(text.find("[LOCAL][ERROR] 110A transmission of "), std::string::npos) << text;
+  EXPECT_NE(text.find(" bytes not played"), std::string::npos) << text;
+  // A report that comes later is not taken for the next transmission's.
+  DlpHost_OnTransmissionPlayed();
+  EXPECT_FALSE(g_fs1052Dlp.GetStatus().transmitting);
+}
+
 TEST_F(DlpHostThreaded, NothingPlaysBeforeInit) {
   uint8_t b[] = {1, 2, 3};
   DlpHost_StartTransmitThread(b, 3);
@@ -317,7 +395,7 @@ Peer *g_peer = nullptr;
 bool PlayToPeer(const uint8_t *b, int n) {
   for (int i = 0; i < n; ++i) g_peer->dlp.OnRxByte(b[i]);
   g_peer->dlp.OnRxLost();
-  g_fs1052Dlp.OnTransmissionComplete();
+  DlpHost_OnTransmissionPlayed();
   return true;
 }
 
@@ -409,6 +487,8 @@ TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLin
   EXPECT_EQ(port_.With("][FS-1052 Disconnect Indication BRAVO]\r\n").size(), 1u);
   const std::string data = Display_GetDataText();
   EXPECT_NE(data.find("THE QUICK BROWN FOX\n"), std::string::npos);
+  // Its start was told: what and how big, from whom.
+  EXPECT_EQ(port_.With("][REMOTE][RECEIVING] text from BRAVO, 21 bytes\n").size(), 1u);
   EXPECT_EQ(data.find("THE QUICK BROWN FOX\n"), data.rfind("THE QUICK BROWN FOX\n"));  // once
   // A received message restarts the wait for traffic.
   int twt = 0;
@@ -440,6 +520,89 @@ TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {
   ASSERT_EQ(confirm.size(), 1u);
   ASSERT_EQ(down.size(), 1u);
   EXPECT_GE(down[0].second - confirm[0].second, std::chrono::milliseconds(50));
+  // One outcome line names what was confirmed, to whom, right behind the
+  // data link's own line.
+  const auto outcome = port_.With("][LOCAL][CONFIRMED] text (ID 77) to BRAVO, 2049 bytes");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_LE(outcome[0].second - confirm[0].second, std::chrono::milliseconds(20));
+  EXPECT_TRUE(port_.With("][LOCAL][FAILED]").empty());
+}
+
+// Lines of a 6 KB text both ways, the progress looked at every 20 ms and a
+// line due every 100 ms here (15 s on a station).
+TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
+  DlpHost_SetProgressTimesForTest(20, 0, 100, 100);
+  std::string text = "\x04";
+  for (int i = 0; i < 6000; ++i) text += static_cast<char>('A' + i % 26);
+  PayloadRequest r{};
+  r.arq = 1;
+  r.messageId = 5;
+  std::snprintf(r.destination, sizeof r.destination, "BRAVO");
+  std::snprintf(r.label, sizeof r.label, "notes.txt");
+  r.transport = TRANSPORT_FS1052;
+  r.length = static_cast<int>(text.size());
+  r.data = reinterpret_cast<uint8_t *>(text.data());
+  ASSERT_GE(Payload_Send(&r), 0);
+  int shownMax = -1;
+  std::string bar;
+  const auto until = Clock::now() + std::chrono::seconds(20);
+  while (Clock::now() < until && port_.With("[LOCAL][CONFIRMED]").empty()) {
+    Step();
+    std::string t;
+    const int p = Status_GetTransferProgress(&t);
+    if (p > shownMax) {
+      shownMax = p;
+      bar = t;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(port_.With("][LOCAL][CONFIRMED] notes.txt to BRAVO, 6001 bytes").size(), 1u);
+  const auto lines = port_.With("][LOCAL][PROGRESS] notes.txt to BRAVO: ");
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().first.find(" of 6001 bytes confirmed ("), std::string::npos) << lines.back().first;
+  EXPECT_NE(lines.back().first.find(" left\n"), std::string::npos) << lines.back().first;
+  EXPECT_GE(shownMax, 0);
+  EXPECT_EQ(bar.rfind("Sending notes.txt to BRAVO: ", 0), 0u) << bar;
+  // Once done the bar goes.
+  ASSERT_TRUE(WaitFor([&] { return Status_GetTransferProgress(nullptr) < 0; }));
+}
+
+TEST_F(DlpHostLinkThreaded, AMessageCutOffByTheLinkSaysSoAtTheSender) {
+  std::string text = "\x04";
+  for (int i = 0; i < 20000; ++i) text += static_cast<char>('a' + i % 26);
+  PayloadRequest r{};
+  r.arq = 1;
+  r.messageId = 9;
+  r.transport = TRANSPORT_FS1052;
+  r.length = static_cast<int>(text.size());
+  r.data = reinterpret_cast<uint8_t *>(text.data());
+  ASSERT_GE(Payload_Send(&r), 0);
+  // Until the first series has been acknowledged, then the ALE link goes.
+  ASSERT_TRUE(RunUntil([&] { return g_fs1052Dlp.GetProgress().sending.doneBytes > 0; }, 30000));
+  DlpHost_Stop();
+  DlpHost_ResetAfterUnlink();
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("[LOCAL][FAILED]").empty(); }));
+  const auto failed = port_.With("][LOCAL][FAILED] text (ID 9) to BRAVO: link lost (");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].first.find(" of 20001 bytes confirmed)\n"), std::string::npos) << failed[0].first;
+  EXPECT_TRUE(port_.With("[LOCAL][CONFIRMED]").empty());
+}
+
+TEST_F(DlpHostLinkThreaded, AMessageReceivedInPartSaysSoAtTheReceiver) {
+  std::string text(1, '\0');  // a file: identifier 0, its name and a NUL
+  text += "big.dat";
+  text += '\0';
+  for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7);
+  ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()),
+                                    0, 3, 0),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][RECEIVING]").empty(); }));
+  EXPECT_EQ(port_.With("][REMOTE][RECEIVING] file big.dat from BRAVO, 20009 bytes\n").size(), 1u);
+  DlpHost_Stop();
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][FAILED]").empty(); }));
+  const auto failed = port_.With("][REMOTE][FAILED] file big.dat from BRAVO: link lost (");
+  ASSERT_EQ(failed.size(), 1u) << port_.With("[REMOTE][FAILED]")[0].first;
+  EXPECT_NE(failed[0].first.find(" of 20009 bytes received)\n"), std::string::npos) << failed[0].first;
 }
 
 }  // namespace

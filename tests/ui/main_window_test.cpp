@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressBar>
 #include <QLocale>
 #include <QToolBar>
 #include <QTextCursor>
@@ -308,6 +309,23 @@ TEST_F(Station, HelpOpensTheUserGuideOrSaysWhereItIs) {
   EXPECT_EQ(driver.Boxes().back().text.rfind("No user guide was found", 0), 0u);
   EXPECT_EQ(g_opened.size(), 2u);
   QtPort_SetShellOpenForTest(nullptr);
+}
+
+// A data transfer shows as a progress bar in the status bar while it runs.
+TEST_F(Station, TransferProgressShowsInTheStatusBar) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  ASSERT_NE(frame.TransferBar(), nullptr);
+  EXPECT_FALSE(frame.TransferBar()->isVisible());
+  std::thread poster([] { Status_PostTransferProgress(45, "Sending big.dat to BBB: 45 %, 1200S, about 2 min left"); });
+  poster.join();
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return frame.TransferBar()->isVisible(); }));
+  EXPECT_EQ(frame.TransferBar()->value(), 45);
+  EXPECT_EQ(frame.TransferBar()->text().toStdString(), "Sending big.dat to BBB: 45 %, 1200S, about 2 min left");
+  Status_PostTransferProgress(-1, "");
+  ASSERT_TRUE(TestDriver::PumpUntil([&] { return !frame.TransferBar()->isVisible(); }));
 }
 
 TEST_F(Station, StatusPostsFromAWorkerThreadReachThePanes) {

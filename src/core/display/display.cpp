@@ -31,6 +31,8 @@ struct Console {
   std::string recorderText;
   std::string modemText;
   std::string aleModeText;
+  std::string transferText;
+  int transferPercent = -1;
   bool feedOn = false;
   std::deque<DisplayPiece> feed;
 };
@@ -451,6 +453,26 @@ std::string Status_GetRecorderText() { return Copy(TheConsole().recorderText); }
 std::string Status_GetModemText() { return Copy(TheConsole().modemText); }
 std::string Status_GetAleModeText() { return Copy(TheConsole().aleModeText); }
 
+void Status_PostTransferProgress(int percent, const char *text) {
+  Console &c = TheConsole();
+  {
+    std::lock_guard<std::mutex> g(c.lock);
+    const int p = percent < 0 ? -1 : percent > 100 ? 100 : percent;
+    const std::string t = p < 0 || !text ? std::string() : std::string(text);
+    if (p == c.transferPercent && t == c.transferText) return;  // nothing to redraw
+    c.transferPercent = p;
+    c.transferText = t;
+  }
+  Notify_StatusChanged(STATUS_PANE_TRANSFER, 0);
+}
+
+int Status_GetTransferProgress(std::string *text) {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  if (text) *text = c.transferText;
+  return c.transferPercent;
+}
+
 void Display_SetStatusTexts(const char *channelText, const char *stateText) {
   Console &c = TheConsole();
   std::lock_guard<std::mutex> g(c.lock);
@@ -579,6 +601,8 @@ void Display_ResetForTest() {
     c.recorderText.clear();
     c.modemText.clear();
     c.aleModeText.clear();
+    c.transferText.clear();
+    c.transferPercent = -1;
     c.feedOn = false;
     c.feed.clear();
   }

@@ -63,6 +63,9 @@ void Status_PostMeterUpdate(int meter);
 void Status_PostRecorderText(const char *text);
 void Status_PostModemText(const char *fallback, const char *text);
 void Status_PostAleModeText(const char *text);
+// The data transfer under way, for the status bar's progress bar: percent
+// done (0..100) and a short text; a negative percent: no transfer.
+void Status_PostTransferProgress(int percent, const char *text);
 void Display_ShowTx();
 void Display_ShowRx();
 
@@ -80,6 +83,7 @@ std::string Display_GetStatusTxRxText();
 std::string Status_GetRecorderText();
 std::string Status_GetModemText();
 std::string Status_GetAleModeText();
+int Status_GetTransferProgress(std::string *text);  // percent, -1 for none
 void Display_SetStatusTexts(const char *channelText, const char *stateText);
 
 // Takes both console texts and leaves them empty, in one step, so that no

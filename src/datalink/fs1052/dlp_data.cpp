@@ -20,21 +20,65 @@ void FS1052Dlp::SelectRatesForMode() {
       DlpRate_Info(controlMode_ == DLP_BROADCAST ? options_.broadcastRate : options_.arqDefaultRate);
 }
 
+// Control frames go no faster than the data of the exchange: a channel the
+// data had to slow down for would lose them too. A sender follows its own
+// ARQ rate, a receiver the rate the peer announced for its series.
+const DlpRateInfo &FS1052Dlp::ControlRateNow() const {
+  const DlpRateInfo *r = &controlRate_;
+  if (controlMode_ != DLP_BROADCAST) {
+    const bool sending = dsmState_ == DLP_DATA_NEGOTIATING_STATE || dsmState_ == DLP_DATA_SENDING_STATE;
+    if (sending && DlpRate_MoreRobust(arqRate_, *r)) r = &arqRate_;
+    if (dsmState_ == DLP_DATA_RECEIVING_STATE && DlpRate_MoreRobust(rxRate_, *r)) r = &rxRate_;
+    if (heardValid_ && DlpRate_MoreRobust(heardRate_, *r)) r = &heardRate_;
+  }
+  return *r;
+}
+
+// A retry after an unanswered frame steps the ARQ rate down (to the long
+// interleave at the floor); the series is rebuilt for the new rate.
+void FS1052Dlp::StepDownOnRetry() {
+  DlpRate_StepDownOnRetry(arqRate_, options_.arqMinimumBps);
+  BuildSeries();
+}
+
 double FS1052Dlp::DataSeriesWait() const {
   return DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(txSeries_.frameCount, txSeries_.bytesPerFrame), arqRate_) +
          arqRate_.blockSeconds + kTurnaround;
 }
 
 double FS1052Dlp::ResponseWait() const {
-  double w = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(txControlFrame_.type), controlRate_) +
-             controlRate_.blockSeconds + linkTimeoutSeconds_;
+  const DlpRateInfo &c = ControlRateNow();
+  double w = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(txControlFrame_.type), c) + c.blockSeconds +
+             linkTimeoutSeconds_;
+  // The series expected is the one the peer announced (counting our own
+  // series' frames, as the formula once did, gave a receiver of a long series
+  // a wait shorter than the series).
   if (expectPeerSeries_ == 1)
     w += 10.0 +
-         DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(txSeries_.frameCount, rxSeries_.bytesPerFrame), rxRate_) +
+         DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(rxSeries_.frameCount, rxSeries_.bytesPerFrame), rxRate_) +
          rxRate_.blockSeconds;
   else
     w += kTurnaround;
   return w;
+}
+
+// The wait for the answer to a control frame: the Part's fixed figure, but
+// never less than the frame and the answer take on air at the rate they go
+// in (a preamble and an interleaver block each, with the block's decoding
+// delay), the peer's one-second turnaround and a margin. At the long
+// interleave a fixed 25.4 s would expire before the answer is heard.
+double FS1052Dlp::NegotiationWait(double partSeconds) const {
+  const DlpRateInfo &c = ControlRateNow();
+  const double frame = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(txControlFrame_.type), c) + c.blockSeconds;
+  const double answer = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(3), c) + c.blockSeconds;
+  return std::max(partSeconds, frame + answer + 2.0 * c.blockSeconds + kDlpTurnaroundMargin);
+}
+
+// Air time of the series the peer announced, with its preamble and a start
+// allowance.
+double FS1052Dlp::DataSeriesWaitForPeer() const {
+  return DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(rxSeries_.frameCount, rxSeries_.bytesPerFrame), rxRate_) +
+         rxRate_.blockSeconds + kDlpSeriesStartAllowance;
 }
 
 double FS1052Dlp::RandomBackoff() {
@@ -49,7 +93,14 @@ int FS1052Dlp::SeriesLimit(const DlpRateInfo &rate) const {
   int bytes = kDlpMaxTransmission;
   if (rate.mode >= 0 && rate.mode < kDlpModemModes) bytes = std::min(bytes, txLimit_[rate.mode]);
   const int fit = std::max(1, (bytes - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11));
-  return std::min({arqRate_.maxFramesPerSeries, kDlpTableFrames, fit});
+  int limit = std::min({arqRate_.maxFramesPerSeries, kDlpTableFrames, fit});
+  // A rate that has not yet carried a whole series on this link is tried
+  // with an eighth of its series (but enough frames to step up on): a
+  // clean channel climbs to its rate in seconds instead of a series of
+  // minutes at the rate it started at, and a bad one loses little.
+  if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && !(provenModes_ & (1u << rate.mode)))
+    limit = std::min(limit, std::max(kDlpProbeFrames, arqRate_.maxFramesPerSeries / 8));
+  return limit;
 }
 
 // ---------------------------------------------------------------------------
@@ -271,7 +322,7 @@ void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
       ClearFrameTable();
       BuildSeries();
       PrepareSeriesAnnouncement();
-      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
       dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       requestControlFrame_ = true;
     } else {
@@ -286,8 +337,8 @@ void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
 
 void FS1052Dlp::ToNegotiating(double seconds) {
   PrepareMessageAnnouncement();
-  StartTimer(seconds, DLP_T_D_TIMEOUT);
   dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+  StartTimer(NegotiationWait(seconds), DLP_T_D_TIMEOUT);
   requestControlFrame_ = true;
 }
 
@@ -295,7 +346,7 @@ void FS1052Dlp::ContinueSending() {
   BuildSeries();
   if (!(txSeries_ == previousTxSeries_)) {
     PrepareSeriesAnnouncement();
-    StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+    StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
     dsmState_ = DLP_DATA_NEGOTIATING_STATE;
     requestControlFrame_ = true;
   } else {
@@ -311,6 +362,10 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     ackedCount_ = 0;
     ApplyAckBitmap(f.bitmap);
     const int n = txSeries_.frameCount, a = ackedCount_;
+    // A rate that kept at least half of its series (it is not stepped down
+    // for it) has shown it works here: its later series are full size.
+    if (n > 0 && a >= (n + 1) / 2 && seriesMode_ >= 0 && seriesMode_ < kDlpModemModes)
+      provenModes_ |= 1u << seriesMode_;
     DlpRate_Adapt(arqRate_, n, a, options_.arqMinimumBps, options_.arqMaximumBps);
     Trace("BLOCKS SENT %d ACKED %d\n", n, a);
     ackedCount_ = 0;
@@ -332,7 +387,7 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     if (peerNegotiationMode_ == 1) {
       BuildSeries();
       PrepareSeriesAnnouncement();
-      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
       dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       requestControlFrame_ = true;
       return;
@@ -353,6 +408,7 @@ void FS1052Dlp::StoreDataFrame(const DlpDataFrame &f) {
   }
   // Without room to note the piece its bit stays clear: the peer resends.
   if (m->pieces.Track(f.byteOffset, f.length, m->sizeBytes, m->donePosition)) MarkFrameReceived(f.sequenceNumber);
+  if (!m->started && m->donePosition > 0) PostRxStarted(*m);
 }
 
 bool FS1052Dlp::RxComplete() const { return currentRx_ && currentRx_->donePosition >= currentRx_->sizeBytes; }
@@ -389,6 +445,7 @@ void FS1052Dlp::DsmIdle(int event, const DlpControlFrame *cf, const DlpDataFrame
       // A request that outlived its message (link reset meanwhile) starts nothing.
       if (!TxPending()) return;
       retries_ = 0;
+      exchangeStartMs_ = clock_();
       SelectTxMessage();
       controlMode_ = currentTx_->broadcast ? DLP_BROADCAST : DLP_VARIABLE_ARQ;
       if (lsmState_ == DLP_LINK_IDLE_STATE) SelectRatesForMode();
@@ -398,8 +455,8 @@ void FS1052Dlp::DsmIdle(int event, const DlpControlFrame *cf, const DlpDataFrame
         MessageStateMachine(DLP_M_NOW_TRANSMITTER);
         requestControlAndData_ = true;
       } else {
-        StartTimer(kTurnaround, DLP_T_D_TIMEOUT);
         dsmState_ = DLP_DATA_NEGOTIATING_STATE;
+        StartTimer(NegotiationWait(kTurnaround), DLP_T_D_TIMEOUT);
         requestControlFrame_ = true;
       }
       return;
@@ -504,9 +561,10 @@ void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpData
       return;
 
     case DLP_F_DATA_SERIES_COMPLETE:
+      if (currentRx_ && !currentRx_->started) PostRxStarted(*currentRx_);
       if (PreemptForPriority()) {
         PrepareDataAckMessage();
-        StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+        StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
         dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       } else {
         PrepareDataAck();
@@ -514,6 +572,28 @@ void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpData
       }
       requestControlFrame_ = true;
       return;
+
+    case DLP_T_D_TIMEOUT: {
+      // The sender has been silent for longer than it said it would keep
+      // trying (the link timeout of its last control frame): the message
+      // will not be finished, and saying so beats waiting for the ALE link
+      // to time out.
+      const double limit = linkTimeoutSeconds_ + DataSeriesWaitForPeer();
+      const int64_t since = std::max(lastHeardMs_, exchangeStartMs_);
+      const double silent = (clock_() - since) / 1000.0;
+      if (silent < limit) {
+        StartTimer(limit - silent + 1.0, DLP_T_D_TIMEOUT);
+        return;
+      }
+      if (currentRx_) {
+        PostRxFailed(*currentRx_, DLP_FAIL_NO_ANSWER);
+        ReleaseSlot(*currentRx_);
+      }
+      currentRx_ = nullptr;
+      dsmState_ = DLP_DATA_IDLE_STATE;
+      StartTimer(1.0, DLP_M_TRAFFIC_RECEIVED);
+      return;
+    }
 
     case DLP_D_LINK_DOWN:
       dsmState_ = DLP_DATA_IDLE_STATE;
@@ -550,22 +630,21 @@ void FS1052Dlp::DsmNegotiating(int event, const DlpControlFrame *cf) {
         else RepeatDataAckMessage();
         requestControlFrame_ = true;
       }
-      if (dsmState_ == DLP_DATA_NEGOTIATING_STATE) StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      if (dsmState_ == DLP_DATA_NEGOTIATING_STATE) StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
       return;
 
     case DLP_F_CONTROL_CRC_FAIL:
     case DLP_T_D_TIMEOUT:
       if (++retries_ > options_.retryCount) {
+        failReason_ = FailReasonNow();
         StartTimer(1.0, DLP_LINK_RESPONSE_TIMEOUT);
         return;
       }
-      if (retries_ % 2 == 0) {
-        DlpRate_StepDown(arqRate_, options_.arqMinimumBps);
-        BuildSeries();
-      }
+      if (retries_ % 2 == 0) StepDownOnRetry();
       if (txControlFrame_.txMessageSizeBits == 0) PrepareSeriesAnnouncement();
       else PrepareMessageAnnouncement();
-      StartTimer(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff(), DLP_T_D_TIMEOUT);
+      StartTimer(NegotiationWait(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff()),
+                 DLP_T_D_TIMEOUT);
       requestControlFrame_ = true;
       return;
 
@@ -590,17 +669,23 @@ void FS1052Dlp::DsmSending(int event, const DlpControlFrame *cf) {
       // Every control frame stopped the response timer; a sender still
       // waiting for its acknowledgement keeps one running.
       if (dsmState_ == DLP_DATA_SENDING_STATE && !TimerRunning(DLP_T_D_TIMEOUT))
-        StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+        StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
       return;
 
     case DLP_F_CONTROL_CRC_FAIL:
     case DLP_T_D_TIMEOUT:
       if (++retries_ > options_.retryCount) {
+        failReason_ = FailReasonNow();
         StartTimer(1.0, DLP_LINK_RESPONSE_TIMEOUT);
         return;
       }
+      // Unheard acknowledgements slow the exchange down as unheard
+      // announcements do: the request and the next series go lower. The
+      // series on the table stays as it went: the acknowledgement still to
+      // come numbers its frames.
+      if (retries_ % 2 == 0) DlpRate_StepDownOnRetry(arqRate_, options_.arqMinimumBps);
       PrepareAckRequest();
-      StartTimer(kNegotiationWait, DLP_T_D_TIMEOUT);
+      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
       requestControlFrame_ = true;
       if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
       return;

@@ -111,6 +111,7 @@ void FS1052Dlp::LinkStateMachine(int event, const DlpControlFrame *f) {
           lsmState_ = DLP_LINK_CALL_ACKNOWLEDGE_STATE;
         } else if (f->linkState == DLP_FRAME_DROPPING) {
           DataStateMachine(DLP_D_LINK_DOWN, nullptr, nullptr);
+          failReason_ = DLP_FAIL_REFUSED;
           DisconnectIndication();
           lsmState_ = DLP_LINK_IDLE_STATE;
         } else {
@@ -142,6 +143,7 @@ void FS1052Dlp::LinkStateMachine(int event, const DlpControlFrame *f) {
         lsmState_ = DLP_LINK_CALL_ACKNOWLEDGE_STATE;
       } else if (f->linkState == DLP_FRAME_DROPPING) {
         DataStateMachine(DLP_D_LINK_DOWN, nullptr, nullptr);
+        failReason_ = DLP_FAIL_REFUSED;
         DisconnectIndication();
         StartTimer(1000.0, DLP_LINK_FAILED_TIMER);
         lsmState_ = DLP_LINK_IDLE_STATE;
@@ -356,7 +358,7 @@ void FS1052Dlp::SendControlFrame() {
   uint8_t buf[kDlpControlMaxBytes];
   const int n = BuildControlFrame(buf, txControlFrame_);
   t.bytes.insert(t.bytes.end(), buf, buf + n);
-  t.keyword = txControlFrame_.controlMode == DLP_BROADCAST ? broadcastRate_.keyword : controlRate_.keyword;
+  t.keyword = txControlFrame_.controlMode == DLP_BROADCAST ? broadcastRate_.keyword : ControlRateNow().keyword;
   TraceControlFrame(txControlFrame_, true);
   txControlFrame_.pending = false;
   FinishSend(std::move(t));
@@ -376,6 +378,7 @@ void FS1052Dlp::SendDataSeries() {
   AppendDataFrames(t);
   // The series goes in the rate it was announced in and timed for.
   t.keyword = controlMode_ == DLP_BROADCAST ? broadcastRate_.keyword : arqRate_.keyword;
+  seriesMode_ = controlMode_ == DLP_BROADCAST ? broadcastRate_.mode : arqRate_.mode;
   FinishSend(std::move(t));
 }
 

@@ -156,7 +156,10 @@ void FS1052Dlp::DeliverRxMessage() {
 void FS1052Dlp::ConfirmTxMessage() {
   DlpMessageSlot *m = currentTx_;
   if (!m) return;
-  PostEvent(DLP_EVENT_MESSAGE_CONFIRM, m->priority, m->userMessageId, nullptr);
+  if (DlpEvent *e = PostEvent(DLP_EVENT_MESSAGE_CONFIRM, m->priority, m->userMessageId, nullptr)) {
+    e->slot = static_cast<int>(m - txSlots_);
+    e->doneBytes = e->sizeBytes = m->sizeBytes;
+  }
   ReleaseSlot(*m);
   currentTx_ = nullptr;
   txHeader_.priority = -1;

@@ -79,6 +79,7 @@ void FS1052Dlp::ParserReset() {
 }
 
 void FS1052Dlp::ToMachines(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
+  if (event == DLP_F_CONTROL_FRAME || event == DLP_F_DATA_FRAME) lastHeardMs_ = clock_();
   MessageStateMachine(event);
   DataStateMachine(event, cf, df);
   LinkStateMachine(event, cf);

@@ -72,6 +72,20 @@ bool DlpRate_StepDown(DlpRateInfo &r, int minimumBps) {
   return true;
 }
 
+bool DlpRate_StepDownOnRetry(DlpRateInfo &r, int minimumBps) {
+  if (DlpRate_StepDown(r, minimumBps)) return true;
+  // Short modes are the even ones up to 2400S; 2400V and 4800S have no long.
+  if (!Known(r.mode) || r.mode > DLP_MODE_2400S || r.mode % 2 != 0) return false;
+  r = DlpRate_Info(r.mode + 1);
+  return true;
+}
+
+bool DlpRate_MoreRobust(const DlpRateInfo &a, const DlpRateInfo &b) {
+  const int ba = DlpRate_Bps(a.mode), bb = DlpRate_Bps(b.mode);
+  if (ba != bb) return ba < bb;
+  return a.longInterleave && !b.longInterleave;
+}
+
 void DlpRate_ApplyField(DlpRateInfo &r, int relative, int rateCode, int longInterleave, int minimumBps,
                         int maximumBps) {
   if (rateCode == 7) return;  // no recommendation
@@ -98,7 +112,7 @@ void DlpRate_Adapt(DlpRateInfo &r, int n, int a, int minimumBps, int maximumBps)
   if (a >= n) {
     if (a > 4) DlpRate_StepUp(r, maximumBps);
   } else if (a < n / 2) {
-    DlpRate_StepDown(r, minimumBps);
+    DlpRate_StepDownOnRetry(r, minimumBps);
   }
 }
 

@@ -15,12 +15,20 @@ int DlpRate_ModeOfKeyword(const char *keyword);
 // limit forbids it. No step reaches 4800S or 2400V.
 bool DlpRate_StepUp(DlpRateInfo &r, int maximumBps);
 bool DlpRate_StepDown(DlpRateInfo &r, int minimumBps);
+// A step down after an exchange failed: as DlpRate_StepDown, and at the
+// lowest rate the minimum allows a short interleave goes long (the same
+// bits per second, but it rides out fades). False at the floor.
+bool DlpRate_StepDownOnRetry(DlpRateInfo &r, int minimumBps);
+// a stands up to a worse channel than b: fewer bits per second, or as many
+// with the long interleave against the short.
+bool DlpRate_MoreRobust(const DlpRateInfo &a, const DlpRateInfo &b);
 
 // A rate announced in a frame: absolute or relative rate code, interleave.
 void DlpRate_ApplyField(DlpRateInfo &r, int relative, int rateCode, int longInterleave, int minimumBps,
                         int maximumBps);
 
-// After a DATA ACK: n frames sent, a acknowledged.
+// After a DATA ACK: n frames sent, a acknowledged. Less than half through
+// steps down as a retry does (to the long interleave at the floor).
 void DlpRate_Adapt(DlpRateInfo &r, int n, int a, int minimumBps, int maximumBps);
 
 // Air time of `bits` user bits in the record's mode, without the preamble:

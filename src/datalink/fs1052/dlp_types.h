@@ -78,6 +78,25 @@ enum DlpEventType {
   DLP_EVENT_DATA = 4,
   DLP_EVENT_MESSAGE_CONFIRM = 5,
   DLP_EVENT_MESSAGE_FAILED = 6,
+  // A message from the peer has begun to arrive: its size, the peer's
+  // message id and (when its first frame came) its first bytes.
+  DLP_EVENT_RX_STARTED = 7,
+  // A message from the peer was given up before it was whole.
+  DLP_EVENT_RX_FAILED = 8,
+  // A submitted message was released unsent when the link went down or all
+  // activity was stopped (not a MESSAGE_FAILED: nothing is handed back).
+  DLP_EVENT_TX_ABANDONED = 9,
+};
+
+// Why a message was given up (DLP_EVENT_MESSAGE_FAILED, DLP_EVENT_RX_FAILED).
+enum DlpFailReason {
+  DLP_FAIL_NONE = 0,
+  DLP_FAIL_NO_ANSWER = 1,   // the retries ran out with nothing heard from the peer
+  DLP_FAIL_RATE_FLOOR = 2,  // the retries ran out at the lowest rate allowed
+  DLP_FAIL_LINK_LOST = 3,   // the ALE link went down
+  DLP_FAIL_REFUSED = 4,     // the peer dropped the data link
+  DLP_FAIL_KILLED = 5,      // the operator stopped all activity
+  DLP_FAIL_NO_PROGRESS = 6, // the peer answered, but no more of the message got through
 };
 
 // Control modes, link states, ACK types and address modes as they go on air.
@@ -134,6 +153,16 @@ constexpr int kDlpTimers = 10;
 constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
 // Seconds a peer may take to begin a series after our control frame ended.
 constexpr double kDlpSeriesStartAllowance = 2.0;
+// Beyond the air time of a frame and its answer: the peer's one-second wait
+// before it keys, the audio paths at both ends and a margin.
+constexpr double kDlpTurnaroundMargin = 6.0;
+// Fewest frames of a first series at a rate: the rate steps up after a
+// series only when more than four frames of it were acknowledged.
+constexpr int kDlpProbeFrames = 8;
+// When waiting traffic starts: after the link came up (the called station
+// links a moment after the caller), and after a submit on an open link.
+constexpr int kDlpStartAfterLinkMs = 3000;
+constexpr int kDlpStartOnSubmitMs = 200;
 
 // The 11 configuration ints, in their stored order.
 struct DlpOptions {
@@ -184,6 +213,7 @@ struct DlpMessageSlot {
   int donePosition = 0;
   DlpSegments pieces;  // held beyond donePosition (receive) or acknowledged (send)
   int progress = 0;
+  bool started = false;  // receive: its start has been reported
   int broadcastLeft = 0;
 };
 
@@ -261,10 +291,35 @@ struct DlpEvent {
   int type = 0;
   int priority = 0;
   int messageId = 0;
-  std::vector<uint8_t> data;  // DATA and MESSAGE_FAILED only
+  std::vector<uint8_t> data;  // DATA, MESSAGE_FAILED; RX_STARTED: the first bytes
   int length = 0;
   char remoteText[20] = {};
   char ownText[20] = {};
+  // Failures: a DlpFailReason, the seconds since the peer was last heard
+  // (-1: never on this exchange), and the bytes held whole of the size.
+  int reason = DLP_FAIL_NONE;
+  int silentSeconds = -1;
+  int doneBytes = 0;
+  int sizeBytes = 0;
+  // The transmit slot (0..19) of a submitted message's event, else -1.
+  int slot = -1;
+};
+
+// Where the current transfers stand (FS1052Dlp::GetProgress).
+struct DlpProgress {
+  struct Side {
+    bool active = false;
+    int messageId = 0;   // sending: the host's id; receiving: the peer's
+    int slot = -1;       // sending: the transmit slot
+    int doneBytes = 0;   // acknowledged by the peer, or held here
+    int sizeBytes = 0;
+    int mode = 0;        // modem mode of the data series
+    int bitsPerSecond = 0;
+    int bytesPerFrame = 0;
+    double secondsLeft = 0;  // air time the rest takes at this rate, with turnarounds
+  };
+  Side sending, receiving;
+  char remoteText[20] = {};
 };
 
 // One transmission handed to the host: the modem mode keyword and the bytes.

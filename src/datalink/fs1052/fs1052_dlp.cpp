@@ -152,6 +152,7 @@ void FS1052Dlp::InitFields() {
   dsmState_ = DLP_DATA_IDLE_STATE;
   msmState_ = DLP_MSG_IDLE_STATE;
   messageCounter_ = 0;
+  provenModes_ = 0;
   for (auto &s : txSlots_) ReleaseSlot(s);
   for (auto &s : rxSlots_) ReleaseSlot(s);
   expectedAckSeq_ = ackSeqToSend_ = 0;
@@ -233,9 +234,9 @@ void FS1052Dlp::Flush() {
   draining_ = false;
 }
 
-void FS1052Dlp::PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data) {
+DlpEvent *FS1052Dlp::PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data) {
   std::unique_ptr<DlpEvent> ev(new (std::nothrow) DlpEvent);
-  if (!ev) return;
+  if (!ev) return nullptr;
   ev->type = type;
   ev->priority = priority;
   ev->messageId = messageId;
@@ -250,8 +251,10 @@ void FS1052Dlp::PostEvent(int type, int priority, int messageId, const std::vect
   }
   memcpy(ev->remoteText, remoteAddress_, sizeof ev->remoteText);
   memcpy(ev->ownText, ownAddress_, sizeof ev->ownText);
+  DlpEvent *posted = ev.get();
   events_.push_back(std::move(ev));
   if (eventCb_) outbox_.push_back(Out{Out::EVENT_READY, {}, {}});
+  return posted;
 }
 
 // ---------------------------------------------------------------------------
@@ -335,11 +338,22 @@ void FS1052Dlp::SetRandom(Random random) {
 void FS1052Dlp::SetLinkAvailable() {
   std::lock_guard<std::mutex> g(mu_);
   linkAvailable_ = true;
+  // Waiting traffic starts a few seconds after the link is up (the called
+  // station links a moment after us, on our acknowledgement), not at a
+  // poll up to five seconds later.
+  if (TxPending()) PollIn(kDlpStartAfterLinkMs);
+}
+
+// The next poll comes in about ms milliseconds (never later than it would).
+void FS1052Dlp::PollIn(int ms) {
+  const int at = 5000 - ms;
+  if (pollMs_ < at) pollMs_ = at;
 }
 
 // What Reset and Stop share: nothing of the old exchange may go on air or
 // be delivered afterwards.
 void FS1052Dlp::ReleaseAllSlots() {
+  heardValid_ = false;
   for (auto &s : txSlots_) ReleaseSlot(s);
   for (auto &s : rxSlots_) ReleaseSlot(s);
   currentTx_ = currentRx_ = nullptr;
@@ -350,10 +364,11 @@ void FS1052Dlp::ReleaseAllSlots() {
   txQueue_.clear();
 }
 
-void FS1052Dlp::Reset() {
+void FS1052Dlp::Reset(int reason) {
   {
     std::lock_guard<std::mutex> g(mu_);
     linkAvailable_ = false;
+    AbandonAll(reason);
     ReleaseAllSlots();
     lsmState_ = DLP_LINK_IDLE_STATE;
     dsmState_ = DLP_DATA_IDLE_STATE;
@@ -362,15 +377,17 @@ void FS1052Dlp::Reset() {
   Flush();
 }
 
-void FS1052Dlp::Stop() {
+void FS1052Dlp::Stop(int reason) {
   {
     std::lock_guard<std::mutex> g(mu_);
+    AbandonAll(reason);
     ReleaseAllSlots();
     StopAllTimers();
     lsmState_ = DLP_LINK_IDLE_STATE;
     dsmState_ = DLP_DATA_IDLE_STATE;
     msmState_ = DLP_MSG_IDLE_STATE;
     messageCounter_ = 0;
+    provenModes_ = 0;
   }
   Flush();
 }
@@ -385,23 +402,93 @@ void FS1052Dlp::ReleaseSlot(DlpMessageSlot &s) {
   s.sizeBits = s.sizeBytes = 0;
   s.nextBytePosition = s.donePosition = s.progress = 0;
   s.broadcastLeft = 0;
+  s.started = false;
   std::vector<uint8_t>().swap(s.data);
   s.pieces.Clear();
   if (currentTx_ == &s) currentTx_ = nullptr;
   if (currentRx_ == &s) currentRx_ = nullptr;
 }
 
+namespace {
+// Bytes of a message the peer holds (sending) or we hold (receiving): the
+// contiguous part and the pieces beyond it.
+int HeldBytes(const DlpMessageSlot &s) {
+  const long n = s.donePosition + s.pieces.HeldBeyond();
+  return static_cast<int>(n < s.sizeBytes ? n : s.sizeBytes);
+}
+}  // namespace
+
+int FS1052Dlp::SilentSeconds() const {
+  const int64_t since = std::max(lastHeardMs_, exchangeStartMs_);
+  if (since <= 0) return -1;
+  return static_cast<int>((clock_() - since + 500) / 1000);
+}
+
+// Why the retries ran out: at the lowest rate the options allow the rate
+// could do no more; above it, the peer simply did not answer.
+int FS1052Dlp::FailReasonNow() const {
+  DlpRateInfo r = arqRate_;
+  return DlpRate_StepDownOnRetry(r, options_.arqMinimumBps) ? DLP_FAIL_NO_ANSWER : DLP_FAIL_RATE_FLOOR;
+}
+
 void FS1052Dlp::FailAllMessages() {
   for (auto &s : txSlots_) {
     if (!s.inUse) continue;
-    PostEvent(DLP_EVENT_MESSAGE_FAILED, s.priority, s.userMessageId, &s.data);
+    if (DlpEvent *e = PostEvent(DLP_EVENT_MESSAGE_FAILED, s.priority, s.userMessageId, &s.data)) {
+      e->slot = static_cast<int>(&s - txSlots_);
+      e->reason = failReason_;
+      e->silentSeconds = SilentSeconds();
+      e->doneBytes = HeldBytes(s);
+      e->sizeBytes = s.sizeBytes;
+    }
     ReleaseSlot(s);
   }
 }
 
+void FS1052Dlp::PostRxFailed(const DlpMessageSlot &s, int reason) {
+  if (DlpEvent *e = PostEvent(DLP_EVENT_RX_FAILED, s.priority, s.messageNumber, nullptr)) {
+    e->reason = reason;
+    e->silentSeconds = SilentSeconds();
+    e->doneBytes = HeldBytes(s);
+    e->sizeBytes = s.sizeBytes;
+  }
+}
+
+void FS1052Dlp::PostRxStarted(DlpMessageSlot &s) {
+  if (s.started) return;
+  s.started = true;
+  // The first bytes tell the host what the message is (a file and its name).
+  std::vector<uint8_t> head;
+  if (s.donePosition > 0) head.assign(s.data.begin(), s.data.begin() + std::min(s.donePosition, 300));
+  if (DlpEvent *e = PostEvent(DLP_EVENT_RX_STARTED, s.priority, s.messageNumber, head.empty() ? nullptr : &head))
+    e->sizeBytes = s.sizeBytes;
+}
+
+// The link went down or activity was stopped: every unfinished message is
+// named, so none ends without a word.
+void FS1052Dlp::AbandonAll(int reason) {
+  for (auto &s : txSlots_) {
+    if (!s.inUse) continue;
+    if (DlpEvent *e = PostEvent(DLP_EVENT_TX_ABANDONED, s.priority, s.userMessageId, nullptr)) {
+      e->slot = static_cast<int>(&s - txSlots_);
+      e->reason = reason;
+      e->silentSeconds = SilentSeconds();
+      e->doneBytes = HeldBytes(s);
+      e->sizeBytes = s.sizeBytes;
+    }
+  }
+  for (auto &s : rxSlots_)
+    if (s.inUse) PostRxFailed(s, reason);
+}
+
 void FS1052Dlp::Disconnect(int eventType) {
   FailAllMessages();
-  for (auto &s : rxSlots_) ReleaseSlot(s);
+  for (auto &s : rxSlots_) {
+    if (s.inUse) PostRxFailed(s, failReason_);
+    ReleaseSlot(s);
+  }
+  failReason_ = DLP_FAIL_NONE;
+  heardValid_ = false;
   currentTx_ = currentRx_ = nullptr;
   ClearFrameTable();
   deliveredCount_ = deliveredNext_ = 0;
@@ -449,6 +536,8 @@ int FS1052Dlp::SubmitMessage(const uint8_t *data, int size, int priority, int ho
         s.broadcastLeft = broadcast ? options_.broadcastTransmissions : 0;
         s.pieces.Clear();
         slot = i;
+        // On an open link the transfer starts at once.
+        if (linkAvailable_) PollIn(kDlpStartOnSubmitMs);
         break;
       }
       if (slot < 0) Trace("Message refused: all %d transmit slots in use\r\n", kDlpSlots);
@@ -533,6 +622,49 @@ void FS1052Dlp::Tick() {
   Flush();
 }
 
+namespace {
+// Seconds the rest of a message takes at a rate: its frames on air, and for
+// every series of them a preamble and two turnarounds with their answers.
+double SecondsLeft(int bytesLeft, int bytesPerFrame, const DlpRateInfo &r) {
+  if (bytesLeft <= 0 || bytesPerFrame <= 0) return 0;
+  const int frames = (bytesLeft + bytesPerFrame - 1) / bytesPerFrame;
+  const int perSeries = r.maxFramesPerSeries > 0 ? std::min(r.maxFramesPerSeries, kDlpTableFrames) : 64;
+  const int series = (frames + perSeries - 1) / perSeries;
+  return DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(frames, bytesPerFrame), r) +
+         series * (r.blockSeconds + 2.0 * (kDlpTurnaroundMargin + 2.0 * r.blockSeconds));
+}
+}  // namespace
+
+DlpProgress FS1052Dlp::GetProgress() const {
+  std::lock_guard<std::mutex> g(mu_);
+  DlpProgress p;
+  memcpy(p.remoteText, remoteAddress_, sizeof p.remoteText);
+  if (const DlpMessageSlot *m = currentTx_; m && m->inUse) {
+    const DlpRateInfo &r = m->broadcast ? broadcastRate_ : arqRate_;
+    p.sending.active = true;
+    p.sending.messageId = m->userMessageId;
+    p.sending.slot = static_cast<int>(m - txSlots_);
+    p.sending.doneBytes = HeldBytes(*m);
+    p.sending.sizeBytes = m->sizeBytes;
+    p.sending.mode = r.mode;
+    p.sending.bitsPerSecond = DlpRate_Bps(r.mode);
+    p.sending.bytesPerFrame = options_.frameSize;
+    p.sending.secondsLeft = SecondsLeft(m->sizeBytes - p.sending.doneBytes, options_.frameSize, r);
+  }
+  if (const DlpMessageSlot *m = currentRx_; m && m->inUse) {
+    p.receiving.active = true;
+    p.receiving.messageId = m->messageNumber;
+    p.receiving.doneBytes = HeldBytes(*m);
+    p.receiving.sizeBytes = m->sizeBytes;
+    p.receiving.mode = rxRate_.mode;
+    p.receiving.bitsPerSecond = DlpRate_Bps(rxRate_.mode);
+    p.receiving.bytesPerFrame = rxSeries_.bytesPerFrame;
+    p.receiving.secondsLeft =
+        SecondsLeft(m->sizeBytes - p.receiving.doneBytes, rxSeries_.bytesPerFrame, rxRate_);
+  }
+  return p;
+}
+
 double FS1052Dlp::TimerSeconds(int event) const {
   std::lock_guard<std::mutex> g(mu_);
   for (const auto &t : timers_)
@@ -558,7 +690,8 @@ void FS1052Dlp::HandOut(DlpTransmission t) {
   DlpRateInfo r = DlpRate_Info(DlpRate_ModeOfKeyword(t.keyword.c_str()));
   const double air = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, r) + r.blockSeconds;
   txOnAir_ = true;
-  txDeadlineMs_ = clock_() + static_cast<int64_t>((2.0 * air + 30.0) * 1000.0);
+  txHandedOutMs_ = clock_();
+  txDeadlineMs_ = txHandedOutMs_ + static_cast<int64_t>((2.0 * air + 30.0) * 1000.0);
   outbox_.push_back(Out{Out::TRANSMIT, {}, std::move(t)});
 }
 
@@ -597,6 +730,33 @@ void FS1052Dlp::OnTransmissionComplete() {
     else Trace("Transmission complete: nothing of the link on air\r\n");
   }
   Flush();
+}
+
+void FS1052Dlp::OnTransmissionStarted() {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    if (txOnAir_) {
+      // The waits for the answer were started with the request; what the
+      // transmission spent queued and waiting for a clear channel is added.
+      const int64_t late = clock_() - txHandedOutMs_;
+      if (late > 0) {
+        for (auto &t : timers_)
+          if (t.active && (t.event == DLP_T_D_TIMEOUT || t.event == DLP_LINK_RESPONSE_TIMEOUT))
+            t.remainingMs += static_cast<int>(late);
+        txDeadlineMs_ += late;
+        if (late >= 1000) Trace("Transmission %.1f s late on air: waits extended\r\n", late / 1000.0);
+      }
+      txHandedOutMs_ = clock_();
+    }
+  }
+  Flush();
+}
+
+void FS1052Dlp::SetHeardMode(int mode) {
+  std::lock_guard<std::mutex> g(mu_);
+  if (mode < 0 || mode >= kDlpModemModes) return;
+  heardRate_ = DlpRate_Info(mode);
+  heardValid_ = true;
 }
 
 // ---------------------------------------------------------------------------

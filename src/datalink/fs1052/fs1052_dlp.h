@@ -60,12 +60,14 @@ class FS1052Dlp {
 
   // --- link life ---
   void SetLinkAvailable();
-  // Link gone or activity killed: no transmit, every slot released without
-  // events, the machines idle; timers keep running.
-  void Reset();
-  // Every slot released without events, timers stopped, machines idle,
-  // message numbers from 0 again. The link availability stays.
-  void Stop();
+  // Link gone or activity killed: no transmit, every slot released, the
+  // machines idle; timers keep running. A message still waiting to go is
+  // reported TX_ABANDONED and one half received RX_FAILED, with the reason
+  // given (never MESSAGE_FAILED: nothing goes back to its submitter).
+  void Reset(int reason = DLP_FAIL_KILLED);
+  // Every slot released as by Reset, timers stopped, machines idle, message
+  // numbers from 0 again. The link availability stays.
+  void Stop(int reason = DLP_FAIL_LINK_LOST);
 
   // --- traffic ---
   // Queues a copy of a message; the transfer starts at the next poll with the
@@ -84,6 +86,12 @@ class FS1052Dlp {
   void OnRxLost();
   // The last transmission handed out has been played.
   void OnTransmissionComplete();
+  // The transmission handed out goes on air only now (the host waited for a
+  // clear channel): the waits for the peer's answer count from here.
+  void OnTransmissionStarted();
+  // The modem found a transmission of the peer in this mode (0..13): our
+  // answers go no faster than what the peer sends.
+  void SetHeardMode(int mode);
 
   // A snapshot for status displays and tests.
   struct Status {
@@ -103,6 +111,8 @@ class FS1052Dlp {
     char ownAddress[20];
   };
   Status GetStatus() const;
+  // Where the message being sent and the one being received stand.
+  DlpProgress GetProgress() const;
   // Seconds left on the timer of an event, or -1 when it is not running.
   double TimerSeconds(int event) const;
 
@@ -122,8 +132,10 @@ class FS1052Dlp {
   void TraceText(std::string text);
   bool Tracing() const;
   void RxResetNotice();
-  void PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data);
+  // The event posted (to add details), or null when none could be made.
+  DlpEvent *PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data);
   void StartTimer(double seconds, int event);
+  void PollIn(int ms);
   void KillTimer(int event);
   void StopAllTimers();
   bool TimerRunning(int event) const;
@@ -131,6 +143,11 @@ class FS1052Dlp {
   void ReleaseSlot(DlpMessageSlot &slot);
   void ReleaseAllSlots();
   void FailAllMessages();
+  void AbandonAll(int reason);
+  void PostRxFailed(const DlpMessageSlot &slot, int reason);
+  void PostRxStarted(DlpMessageSlot &slot);
+  int FailReasonNow() const;
+  int SilentSeconds() const;
   void Disconnect(int eventType);
   void DisconnectConfirm() { Disconnect(DLP_EVENT_DISCONNECT_CONFIRM); }
   void DisconnectIndication() { Disconnect(DLP_EVENT_DISCONNECT_INDICATION); }
@@ -176,8 +193,12 @@ class FS1052Dlp {
 
   // --- rates and waits (dlp_data.cpp) ---
   void SelectRatesForMode();
+  const DlpRateInfo &ControlRateNow() const;
+  void StepDownOnRetry();
   double DataSeriesWait() const;
   double ResponseWait() const;
+  double NegotiationWait(double partSeconds) const;
+  double DataSeriesWaitForPeer() const;
   double RandomBackoff();
   int SeriesLimit(const DlpRateInfo &rate) const;
 
@@ -265,6 +286,17 @@ class FS1052Dlp {
   bool linkAvailable_ = false;
   int ackedCount_ = 0;
   int pollMs_ = 0;
+  // When the peer was last heard on this exchange (-1: not yet), when the
+  // exchange began, and why the next failure is reported.
+  int64_t lastHeardMs_ = -1;
+  int64_t exchangeStartMs_ = 0;
+  int failReason_ = DLP_FAIL_NONE;
+  // Modes that have carried at least half of a series on this link: a
+  // series at any other starts short, so the rate finds its level quickly.
+  uint32_t provenModes_ = 0;
+  int seriesMode_ = -1;  // mode of the last data series sent
+  DlpRateInfo heardRate_;
+  bool heardValid_ = false;
   bool requestControlFrame_ = false, requestDataSeries_ = false, requestControlAndData_ = false;
 
   // Receive parser.
@@ -299,6 +331,7 @@ class FS1052Dlp {
   // Transmitter: one transmission on the modem at a time.
   bool txOnAir_ = false;
   int64_t txDeadlineMs_ = 0;
+  int64_t txHandedOutMs_ = 0;
   std::deque<DlpTransmission> txQueue_;
   int txLimit_[kDlpModemModes];
 

@@ -14,7 +14,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
+#include <QProgressBar>
 #include <QProgressDialog>
+#include <QStatusBar>
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
@@ -119,8 +121,14 @@ bool CMainFrame::OnCreate() {
     modem->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   tuneDisplay_ = new TuneDisplay(tuneBar, [tuneBar] { return tuneBar->Ctl().Check(IDC_SYNC) == 1; });
   tuneDisplay_->move(kTuneDisplayX, kTuneDisplayY);
-  // 3. The status bar with its eight panes.
+  // 3. The status bar with its eight panes, and the progress of a data
+  // transfer beside them while one runs.
   SetPanes(kStatusPanes, kStatusPaneCount);
+  transferBar_ = new QProgressBar(this);
+  transferBar_->setRange(0, 100);
+  transferBar_->setMinimumWidth(260);
+  transferBar_->setVisible(false);
+  statusBar()->addWidget(transferBar_, 1);
   // 4. The command and data bar, fixed at the bottom.
   dataBar_ = std::make_unique<CDataDialogBar>(
       AddDialogBar(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, false));
@@ -172,6 +180,7 @@ bool CMainFrame::OnCreate() {
   OnMessage(WM_SHOW_RECORDER_TEXT, [this](long, long) { OnShowRecorderText(); });
   OnMessage(WM_SHOW_MODEM_TEXT, [this](long, long) { OnShowModemText(); });
   OnMessage(WM_SHOW_ALE_MODE, [this](long, long) { OnShowAleMode(); });
+  OnMessage(WM_SHOW_TRANSFER, [this](long, long) { OnShowTransfer(); });
 
   refresh_ = new QTimer(this);
   refresh_->setInterval(kEventRefreshMs);
@@ -449,6 +458,25 @@ void CMainFrame::OnShowRecorderText() {
 
 void CMainFrame::OnShowModemText() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_MODEM_TEXT, Status_GetModemText()); }
 
+void CMainFrame::OnShowTransfer() {
+  if (!transferBar_) return;
+  std::string text;
+  const int percent = Status_GetTransferProgress(&text);
+  if (percent < 0) {
+    transferBar_->setVisible(false);
+    return;
+  }
+  // The bar draws its format, where %p, %v and %m stand for its numbers: a
+  // file name holding one keeps it as it is written.
+  QString format = QString::fromLatin1(text.c_str());
+  for (const char *code : {"%p", "%v", "%m"})
+    format.replace(QLatin1String(code), QString(QLatin1String(code)).insert(1, QChar(0x200B)));
+  transferBar_->setFormat(format);
+  transferBar_->setToolTip(QString::fromLatin1(text.c_str()));
+  transferBar_->setValue(percent);
+  transferBar_->setVisible(true);
+}
+
 void CMainFrame::OnShowAleMode() { Bar(IDD_TUNE_BAR)->Ctl().SetText(IDC_ALE_MODE_TEXT, Status_GetAleModeText()); }
 
 void CMainFrame::OnResources() { Resources_Toggle(kResourcesWindowTexts); }
@@ -531,7 +559,7 @@ void QtPort::TextChanged(NotifyText, const char *added, bool) {
 
 void QtPort::StatusChanged(StatusPane pane, int meter) {
   static constexpr int kMessage[] = {WM_REFRESH_STATUS, WM_REFRESH_TUNE_BAR, WM_SHOW_RECORDER_TEXT,
-                                     WM_SHOW_MODEM_TEXT, WM_SHOW_ALE_MODE};
+                                     WM_SHOW_MODEM_TEXT, WM_SHOW_ALE_MODE, WM_SHOW_TRANSFER};
   if (static_cast<unsigned>(pane) >= sizeof kMessage / sizeof kMessage[0]) return;
   if (pane == STATUS_PANE_TUNE_BAR) {
     frame_->PostTuneRefresh(meter);

@@ -17,6 +17,7 @@
 class CDataDialogBar;
 class TuneDisplay;
 class QPrinter;
+class QProgressBar;
 class QTimer;
 
 constexpr int kEventRefreshMs = 100;  // the views take new text ten times a second
@@ -57,6 +58,7 @@ enum FrameUserMessage {
   WM_SHOW_RECORDER_TEXT = 0x407,
   WM_SHOW_MODEM_TEXT = 0x408,
   WM_SHOW_ALE_MODE = 0x409,
+  WM_SHOW_TRANSFER = 0x40A,
 };
 
 class CMainFrame final : public fw::FrameWindow {
@@ -79,6 +81,10 @@ class CMainFrame final : public fw::FrameWindow {
   void OnShowRecorderText();
   void OnShowModemText();
   void OnShowAleMode();
+  // The data transfer under way as a progress bar in the status bar, hidden
+  // while there is none.
+  void OnShowTransfer();
+  QProgressBar *TransferBar() const { return transferBar_; }
 
   void OnResources();
   void OnManualSound();
@@ -134,6 +140,7 @@ class CMainFrame final : public fw::FrameWindow {
   DataView *dataView_ = nullptr;
   std::unique_ptr<CDataDialogBar> dataBar_;
   TuneDisplay *tuneDisplay_ = nullptr;
+  QProgressBar *transferBar_ = nullptr;
   std::unique_ptr<QPrinter> printer_;
   std::atomic<bool> tunePending_{false};
   std::atomic<long> tuneArgument_{1};

@@ -110,6 +110,42 @@ TEST(DlpRates, AdaptationAfterAck) {
   }
 }
 
+// After a failed exchange the rate steps down as far as the minimum allows,
+// and there a short interleave takes the long one of the same rate.
+TEST(DlpRates, RetryStepsReachTheLongInterleaveAtTheFloor) {
+  struct Case {
+    int from, minimum, want;
+    bool stepped;
+  } cases[] = {
+      {6, 300, 4, true},    // 600S -> 300S
+      {4, 300, 5, true},    // 300S at the floor -> 300L
+      {5, 300, 5, false},   // 300L: nothing further
+      {0, 75, 1, true},     // 75NS -> 75NL
+      {1, 75, 1, false},
+      {8, 1200, 9, true},   // 1200S with minimum 1200 -> 1200L
+      {13, 4800, 13, false},  // 4800S has no long interleave
+      {12, 2400, 12, false},  // nor has 2400V
+      {7, 300, 5, true},    // 600L -> 300L, as the plain step
+  };
+  for (const Case &c : cases) {
+    DlpRateInfo r = DlpRate_Info(c.from);
+    EXPECT_EQ(DlpRate_StepDownOnRetry(r, c.minimum), c.stepped) << c.from;
+    EXPECT_EQ(r.mode, c.want) << c.from;
+  }
+  // Below half acknowledged at the floor goes long too.
+  DlpRateInfo r = DlpRate_Info(4);
+  DlpRate_Adapt(r, 32, 3, 300, 1200);
+  EXPECT_EQ(r.mode, 5);
+}
+
+TEST(DlpRates, RobustnessOrder) {
+  EXPECT_TRUE(DlpRate_MoreRobust(DlpRate_Info(4), DlpRate_Info(6)));   // 300S before 600S
+  EXPECT_TRUE(DlpRate_MoreRobust(DlpRate_Info(5), DlpRate_Info(4)));   // 300L before 300S
+  EXPECT_TRUE(DlpRate_MoreRobust(DlpRate_Info(5), DlpRate_Info(6)));   // 300L before 600S
+  EXPECT_FALSE(DlpRate_MoreRobust(DlpRate_Info(7), DlpRate_Info(4)));  // 600L after 300S
+  EXPECT_FALSE(DlpRate_MoreRobust(DlpRate_Info(6), DlpRate_Info(6)));
+}
+
 TEST(DlpRates, AirTime) {
   // 600S, ten frames of 100 bytes: 8880 bits, ceil(9056 / 360) = 26 blocks.
   const int bits = DlpRate_DataSeriesBits(10, 100);

@@ -59,9 +59,10 @@ TEST(DlpSender, TimersFireOnTheirTick) {
   Sender s(DlpOptions{});
   auto m = Bytes(10);
   ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
-  // The poll comes at the 501st tick; its 0.0 s request at the next tick;
-  // the one-second wait before a transmission fires at the 101st after.
-  s.Ticks(502);
+  // On an open link a submit brings the poll forward: it comes at the 21st
+  // tick; its 0.0 s request at the next tick; the one-second wait before a
+  // transmission fires at the 101st after.
+  s.Ticks(22);
   EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 1.01, 1e-9);
   s.Ticks(100);
   EXPECT_TRUE(s.sent.empty());
@@ -141,19 +142,52 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
   EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
 }
 
-TEST(DlpSender, WaitForTenFramesAt600) {
-  // 10 x 888 bits at 600S: ceil(9056 / 360) = 26 blocks = 15.6 s; with a
-  // block and the turnaround the wait is 41.6 s.
+TEST(DlpSender, WaitForEightFramesAt600) {
+  // 8 x 888 bits at 600S: ceil(7280 / 360) = 21 blocks = 12.6 s; with a
+  // block and the turnaround the wait is 38.6 s.
   Sender s(DlpOptions{});
-  const auto m = Bytes(1000);
-  s.dlp.SubmitMessage(m.data(), 1000, 0, 1, 0);
+  const auto m = Bytes(800);
+  s.dlp.SubmitMessage(m.data(), 800, 0, 1, 0);
   s.Seconds(6.1);
-  EXPECT_EQ(s.Last().framesInNextSeries, 10);
-  // Announced and waiting for the herald: 25.4 s from the request.
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 25.4 - 1.09 + 0.01, 0.011);
+  EXPECT_EQ(s.Last().framesInNextSeries, 8);
+  // Announced and waiting for the herald: 25.4 s from the request, made at
+  // the 22nd tick.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 25.4 - (6.1 - 0.22) + 0.01, 0.011);
   s.Played();
   s.Feed(Herald());
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 41.6 + 0.01, 1e-6);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 38.6 + 0.01, 1e-6);
+}
+
+// The first series at a rate is an eighth of the rate's series (at least
+// eight frames); once one went through whole the series takes the rate's
+// full size.
+TEST(DlpSender, FirstSeriesAtARateIsShort) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(20000);
+  s.dlp.SubmitMessage(m.data(), 20000, 0, 1, 0);
+  s.Seconds(6.1);
+  EXPECT_EQ(s.Last().framesInNextSeries, 8);
+  EXPECT_EQ(s.Last().rateCode, 3);  // 600S
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);
+  s.Played();
+  // All eight acknowledged: up to 1200S, whose first series is 16 frames.
+  s.Feed(DataAck(0, {1, 2, 3, 4, 5, 6, 7, 8}));
+  s.Seconds(1.1);
+  EXPECT_EQ(s.Last().framesInNextSeries, 16);
+  EXPECT_EQ(s.Last().rateCode, 4);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  s.Played();
+  std::initializer_list<int> all16 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  s.Feed(DataAck(1, all16));
+  s.Seconds(1.1);
+  // 1200S is the maximum and has carried a whole series: 128 frames now.
+  EXPECT_EQ(s.Last().framesInNextSeries, 128);
+  EXPECT_EQ(s.Last().rateCode, 4);
 }
 
 TEST(DlpSender, AckBitsBeyondTheSeriesAreIgnored) {
@@ -201,7 +235,8 @@ TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
   Sender s(o);
   const auto m = Bytes(20000);
   s.dlp.SubmitMessage(m.data(), 20000, 0, 5, 0);
-  std::vector<int> codes, rates, frames;
+  std::vector<int> codes, rates, frames, interleaves;
+  std::vector<std::string> keywords;
   for (int i = 0; i < 2000 && s.Count(DLP_EVENT_DISCONNECT_INDICATION) == 0; ++i) {
     const size_t before = s.sent.size();
     s.Seconds(1);
@@ -209,17 +244,32 @@ TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
       DlpControlFrame f = s.Last();
       codes.push_back(f.timeoutCode);
       rates.push_back(f.rateCode);
+      interleaves.push_back(f.longInterleave);
       frames.push_back(f.framesInNextSeries);
+      keywords.push_back(s.sent.back().keyword);
       s.Played();
     }
   }
   // The first announcement and ten retries, the link timeout falling from
   // 9 (300 s) to 0 (30 s); the rate steps down at every even retry until
-  // 75 bps, the series shrinking with it.
+  // 75 bps, then to its long interleave. No rate has carried a series, so
+  // each offers its first, short series (eight frames).
   EXPECT_EQ(codes, (std::vector<int>{9, 8, 7, 6, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(rates, (std::vector<int>{3, 3, 2, 2, 1, 1, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(frames, (std::vector<int>{64, 64, 32, 32, 16, 16, 8, 8, 8, 8, 8}));
+  EXPECT_EQ(interleaves, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
+  EXPECT_EQ(frames, (std::vector<int>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}));
+  // Each announcement goes at the rate its series would: a channel that
+  // loses the data loses the control frames sent faster.
+  EXPECT_EQ(keywords, (std::vector<std::string>{"600S", "600S", "300S", "300S", "150S", "150S", "75NS", "75NS",
+                                                  "75NL", "75NL", "75NL"}));
   ASSERT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 1);
+  // At 75NL nothing lower is allowed: the failure says so, with how long
+  // the peer has been silent (all along).
+  const DlpEvent *failed = s.First(DLP_EVENT_MESSAGE_FAILED);
+  EXPECT_EQ(failed->reason, DLP_FAIL_RATE_FLOOR);
+  EXPECT_GT(failed->silentSeconds, 300);
+  EXPECT_EQ(failed->doneBytes, 0);
+  EXPECT_EQ(failed->sizeBytes, 20000);
   EXPECT_EQ(s.Count(DLP_EVENT_DISCONNECT_INDICATION), 1);
   EXPECT_EQ(s.dlp.GetStatus().lsmState, DLP_LINK_IDLE_STATE);
   EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
@@ -251,13 +301,18 @@ TEST(DlpSender, KilledLinkPutsNothingOnAir) {
   Sender s(DlpOptions{});
   const auto m = Bytes(50);
   s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
-  s.Ticks(503);  // the one-second wait before the announcement runs
+  s.Ticks(50);  // the one-second wait before the announcement runs
   ASSERT_GT(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0);
   s.dlp.Reset();
   EXPECT_GT(s.dlp.GetStatus().activeTimers, 0);  // Reset leaves timers
   s.Seconds(120);
   EXPECT_TRUE(s.sent.empty());
-  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 0);  // released without events
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 0);  // nothing handed back
+  // but not without a word: the message is reported abandoned, and why.
+  ASSERT_EQ(s.Count(DLP_EVENT_TX_ABANDONED), 1);
+  EXPECT_EQ(s.First(DLP_EVENT_TX_ABANDONED)->reason, DLP_FAIL_KILLED);
+  EXPECT_EQ(s.First(DLP_EVENT_TX_ABANDONED)->messageId, 1);
+  EXPECT_EQ(s.First(DLP_EVENT_TX_ABANDONED)->sizeBytes, 50);
 }
 
 TEST(DlpSender, PriorityAndSlotOrder) {
@@ -407,13 +462,30 @@ TEST(DlpSender, ArqNeverAt4800AndSeriesFitTheBuffer) {
   s.Seconds(6.1);
   DlpControlFrame f = s.Last(1023);
   EXPECT_EQ(f.bytesPerFrame, 1023);
-  EXPECT_EQ(f.framesInNextSeries, 96);  // (100000 - 68) / 1034, not 255
+  EXPECT_EQ(f.framesInNextSeries, 31);  // the first series at 2400S: 255 / 8
   s.Played();
   s.Feed(Herald());
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);
-  EXPECT_LE(s.sent[1].bytes.size(), 100000u);
   EXPECT_EQ(s.sent[1].keyword, "2400S");
+  s.Played();
+  std::vector<int> seqs;
+  for (int i = 1; i <= 31; ++i) seqs.push_back(i);
+  DlpControlFrame ack = Frame(2, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
+  ack.linkState = DLP_FRAME_LINK_UP;
+  ack.ackType = DLP_DATA_ACK;
+  ack.negotiationMode = 1;
+  for (int q : seqs) DlpAck_Set(ack.bitmap, q);
+  s.Feed(OnAir(ack));
+  s.Seconds(1.1);
+  f = s.Last(1023);
+  EXPECT_EQ(f.framesInNextSeries, 96);  // (100000 - 68) / 1034, not 255
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 4u);
+  EXPECT_LE(s.sent[3].bytes.size(), 100000u);
+  EXPECT_EQ(s.sent[3].keyword, "2400S");
 }
 
 TEST(DlpSender, ConfigurationKeepsValuesInRange) {

@@ -72,6 +72,13 @@ struct Station {
     for (auto &e : events) n += e->type == type;
     return n;
   }
+  // The first event of a type, or null.
+  const DlpEvent *First(int type) {
+    TakeEvents();
+    for (auto &e : events)
+      if (e->type == type) return e.get();
+    return nullptr;
+  }
   // Finishes the transmission on air, as the sound card would.
   void Played() { dlp.OnTransmissionComplete(); }
 };
