@@ -29,6 +29,8 @@
 // never clips, 0 dB on a quiet one).
 // Output samples beyond 16 bits are clipped and counted; at exit chansim prints the
 // gain and the count on stderr, and exits with status 1 when any sample was clipped.
+// SIGUSR1 (with --bus) makes the channel fail: from then on every station hears only
+// its noise (tests of what stations do when nothing gets through any more).
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -55,6 +57,9 @@ namespace {
 // Set by SIGTERM/SIGINT, so that the key log is closed and the clip count printed.
 volatile sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
+// Set by SIGUSR1: the air carries nothing more.
+volatile sig_atomic_t gDead = 0;
+void OnDead(int) { gDead = 1; }
 
 void Usage() {
   std::fprintf(stderr,
@@ -313,8 +318,10 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
         sum[k] += tx[i][k];
         if (keylog) log.Sample(i, t + k, tx[i][k]);
       }
+    const bool dead = gDead != 0;
     for (size_t i = 0; i < n && ok; ++i) {
-      for (size_t k = 0; k < kChunk; ++k) rx[k] = out->ToPcm(channels[i].Process((sum[k] - tx[i][k]) / 32768.0));
+      for (size_t k = 0; k < kChunk; ++k)
+        rx[k] = out->ToPcm(channels[i].Process(dead ? 0.0 : (sum[k] - tx[i][k]) / 32768.0));
       if (!gone[i]) ok = WriteFull(ins[i], rx.data(), kChunk * 2);
     }
     if (!ok) break;
@@ -426,6 +433,9 @@ int main(int argc, char **argv) {
   sa.sa_handler = OnSignal;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  struct sigaction dead = {};
+  dead.sa_handler = OnDead;
+  sigaction(SIGUSR1, &dead, nullptr);
 
   if (bus) {
     if (duplex || paths.size() < 4 || paths.size() % 2 != 0) {

@@ -38,6 +38,7 @@ struct Transfer {
   std::string peer;
   int size = 0;
   int peerId = -1;  // receiving: the peer's message id
+  bool active = false;  // sending: seen going
   int64_t startMs = 0, lastLineMs = 0;
   int lastTenth = 0;
 };
@@ -466,6 +467,11 @@ void ProgressStep() {
     if (p.sending.active && p.sending.slot >= 0 && p.sending.slot < kDlpSlots && s.sending[p.sending.slot].inUse) {
       Transfer &t = s.sending[p.sending.slot];
       if (t.peer.empty()) t.peer = Shown(p.remoteText, sizeof p.remoteText);
+      // Lines count from when the message began to go, not from its submit.
+      if (!t.active) {
+        t.active = true;
+        t.startMs = t.lastLineMs = now;
+      }
       const DlpRateInfo r = DlpRate_Info(p.sending.mode);
       percent = Percent(p.sending.doneBytes, p.sending.sizeBytes);
       bar = "Sending " + t.label + " to " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword +

@@ -276,12 +276,26 @@ bool FS1052Dlp::AcceptMessageHeader(const DlpControlFrame &f) {
     Trace("Message %d held already\r\n", id);
     return !broadcast;
   } else if (f.txNextBytePosition != 0 && !broadcast) {
-    // Resumed, but nothing of it is here: claiming it whole would confirm a
-    // message never delivered. Unanswered, the sender retries and fails.
-    Trace("Message %d resumed at %d is not held here\r\n", id, f.txNextBytePosition);
-    return false;
+    // Resumed, but nothing of it is here (dropped with the link meanwhile):
+    // claiming it whole would confirm a message never delivered, and no
+    // answer would leave the sender retrying into a failure. Held from 0:
+    // the sender starts it over.
+    Trace("Message %d resumed at %d is not held here: from 0\r\n", id, f.txNextBytePosition);
+    park();
+    KillTimer(DLP_M_TRAFFIC_RECEIVED);
+    currentRx_ = AllocRxSlot(id, f.txMessageSizeBits, f.txPriority);
+    if (!currentRx_) {
+      Trace("Message %d: no free receive slot\r\n", id);
+      ResetAckState();
+      return false;
+    }
+    header(f.txNextBytePosition, 0);
+    PrepareHeraldPosition();
+    answered = true;
   } else {
     park();
+    // A new message from the peer: it is still the peer's turn.
+    KillTimer(DLP_M_TRAFFIC_RECEIVED);
     currentRx_ = AllocRxSlot(id, f.txMessageSizeBits, f.txPriority);
     if (!currentRx_) {
       // Unanswered: a herald would make the sender send into nothing.
@@ -313,8 +327,9 @@ void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
       ConfirmTxMessage();
       ClearFrameTable();
       dsmState_ = DLP_DATA_IDLE_STATE;
-    } else if (p != 0) {
-      // Continue from where the peer holds the message.
+    } else if (p != 0 || slot->donePosition > 0) {
+      // Continue from where the peer holds the message (from its start when
+      // the peer no longer holds what it had acknowledged).
       slot->donePosition = slot->nextBytePosition = p;
       slot->pieces.Clear();
       currentTx_ = slot;
@@ -643,7 +658,10 @@ void FS1052Dlp::DsmNegotiating(int event, const DlpControlFrame *cf) {
       if (retries_ % 2 == 0) StepDownOnRetry();
       if (txControlFrame_.txMessageSizeBits == 0) PrepareSeriesAnnouncement();
       else PrepareMessageAnnouncement();
-      StartTimer(NegotiationWait(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff()),
+      // Two stations that announced at the same moment and were both lost
+      // must not retry at the same moment again: a random part is added.
+      StartTimer(NegotiationWait(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff()) +
+                     (random_() % 800) / 100.0,
                  DLP_T_D_TIMEOUT);
       requestControlFrame_ = true;
       return;

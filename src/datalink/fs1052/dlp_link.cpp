@@ -50,16 +50,16 @@ void FS1052Dlp::LinkStateMachine(int event, const DlpControlFrame *f) {
           break;
         case DLP_LINK_SEND_CONTROL_FRAME:
           if (controlMode_ != DLP_BROADCAST) {
-            StartTimer(1.0, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
+            StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
             lsmState_ = start;
           }
           break;
         case DLP_LINK_SEND_CONTROL_AND_DATA_SERIES:
           if (controlMode_ == DLP_BROADCAST) {
-            StartTimer(1.0, DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT);
+            StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT);
             lsmState_ = DLP_LINK_LINKED_UP_STATE;
           } else {
-            StartTimer(1.0, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
+            StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
             lsmState_ = start;
           }
           break;
@@ -79,14 +79,14 @@ void FS1052Dlp::LinkStateMachine(int event, const DlpControlFrame *f) {
   // CALLING, CALL ACKNOWLEDGE and LINKED UP share the request handling.
   switch (event) {
     case DLP_LINK_SEND_CONTROL_FRAME:
-      StartTimer(1.0, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
+      StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT);
       return;
     case DLP_LINK_SEND_CONTROL_AND_DATA_SERIES:
-      StartTimer(1.0, DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT);
+      StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_CONTROL_AND_DATA_SERIES_TIMEOUT);
       return;
     case DLP_LINK_SEND_DATA_SERIES:
       retries_ = 0;
-      StartTimer(1.0, DLP_LINK_SEND_DATA_SERIES_TIMEOUT);
+      StartTimer(kDlpSendWaitSeconds, DLP_LINK_SEND_DATA_SERIES_TIMEOUT);
       return;
     default:
       break;
@@ -379,6 +379,12 @@ void FS1052Dlp::SendDataSeries() {
   // The series goes in the rate it was announced in and timed for.
   t.keyword = controlMode_ == DLP_BROADCAST ? broadcastRate_.keyword : arqRate_.keyword;
   seriesMode_ = controlMode_ == DLP_BROADCAST ? broadcastRate_.mode : arqRate_.mode;
+  // For the time-left estimate: how much of the message is on air now.
+  seriesBytes_ = 0;
+  for (int i = 0; i < txSeries_.frameCount && i < kDlpTableFrames; ++i)
+    if (dataFrames_[i].inUse) seriesBytes_ += txSeries_.bytesPerFrame;
+  seriesAirSeconds_ = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, arqRate_) + arqRate_.blockSeconds;
+  seriesSentMs_ = clock_();
   FinishSend(std::move(t));
 }
 

@@ -10,7 +10,8 @@ void FS1052Dlp::MessageStateMachine(int event) {
     case DLP_MSG_IDLE_STATE:
       switch (event) {
         case DLP_M_POLL:
-          if (TxPending() && linkAvailable_) {
+          // Not while the data machine is in an exchange the peer began.
+          if (TxPending() && linkAvailable_ && dsmState_ == DLP_DATA_IDLE_STATE) {
             KillTimer(DLP_M_IDLE_TIMEOUT);
             StartTimer(0.0, DLP_D_TRAFFIC_REQUEST_TIMEOUT);
             msmState_ = DLP_MSG_TRANSMIT_STATE;
@@ -150,7 +151,11 @@ void FS1052Dlp::DeliverRxMessage() {
   ReleaseSlot(*m);
   currentRx_ = nullptr;
   rxHeader_.priority = -1;
-  StartTimer(48.8, DLP_M_TRAFFIC_RECEIVED);
+  // Our turn comes once the peer, confirmed, has shown it has nothing more:
+  // its next announcement follows our acknowledgement within a turnaround.
+  // (The 48.8 s of old came after the peer's own 30 s idle timeout, so a
+  // receiver with an answer to send never got the link.)
+  StartTimer(NegotiationWait(0.0) + kDlpSendWaitSeconds, DLP_M_TRAFFIC_RECEIVED);
 }
 
 void FS1052Dlp::ConfirmTxMessage() {

@@ -649,7 +649,14 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.sending.mode = r.mode;
     p.sending.bitsPerSecond = DlpRate_Bps(r.mode);
     p.sending.bytesPerFrame = options_.frameSize;
-    p.sending.secondsLeft = SecondsLeft(m->sizeBytes - p.sending.doneBytes, options_.frameSize, r);
+    // The part of the series on air that has gone out already counts as
+    // gone: the estimate falls while a long series plays.
+    int left = m->sizeBytes - p.sending.doneBytes;
+    if (dsmState_ == DLP_DATA_SENDING_STATE && seriesAirSeconds_ > 0) {
+      const double gone = std::min(1.0, (clock_() - seriesSentMs_) / 1000.0 / seriesAirSeconds_);
+      left = std::max(0, left - static_cast<int>(seriesBytes_ * gone));
+    }
+    p.sending.secondsLeft = SecondsLeft(left, options_.frameSize, r);
   }
   if (const DlpMessageSlot *m = currentRx_; m && m->inUse) {
     p.receiving.active = true;

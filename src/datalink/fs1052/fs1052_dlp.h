@@ -295,6 +295,9 @@ class FS1052Dlp {
   // series at any other starts short, so the rate finds its level quickly.
   uint32_t provenModes_ = 0;
   int seriesMode_ = -1;  // mode of the last data series sent
+  int seriesBytes_ = 0;  // message bytes in it
+  double seriesAirSeconds_ = 0;
+  int64_t seriesSentMs_ = 0;
   DlpRateInfo heardRate_;
   bool heardValid_ = false;
   bool requestControlFrame_ = false, requestDataSeries_ = false, requestControlAndData_ = false;

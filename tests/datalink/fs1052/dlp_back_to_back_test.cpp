@@ -147,9 +147,9 @@ TEST(DlpBackToBackTraffic, RateRisesOnACleanChannel) {
 TEST(DlpBackToBackTraffic, BothWaysNeverLostSilently) {
   // Each side's message is delivered once and confirmed, or reported
   // failed; never both, never neither. A receiving side takes the turn when
-  // its message is the more urgent. Otherwise it may send only 48.8 s after
-  // its delivery, while the sender lets the idle link go after 30 s: its
-  // message is then reported failed, for the host to queue again.
+  // its message is the more urgent; otherwise once the sender, confirmed,
+  // has shown it has nothing more, well before the sender lets the idle
+  // link go. Here every message gets through.
   for (int urgentB : {0, 1}) {
     for (uint32_t seed : {6u, 7u, 8u}) {
       DlpOptions o;
@@ -165,6 +165,7 @@ TEST(DlpBackToBackTraffic, BothWaysNeverLostSilently) {
         const int failed = net.Count(side, DLP_EVENT_MESSAGE_FAILED);
         EXPECT_EQ(confirmed + failed, 1) << seed << " " << side;
         EXPECT_EQ(delivered, confirmed) << seed << " " << side;
+        EXPECT_EQ(delivered, 1) << seed << " " << side;
         if (delivered) {
           EXPECT_EQ(net.First(1 - side, DLP_EVENT_DATA)->data, sent);
         }

@@ -263,13 +263,19 @@ TEST(DlpReceiver, NoFreeSlotIsNotAnswered) {
   EXPECT_FALSE(r.Reply(f));
 }
 
-TEST(DlpReceiver, UnknownResumeIsNotAnswered) {
-  // Claiming a message never received as whole would confirm it falsely.
+TEST(DlpReceiver, UnknownResumeIsAnsweredFromTheStart) {
+  // A message resumed that is not held here (released with a link that
+  // went down meanwhile): claiming it whole would confirm it falsely, and
+  // silence would leave the sender retrying into a failure. The answer
+  // says nothing of it is held, so the sender starts it over.
   Receiver r;
   r.Feed(OnAir(Announce(6, 5000, 10, 3000)));
   DlpControlFrame f;
-  EXPECT_FALSE(r.Reply(f));
-  EXPECT_EQ(r.dlp.GetStatus().rxSlotsInUse, 0);
+  ASSERT_TRUE(r.Reply(f));
+  EXPECT_EQ(f.ackType, DLP_HERALD_ACK);
+  EXPECT_EQ(f.txMessageId, 6);
+  EXPECT_EQ(f.rxNextBytePosition, 0);
+  EXPECT_EQ(r.dlp.GetStatus().rxSlotsInUse, 1);
 }
 
 TEST(DlpReceiver, BroadcastPassesDeliverOnce) {

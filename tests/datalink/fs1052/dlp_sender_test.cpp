@@ -60,11 +60,11 @@ TEST(DlpSender, TimersFireOnTheirTick) {
   auto m = Bytes(10);
   ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
   // On an open link a submit brings the poll forward: it comes at the 21st
-  // tick; its 0.0 s request at the next tick; the one-second wait before a
-  // transmission fires at the 101st after.
+  // tick; its 0.0 s request at the next tick; the 0.4 s wait before a
+  // transmission fires at the 41st after.
   s.Ticks(22);
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 1.01, 1e-9);
-  s.Ticks(100);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.41, 1e-9);
+  s.Ticks(40);
   EXPECT_TRUE(s.sent.empty());
   s.Ticks(1);
   ASSERT_EQ(s.sent.size(), 1u);

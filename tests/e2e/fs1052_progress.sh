@@ -1,0 +1,37 @@
+# AAA sends BBB a 20 KB file over the FS-1052 data link: while it goes, AAA
+# prints progress lines (bytes confirmed of the whole, the rate in use, the
+# time left) and BBB a line when it starts (from whom, what, how big) and
+# progress lines of its own. The run ends once both have shown progress;
+# the whole transfer is the throughput bench's business.
+set -u
+. "$(dirname "$0")/lib.sh"
+: "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
+[ -x "$DATALINK_SETUP" ] || e2e_fail "no set-up tool at $DATALINK_SETUP (build first, or set DATALINK_SETUP)"
+e2e_init
+e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
+e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
+for s in A B; do
+  "$DATALINK_SETUP" "$E2E_DIR/$s" MODEM=LINKED MODE=FS1052 > /dev/null || e2e_fail "cannot set up station $s"
+done
+mkdir -p "$E2E_DIR/files"
+for i in $(seq 1 320); do printf 'RECORD %03d: 0123456789 THE QUICK BROWN FOX JUMPS OVER THE LAZY DOG\n' "$i"; done |
+  head -c 20480 > "$E2E_DIR/files/report.txt"
+[ "$(stat -c %s "$E2E_DIR/files/report.txt")" = 20480 ] || e2e_fail "cannot make the test file"
+e2e_start --snr 15
+
+e2e_call_and_link A BBB B AAA || e2e_fail "AAA and BBB did not link"
+e2e_send A "FTP FS1052 BBB $E2E_DIR/files/report.txt"
+size='20[0-9]{3}'  # the file with its name, a NUL and a CRC
+e2e_wait B "\]\[REMOTE\]\[RECEIVING\] file report\.txt from AAA, $size bytes$" 60 ||
+  e2e_fail "BBB did not tell the start of the transfer"
+# A line at least every 15 s: two of them within the first minute.
+progress='[0-9]+ of '"$size"' bytes %s \([0-9]+ %%\), [0-9]+[SL], about [0-9]+ (s|min [0-9]+ s) left$'
+e2e_wait A "\]\[LOCAL\]\[PROGRESS\] report\.txt to BBB: $(printf "$progress" confirmed)" 60 2 ||
+  e2e_fail "AAA printed no progress lines"
+e2e_wait B "\]\[REMOTE\]\[PROGRESS\] file report\.txt from AAA: $(printf "$progress" received)" 30 ||
+  e2e_fail "BBB printed no progress lines"
+[ "$(e2e_count A '\]\[LOCAL\]\[FAILED\]')" = 0 ] || e2e_fail "AAA reported a failure"
+
+e2e_stop A || e2e_fail "AAA exit status $?"
+e2e_stop B || e2e_fail "BBB exit status $?"
+e2e_log PASS
