@@ -1,5 +1,7 @@
-// Data link throughput on the simulated channel: two data links back to
-// back, one ARQ message of 100,000 bytes at a time, the rate fixed per mode.
+// Data link throughput, protocol only: two data links back to back on a
+// simulated channel (no modem, sound card or ALE; bench/fs1052-throughput
+// is the whole path an operator gets), one ARQ message of 100,000 bytes at
+// a time, the rate fixed per mode.
 // Throughput is message bits per second of simulated time from the first
 // transmission to the sender's confirmation, beside the mode's raw bit rate;
 // five seeds per point. The channel loses frames as the back-to-back tests
@@ -57,7 +59,7 @@ void BM_ArqThroughput(benchmark::State &state) {
   state.counters["ratio"] = bps / m.bps;
   state.counters["channelBusy"] = air / seconds;  // share of the time something was on air
   state.counters["delivered"] = delivered;
-  state.SetLabel(std::string(m.name) + (loss > 0 ? " 5% loss" : " no loss"));
+  state.SetLabel(std::string("protocol only, ") + m.name + (loss > 0 ? " 5% loss" : " no loss"));
 }
 
 }  // namespace

@@ -369,13 +369,14 @@ void PrintSentOutcome(const DlpEvent &e) {
   const char *stamp = Display_TimeStamp();
   if (e.type == DLP_EVENT_MESSAGE_CONFIRM) {
     const double secs = t.inUse ? (NowMs() - t.startMs) / 1000.0 : -1;
+    const std::string at = e.mode >= 0 ? std::string(", last at ") + DlpRate_Info(e.mode).keyword : "";
     if (secs > 0)
-      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes in %s (%d bps)\n", stamp, t.label.c_str(),
+      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes in %s (%d bps%s)\n", stamp, t.label.c_str(),
                     t.peer.c_str(), e.sizeBytes, Duration(secs).c_str(),
-                    static_cast<int>(e.sizeBytes * 8.0 / secs + 0.5));
+                    static_cast<int>(e.sizeBytes * 8.0 / secs + 0.5), at.c_str());
     else
-      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes\n", stamp, t.label.c_str(), t.peer.c_str(),
-                    e.sizeBytes);
+      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes%s\n", stamp, t.label.c_str(), t.peer.c_str(),
+                    e.sizeBytes, e.mode >= 0 ? (" (last at " + std::string(DlpRate_Info(e.mode).keyword) + ")").c_str() : "");
     return;
   }
   Display_Print("[%s][LOCAL][FAILED] %s to %s: %s (%d of %d bytes confirmed)\n", stamp, t.label.c_str(),

@@ -93,7 +93,13 @@ int FS1052Dlp::SeriesLimit(const DlpRateInfo &rate) const {
   int bytes = kDlpMaxTransmission;
   if (rate.mode >= 0 && rate.mode < kDlpModemModes) bytes = std::min(bytes, txLimit_[rate.mode]);
   const int fit = std::max(1, (bytes - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11));
-  int limit = std::min({arqRate_.maxFramesPerSeries, kDlpTableFrames, fit});
+  int frames = arqRate_.maxFramesPerSeries;
+  // A rate whose full series came through whole may send twice as many
+  // frames at a time (within the sequence numbers): fewer turnarounds on a
+  // clean channel; the first frame lost brings the series back.
+  if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && (grownModes_ & (1u << rate.mode)))
+    frames *= 2;
+  int limit = std::min({frames, kDlpTableFrames, fit});
   // A rate that has not yet carried a whole series on this link is tried
   // with an eighth of its series (but enough frames to step up on): a
   // clean channel climbs to its rate in seconds instead of a series of
@@ -381,6 +387,10 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     // for it) has shown it works here: its later series are full size.
     if (n > 0 && a >= (n + 1) / 2 && seriesMode_ >= 0 && seriesMode_ < kDlpModemModes)
       provenModes_ |= 1u << seriesMode_;
+    if (seriesMode_ >= 0 && seriesMode_ < kDlpModemModes) {
+      if (a < n) grownModes_ &= ~(1u << seriesMode_);
+      else if (n >= DlpRate_Info(seriesMode_).maxFramesPerSeries) grownModes_ |= 1u << seriesMode_;
+    }
     DlpRate_Adapt(arqRate_, n, a, options_.arqMinimumBps, options_.arqMaximumBps);
     Trace("BLOCKS SENT %d ACKED %d\n", n, a);
     ackedCount_ = 0;

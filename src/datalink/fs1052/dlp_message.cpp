@@ -164,6 +164,7 @@ void FS1052Dlp::ConfirmTxMessage() {
   if (DlpEvent *e = PostEvent(DLP_EVENT_MESSAGE_CONFIRM, m->priority, m->userMessageId, nullptr)) {
     e->slot = static_cast<int>(m - txSlots_);
     e->doneBytes = e->sizeBytes = m->sizeBytes;
+    e->mode = seriesMode_;
   }
   ReleaseSlot(*m);
   currentTx_ = nullptr;

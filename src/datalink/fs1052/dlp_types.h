@@ -309,6 +309,8 @@ struct DlpEvent {
   int sizeBytes = 0;
   // The transmit slot (0..19) of a submitted message's event, else -1.
   int slot = -1;
+  // MESSAGE_CONFIRM: the modem mode of the last series (-1 when none went).
+  int mode = -1;
 };
 
 // Where the current transfers stand (FS1052Dlp::GetProgress).

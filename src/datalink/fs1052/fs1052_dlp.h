@@ -294,6 +294,7 @@ class FS1052Dlp {
   // Modes that have carried at least half of a series on this link: a
   // series at any other starts short, so the rate finds its level quickly.
   uint32_t provenModes_ = 0;
+  uint32_t grownModes_ = 0;  // modes whose full series went through whole
   int seriesMode_ = -1;  // mode of the last data series sent
   int seriesBytes_ = 0;  // message bytes in it
   double seriesAirSeconds_ = 0;
