@@ -433,8 +433,10 @@ int main(int argc, char **argv) {
   sa.sa_handler = OnSignal;
   sigaction(SIGTERM, &sa, nullptr);
   sigaction(SIGINT, &sa, nullptr);
+  // Restarted calls: a read of the script's next request is not ended by it.
   struct sigaction dead = {};
   dead.sa_handler = OnDead;
+  dead.sa_flags = SA_RESTART;
   sigaction(SIGUSR1, &dead, nullptr);
 
   if (bus) {

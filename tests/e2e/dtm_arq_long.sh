@@ -4,7 +4,7 @@
 # retry on the way.
 set -u
 . "$(dirname "$0")/lib.sh"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 e2e_start --snr 20
@@ -23,11 +23,11 @@ e2e_send A 'SET DTM MODE ARQ'
 e2e_send A 'DTM'
 for l in "${lines[@]}"; do e2e_send A "$l"; done
 e2e_send A '.'
-t0=$SECONDS
+t0=$(e2e_now)
 e2e_wait A "$(e2e_event 'MSG SENT' BBB)|DTM FAIL" 180 || e2e_fail "AAA's DTM ended neither way"
 [ "$(e2e_count A "$(e2e_event 'MSG SENT' BBB)")" = 1 ] || e2e_fail "AAA did not send the DTM"
-e2e_log "the DTM went in $((SECONDS - t0)) s"
-sleep 3
+e2e_log "the DTM went in $(awk -v a="$t0" -v b="$(e2e_now)" 'BEGIN { printf "%.0f", b - a }') s"
+e2e_sleep 3
 [ "$(e2e_count A 'NO HANDSHAKE')" = 0 ] || e2e_fail "AAA missed $(e2e_count A 'NO HANDSHAKE') handshakes"
 [ "$(e2e_count B 'NO HANDSHAKE')" = 0 ] || e2e_fail "BBB missed $(e2e_count B 'NO HANDSHAKE') handshakes"
 # BBB has the whole text, once: every line, the first and last as sent.

@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
 [ -x "$DATALINK_SETUP" ] || e2e_fail "no set-up tool at $DATALINK_SETUP (build first, or set DATALINK_SETUP)"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B; do
@@ -30,7 +30,7 @@ e2e_wait A '\]\[LOCAL\]\[FAILED\] lost\.txt to BBB: (no frame received|rate floo
   e2e_fail "AAA did not report the transfer failed with its reason"
 e2e_wait B '\]\[REMOTE\]\[FAILED\] file lost\.txt from AAA: (no frame received for [0-9]+ (s|min [0-9]+ s)|link lost) \([0-9]+ of [0-9]+ bytes received\)$' 240 ||
   e2e_fail "BBB did not report the transfer failed with its reason"
-sleep 2
+e2e_sleep 2
 [ "$(e2e_count A '\]\[LOCAL\]\[FAILED\] lost\.txt ')" = 1 ] || e2e_fail "AAA reported the failure more than once"
 [ "$(e2e_count B '\]\[REMOTE\]\[FAILED\] file lost\.txt ')" = 1 ] || e2e_fail "BBB reported the failure more than once"
 [ "$(e2e_count A '\]\[LOCAL\]\[CONFIRMED\]')" = 0 ] || e2e_fail "AAA confirmed what did not get through"

@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
 [ -x "$DATALINK_SETUP" ] || e2e_fail "no set-up tool at $DATALINK_SETUP (build first, or set DATALINK_SETUP)"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B; do

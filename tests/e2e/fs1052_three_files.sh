@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
 [ -x "$DATALINK_SETUP" ] || e2e_fail "no set-up tool at $DATALINK_SETUP (build first, or set DATALINK_SETUP)"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B; do
@@ -44,7 +44,7 @@ for n in 1 2 3; do
 done
 # Each reply comes back over the data link too.
 e2e_wait A '\]\[REMOTE\]\[TRANSFER\] OK download\\part3\.txt$' 120 || e2e_fail "AAA got no OK for part3.txt"
-sleep 2
+e2e_sleep 2
 for n in 1 2 3; do
   [ "$(e2e_count A "\]\[LOCAL\]\[CONFIRMED\] part$n\.txt ")" = 1 ] || e2e_fail "part$n.txt not confirmed exactly once"
   [ "$(e2e_count B "\]\[LOCAL\]\[SAVED\] download/part$n\.txt$")" = 1 ] || e2e_fail "part$n.txt not saved exactly once"
