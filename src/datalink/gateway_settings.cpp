@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "core/db/db.h"
@@ -139,9 +140,17 @@ GatewaySettings Gateway_LoadSettings() {
   text << in.rdbuf();
   std::vector<std::string> errors;
   GatewaySettings s = Gateway_ParseSettings(text.str(), &errors);
+  // The remote interface and the mail gateway both read the file as they
+  // start: a text whose faults were told once is not told again.
+  static std::mutex lock;
+  static std::string told;
+  {
+    std::lock_guard<std::mutex> g(lock);
+    if (errors.empty() || told == text.str()) return s;
+    told = text.str();
+  }
   for (const std::string &e : errors)
-    Display_Print("[%s][%s][%s %s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
-                  kGatewaySettingsFile, e.c_str());
+    Display_Print("[%s][LOCAL][%s %s]\n", Display_TimeStamp(), kGatewaySettingsFile, e.c_str());
   return s;
 }
 
