@@ -8,6 +8,7 @@
 
 #include "core/db/db.h"
 #include "platform/tcp.h"
+#include "gateway_test_util.h"
 
 namespace {
 uint32_t Ip(const char *text) {
@@ -121,5 +122,29 @@ TEST(GatewaySettings, ListenAddressIsLoopbackUnlessConfigured) {
   Db_SetListenAddress(static_cast<int>(Ip("192.168.1.5")));
   EXPECT_EQ(Tcp_AddressText(Gateway_ListenAddress()), "192.168.1.5");
   Db_ResetForTest();
+}
+}  // namespace
+
+namespace {
+using GatewaySettingsFile = gwtest::FolderTest;
+
+// Both servers read the file as they start; a fault is told once, and again
+// only when the file has changed.
+TEST_F(GatewaySettingsFile, EachFaultIsToldOnce) {
+  gwtest::WriteFile(kGatewaySettingsFile, "smtp-port 70000\n");
+  auto told = [] {
+    const std::string text = Display_GetEventText();
+    size_t n = 0;
+    for (size_t at = text.find("gateways.conf line 1: port must be 0 to 65535"); at != std::string::npos;
+         at = text.find("gateways.conf line 1: port must be 0 to 65535", at + 1))
+      ++n;
+    return n;
+  };
+  Gateway_LoadSettings();
+  Gateway_LoadSettings();
+  EXPECT_EQ(told(), 1u) << Display_GetEventText();
+  gwtest::WriteFile(kGatewaySettingsFile, "smtp-port 70000\n# changed\n");
+  Gateway_LoadSettings();
+  EXPECT_EQ(told(), 2u) << Display_GetEventText();
 }
 }  // namespace
