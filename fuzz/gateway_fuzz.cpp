@@ -93,8 +93,14 @@ void Remote(const char *bytes, size_t size) {
     if (line.size() > kRemoteLineChars) Fail("line too long", line);
     if (line.empty()) return;
     const std::string reply = Remote_ParseCommand(line);
-    if (reply != "OK\n" && reply != "ERROR\n" && reply != "READY\n" && reply != "ERROR Command not supported:\n")
+    if (reply == "OK\n" || reply == "ERROR\n" || reply == "READY\n") return;
+    // An unknown verb is named, escaped and cut short: nothing of the line's
+    // own control bytes reaches the client's protocol.
+    const std::string unsupported = "ERROR Command not supported: ";
+    if (reply.rfind(unsupported, 0) != 0 || reply.back() != '\n' || reply.size() > unsupported.size() + 4 * 40 + 4)
       Fail("unknown reply", reply);
+    for (size_t i = unsupported.size(); i + 1 < reply.size(); ++i)
+      if (reply[i] < 0x20 || reply[i] > 0x7E) Fail("control byte in a reply", reply);
   });
   if (g_longestMmiLine > kRemoteLineChars - 3) Fail("MMI line too long", std::to_string(g_longestMmiLine));
   const std::string amd = Remote_GetPendingAmd();
