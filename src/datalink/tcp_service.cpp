@@ -93,7 +93,13 @@ void TcpService::AcceptAndRefuse(const std::string *servedPeer) {
     uint32_t peerAddress = 0;
     std::string peer;
     const int fd = Tcp_Accept(listenFd_, &peerAddress, &peer);
-    if (fd < 0) return;  // nobody waits any more (or out of descriptors: tried again later)
+    if (fd < 0 && (errno == ECONNABORTED || errno == EINTR)) continue;
+    if (fd < 0) {
+      // Out of descriptors or memory: the listener is left alone for a
+      // second rather than found ready again at once.
+      if (errno != EAGAIN && errno != EWOULDBLOCK) listenPausedUntilMs_ = Platform_MonotonicMs() + 1000;
+      return;
+    }
     if (!Gateway_IsAllowed(config_.settings, peerAddress)) {
       TcpService_Print(config_.name, "refused connection from", peer + " (not in the allow list)");
       Tcp_Close(fd);
@@ -200,11 +206,12 @@ void TcpService::Serve(int fd, const std::string &peer, uint32_t peerAddress) {
       const int due = session_->DueInMs();
       if (due >= 0) earliest(now + due);
       if (refusedCount_ > 0) earliest(now + 200);
+      if (now < listenPausedUntilMs_) earliest(listenPausedUntilMs_);
       const int wait = until < 0 ? -1 : until > now ? static_cast<int>(until - now) : 0;
 
       TcpWatch w[3 + kRefusedMost];
       w[0] = TcpWatch{fd, !inputEnded && session_->WantsInput(), false, false};
-      w[1] = TcpWatch{listenFd_, true, false, false};
+      w[1] = TcpWatch{listenFd_, now >= listenPausedUntilMs_, false, false};
       w[2] = TcpWatch{nudge_.ReadFd(), true, false, false};
       const int refused = refusedCount_;
       for (int i = 0; i < refused; ++i) w[3 + i] = TcpWatch{refused_[i].fd, true, false, false};

@@ -106,6 +106,7 @@ class TcpService {
   Refused refused_[kRefusedMost] = {};
   int refusedCount_ = 0;
   int64_t lastBusyLineMs_ = -1000000;
+  int64_t listenPausedUntilMs_ = 0;
   int busyUntold_ = 0;
 };
 
