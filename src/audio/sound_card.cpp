@@ -1,7 +1,6 @@
 #include "audio/sound_card.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +20,7 @@
 #include "core/notify.h"
 #include "core/safe_queue.h"
 #include "platform/audio.h"
+#include "platform/clock.h"
 #include "platform/sleep.h"
 #include "platform/thread.h"
 #include "platform/wake.h"
@@ -99,8 +99,8 @@ Card &C() {
 std::atomic<int64_t (*)()> g_clock{nullptr};
 int64_t NowMs() {
   if (int64_t (*fn)() = g_clock.load()) return fn();
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  // The station's time: in audio time the card plays nothing while the bus stands still.
+  return Clock_MonotonicMs();
 }
 
 SoundCardHooks g_hooks;    // a test's
@@ -244,7 +244,13 @@ constexpr int kAudioIdleWaitMs = 100;
 
 void ProcessLoop(void *) {
   while (!C().processStop.load()) {
-    if (Audio_ProcessStep() == 0) C().processWake.Wait(kAudioIdleWaitMs);
+    // In audio time the worker handles what these steps post once they are done.
+    if (!Platform_GateEnterCard(C().processStop)) break;
+    int did;
+    while ((did = Audio_ProcessStep()) != 0 && !C().processStop.load()) {
+    }
+    Platform_GateLeave();
+    if (did == 0) C().processWake.Wait(kAudioIdleWaitMs);
   }
 }
 
@@ -625,6 +631,7 @@ void Audio_CloseSoundCard() {
   c.inputStop.store(1);
   c.processWake.Signal();
   c.inputWake.Signal();
+  Platform_GateWake();  // a processing thread waiting for the worker's gate
   c.state.store(AUDIO_STATE_CLOSED);
   // Both threads end before anything they touch is released.
   Platform_JoinThread(c.processThread);

@@ -91,9 +91,9 @@ class ClockedOutput : public AudioOutput {
   }
 
   // One block of what is queued (silence where nothing is: the stream keeps its
-  // time); false when the driver was stopped or the file failed.
-  bool PlayBlock() {
-    int16_t chunk[kBlock] = {};
+  // time); the buffers it finishes are given back.
+  void TakeBlock(int16_t *chunk) {
+    std::memset(chunk, 0, kBlock * sizeof(int16_t));
     std::vector<AudioHeader *> finished;
     {
       std::lock_guard<std::mutex> lock(m_);
@@ -111,8 +111,14 @@ class ClockedOutput : public AudioOutput {
         }
       }
     }
+    std::lock_guard<std::mutex> cb(cbMutex_);
+    for (AudioHeader *h : finished) Finish(h);
+  }
+
+  // The block to the file; false when the driver was stopped.
+  bool WriteBlock(const int16_t *chunk) {
     const char *p = reinterpret_cast<const char *>(chunk);
-    size_t left = sizeof chunk;
+    size_t left = kBlock * sizeof(int16_t);
     while (left > 0) {
       const ssize_t w = ::write(fd_, p, left);
       if (w > 0) {
@@ -127,8 +133,6 @@ class ClockedOutput : public AudioOutput {
       }
     }
     written_ += kBlock;
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (AudioHeader *h : finished) Finish(h);
     return true;
   }
 
@@ -252,16 +256,20 @@ class ClockedInput : public AudioInput {
 
 void Run(ClockedOutput *out, ClockedInput *in) {
   Driver &d = D();
-  int16_t block[kBlock];
+  int16_t block[kBlock], played[kBlock];
   while (!d.stop.load()) {
     // The output first: what the station queued up to now goes on the air before
-    // it hears the block that comes with it.
+    // it hears the block that comes with it. The block leaves only once the work
+    // the buffers it finished caused (the next buffer written) is done, so that
+    // the other end, having it, knows the station waits for its input.
     if (!Clock_WaitIdle(d.stop)) break;
-    if (out != nullptr && d.played <= d.taken) {
-      if (!out->PlayBlock()) break;
+    const bool play = out != nullptr && d.played <= d.taken;
+    if (play) out->TakeBlock(played);
+    if (!Clock_WaitIdle(d.stop)) break;
+    if (play) {
+      if (!out->WriteBlock(played)) break;
       d.played += kBlock;
     }
-    if (!Clock_WaitIdle(d.stop)) break;
     if (in != nullptr && !in->ReadBlock(block)) break;
     // Work that came from outside while we waited for the channel (a console
     // line) is done before the block arrives.

@@ -22,6 +22,53 @@ bool Wakeup::Wait(int timeoutMs) {
 }
 
 namespace {
+struct Gate {
+  std::mutex lock;
+  ClockCondition free;
+  bool held = false;
+};
+Gate &TheGate() {
+  static Gate g;
+  return g;
+}
+}  // namespace
+
+bool Platform_GateEnterCard(const std::atomic<int> &stop) {
+  if (!Clock_IsAudio()) return true;
+  Gate &g = TheGate();
+  std::unique_lock<std::mutex> hold(g.lock);
+  g.free.Wait(hold, [&] { return !g.held || stop.load() != 0; });
+  if (stop.load() != 0) return false;
+  g.held = true;
+  return true;
+}
+
+void Platform_GateEnterWorker() {
+  if (!Clock_IsAudio()) return;
+  Gate &g = TheGate();
+  std::unique_lock<std::mutex> hold(g.lock);
+  g.free.Wait(hold, [&] { return !g.held; });
+  g.held = true;
+}
+
+void Platform_GateLeave() {
+  if (!Clock_IsAudio()) return;
+  Gate &g = TheGate();
+  {
+    std::lock_guard<std::mutex> hold(g.lock);
+    g.held = false;
+  }
+  g.free.NotifyAll();
+}
+
+void Platform_GateWake() {
+  if (!Clock_IsAudio()) return;
+  Gate &g = TheGate();
+  { std::lock_guard<std::mutex> hold(g.lock); }
+  g.free.NotifyAll();
+}
+
+namespace {
 constexpr int kMaxWaitFds = 15;
 
 int WorkerEventFd() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -23,6 +24,18 @@ class Wakeup {
 // The engine worker's wake-up: queues it reads post here, and the worker
 // also wakes when one of the given descriptors has input (or hangs up).
 void Platform_WakeWorker();
+
+// In audio time (platform/clock.h) the sound card's processing of its buffers and
+// the engine worker's handling of what the card posts never overlap: the card holds
+// this gate while it works, the worker while it takes words, events and keying
+// asks. The worker then sees a block's words once the card has done with the block,
+// as it mostly does in real time, but at the same sample in every run. A thread
+// waiting for the gate counts as waiting. Nothing in real time.
+// The card's side: false (not held) once stop is set (Platform_GateWake after).
+bool Platform_GateEnterCard(const std::atomic<int> &stop);
+void Platform_GateEnterWorker();
+void Platform_GateLeave();
+void Platform_GateWake();
 // Waits up to timeoutMs (of the station's time). readable[i] is set to 1 for a
 // descriptor that has input, 2 for one that hung up or failed, else 0.
 void Platform_WaitForWork(const int *fds, int count, int timeoutMs, uint8_t *readable);

@@ -6,6 +6,7 @@
 
 #include "core/display/display.h"
 #include "core/events.h"
+#include "platform/clock.h"
 #include "platform/wake.h"
 #include "radio/atu.h"
 #include "radio/command_queue.h"
@@ -156,6 +157,10 @@ struct PttAsks {
   // Asks taken and asks carried out (or dropped), so the card can tell when the
   // radio has keyed.
   unsigned asked = 0, done = 0;
+  // In audio time the sample at which `done` last moved: what the worker carries out
+  // while a block is being handled counts from the next block, so that the card
+  // sees the same keying however the two threads happened to run.
+  int64_t doneAt = -1;
 };
 
 PttAsks& Asks() {
@@ -187,6 +192,7 @@ void Radio_AskPtt(bool on) {
 bool Radio_PttAsksDone() {
   PttAsks& a = Asks();
   std::lock_guard<std::mutex> hold(a.lock);
+  if (Clock_IsAudio() && a.doneAt == Clock_Samples()) return false;
   return a.asked == a.done;
 }
 
@@ -209,6 +215,7 @@ bool Radio_ServePttAsks() {
   if (n > 0) {
     std::lock_guard<std::mutex> hold(a.lock);
     a.done += static_cast<unsigned>(n);
+    a.doneAt = Clock_Samples();
   }
   return n > 0;
 }
@@ -218,6 +225,7 @@ void Radio_DropPttAsks() {
   std::lock_guard<std::mutex> hold(a.lock);
   a.count = 0;
   a.done = a.asked;
+  a.doneAt = Clock_Samples();
 }
 
 void Radio_VoicePttOn() {

@@ -172,23 +172,32 @@ void Engine_WorkerThread(void *) {
   int hungFd = -1;
   int64_t hungUntilMs = 0;
   while (running.load() == 1) {
+    // In audio time the card's keying asks, words and events are taken only when
+    // the sound card is not processing (the lines come while it stands still).
+    Platform_GateEnterWorker();
     // Keying asked for by the sound card goes first: its buffers are already
     // on their way to the transmitter.
     bool keyed = Radio_ServePttAsks();
+    Platform_GateLeave();
     // Then MMI lines: a line (EXIT above all) never waits behind words,
     // events or port traffic.
     const bool line = MmiLine_RunHandedOver() > 0;
+    Platform_GateEnterWorker();
     AleEventRecord record;
     const bool word = AleEvent_Pop(&record);
     if (word) Engine_DispatchModemEvent(&record);
     // A stop between the two takes leaves the remaining API events queued.
-    if (running.load() != 1) break;
+    if (running.load() != 1) {
+      Platform_GateLeave();
+      break;
+    }
     if (word) keyed |= Radio_ServePttAsks();
     void *ev = Queue_Pop(Api_GetQueue());
     if (ev) Api_DispatchEvent(static_cast<ApiEvent *>(ev));
     // The audio thread's search for word sync reads the receive key through
     // this copy, renewed after each event (a command or a channel step).
     if (line || word || ev) Lp_PublishRxKey();
+    Platform_GateLeave();
     const bool did = keyed || line || word || ev != nullptr;
     Serial_PollPorts();
     Atu_Poll();
