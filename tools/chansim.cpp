@@ -175,15 +175,16 @@ int ReadBlock(int fd, void *buf, size_t n) {
       n -= static_cast<size_t>(r);
     } else if (r == 0) {
       // No writer: before the station has opened its end, poll waits for it (a
-      // FIFO reports a hang-up only once a writer came and went).
+      // FIFO reports a hang-up only once a writer came and went). The waits are
+      // short so that a signal taken just before one still ends it.
       pollfd pf{fd, POLLIN, 0};
-      int rc = ::poll(&pf, 1, -1);
+      int rc = ::poll(&pf, 1, 100);
       if (rc < 0 && errno == EINTR) continue;
       if (rc < 0) return -1;
-      if ((pf.revents & POLLHUP) && !(pf.revents & POLLIN)) return 0;
+      if (rc > 0 && (pf.revents & POLLHUP) && !(pf.revents & POLLIN)) return 0;
     } else if (errno == EAGAIN || errno == EINTR) {
       pollfd pf{fd, POLLIN, 0};
-      if (::poll(&pf, 1, -1) < 0 && errno != EINTR) return -1;
+      if (::poll(&pf, 1, 100) < 0 && errno != EINTR) return -1;
     } else {
       return -1;
     }
@@ -211,7 +212,7 @@ int Returned(int out, int in, void *buf, size_t n) {
 }
 
 // The two FIFOs of --control.
-bool OpenControl(const char *cmd, const char *reply, FILE **in, FILE **out) {
+bool OpenControl(const char *cmd, const char *reply, int *in, FILE **out) {
   int a = ::open(cmd, O_RDWR | O_CLOEXEC);
   int b = a >= 0 ? ::open(reply, O_RDWR | O_CLOEXEC) : -1;
   if (a < 0 || b < 0) {
@@ -219,9 +220,9 @@ bool OpenControl(const char *cmd, const char *reply, FILE **in, FILE **out) {
     if (a >= 0) ::close(a);
     return false;
   }
-  *in = ::fdopen(a, "r");
+  *in = a;
   *out = ::fdopen(b, "w");
-  return *in != nullptr && *out != nullptr;
+  return *out != nullptr;
 }
 
 // Finds each station's keyed intervals in its transmitted audio. A gap of silence
@@ -414,7 +415,8 @@ int main(int argc, char **argv) {
   ChannelModel ch(p);
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
-  FILE *controlIn = nullptr, *controlOut = nullptr;
+  int controlIn = -1;
+  FILE *controlOut = nullptr;
   if (controlCmd != nullptr) {
     if (!bus && !duplex) {
       std::fprintf(stderr, "chansim: --control needs --bus or --duplex\n");
@@ -427,7 +429,7 @@ int main(int argc, char **argv) {
     Platform_RaiseCurrentThreadPriority();
   }
   std::unique_ptr<LockstepControl> lockstep;
-  if (controlIn != nullptr) lockstep = std::make_unique<LockstepControl>(controlIn, controlOut);
+  if (controlIn >= 0) lockstep = std::make_unique<LockstepControl>(controlIn, controlOut, &gStop);
   // A signal ends every mode the same way: the count is still printed.
   struct sigaction sa = {};
   sa.sa_handler = OnSignal;

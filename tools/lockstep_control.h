@@ -14,9 +14,12 @@
 // output block: a station in audio time has then finished with every block before
 // it, its console output included.
 #pragma once
+#include <poll.h>
 #include <regex.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <cstdint>
@@ -28,7 +31,8 @@
 
 class LockstepControl {
  public:
-  LockstepControl(FILE *in, FILE *out) : in_(in), out_(out) {}
+  // Requests come on the descriptor in; waiting for one ends when *stop is set.
+  LockstepControl(int in, FILE *out, const volatile sig_atomic_t *stop) : in_(in), out_(out), stop_(stop) {}
   ~LockstepControl() { Clear(); }
   LockstepControl(const LockstepControl &) = delete;
   LockstepControl &operator=(const LockstepControl &) = delete;
@@ -57,19 +61,27 @@ class LockstepControl {
   void AfterBlock(uint64_t n) { left_ = left_ > n ? left_ - n : 0; }
 
  private:
+  // The next request; false when stopped or the descriptor failed. It looks at the
+  // stop flag between short waits: a signal that came just before a read would not
+  // end it.
   bool ReadLine(std::string *line) {
-    char buf[4096];
-    line->clear();
     for (;;) {
-      if (std::fgets(buf, sizeof buf, in_) == nullptr) {
-        if (std::ferror(in_) && errno == EINTR) return false;
-        return false;
-      }
-      *line += buf;
-      if (!line->empty() && line->back() == '\n') {
-        line->pop_back();
+      const size_t nl = pending_.find('\n');
+      if (nl != std::string::npos) {
+        *line = pending_.substr(0, nl);
+        pending_.erase(0, nl + 1);
         return true;
       }
+      if (*stop_) return false;
+      pollfd p{in_, POLLIN, 0};
+      const int rc = ::poll(&p, 1, 100);
+      if (rc < 0 && errno != EINTR) return false;
+      if (rc <= 0) continue;
+      char buf[4096];
+      const ssize_t got = ::read(in_, buf, sizeof buf);
+      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (got <= 0) return false;
+      pending_.append(buf, static_cast<size_t>(got));
     }
   }
 
@@ -173,8 +185,10 @@ class LockstepControl {
     partial_.clear();
   }
 
-  FILE *in_;
+  int in_;
   FILE *out_;
+  const volatile sig_atomic_t *stop_;
+  std::string pending_;
   bool active_ = false, watching_ = false, compiled_ = false;
   uint64_t left_ = 0, want_ = 0, matches_ = 0, scanned_ = 0;
   std::string path_, partial_;
