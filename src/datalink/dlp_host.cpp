@@ -413,7 +413,8 @@ void HandleEvent(const DlpEvent &e) {
   switch (e.type) {
     case DLP_EVENT_DATA: {
       TakeReceiving();
-      Payload_ReceiveOverDataLink(e.data.data(), static_cast<int>(e.data.size()));
+      Payload_ReceiveOverDataLinkFrom(Shown(e.remoteText, sizeof e.remoteText).c_str(), e.data.data(),
+                                      static_cast<int>(e.data.size()));
       const DlpHostHooks h = Hooks();
       if (h.restartTwt) h.restartTwt();
       break;

@@ -129,7 +129,7 @@ int Payload_Send(const PayloadRequest *request) {
 }
 
 namespace {
-void Dispatch(const uint8_t *bytes, int count, bool overDataLink) {
+void Dispatch(const char *kind, const char *sender, const uint8_t *bytes, int count, bool overDataLink) {
   if (!bytes || count <= 0) return;
   const int pid = bytes[0];
   switch (pid) {
@@ -142,15 +142,15 @@ void Dispatch(const uint8_t *bytes, int count, bool overDataLink) {
     case 3:
       return;
     case PID_TEXT:
-      Display_PrintDataBlock(bytes + 1, count - 1);
+      Display_ReceivedText(kind, sender, bytes + 1, count - 1);
       return;
     case PID_TEXT_7BIT:
     case PID_TEXT_CODED:
     case PID_TEXT_CODED_CASE_SWAPPED: {
       TextCodec codec;
       if (codec.Decode(bytes + 1, static_cast<size_t>(count - 1), pid - PID_TEXT_7BIT))
-        Display_PrintDataBlock(reinterpret_cast<const uint8_t *>(codec.Text()),
-                               static_cast<int>(strlen(codec.Text())));
+        Display_ReceivedText(kind, sender, reinterpret_cast<const uint8_t *>(codec.Text()),
+                             static_cast<int>(strlen(codec.Text())));
       return;
     }
     default:
@@ -160,5 +160,11 @@ void Dispatch(const uint8_t *bytes, int count, bool overDataLink) {
 }
 }  // namespace
 
-void Payload_Receive(const uint8_t *bytes, int count) { Dispatch(bytes, count, false); }
-void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count) { Dispatch(bytes, count, true); }
+void Payload_Receive(const uint8_t *bytes, int count) { Dispatch("DATA", "", bytes, count, false); }
+void Payload_ReceiveFrom(const char *kind, const char *sender, const uint8_t *bytes, int count) {
+  Dispatch(kind, sender, bytes, count, false);
+}
+void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count) { Dispatch("FS-1052", "", bytes, count, true); }
+void Payload_ReceiveOverDataLinkFrom(const char *sender, const uint8_t *bytes, int count) {
+  Dispatch("FS-1052", sender, bytes, count, true);
+}

@@ -63,11 +63,14 @@ void Payload_SetHooks(const PayloadHooks &hooks);
 // an unknown transport, or the transport refused it.
 int Payload_Send(const PayloadRequest *request);
 // Dispatches one received payload by its identifier; a payload of length 0
-// is ignored.
+// is ignored. A text is printed under a line naming how it came (kind: "DTM",
+// "DBM", "FS-1052") and from whom; Payload_Receive names neither.
+void Payload_ReceiveFrom(const char *kind, const char *sender, const uint8_t *bytes, int count);
 void Payload_Receive(const uint8_t *bytes, int count);
 // The same for a payload the FS-1052 data link delivered: a file transfer's
 // reply goes back the same way.
 void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count);
+void Payload_ReceiveOverDataLinkFrom(const char *sender, const uint8_t *bytes, int count);
 
 enum MsgSendEvent {
   MSGSEND_EV_LINKED = 0,

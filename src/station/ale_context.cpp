@@ -121,6 +121,9 @@ void StationAleContext::EventUnknownAddress(const char *address) { Display_Event
 void StationAleContext::NoHandshake() { Display_NoHandshake(); }
 void StationAleContext::NoSoundCardForCall(const char *why) { Display_NoSoundCardForCall(why); }
 void StationAleContext::PrintDataBlock(const uint8_t *bytes, int count) { Display_PrintDataBlock(bytes, count); }
+void StationAleContext::ReceivedTextHeader(const char *kind, const char *sender) {
+  Display_ReceivedTextHeader(kind, sender);
+}
 void StationAleContext::ScanningStarted() { Display_ScanningStarted(); }
 void StationAleContext::ScanningStopped() { Display_ScanningStopped(); }
 bool StationAleContext::ShowState(int linkState) { return Display_ShowState(linkState); }

@@ -118,6 +118,7 @@ class StationAleContext : public AleContext {
   void NoHandshake() override;
   void NoSoundCardForCall(const char *why) override;
   void PrintDataBlock(const uint8_t *bytes, int count) override;
+  void ReceivedTextHeader(const char *kind, const char *sender) override;
   void ScanningStarted() override;
   void ScanningStopped() override;
   bool ShowState(int linkState) override;

@@ -67,7 +67,14 @@ void ConsolePort::FlushLocked() {
   std::vector<DisplayPiece> pieces;
   Display_TakeConsoleFeed(&pieces);
   if (pieces.empty()) return;
-  for (const DisplayPiece &p : pieces) Write(out_, p.text.c_str());
+  for (const DisplayPiece &p : pieces) {
+    // The two panes share one stream here: a text of one that did not end
+    // its line (a received text, an error) is not joined by the other's.
+    const bool data = p.pane == DISPLAY_DATA;
+    if (data != lastWasData_ && !outAtLineStart_) Write(out_, "\n");
+    lastWasData_ = data;
+    Write(out_, p.text.c_str());
+  }
   std::fflush(out_);
 }
 

@@ -58,4 +58,5 @@ class ConsolePort final : public NotifyPort {
   std::FILE *out_;
   std::FILE *err_;
   bool outAtLineStart_ = true;  // guarded by writeLock_
+  bool lastWasData_ = false;    // the last piece written was of the data text
 };

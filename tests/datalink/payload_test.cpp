@@ -232,23 +232,41 @@ TEST_F(PayloadTest, TextGoesPlainWhenCompressionDoesNotPayOrIsOff) {
   EXPECT_EQ(Calls(), "fs1052 arq 1 id 7 0441414141414141414141");
 }
 
+// The data text after the line that names a received text's kind and sender.
+std::string Body(const std::string &data) {
+  const size_t eol = data.find('\n');
+  return eol == std::string::npos ? data : data.substr(eol + 1);
+}
+
 TEST_F(PayloadTest, ReceivedTextIsShownInTheDataText) {
   const uint8_t plain[] = {4, 'H', 'E', 'L', 'L', 'O', '\n'};
   Payload_Receive(plain, sizeof plain);
-  EXPECT_EQ(Texts().second, "HELLO\n");
+  EXPECT_EQ(Body(Texts().second), "HELLO\n");
   const uint8_t swapped[] = {7, 0xE2, 0xE1, 0x84, 0x7C, 0x78, 0x00};
   Payload_Receive(swapped, sizeof swapped);
-  EXPECT_EQ(Texts().second, "AAAAAAAAAA");
+  EXPECT_EQ(Body(Texts().second), "AAAAAAAAAA\n");  // a text always ends its line
   // abc packed in 7 bits (codec test vector).
   const uint8_t packed[] = {5, 0xC3, 0xD1, 0x18};
   Payload_Receive(packed, sizeof packed);
-  EXPECT_EQ(Texts().second, "abc");
+  EXPECT_EQ(Body(Texts().second), "abc\n");
+}
+
+// A received text says how it came and from whom, in a line of the form of
+// the event lines, before the text.
+TEST_F(PayloadTest, ReceivedTextNamesItsKindAndSender) {
+  const uint8_t plain[] = {4, 'H', 'I'};
+  Payload_ReceiveFrom("FS-1052", "K1ABC", plain, sizeof plain);
+  const std::string data = Texts().second;
+  ASSERT_GT(data.size(), 10u);
+  EXPECT_EQ(data.substr(0, 1), "[");
+  EXPECT_EQ(data.substr(9, 2), "][");
+  EXPECT_EQ(data.substr(data.find("][FS-1052]")), "][FS-1052][K1ABC          ]\nHI\n") << data;
 }
 
 TEST_F(PayloadTest, ReceivedControlBytesAreShownEscaped) {
   const uint8_t hostile[] = {4, 'A', 0x1B, '[', '2', 'J', 'B'};
   Payload_Receive(hostile, sizeof hostile);
-  EXPECT_EQ(Texts().second, "A\\x1B[2JB");
+  EXPECT_EQ(Body(Texts().second), "A\\x1B[2JB\n");
 }
 
 TEST_F(PayloadTest, UnknownAndIgnoredIdentifiers) {

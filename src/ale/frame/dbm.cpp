@@ -86,7 +86,10 @@ int TextBits(int capacity, int dc, int form) {
 
 void Unpack(const uint32_t *entries) {
   if (S().rx.kd3) {
-    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, nullptr)) {
+    // The first text after a reset begins a text too (the toggles only
+    // tell of the ones after it).
+    if (S().rx.textKd1 == 2) DtmRx_NewDbmText();
+    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, DtmRx_NewDbmText)) {
       S().rx.lastResult = DBM_RX_DUPLICATE;
       return;
     }

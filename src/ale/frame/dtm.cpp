@@ -163,7 +163,10 @@ void Unpack(const uint32_t *e) {
   const int n = S().rx.dataWords;
   const int v = int((S().rx.header >> 5) & 0x1F) - 10;
   if (S().rx.kd3) {
-    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, nullptr)) {
+    // The first text after a reset begins a text too (the toggles only
+    // tell of the ones after it).
+    if (S().rx.textKd1 == 2) DtmRx_NewDtmText();
+    if (!Segment_FollowToggles(&S().rx.textKd1, &S().rx.textKd2, S().rx.kd1, S().rx.kd2, DtmRx_NewDtmText)) {
       S().rx.lastResult = DTM_RX_DUPLICATE;
       return;
     }

@@ -5,6 +5,7 @@
 
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
+#include "ale/session/session.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
 #include "datalink/payload.h"
@@ -28,6 +29,10 @@ struct ModuleState {
   char text[kDtmRxTextMax];
   int textCount = 0;
   Packer chars;
+  // The text's kind and whether its first segment (and so its header line)
+  // is still to be printed.
+  const char *textKind = "DTM";
+  bool textHeaderDue = true;
   ByteCollection dtmBytes{};
   ByteCollection dbmBytes{};
   void (*payloadTap)(const uint8_t *, int, int) = nullptr;
@@ -76,7 +81,8 @@ void Discard(ByteCollection &c) {
 void Flush(ByteCollection &c, int dbm) {
   if (!c.overflow && !c.bytes.empty()) {
     if (S().payloadTap) S().payloadTap(c.bytes.data(), int(c.bytes.size()), dbm);
-    Payload_Receive(c.bytes.data(), int(c.bytes.size()));
+    // The sender is the station of the link (its frames' caller so far).
+    Payload_ReceiveFrom(dbm ? "DBM" : "DTM", Ale_Session().callerName, c.bytes.data(), int(c.bytes.size()));
   }
   Discard(c);
 }
@@ -93,7 +99,23 @@ void DtmRx_AddTextChar(int c) {
   S().text[S().textCount++] = char(c);
 }
 
+void DtmRx_NewDtmText() {
+  S().textKind = "DTM";
+  S().textHeaderDue = true;
+}
+
+void DtmRx_NewDbmText() {
+  S().textKind = "DBM";
+  S().textHeaderDue = true;
+}
+
 void DtmRx_FlushText() {
+  // A text's segments follow one another in the data text under one line
+  // naming its kind and sender (the station of the link).
+  if (S().textCount > 0 && S().textHeaderDue) {
+    Ale_Console().ReceivedTextHeader(S().textKind, Ale_Session().callerName);
+    S().textHeaderDue = false;
+  }
   if (S().textCount > 0) {
     for (int off = 0; off < S().textCount; off += 4095) {
       const int n = (S().textCount - off) > 4095 ? 4095 : S().textCount - off;

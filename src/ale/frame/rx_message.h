@@ -9,6 +9,10 @@ constexpr int kDtmRxBytesMax = 500000;
 
 void DtmRx_AddTextChar(int c);
 void DtmRx_FlushText();
+// A new text of that kind begins (its segment toggles say so): its first
+// flush prints the line naming it and its sender.
+void DtmRx_NewDtmText();
+void DtmRx_NewDbmText();
 // The n bits of a 21-bit DTM data word, bit 20 first, into the byte packer.
 void DtmRx_PutBits(int word, int n);
 // The n bits of a 12-bit DBM data word, bit 11 first, into the 7-bit packer.

@@ -138,6 +138,8 @@ class AleConsole {
   virtual void NoHandshake() = 0;
   virtual void NoSoundCardForCall(const char *why) = 0;
   virtual void PrintDataBlock(const uint8_t *bytes, int count) = 0;
+  // The line a received text ("DTM", "DBM") begins with, naming its sender.
+  virtual void ReceivedTextHeader(const char *kind, const char *sender) = 0;
   virtual void ScanningStarted() = 0;
   virtual void ScanningStopped() = 0;
   virtual bool ShowState(int linkState) = 0;

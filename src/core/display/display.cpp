@@ -446,6 +446,12 @@ std::string Display_GetEventText() {
 }
 
 std::string Display_GetDataText() { return Copy(TheConsole().dataText); }
+
+bool Display_DataAtLineStart() {
+  Console &c = TheConsole();
+  std::lock_guard<std::mutex> g(c.lock);
+  return c.dataText.empty() || c.dataText.back() == '\n';
+}
 std::string Display_GetStatusChannelText() { return Copy(TheConsole().statusChannelText); }
 std::string Display_GetStatusStateText() { return Copy(TheConsole().statusStateText); }
 std::string Display_GetStatusTxRxText() { return Copy(TheConsole().statusTxRxText); }

@@ -86,6 +86,9 @@ std::string Status_GetAleModeText();
 int Status_GetTransferProgress(std::string *text);  // percent, -1 for none
 void Display_SetStatusTexts(const char *channelText, const char *stateText);
 
+// True when the data text is empty or ends with a line end.
+bool Display_DataAtLineStart();
+
 // Takes both console texts and leaves them empty, in one step, so that no
 // print between reading and emptying is lost (the log flushes use it).
 void Display_TakeTexts(std::string *eventText, std::string *dataText);

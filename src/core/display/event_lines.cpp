@@ -237,6 +237,28 @@ void Display_PrintDataBlock(const uint8_t *bytes, int count) {
   }
 }
 
+void Display_ReceivedTextHeader(const char *kind, const char *sender) {
+  const char *from = sender ? sender : "";
+  const std::string who = Display_Shown(from, strnlen(from, kDbNameSize), kDbNameSize - 1);
+  if (!Display_DataAtLineStart()) Display_PrintData("\n");
+  Display_PrintData("[%s][%s][%s][%-15s]\n", Display_TimeStamp(), Display_ChannelLabel(Db_GetCurrentChannel()),
+                    kind ? kind : "", who.c_str());
+}
+
+void Display_ReceivedText(const char *kind, const char *sender, const uint8_t *bytes, int count) {
+  if (!bytes || count <= 0) return;
+  Display_ReceivedTextHeader(kind, sender);
+  Display_PrintDataBlock(bytes, count);
+  // What the pieces printed ended with (a zero byte ends its piece).
+  char last = '\n';
+  for (int pos = 0; pos < count; pos += kDisplayLineChars) {
+    const int take = count - pos < kDisplayLineChars ? count - pos : kDisplayLineChars;
+    const size_t length = strnlen(reinterpret_cast<const char *>(bytes + pos), static_cast<size_t>(take));
+    if (length > 0) last = static_cast<char>(bytes[pos + length - 1]);
+  }
+  if (last != '\n') Display_PrintData("\n");
+}
+
 void Display_LqaRecord(int station, int channel, const LqaEntry *e) {
   if (listMode.load() != 2 || !e) return;
   Display_Print("[ L %.2d %d %d %d %d %d %d %d %d %d ]\n", station, channel, e->measured & 0x3F,

@@ -92,6 +92,15 @@ void Display_OwnAddressInUse();
 
 // Raw received data into the data text, in pieces of at most 4095 bytes.
 void Display_PrintDataBlock(const uint8_t *bytes, int count);
+// Text received from a station (a DTM, DBM or FS-1052 text) into the data
+// text: first a line of the event lines' form naming its kind and sender,
+// "[HH:MM:SS][CHN nn][DTM][K1ABC          ]" (on a line of its own: a text
+// before it that did not end with a line end gets one), then the text, which
+// then ends with a line end too.
+void Display_ReceivedText(const char *kind, const char *sender, const uint8_t *bytes, int count);
+// Only the header line, for a text that comes in segments (each printed with
+// Display_PrintDataBlock as it arrives).
+void Display_ReceivedTextHeader(const char *kind, const char *sender);
 // Compact LQA record for a remote client (list mode 2 only).
 void Display_LqaRecord(int station, int channel, const LqaEntry *entry);
 

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "ale/frame/rx_message.h"
+#include "core/display/display.h"
+
 #include <string>
 #include <vector>
 
@@ -147,6 +150,10 @@ TEST(DbmShape, BlocksAndDc) {
 }
 
 TEST_F(Dbm, BasicTextOf81Characters) {
+  // A DTM text came first (its line printed): the first DBM text after a
+  // reset still gets its own line.
+  DtmRx_AddTextChar('X');
+  DtmRx_FlushText();
   std::vector<uint8_t> t = Text(81);
   auto blocks = Send(kDbmKd4 | kDbmKd1, t, 1);
   ASSERT_EQ(blocks.size(), 9u);
@@ -160,6 +167,13 @@ TEST_F(Dbm, BasicTextOf81Characters) {
   EXPECT_EQ(std::vector<uint8_t>(out, out + 81), t);
   ASSERT_EQ(g_responses.size(), 1u);
   EXPECT_EQ(g_responses[0], 0x400);
+  // The first text after a reset is shown under its DBM line, then the text.
+  const std::string data = Display_GetDataText();
+  const size_t line = data.find("][DBM][");
+  ASSERT_NE(line, std::string::npos) << data;
+  EXPECT_EQ(data.substr(data.find('\n', line) + 1), std::string(t.begin(), t.end()));
+  EXPECT_LT(data.find("][DTM]["), line) << data;
+  EXPECT_NE(data.find("]\nX\n["), std::string::npos) << data;  // the DTM text's line was ended
 }
 
 TEST_F(Dbm, BasicBinaryOf71Bytes) {

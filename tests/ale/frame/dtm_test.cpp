@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <regex>
+
 #include "../msg/data_msg_fixture.h"
+#include "ale/session/session.h"
 
 namespace {
 
@@ -160,10 +164,14 @@ TEST_F(Dtm, EmptyAndArqWords) {
 }
 
 TEST_F(Dtm, ReceivedTextIsDeliveredAndAcknowledged) {
+  std::snprintf(Ale_Session().callerName, sizeof Ale_Session().callerName, "K1ABC");
   std::vector<uint8_t> t = {'H', 'E', 'L', 'L', 'O'};
   Receive(Build(kText | kAck | kKd2, t));
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_ACCEPTED);
-  EXPECT_EQ(ui.data, "HELLO");
+  EXPECT_EQ(ui.Text(), "HELLO");
+  // Under a line naming the kind and the sender, as the event lines are made.
+  EXPECT_TRUE(std::regex_match(ui.data, std::regex(R"(\[\d\d:\d\d:\d\d\]\[(CHN|FRQ) \d+\]\[DTM\]\[K1ABC          \]\nHELLO)")))
+      << ui.data;
   ASSERT_EQ(Responses().size(), 1u);
   EXPECT_EQ(Responses()[0], int(kKd2));
   EXPECT_EQ(AleFrame_QueuedCount(2), 1);  // the ARQ section waits for the response frame
@@ -174,11 +182,19 @@ TEST_F(Dtm, RepeatedSegmentIsAcknowledgedButDeliveredOnce) {
   Receive(w);
   Receive(w);
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_DUPLICATE);
-  EXPECT_EQ(ui.data.size(), 96u);
+  EXPECT_EQ(ui.Text().size(), 96u);
   EXPECT_EQ(Responses(), (std::vector<int>{0, 0}));
-  // The next segment (other KD1) is new again.
+  // The next segment (other KD1) is new again, and of the same text: its
+  // characters follow under the one header line.
   Receive(Build(kText | kAck | kKd1, {'A', 'B'}));
-  EXPECT_EQ(ui.data.size(), 98u);
+  EXPECT_EQ(ui.Text().size(), 98u);
+  EXPECT_EQ(ui.Headers("DTM"), 1);
+  // A new text (other KD2) gets a line of its own, on a line of its own.
+  Receive(Build(kText | kAck | kKd2, {'C'}));
+  EXPECT_EQ(ui.Headers("DTM"), 2);
+  const std::vector<uint8_t> first = Text(96);
+  EXPECT_EQ(ui.Text(), std::string(first.begin(), first.end()) + "AB\nC");
+  EXPECT_NE(ui.data.find("AB\n["), std::string::npos) << ui.data;
 }
 
 TEST_F(Dtm, TwoDamagedCopiesCombineIntoOne) {
@@ -191,7 +207,7 @@ TEST_F(Dtm, TwoDamagedCopiesCombineIntoOne) {
   EXPECT_EQ(Responses()[0], int(kAck));  // negative acknowledgement
   Receive(w, {7, 9});
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_MERGED);
-  EXPECT_EQ(ui.data, std::string(t.begin(), t.end()));
+  EXPECT_EQ(ui.Text(), std::string(t.begin(), t.end()));
   EXPECT_EQ(Responses().back(), 0);
 }
 
@@ -216,7 +232,7 @@ TEST_F(Dtm, NewSegmentHeaderStartsANewBestCopy) {
   Receive(b, {2});
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_MERGED);
   auto tb = Text(30, 2);
-  EXPECT_EQ(ui.data, std::string(tb.begin(), tb.end()));
+  EXPECT_EQ(ui.Text(), std::string(tb.begin(), tb.end()));
 }
 
 TEST_F(Dtm, ShortAndLongCopiesAreNotDelivered) {
@@ -230,7 +246,7 @@ TEST_F(Dtm, ShortAndLongCopiesAreNotDelivered) {
   EXPECT_EQ(ui.data, "");
   Receive(w);
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_ACCEPTED);
-  EXPECT_EQ(ui.data.size(), 30u);
+  EXPECT_EQ(ui.Text().size(), 30u);
 }
 
 TEST_F(Dtm, TooManyWordsAreDroppedAndTheCheckFails) {
@@ -328,7 +344,7 @@ TEST_F(Dtm, ThroughTheCmdWordDecoderForThisStationOnly) {
   AleRx_SetForMe();
   AleRx_CrcInit();
   DecodeAll(w);
-  EXPECT_EQ(ui.data, "CQ DX");
+  EXPECT_EQ(ui.Text(), "CQ DX");
   EXPECT_EQ(Responses(), (std::vector<int>{0}));
 }
 
@@ -351,7 +367,7 @@ TEST_F(Dtm, AqcFormsCloseWithTheCrcWord) {
   EXPECT_EQ(AleFrame_IsNoReplyExpected(), 1);
   // Received in AQC-ALE mode the copy's CRC starts afresh.
   Receive(Build(kText | kAck, {'A', 'Q', 'C'}));
-  EXPECT_EQ(ui.data, "AQC");
+  EXPECT_EQ(ui.Text(), "AQC");
   Ale_SetAlternateMode(0);
 }
 

@@ -3,7 +3,9 @@
 // every module the senders and receivers touch.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <mutex>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -56,6 +58,18 @@ class Port final : public NotifyPort {
     int n = 0;
     for (size_t p = events.find(what); p != std::string::npos; p = events.find(what, p + 1)) ++n;
     return n;
+  }
+  // The data text without the lines that name each received text's kind and
+  // sender ("[12:00:00][CHN 01][DTM][K1ABC          ]"): the texts alone.
+  std::string Text() {
+    std::lock_guard<std::mutex> hold(lock);
+    static const std::regex header(R"(\[\d\d:\d\d:\d\d\]\[[^\]]*\]\[(DTM|DBM)\]\[[^\]]{15}\]\n)");
+    return std::regex_replace(data, header, "");
+  }
+  int Headers(const std::string &kind) {
+    std::lock_guard<std::mutex> hold(lock);
+    const std::regex header("\\]\\[" + kind + "\\]\\[[^\\]]{15}\\]\n");
+    return static_cast<int>(std::distance(std::sregex_iterator(data.begin(), data.end(), header), std::sregex_iterator()));
   }
   std::mutex lock;
   std::string data;

@@ -174,10 +174,12 @@ TEST_F(BackToBack, TextDtmOf200CharactersArrivesOnce) {
   auto text = Text(200);
   for (int round = 0; round < 5; ++round) {
     ui.data.clear();
+    std::string dropped;
+    Display_TakeTexts(nullptr, &dropped);  // each round's text starts a fresh data text
     ASSERT_EQ(Queue(TRANSPORT_DTM_TEXT, text), 0);
     Run();
     EXPECT_FALSE(Pending());
-    EXPECT_EQ(ui.data, std::string(text.begin(), text.end())) << round;
+    EXPECT_EQ(ui.Text(), std::string(text.begin(), text.end())) << round;
   }
   EXPECT_EQ(ui.CountEvents("[DTM FAIL]"), 0);
   EXPECT_EQ(ui.CountEvents("[MSG SENT]"), 5);
@@ -220,7 +222,7 @@ TEST_F(BackToBack, LostAcknowledgementGivesADuplicateThatIsDeliveredOnce) {
   AleFrame_SendLinked();
   DrainBlocks();
   ReceiveDtm(g_sent);
-  EXPECT_EQ(ui.data, "HELLO");
+  EXPECT_EQ(ui.Text(), "HELLO");
   g_sent.clear();
   AleFrame_SendLinkedResponse();  // the acknowledgement is lost
   DrainBlocks();
@@ -228,7 +230,7 @@ TEST_F(BackToBack, LostAcknowledgementGivesADuplicateThatIsDeliveredOnce) {
   EXPECT_EQ(waits, (std::vector<int>{1100}));
   EXPECT_EQ(DtmRx_LastResult(), DTM_RX_DUPLICATE);
   EXPECT_EQ(Responses(), (std::vector<int>{0, 0}));  // acknowledged twice
-  EXPECT_EQ(ui.data, "HELLO");
+  EXPECT_EQ(ui.Text(), "HELLO");
   EXPECT_EQ(ui.CountEvents("[MSG SENT]"), 1);
   EXPECT_FALSE(Pending());
 }
@@ -249,7 +251,7 @@ TEST_F(BackToBack, DamagedCopiesAreAnsweredWithNaksAndMerged) {
   auto text = Text(90);
   ASSERT_EQ(Queue(TRANSPORT_DTM_TEXT, text), 0);
   Run();
-  EXPECT_EQ(ui.data, std::string(text.begin(), text.end()));
+  EXPECT_EQ(ui.Text(), std::string(text.begin(), text.end()));
   EXPECT_GT(Naks(), 0);
 }
 
@@ -262,10 +264,12 @@ TEST_F(BackToBack, DbmTextOfEveryFormReachesTheDataText) {
   // 81: basic, the last word holds 3 bits; 165: two blocks; 300: 249 + 51.
   for (int n : {81, 165, 300, 7}) {
     ui.data.clear();
+    std::string dropped;
+    Display_TakeTexts(nullptr, &dropped);  // each round's text starts a fresh data text
     auto text = Text(n, n);
     ASSERT_EQ(Queue(TRANSPORT_DBM_TEXT, text), 0);
     Run();
-    EXPECT_EQ(ui.data, std::string(text.begin(), text.end())) << n;
+    EXPECT_EQ(ui.Text(), std::string(text.begin(), text.end())) << n;
   }
 }
 
