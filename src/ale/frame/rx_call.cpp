@@ -31,6 +31,7 @@ constexpr int kAmdText = 91;
 
 struct CallState {
   int callKind = 0;
+  int toFields = 0;  // TO fields of the frame (each word of a scanning call is one)
   bool toSeen = false;
   bool thruLast = false;
   bool forMe = false;
@@ -259,6 +260,7 @@ void Conclude() {
   // rejected response leaves the call under way untouched.
   if (!keepRecord) {
     Ale_SetReceivedCallKind(S().g.callKind);
+    Ale_SetReceivedScanningCall(AleRx_FrameWasScanningCall());
     if (S().g.own) Ale_SetCalledOwnAddress(S().g.own);
     if (event == EV_FRAME_FOR_ME || event == EV_FRAME_FOR_ME_CLEAR ||
         event == EV_FRAME_GLOBAL_CLEAR || event == EV_RX_THIS_IS_SOUND ||
@@ -341,6 +343,7 @@ namespace {
 
 // A TO field: one address of an individual or net call.
 void OnTo() {
+  ++S().g.toFields;
   S().g.callKind = 1;
   S().g.toSeen = true;
   if (S().g.thruLast) ToListClear();
@@ -536,6 +539,10 @@ void AleRx_OnCallEvent(int event) {
 
 const char *AleRx_GetLastCaller() { return S().g.caller; }
 int AleRx_GetReceivedCallKind() { return S().g.callKind; }
+
+// A frame on a link names its station twice (the leading call); a call also
+// names it in every word of its scanning section before that, at least three.
+int AleRx_FrameWasScanningCall() { return S().g.toFields >= 5 ? 1 : 0; }
 OwnAddressRecord *AleRx_GetOwnAddress() { return S().g.own; }
 NetAddressRecord *AleRx_GetNetAddress() { return S().g.net; }
 OtherAddressRecord *AleRx_GetCallerRecord() { return S().g.callerRecord; }

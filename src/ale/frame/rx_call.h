@@ -18,6 +18,9 @@ void AleRx_OnFrameBegin(int event);
 
 const char *AleRx_GetLastCaller();
 int AleRx_GetReceivedCallKind();
+// 1 when the frame being concluded began with a scanning-call section: a
+// call, which no station sends to a station it holds a link with.
+int AleRx_FrameWasScanningCall();
 OwnAddressRecord *AleRx_GetOwnAddress();
 NetAddressRecord *AleRx_GetNetAddress();
 OtherAddressRecord *AleRx_GetCallerRecord();

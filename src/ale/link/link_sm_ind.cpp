@@ -299,7 +299,12 @@ void LinkedIdle(int event) {
       AleFrame_SetToAddress(Ale_GetCallerName());
       const int kind = Ale_GetReceivedCallKind();
       if (kind == CALL_INDIVIDUAL) {
-        if (AleFrame_AnySectionQueued() || Ale_Db().IsLinkedTwx() == 1)
+        // A call (a frame with a scanning section) from a station of the link
+        // comes from one that no longer holds it (it started again, or lost
+        // it): it is answered as a new link, whatever Linked TWX says, so that
+        // both ends hold the link again.
+        Link().relinkCall = Ale_GetReceivedScanningCall();
+        if (Link().relinkCall == 1 || AleFrame_AnySectionQueued() || Ale_Db().IsLinkedTwx() == 1)
           LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
       } else if (kind == CALL_NET || kind == CALL_GROUP) {
         NetResponseOnLink();
@@ -394,13 +399,18 @@ void LinkedWaitAck(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_RESET_MODEM: StartTimer(EV_TWR_TIMER, Ale_TwrPeriod()); break;
     case EV_FRAME_FOR_ME:
-      if (!LinkedTable_Contains(Ale_GetCallerName())) {
-        LinkedTable_Add(Ale_GetCallerName());
+      // The acknowledgement of a new call: linked again, and said so.
+      if (!LinkedTable_Contains(Ale_GetCallerName()) || Link().relinkCall == 1) {
+        if (!LinkedTable_Contains(Ale_GetCallerName())) LinkedTable_Add(Ale_GetCallerName());
         Ale_Console().EventLinked(Ale_GetCallerName());
       }
+      Link().relinkCall = 0;
       LinkSm_ReturnToLinkedIdle();
       break;
-    case EV_TWR_TIMER: LinkSm_ReturnToLinkedIdle(); break;
+    case EV_TWR_TIMER:
+      Link().relinkCall = 0;
+      LinkSm_ReturnToLinkedIdle();
+      break;
     case EV_AQC_INLINK: LinkSm_InlinkThenIdle(event); break;
     default: break;
   }

@@ -17,6 +17,7 @@ struct LinkSmData {
   int twrnSyncSeen = 0;           // TWRN ran out during a frame: its end ends the wait
   int netKeyed = 0;               // the slot response has been keyed
   int twanExpired = 0;            // TWAN ran out while the response was keyed
+  int relinkCall = 0;             // the exchange under way answers a new call on the link
 };
 // The link state machine's data in the engine in charge.
 LinkSmData &LinkSm_Data();

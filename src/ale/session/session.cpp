@@ -40,6 +40,8 @@ int Ale_SetAlternateMode(int aqc) {
 void Ale_SetTransmitMode(int aqc) { Ale_SetAlternateMode(aqc); }
 int Ale_GetReceivedCallKind() { return Ale_Session().receivedCallKind; }
 void Ale_SetReceivedCallKind(int kind) { Ale_Session().receivedCallKind = kind; }
+int Ale_GetReceivedScanningCall() { return Ale_Session().receivedScanningCall; }
+void Ale_SetReceivedScanningCall(int on) { Ale_Session().receivedScanningCall = on; }
 int Ale_GetOperatorCallType() { return Ale_Session().operatorCallType; }
 void Ale_SetOperatorCallType(int kind) { Ale_Session().operatorCallType = kind; }
 OtherAddressRecord *Ale_GetStationRecord() { return Ale_Session().stationRecord; }

@@ -56,6 +56,9 @@ struct AleSession {
   SharedInt linkState = LS_NULL_STATE;
   SharedInt aqcMode = 0;
   int receivedCallKind = CALL_NONE;
+  // The frame concluded began with a scanning-call section: a call, which no
+  // station sends to a station it holds a link with.
+  int receivedScanningCall = 0;
   int operatorCallType = CALL_NONE;
   int dataAckExchanged = 0;
   int dataFrameSent = 0;
@@ -86,6 +89,8 @@ int Ale_SetAlternateMode(int aqc);
 void Ale_SetTransmitMode(int aqc);
 int Ale_GetReceivedCallKind();
 void Ale_SetReceivedCallKind(int kind);   // the received-call interpreter
+int Ale_GetReceivedScanningCall();
+void Ale_SetReceivedScanningCall(int on);  // the received-call interpreter
 int Ale_GetOperatorCallType();
 void Ale_SetOperatorCallType(int kind);
 // The station called or calling (null when none); the timing reads its

@@ -99,11 +99,14 @@ class Side : public StationAleContext {
   void AmdReceived(const AmdStoreEntry *e) override {
     lines_.push_back(std::string("AMD ") + e->sender + " " + e->text);
   }
-  bool Printed(const std::string &text) const {
-    for (const std::string &l : lines_)
-      if (l == text) return true;
-    return false;
+  bool Printed(const std::string &text) const { return Count(text) > 0; }
+  int Count(const std::string &text) const {
+    int n = 0;
+    for (const std::string &l : lines_) n += l == text ? 1 : 0;
+    return n;
   }
+  int IsLinkedTwx() override { return linkedTwx; }
+  int linkedTwx = 1;
   std::string Lines() const {
     std::string all;
     for (const std::string &l : lines_) all += l + "|";
@@ -299,6 +302,31 @@ TEST_F(TwoEngines, CallLinkAmdAndClearBetweenTwoEnginesInOneProcess) {
   // Unprotected, the words on the air are the words handed to the transmitter.
   ASSERT_FALSE(a_.air.empty());
   EXPECT_EQ(a_.air, a_.handed);
+}
+
+// A leaves the link without a word (the station stopped and started again)
+// while B still holds it, with Linked TWX off: A's first call links again,
+// B answering it as a new call and saying LINKED once more, and both hold
+// the link.
+TEST_F(TwoEngines, AStationThatLostTheLinkLinksAgainOnItsFirstCall) {
+  a_.linkedTwx = b_.linkedTwx = 0;
+  AtA([] { Ale_CallAddress("BBB", ""); });
+  ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  {
+    AleEngine::Scope scope(a_.Engine());
+    LinkedTable_Clear();
+    LinkSm_Reset();
+  }
+  ASSERT_NE(a_.State(), LS_LINKED_IDLE);
+  ASSERT_EQ(b_.State(), LS_LINKED_IDLE);
+  AtA([] { Ale_CallAddress("BBB", ""); });
+  for (int t = 0; t < 20000 && b_.Count("LINKED AAA") < 2; t += kTickMs) Tick();
+  ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  EXPECT_EQ(a_.Count("LINKED BBB"), 2) << a_.Lines();
+  EXPECT_EQ(b_.Count("LINKED AAA"), 2) << b_.Lines();
+  EXPECT_FALSE(a_.Printed("FAILED BBB")) << a_.Lines();
+  EXPECT_EQ(a_.LinkedCount(), 1);
+  EXPECT_EQ(b_.LinkedCount(), 1);
 }
 
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {

@@ -178,12 +178,13 @@ class LinkTest : public ::testing::Test {
   }
   // A received frame concluded: who sent it, which own address it called,
   // what kind of call it was, then the conclusion event.
-  static void Receive(const char *caller, int kind, int conclusion) {
+  static void Receive(const char *caller, int kind, int conclusion, int scanningCall = 0) {
     LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
     Ale_SetStationRecord(Db_FindOtherAddress(caller));
     Ale_SetCallerName(caller);
     Ale_SetCalledOwnAddress(Db_FindOwnAddress("ME"));
     Ale_SetReceivedCallKind(kind);
+    Ale_SetReceivedScanningCall(scanningCall);
     LinkSm_PostEvent(conclusion);
   }
   static int CountApi(int type) {

@@ -174,6 +174,36 @@ TEST_F(LinkTest, ResponderLinksOnAcknowledgement) {
   EXPECT_TRUE(Printed(Take(), kLinkedBob));
 }
 
+// A station of the link that started again calls as a new station (its call
+// has a scanning section): answered as a new link even with Linked TWX off,
+// and LINKED said again on its acknowledgement. A frame on the link (no
+// scanning section) is left unanswered with Linked TWX off, as before.
+TEST_F(LinkTest, ACallFromAStationOfTheLinkIsAnsweredAsANewLink) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Db_GetConfig()->linkedTwx = 0;
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);  // a frame on the link: no answer
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME, 1);
+  ASSERT_EQ(State(), LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  ASSERT_TRUE(StepUntil(LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT, 2000));
+  EXPECT_FALSE(Printed(Take(), kLinkedBob));
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_TRUE(Printed(Take(), kLinkedBob));
+  EXPECT_TRUE(LinkedTable_Contains("BOB"));
+  // An exchange on the link after it says nothing of a new link.
+  Db_GetConfig()->linkedTwx = 1;
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT, 2000));
+  Take();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_FALSE(Printed(Take(), kLinkedBob));
+}
+
 // A data segment that asks for an acknowledgement is answered with an ARQ
 // response, and that ends the exchange on both sides: the sender sends no
 // acknowledgement after it, so the responder is back on the idle link and
