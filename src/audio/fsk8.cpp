@@ -116,6 +116,7 @@ void Fsk8Demodulator::ClearWordSync() {
 
 void Fsk8Demodulator::DoClearDft() {
   std::memset(delayLine_, 0, sizeof delayLine_);
+  nonZero_ = 0;
   std::memset(re_, 0, sizeof re_);
   std::memset(im_, 0, sizeof im_);
   std::memset(bankRe_, 0, sizeof bankRe_);
@@ -198,6 +199,7 @@ void Fsk8Demodulator::Step(float x) {
   if (requests_.load(std::memory_order_relaxed)) ApplyRequests();
   float old = delayLine_[delayIndex_];
   delayLine_[delayIndex_] = x;
+  nonZero_ += (x != 0.0f) - (old != 0.0f);
   FskToneLevels &tones = toneHist_[toneNext_];
   toneNext_ = (toneNext_ + 1) & (kFskToneHistory - 1);
   float bankBest = 0.0f;
@@ -211,6 +213,16 @@ void Fsk8Demodulator::Step(float x) {
     const float level = static_cast<float>(std::sqrt(bankRe_[b] * bankRe_[b] + bankIm_[b] * bankIm_[b]));
     tones.level[b / 8][b % 8] = level;
     bankBest = level > bankBest ? level : bankBest;
+  }
+  if (nonZero_ == 0) {
+    // A window of digital silence: the running sums start again from exactly zero.
+    // Added and taken away again, the tones before it leave rounding behind, and
+    // the word decoders would read a word into those crumbs (a quiet line's silence
+    // after a frame then passed for one more word of it).
+    std::memset(bankRe_, 0, sizeof bankRe_);
+    std::memset(bankIm_, 0, sizeof bankIm_);
+    std::memset(tones.level, 0, sizeof tones.level);
+    bankBest = 0.0f;
   }
   oscIndex_ = (oscIndex_ + 1) & 255;
   delayIndex_ = (delayIndex_ + 1) & 63;

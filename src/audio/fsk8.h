@@ -97,6 +97,7 @@ class Fsk8Demodulator {
 
   Hooks hooks_;
   float delayLine_[64];
+  int nonZero_ = 0;  // samples of the window that are not exactly zero
   int delayIndex_ = 0;
   float re_[32], im_[32];
   // Tone bank of the soft decisions: one 64-sample window per tone and hypothesis,

@@ -109,3 +109,26 @@ TEST(ReceiveSensitivity, ThirdStationPrintsTheToAddressOfAFramesOnlyToWord) {
     EXPECT_TRUE(Has(lines, "[TO ][AAA            ][TIS][BBB            ]")) << "gap " << gapMs;
   }
 }
+
+// A caller hears the answer to its call on a channel without noise, the answer coming
+// out of digital silence at any timing against the receiver's symbol grid: it is one
+// frame, read once, and concluded once. (The rounding the tones left in the running
+// sums of the tone levels used to pass for one more word after the terminator, which
+// the parser took into the THIS IS address, and the call never concluded.)
+TEST(ReceiveSensitivity, AnAnswerOutOfDigitalSilenceIsReadOnce) {
+  const std::vector<uint32_t> answer = {0x5060C1, 0x5060C1, 0xB0A142};  // TO AAA x2, TIS BBB
+  int misread = 0;
+  for (int lead = 0; lead < 384; lead += 7) {
+    Station rx("AAA");
+    const std::vector<double> a = Audio(answer);
+    rx.Open();
+    for (int i = 0; i < 48 * 500 + lead; ++i) rx.Push(0.0);
+    for (double v : a) rx.Push(v / kInputGain * 0.5);
+    for (int i = 0; i < 48 * 1500; ++i) rx.Push(0.0);
+    if (g_frameBegins != 1 || g_forMe != 1) {
+      ++misread;
+      ADD_FAILURE() << "lead " << lead << ": " << g_frameBegins << " frame begins, " << g_forMe << " FOR ME";
+    }
+  }
+  EXPECT_EQ(misread, 0);
+}
