@@ -194,7 +194,7 @@ class ClockedInput : public AudioInput {
     const size_t bytes = kBlock * sizeof(int16_t);
     size_t got = 0;
     const size_t fromPre = std::min(bytes, pre_.size() - preAt_);
-    std::memcpy(p, pre_.data() + preAt_, fromPre);
+    if (fromPre > 0) std::memcpy(p, pre_.data() + preAt_, fromPre);
     preAt_ += fromPre;
     got += fromPre;
     while (got < bytes && !eof_) {
