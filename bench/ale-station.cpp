@@ -44,6 +44,7 @@
 #include "core/events.h"
 #include "core/notify.h"
 #include "platform/audio.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ std::vector<uint32_t> BuildFrame(FrameKind kind) {
     default: break;
   }
   AleTx_SetWordTapForTest(nullptr);
-  AleModem_ResetForTest();  // nothing of it is left to play
+  AleModem_Init(nullptr);  // nothing of it is left to play
   return g_tap;
 }
 
@@ -202,9 +203,7 @@ void StationUp() {
   Db_ResetForTest();
   Db_SetDefaults();
   Display_ResetForTest();
-  AleRx_ResetForTest();
-  AleRx_ResetCallForTest();
-  AleTx_BuilderResetForTest();
+  Station_AleEngine().Reset();
   Db_SetOwnAddress(kOwn, 0);
   ChannelRecord *ch = Db_GetChannel(1);
   ch->inUse = 1;
@@ -267,7 +266,11 @@ int PrintedBer(const std::string &s) {
 Outcome RunPoint(const ChannelCase &c, double snr, int frames, unsigned seed) {
   Outcome out;
   std::vector<uint32_t> words[kFrameKinds];
-  for (int k = 0; k < kFrameKinds; ++k) words[k] = BuildFrame(static_cast<FrameKind>(k));
+  {
+    AleEngine sender(Station_AleContext());  // the calling station's
+    AleEngine::Scope scope(sender);
+    for (int k = 0; k < kFrameKinds; ++k) words[k] = BuildFrame(static_cast<FrameKind>(k));
+  }
   StationUp();
   std::vector<double> audio[kFrameKinds];
   for (int k = 0; k < kFrameKinds; ++k) audio[k] = FrameAudio(words[k]);
@@ -583,6 +586,8 @@ int main(int argc, char **argv) {
     Usage();
     return 2;
   }
+  // The receiving station's engine; each point's process has a copy of its own.
+  Station_StartAleEngine();
   std::vector<Outcome> results(todo.size());
   std::map<pid_t, std::pair<size_t, int>> running;  // child -> job, its pipe
   size_t next = 0, done = 0;

@@ -9,6 +9,7 @@
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "core/db/db.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -53,6 +54,8 @@ void Drain() {
 }
 
 void BM_DecodersSearching(benchmark::State &state) {
+  AleEngine engine(Station_AleContext());  // the receiving station's, fresh
+  AleEngine::Scope scope(engine);
   Db_ResetForTest();
   Db_SetDefaults();
   AleModem_SetRxPort(&kPort);
@@ -70,6 +73,8 @@ void BM_DecodersSearching(benchmark::State &state) {
 BENCHMARK(BM_DecodersSearching);
 
 void BM_DecoderInSync(benchmark::State &state) {
+  AleEngine engine(Station_AleContext());  // the receiving station's, fresh
+  AleEngine::Scope scope(engine);
   Db_ResetForTest();
   Db_SetDefaults();
   AleModem_SetRxPort(&kPort);

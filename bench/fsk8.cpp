@@ -8,6 +8,7 @@
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -42,6 +43,8 @@ BENCHMARK(BM_DemodulatorAlone);
 // symbol (the costly state: out of sync they all decode every 8 ms).
 void BM_DemodulatorAndWordDecoders(benchmark::State &state) {
   auto x = OneSecondOfTones();
+  AleEngine engine(Station_AleContext());  // the receiving station's, fresh
+  AleEngine::Scope scope(engine);
   AleModem_Init(nullptr);
   Fsk8Demodulator &d = FskDemod_Instance();
   for (auto _ : state) {

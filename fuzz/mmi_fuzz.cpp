@@ -28,6 +28,7 @@
 #include "fuzz/radio_fuzz.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   }
   Api_ResetForTest();
   Api_CreateQueue();
+  Station_AleEngine().Reset();  // the station's engine as new for every input
   Mmi_ResetForTest();
   Mmi_SetSleepForTest(NoSleep);
   Mmi_SetExitHandler(NoteExit);

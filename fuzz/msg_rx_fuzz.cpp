@@ -43,6 +43,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "datalink/ftp.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -91,10 +92,7 @@ void ResetModules(uint8_t switches) {
   RestoreDatabase();
   Db_GetConfig()->aqcEnabled = (switches & 1) ? 1 : 0;
   Display_ResetForTest();
-  AleRx_ResetForTest();
-  AleFrame_ResetForTest();
-  DataMsg_ResetForTest();
-  AqcRx_ResetForTest();
+  Station_AleEngine().Reset();  // every layer of the engine as new
   Ftp_ResetForTest();
   DtmRx_Reset();
   AleRx_InitDataMessage();

@@ -37,6 +37,7 @@
 #include "core/soft_timer.h"
 #include "fuzz/rx_input.h"
 #include "station/api_dispatch.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -107,12 +108,7 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
   RestoreDatabase();
   Display_ResetForTest();
   Timer_ResetForTest();
-  Trace_ResetForTest();
-  AleTiming_ResetForTest();
-  AleRx_ResetForTest();
-  AleRx_ResetCallForTest();
-  CmdWord_ResetForTest();
-  AqcRx_ResetForTest();
+  Station_AleEngine().Reset();  // every layer of the engine as new
   DtmRx_Reset();
   AleRx_InitDataMessage();
   Dbm_Init();
@@ -122,12 +118,8 @@ void ResetModules(uint8_t switches, uint8_t linkState) {
   if (g_station) {
     Api_ResetForTest();
     Api_CreateQueue();
-    AleModem_ResetForTest();
-    LinkSm_ResetForTest();
-    AleFrame_ResetForTest();
+    AleModem_Init(nullptr);
     AleFrame_Init();
-    Calls_ResetForTest();
-    MonitorSm_ResetForTest();
     LinkSm_SetHooks(nullptr);  // no command file, batch file or voice
   }
   static AqcRxHooks hooks;

@@ -15,6 +15,7 @@
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "fuzz/rx_input.h"
+#include "station/ale_context.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ void Begin() {
   Db_ResetForTest();
   Db_SetDefaults();
   Display_ResetForTest();
-  AleModem_ResetForTest();
-  AleTx_BuilderResetForTest();
+  Station_AleEngine().Reset();  // every layer of the engine as new
+  AleModem_Init(nullptr);
   AleTx_SetWordTapForTest(Tap);
   g_sent.clear();
 }

@@ -1,6 +1,5 @@
 #include "station/ale_context.h"
 
-#include "ale/session/engine_state.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 #include "core/display/event_lines.h"
@@ -133,14 +132,15 @@ void StationAleContext::UnknownOtherAddress(const char *name) { Display_UnknownO
 void StationAleContext::PostAleModeText(const char *text) { Status_PostAleModeText(text); }
 
 StationAleContext &Station_AleContext() {
-  static StationAleContext context;
-  return context;
+  static StationAleContext *const context = new StationAleContext;  // outlives every thread
+  return *context;
 }
 
-namespace {
-
-// The station's engine has the station's context before anything runs:
-// src/CMakeLists.txt makes the linker keep this file.
-[[maybe_unused]] const bool kInstalled = (Ale_StationEngine().context = &Station_AleContext(), true);
-
-}  // namespace
+AleEngine &Station_StartAleEngine() {
+  static AleEngine *const engine = [] {
+    auto *made = new AleEngine(Station_AleContext());
+    made->Install();
+    return made;
+  }();
+  return *engine;
+}

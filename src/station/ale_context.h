@@ -1,5 +1,7 @@
-// The ALE engine's context over the station's own modules.
+// The ALE engine's context over the station's own modules, and the
+// station's engine working in it.
 #pragma once
+#include "ale/engine/ale_engine.h"
 #include "ale/session/context.h"
 
 class StationAleContext : public AleContext {
@@ -128,5 +130,15 @@ class StationAleContext : public AleContext {
   void PostAleModeText(const char *text) override;
 };
 
-// The station's context; the station's engine has it from the start.
+// The station's context.
 StationAleContext &Station_AleContext();
+
+// Makes the station's ALE engine, in the station's context, and installs it
+// for every thread; once made, it is found. The station's start-up runs this
+// first (App_Main before the desktop's window reads the link state,
+// Engine_Start for a host that starts the engine by itself), a test program's
+// main before its tests. The engine lives as long as the program: the
+// station's threads may run it to the end.
+AleEngine &Station_StartAleEngine();
+// The station's engine (started if it was not).
+inline AleEngine &Station_AleEngine() { return Station_StartAleEngine(); }

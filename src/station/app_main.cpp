@@ -31,6 +31,7 @@
 #include "platform/serial_port.h"
 #include "platform/sleep.h"
 #include "radio/radio.h"
+#include "station/ale_context.h"
 #include "station/console_editor.h"
 #include "station/console_host.h"
 #include "station/console_port.h"
@@ -320,6 +321,9 @@ int App_Main(int argc, char **argv) {
   // A closed output or client socket must end a write with an error, not
   // the station.
   signal(SIGPIPE, SIG_IGN);
+  // The desktop's window is up, and may read the link state, before it
+  // starts the engine.
+  Station_StartAleEngine();
   if (!headless) {
     if (g_desktop.displayAvailable != nullptr && g_desktop.run != nullptr && g_desktop.displayAvailable() == 1) {
       const int rc = g_desktop.run(argc, argv, static_cast<int>(stationArgs.size()), stationArgs.data());

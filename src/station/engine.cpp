@@ -39,6 +39,7 @@
 #include "radio/atu.h"
 #include "radio/command_queue.h"
 #include "radio/radio.h"
+#include "station/ale_context.h"
 #include "station/api_dispatch.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_line.h"
@@ -126,6 +127,8 @@ void Engine_PromptOwnAddress() {
 }
 
 void Engine_Start() {
+  // Before anything installs hooks into it or runs it.
+  Station_StartAleEngine();
   Wiring_Install();
   Step("LinkSm_CreateLock", [] { LinkSm_CreateLock(); });
   Step("Timer_StartTick", [] { Timer_StartTick(); });

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 
-#include "ale/engine/ale_engine.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
@@ -86,9 +85,6 @@ void AskOrKey(bool on) {
 }  // namespace
 
 void Wiring_Install() {
-  // The ALE engine's layers, each to the one above it.
-  AleEngine_Connect();
-
   // The link state machine: scripts and voice identification.
   LinkSmHooks link;
   link.linkUpScript = LinkScripts_RunLinkUp;

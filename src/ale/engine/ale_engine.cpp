@@ -16,13 +16,8 @@ void PostLinkEvent(int event) { LinkSm_PostEvent(event); }
 void PostMonitorEvent(int event) { (void)MonitorSm_OnEvent(event); }
 void ParserEndOfFrame() { AleRx_ParseWord(kRxEndOfFrame); }
 
-// The station's engine has its layers connected before main: src/CMakeLists.txt
-// makes the linker keep this file.
-[[maybe_unused]] const bool kConnected = (AleEngine_Connect(), true);
-
-}  // namespace
-
-void AleEngine_Connect() {
+// Connects the layers of the engine in charge.
+void Connect() {
   WordProtection protection;
   protection.rxTime = Lp_RxTimeNow;
   protection.searchReading = Lp_SearchReading;
@@ -45,21 +40,20 @@ void AleEngine_Connect() {
   DataMsg_SetSentHook(Ale_AfterMessageSent);
 }
 
+}  // namespace
+
 AleEngine::AleEngine(AleContext &context) {
   state_.context = &context;
   Scope scope(*this);
-  AleEngine_Connect();
+  Connect();
+}
+
+AleEngine::~AleEngine() {
+  if (Ale_InstalledEngine() == &state_) Ale_InstallEngine(nullptr);
 }
 
 void AleEngine::Reset() {
   state_.Clear();
   Scope scope(*this);
-  AleEngine_Connect();
-}
-
-void AleEngine_ResetStation() {
-  AleEngineState &station = Ale_StationEngine();
-  station.Clear();
-  AleEngineScope scope(station);
-  AleEngine_Connect();
+  Connect();
 }

@@ -4,10 +4,11 @@
 // interpreter to the link state machine and the monitor, the data-message
 // coders to the message queues), so no layer names one above it.
 //
-// The station has one engine, made when the program loads; a test makes as
-// many as it likes, each with a context of its own, and steps one by putting
-// it in charge of its thread (Scope). The free functions of every layer
-// work on the engine in charge.
+// The station makes its engine when it starts and installs it for every
+// thread (station/ale_context.h); a test or a tool makes as many as it likes,
+// each with a context of its own, and steps one by putting it in charge of
+// its thread (Scope). The free functions of every layer work on the engine
+// in charge.
 #pragma once
 #include "ale/session/context.h"
 #include "ale/session/engine_state.h"
@@ -16,6 +17,8 @@ class AleEngine {
  public:
   // A fresh engine working in `context`, its layers connected.
   explicit AleEngine(AleContext &context);
+  // Destroying the installed engine leaves none installed.
+  ~AleEngine();
   AleEngine(const AleEngine &) = delete;
   AleEngine &operator=(const AleEngine &) = delete;
 
@@ -26,6 +29,9 @@ class AleEngine {
   // connected again. No other thread may be using it.
   void Reset();
 
+  // Makes this the engine of every thread that names none.
+  void Install() { Ale_InstallEngine(&state_); }
+
   // Puts the engine in charge of this thread while the scope lives.
   class Scope : public AleEngineScope {
    public:
@@ -35,9 +41,3 @@ class AleEngine {
  private:
   AleEngineState state_;
 };
-
-// Connects the layers of the engine in charge; running it again connects the
-// same ports again. The station's engine is connected when the program loads.
-void AleEngine_Connect();
-// The station's engine as new (its context stays), for tests that use it.
-void AleEngine_ResetStation();

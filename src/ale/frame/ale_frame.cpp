@@ -453,18 +453,3 @@ void AleFrame_SendLinkedReport() {
   if (!Ale_Db().IsAqcEnabled()) AleTx_SendLinkedReport("@?@", S().from);
   EndFrame();
 }
-
-void AleFrame_ResetForTest() {
-  for (int i = 0; i < Q_COUNT; ++i) {
-    if (S().queues[i]) {
-      ClearQueue(i);
-      Queue_Free(S().queues[i]);
-      S().queues[i] = nullptr;
-    }
-  }
-  for (auto &t : S().to) t[0] = '\0';
-  S().toCount = 0;
-  S().from[0] = S().data[0] = '\0';
-  S().terminator = kTerminatorThisIs;
-  S().pollLqa = S().noReplyExpected = S().terminateAfterSend = 0;
-}

@@ -93,5 +93,3 @@ void AleFrame_SendSoundThisWas();
 void AleFrame_SendSoundThisIs();
 void AleFrame_SendReport();
 void AleFrame_SendLinkedReport();
-
-void AleFrame_ResetForTest();

@@ -198,14 +198,6 @@ int CallReq_SendSlotAssignment(const AqcSlotCommand &cmd) {
 
 void CallReq_SetTimerHookForTest(void (*startTimer)(int id, int ms)) { S().startTimer = startTimer; }
 
-void CallReq_ResetForTest() {
-    S().transactionCode = 0;
-    S().inlink = 0;
-    S().ackRequest = 0;
-    S().commandCount = 0;
-    S().startTimer = nullptr;
-}
-
 void Ale_SaveChannelForAqcMove() {
   Ale_Session().aqcSavedChannel = Ale_Db().GetCurrentChannel();
   Ale_Session().aqcChannelMoveStep = 1;

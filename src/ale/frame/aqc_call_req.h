@@ -74,7 +74,5 @@ void Ale_MoveToAqcChannel();
 void Ale_ReturnFromAqcChannel();
 void Ale_CancelAqcChannelMove();
 
-void CallReq_ResetForTest();
-
 // A test may watch the timers the requests start; null uses the soft timers.
 void CallReq_SetTimerHookForTest(void (*startTimer)(int id, int ms));

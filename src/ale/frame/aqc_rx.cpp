@@ -502,10 +502,3 @@ int Ale_GetSlotStart(int n) {
 }
 
 void AqcRx_SetHooksForTest(const AqcRxHooks *hooks) { S().hooks = hooks ? *hooks : AqcRxHooks{}; }
-
-void AqcRx_ResetForTest() {
-    S().g = Frame{};
-    for (auto &r : S().records) r = AqcEventRecord{};
-    S().hooks = AqcRxHooks{};
-    Ale_ResetSlotWidths();
-}

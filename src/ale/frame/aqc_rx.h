@@ -61,4 +61,3 @@ struct AqcRxHooks {
     void (*tuneChannel)(int channel) = nullptr;
 };
 void AqcRx_SetHooksForTest(const AqcRxHooks *hooks);
-void AqcRx_ResetForTest();

@@ -158,10 +158,3 @@ void CmdWord_OnTimeExchangeEnd() {
 
 int CmdWord_GetLastLqaWord() { return int(S().ring[15]); }
 void CmdWord_ClearLastLqaWord() { S().ring[15] = 0; }
-
-void CmdWord_ResetForTest() {
-  S().state = 0;
-  std::memset(S().ring, 0, sizeof S().ring);
-  S().fill = 0;
-  CmdTrace_ResetForTest();
-}

@@ -19,5 +19,3 @@ void CmdWord_OnTimeExchangeEnd();
 // The last LQA command word received (0 when none) and its consumption.
 int CmdWord_GetLastLqaWord();
 void CmdWord_ClearLastLqaWord();
-
-void CmdWord_ResetForTest();

@@ -612,8 +612,3 @@ void AleRx_SetLinkViewForTest(int (*state)(), OtherAddressRecord *(*station)()) 
   S().linkStateHook = state;
   S().stationHook = station;
 }
-
-void AleRx_ResetCallForTest() {
-  S().g = CallState{};
-  S().heard = AddressedList{};
-}

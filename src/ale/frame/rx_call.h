@@ -55,4 +55,3 @@ void AleRx_SetPostHooksForTest(void (*link)(int event), void (*monitor)(int even
 // Tests: the link state and the station called, in place of the link state
 // machine's (null restores them).
 void AleRx_SetLinkViewForTest(int (*state)(), OtherAddressRecord *(*station)());
-void AleRx_ResetCallForTest();

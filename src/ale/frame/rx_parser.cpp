@@ -465,11 +465,6 @@ int AleRx_MeanSinadDb() {
   return int(20.0 * std::log10(mean));
 }
 
-void AleRx_ResetForTest() {
-  S().g = Parser{};
-  WordModes_Reset();
-}
-
 void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text)) {
   S().observer = observer;
 }

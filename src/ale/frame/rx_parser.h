@@ -49,6 +49,5 @@ void AleRx_ResetStats();
 int AleRx_MeanBer();
 int AleRx_MeanSinadDb();
 
-void AleRx_ResetForTest();
 // Sees every event the parser reports, with the field text (null: none).
 void AleRx_SetEventObserverForTest(void (*observer)(int event, const char *text));

@@ -281,8 +281,3 @@ void AleTiming_QueueSlotSection() {
 double AleTiming_GetSwtValue() { return S().swt; }
 double AleTiming_GetTwanValue() { return S().twan; }
 double AleTiming_GetTwrnValue() { return S().twrn; }
-
-void AleTiming_ResetForTest() {
-  S().swt = S().twan = S().twrn = 0;
-  AleTiming_ClearSlotMode();
-}

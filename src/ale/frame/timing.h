@@ -52,5 +52,3 @@ void AleTiming_QueueSlotSection();
 double AleTiming_GetSwtValue();
 double AleTiming_GetTwanValue();
 double AleTiming_GetTwrnValue();
-
-void AleTiming_ResetForTest();

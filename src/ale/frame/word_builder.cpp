@@ -355,8 +355,3 @@ int AleTx_SendReport(const char *ownAddress) {
 int AleTx_SendLinkedReport(const char *toAddress, const char *ownAddress) {
   return SendReportBody(toAddress, ownAddress, false);
 }
-
-void AleTx_BuilderResetForTest() {
-  S().kindSequencer = TXKIND_PLAIN;
-  AleTx_CrcInit();
-}

@@ -50,5 +50,3 @@ int AleTx_ValidateFrame(int toCount, const char *const *to, const char *from, co
 // Position reports.
 int AleTx_SendReport(const char *ownAddress);
 int AleTx_SendLinkedReport(const char *toAddress, const char *ownAddress);
-
-void AleTx_BuilderResetForTest();

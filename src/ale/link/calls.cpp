@@ -566,11 +566,3 @@ int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *)) {
 }
 
 OtherAddressRecord *Calls_GetSpecialRecord() { return &S().special; }
-
-void Calls_ResetForTest() {
-  S().special = OtherAddressRecord{};
-  S().pollAddress[0] = '\0';
-  S().selective[0] = '\0';
-  Ale_SetAqcTextMode(0);
-  S().textMessageCounter = 0;
-}

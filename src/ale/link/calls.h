@@ -39,5 +39,3 @@ int Ale_AttachMessage(const char *text, int (*queue)(FrameSection *));
 void Ale_QueuePollAck();
 // The record standing for "@?@", "@@?", "@@@" and "?@?".
 struct OtherAddressRecord *Calls_GetSpecialRecord();
-
-void Calls_ResetForTest();

@@ -426,5 +426,5 @@ void LinkSm_ResetForTest() {
   CalledList_Clear();
   for (auto &e : S().scanList) e = ScanListEntry{};
   S().scanPos = S().scanSize = S().scanPasses = 0;
-  Session_ResetForTest();
+  Ale_Session() = AleSession{};
 }

@@ -102,7 +102,3 @@ void MonitorSm_OnLinkStateLeft() {
 
 int MonitorSm_GetState() { return S().state; }
 void MonitorSm_SetState(int state) { S().state = state; }
-void MonitorSm_ResetForTest() {
-  S().state = 0;
-  S().frameStepped = 0;
-}

@@ -9,4 +9,3 @@ void MonitorSm_OnFrameBegin();
 void MonitorSm_OnLinkStateLeft();
 int MonitorSm_GetState();   // 0 idle, 1 first dwell, 2 second dwell, 3 listening
 void MonitorSm_SetState(int state);
-void MonitorSm_ResetForTest();

@@ -658,21 +658,3 @@ int Lp_GetRxCurrent() { return S().rxCurrent; }
 void Lp_SetFrameEnd(void (*endFrame)()) { S().frameEnd = endFrame; }
 
 void Lp_SetHooksForTest(const LpHooks *hooks) { S().hooks = hooks ? *hooks : LpHooks{}; }
-
-void Lp_ResetForTest() {
-    S().hooks = LpHooks{};
-    S().txSchedule = LpSchedule{};
-    S().rxSchedule = LpSchedule{};
-    S().tx = LpTimeState{};
-    S().prevTxKind = -1;
-    for (auto &c : S().cand) c = LpTimeState{};
-    for (auto &u : S().candUsable) u = 0;
-    S().rxCurrent = -1;
-    S().rxCount = 0;
-    S().rxState = LP_RX_SEARCH;
-    S().rxRemaining = 0;
-    S().lastRxWord = 0;
-    S().prevRxWord = 0;
-    std::lock_guard<std::mutex> lock(S().keyCopyLock);
-    S().keyCopy = RxKeyCopy{};
-}

@@ -103,4 +103,3 @@ void Lp_SetHooksForTest(const LpHooks *hooks);
 // A word no candidate reads ends the frame: the parser above installs its end
 // of frame here (the engine does, at start).
 void Lp_SetFrameEnd(void (*endFrame)());
-void Lp_ResetForTest();

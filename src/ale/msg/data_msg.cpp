@@ -338,8 +338,3 @@ int DataMsg_QueuedCount(int queue) {
 }
 const DataMessage *DataMsg_InFlightDtm() { return S().dtm.inFlight; }
 const DataMessage *DataMsg_InFlightDbm() { return S().dbm.inFlight; }
-
-void DataMsg_ResetForTest() {
-  DataMsg_ClearQueues();
-  DataMsg_InitQueues();
-}

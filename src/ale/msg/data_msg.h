@@ -40,4 +40,3 @@ int DataMsg_DbmBinaryLength(int n, int seconds);
 int DataMsg_QueuedCount(int queue);  // 0 DTM text, 1 DTM binary, 2 DBM text, 3 DBM binary
 const DataMessage *DataMsg_InFlightDtm();
 const DataMessage *DataMsg_InFlightDbm();
-void DataMsg_ResetForTest();

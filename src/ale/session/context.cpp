@@ -9,7 +9,6 @@
 
 AleContext &Ale_Context() {
   if (AleContext *c = Ale_Current().context) return *c;
-  if (AleContext *c = Ale_StationEngine().context) return *c;
   std::fputs("ALE engine without a context\n", stderr);
   std::abort();
 }

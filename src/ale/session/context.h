@@ -151,8 +151,7 @@ class AleConsole {
 
 class AleContext : public AleDatabase, public AleTimers, public AleConsole {};
 
-// The context of the engine in charge (the station's when that engine was
-// given none).
+// The context of the engine in charge.
 AleContext &Ale_Context();
 inline AleDatabase &Ale_Db() { return Ale_Context(); }
 inline AleTimers &Ale_Timers() { return Ale_Context(); }

@@ -2,7 +2,9 @@
 // module's own state, created on first use and destroyed together. Every
 // module reaches its state through the engine in charge on its thread: the
 // one an AleEngineScope names (a test's, or one of two engines in a test),
-// else the station's. A module's state type stays private to its file.
+// else the one installed for the whole process (the station's, which the
+// station makes and installs when it starts). A module's state type stays
+// private to its file.
 #pragma once
 #include <atomic>
 #include <new>
@@ -48,8 +50,8 @@ class AleEngineState {
   ~AleEngineState() { Clear(); }
 
   AleSession session;
-  // The services the engine uses (database, soft timers, console); null: the
-  // station's own, by their names.
+  // The services the engine uses (database, soft timers, console), given
+  // when the engine is made.
   AleContext *context = nullptr;
 
   // The state of module `id`, made on first use (from any thread: the first
@@ -82,10 +84,15 @@ class AleEngineState {
   std::atomic<Holder *> slots_[ALE_MODULE_COUNT] = {};
 };
 
-// The engine in charge on this thread.
+// The engine in charge on this thread. With none named and none installed
+// the caller has run the engine before anything made one: that is told on
+// stderr and the program stops.
 AleEngineState &Ale_Current();
-// The station's engine (made on first use, never destroyed).
-AleEngineState &Ale_StationEngine();
+// Puts `engine` in charge of every thread that names none (null: no engine),
+// for as long as it stays installed; the station installs its own at start.
+void Ale_InstallEngine(AleEngineState *engine);
+// The installed engine (null: none yet).
+AleEngineState *Ale_InstalledEngine();
 
 // Makes `engine` the one in charge on this thread while the scope lives.
 class AleEngineScope {

@@ -101,5 +101,3 @@ void LinkedTable_Clear() {
 const char *LinkedTable_GetName(int slot) {
   return (slot >= 0 && slot < kLinkedTableSize) ? Ale_Session().linked[slot] : "";
 }
-
-void Session_ResetForTest() { Ale_Session() = AleSession{}; }

@@ -121,6 +121,3 @@ int LinkedTable_IsAbsent(const char *name);
 int LinkedTable_Count();
 void LinkedTable_Clear();
 const char *LinkedTable_GetName(int slot);   // "" for a free slot or a bad index
-
-// Tests: a fresh session.
-void Session_ResetForTest();

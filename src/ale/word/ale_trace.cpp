@@ -225,9 +225,3 @@ void Trace_AqcRxWord(int preamble, int word, const char *address, int de1, int d
   char text[kTraceTextSize];
   Ale_Print("%s", Trace_AqcRxText(preamble, word, address, de1, de2, text, sizeof text));
 }
-
-void Trace_ResetForTest() {
-  S().firstWord = false;
-  S().aqcTx = false;
-  S().lastAqcPreamble = -1;
-}

@@ -27,5 +27,3 @@ char *Trace_AqcRxText(int preamble, int word, const char *address, int de1, int 
 void Trace_RxWord(int word);
 void Trace_TxWord(int word);
 void Trace_AqcRxWord(int preamble, int word, const char *address, int de1, int de2);
-
-void Trace_ResetForTest();

@@ -176,8 +176,3 @@ const char *CmdWord_GetWaveformName(int code) {
   if (c >= 32 && c < 64 && (c & 7) < 7) return kStanag[(c - 32) / 8][c & 7];
   return "RESERVED";
 }
-
-void CmdTrace_ResetForTest() {
-  S().runCount = 0;
-  S().collecting = false;
-}

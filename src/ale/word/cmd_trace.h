@@ -9,5 +9,3 @@ constexpr int kCmdRunMax = 300;
 void CmdWord_Collect(int word);
 void CmdWord_PrintMessage(const uint32_t *words, int count);
 const char *CmdWord_GetWaveformName(int code);
-
-void CmdTrace_ResetForTest();

@@ -140,12 +140,6 @@ void Tap(uint32_t value) { g_tapped->handed.push_back(value & 0xFFFFFF); }
 class TwoEngines : public ::testing::Test {
  protected:
   void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
-    Timer_ResetForTest();
-    Api_ResetForTest();
-    Api_CreateQueue();
     g_nowMs = 0;
     Db_SetScanGroup(0);
     Db_SetPttDelay(50);
@@ -182,9 +176,6 @@ class TwoEngines : public ::testing::Test {
   }
   void TearDown() override {
     while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
-    Api_ResetForTest();
-    Db_ResetForTest();
-    Display_ResetForTest();
   }
 
   static void Protect() {
@@ -293,6 +284,7 @@ class TwoEngines : public ::testing::Test {
     EXPECT_TRUE(b_.Printed("CLEARED AAA")) << b_.Lines();
   }
 
+  aletest::FreshStation station_{aletest::kDatabaseDefaults};  // what the two engines share, as new
   Side a_{"AAA"};
   Side b_{"BBB"};
 };

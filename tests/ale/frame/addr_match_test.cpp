@@ -5,17 +5,14 @@
 #include <cstring>
 #include <string>
 
+#include "../fresh_engine.h"
 #include "core/db/db.h"
 
 namespace {
 
 class AddrMatch : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-  }
-  void TearDown() override { Db_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
 
   static AddressClass Classify(const char *in, std::string *out) {
     char buf[32];

@@ -12,7 +12,7 @@ std::vector<std::pair<int, int>> g_timers;
 
 class CallReqTest : public ::testing::Test {
 protected:
-    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+    aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
     void SetUp() override {
         g_timers.clear();
         CallReq_SetTimerHookForTest([](int id, int ms) { g_timers.push_back({id, ms}); });

@@ -51,7 +51,7 @@ AqcRxHooks Hooks() {
 
 class AqcRxTest : public ::testing::Test {
 protected:
-    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+    aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
     void SetUp() override {
         w = World{};
         hooks_ = Hooks();

@@ -68,9 +68,8 @@ void Tap(int count) { g_responses.push_back(count); }
 
 class Dbm : public ::testing::Test {
  protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+  aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
   void SetUp() override {
-    Db_ResetForTest();
     Db_SetDbmMaxFrameTime(10);
     AleModem_Init(nullptr);
     Dbm_Init();
@@ -79,7 +78,6 @@ class Dbm : public ::testing::Test {
   }
   void TearDown() override {
     Dbm_SetResponseTapForTest(nullptr);
-    Db_ResetForTest();
   }
 
   // Sends a segment and returns the header-word bits and the bit blocks.
@@ -327,7 +325,6 @@ TEST_F(Dbm, LargestQueuedSegmentFitsTheTransmitQueue) {
   std::vector<uint8_t> b = Bytes(147 * 120 - 2);  // 240 blocks
   EXPECT_EQ(Dbm_SendSegment(0, b.data(), int(b.size()), 0), 0);
   EXPECT_EQ(AleModem_TxQueueCount(), 1 + 8 * 240);
-  AleModem_ResetForTest();
   AleModem_Init(nullptr);
   // 444 blocks would not fit: refused whole, nothing of it queued.
   std::vector<uint8_t> big = Bytes(147 * 222 - 2);

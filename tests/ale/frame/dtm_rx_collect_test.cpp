@@ -10,8 +10,7 @@ using namespace dmtest;
 
 class RxCollect : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { TearDownAll(); }
+  FreshMessages ale_;
   Port ui;
 };
 

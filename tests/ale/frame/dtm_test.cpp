@@ -25,8 +25,7 @@ int Kind(uint32_t v) { return int((v >> 24) & 7); }
 
 class Dtm : public ::testing::Test {
  protected:
-  void SetUp() override { ResetAll(); }
-  void TearDown() override { TearDownAll(); }
+  FreshMessages ale_;
 
   // Builds a segment from a fresh running CRC.
   static std::vector<uint32_t> Build(uint32_t header, const std::vector<uint8_t> &data) {
@@ -332,9 +331,6 @@ void DecodeAll(const std::vector<uint32_t> &words) {
 }
 
 TEST_F(Dtm, ThroughTheCmdWordDecoderForThisStationOnly) {
-  AleRx_ResetForTest();
-  AleRx_ResetCallForTest();
-  CmdWord_ResetForTest();
   std::vector<uint8_t> t = {'C', 'Q', ' ', 'D', 'X'};
   auto w = Build(kText | kAck, t);
   AleRx_CrcInit();

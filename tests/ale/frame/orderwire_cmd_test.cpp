@@ -33,14 +33,8 @@ AleWordRecord Rec(uint32_t w) {
 }
 
 struct Cmd : ::testing::Test {
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
-    DtmRx_Reset();
-  }
-  void TearDown() override { Db_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
+  void SetUp() override { DtmRx_Reset(); }
   static int Decode(uint32_t w) {
     AleRx_SetCurrentWord(Rec(w));
     return CmdWord_Decode(Rec(w));
@@ -67,12 +61,14 @@ TEST_F(Cmd, ResultsAndStatesByFirstCharacter) {
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.word);
-    CmdWord_ResetForTest();
+    aletest::TrialEngine trial;  // each case from nothing
+    DtmRx_Reset();
     EXPECT_EQ(Decode(c.word), c.result);
     EXPECT_EQ(CmdWord_GetState(), c.state);
   }
   // An unknown first character leaves the state.
-  CmdWord_ResetForTest();
+  aletest::TrialEngine next;
+  DtmRx_Reset();
   Decode(W(PREAMBLE_CMD, 'r', 0, 0));
   EXPECT_EQ(Decode(W(PREAMBLE_CMD, 'e', 0, 0)), 8);
   EXPECT_EQ(CmdWord_GetState(), 16);

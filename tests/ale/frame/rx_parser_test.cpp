@@ -53,31 +53,26 @@ constexpr uint32_t kBad = 0xFFFFFFFFu;  // marks a bad word in a script
 constexpr uint32_t BadOf(uint32_t w) { return 0x80000000u | w; }
 
 struct Parse : ::testing::Test {
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
   void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
     g_parsed.clear();
     g_texts.clear();
     g_posted.clear();
     g_monitor.clear();
     g_linkState = 0;
     g_station = nullptr;
-    AleRx_SetEventObserverForTest(Observe);
-    AleRx_SetPostHooksForTest(PostLink, PostMonitor);
-    AleRx_SetLinkViewForTest(LinkState, Station);
+    Observed();
     Db_SetOwnAddress("ABC", 0);
     ChannelRecord *ch = Db_GetChannel(1);
     ch->inUse = 1;
     ch->selfAddress = 0;
     Db_SetCurrentChannel(1);
   }
-  void TearDown() override {
-    AleRx_SetEventObserverForTest(nullptr);
-    AleRx_SetPostHooksForTest(nullptr, nullptr);
-    AleRx_SetLinkViewForTest(nullptr, nullptr);
-    Db_ResetForTest();
+  // What the parser concludes is observed here, on the engine in charge.
+  static void Observed() {
+    AleRx_SetEventObserverForTest(Observe);
+    AleRx_SetPostHooksForTest(PostLink, PostMonitor);
+    AleRx_SetLinkViewForTest(LinkState, Station);
   }
   static void Feed(uint32_t w, double sinad = 100.0, int votes = 2) {
     AleWordRecord r;
@@ -320,7 +315,8 @@ TEST_F(Parse, ThruClosesRepFieldAsThruAndFirstWordAsTo) {
   Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_DATA, "DEF"), W(PREAMBLE_REP, "GHI"),
          W(PREAMBLE_THRU, "JKL")});
   EXPECT_EQ(g_parsed, (V{EV_RX_THRU}));
-  AleRx_ResetForTest();
+  aletest::TrialEngine second;  // the next frame on a parser that saw nothing
+  Observed();
   g_parsed.clear();
   Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_THRU, "JKL")});
   EXPECT_EQ(g_parsed, (V{EV_RX_TO}));
@@ -347,7 +343,6 @@ TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
   Feed(W(PREAMBLE_TO, "ABC"));  // then sync is lost without a conclusion
   ASSERT_NE(AleRx_GetParserState(), 0);
-  Lp_ResetForTest();
   FskDemod_SetWordSync();  // the decoders have found the next frame
   Lp_SetRxAmdText();       // the old frame left the protection step counting text
   g_posted.clear();
@@ -363,7 +358,6 @@ TEST_F(Parse, FrameBeginKeepsTheNewFramesWordSync) {
   AleRx_ParseWord(kRxEndOfFrame);
   EXPECT_EQ(FskDemod_HasWordSync(), 0);
   EXPECT_EQ(Lp_GetRxState(), LP_RX_SEARCH);
-  Lp_ResetForTest();
 }
 
 // The first word of a response read a moment early gives a wrong reading
@@ -558,7 +552,7 @@ constexpr uint32_t AcceptWord(int pre, int a, int b, int c) {
 TEST(AleChars, AcceptableWordOutsideScanningIsABasicWord) {
   // Before the link state machine starts it is in no scanning state, and not
   // in AQC-ALE mode: only words of three basic characters pass.
-  LinkSm_ResetForTest();
+  aletest::FreshEngine ale;
   EXPECT_TRUE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', '1', '@')));
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', ' ', '@')));
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(0, 'k', '1', '@')));

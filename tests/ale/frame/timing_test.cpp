@@ -14,13 +14,7 @@ namespace {
 
 class Timing : public ::testing::Test {
  protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
-  }
-  void TearDown() override { Db_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
 };
 
 }  // namespace

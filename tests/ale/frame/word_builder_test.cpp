@@ -54,16 +54,10 @@ uint32_t Crc(const std::vector<uint32_t> &words) {
 
 class WordBuilders : public ::testing::Test {
  protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
   void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
     g_sent.clear();
     AleTx_SetWordTapForTest(Tap);
-  }
-  void TearDown() override {
-    Db_ResetForTest();
   }
 };
 

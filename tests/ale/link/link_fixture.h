@@ -49,19 +49,13 @@ inline void FixedClock(TodRecord *t) {
 
 class LinkTest : public ::testing::Test {
  public:
-  // The engine under test, fresh for each test.
+  // The engine under test and the station modules around it, fresh for each test.
   aletest::FreshEngine ale_;
 
   void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
     Display_ListingsResetForTest();
     Display_SetClockForTest(&FixedClock);
     Display_EnableConsoleFeed(1);
-    Timer_ResetForTest();
-    Api_ResetForTest();
-    Api_CreateQueue();
     AleFrame_Init();
     g_words.clear();
     g_commandFiles.clear();
@@ -97,10 +91,6 @@ class LinkTest : public ::testing::Test {
     AleTx_SetWordTapForTest(nullptr);
     LinkSm_SetHooks(nullptr);
     Display_EnableConsoleFeed(0);
-    Timer_ResetForTest();
-    Api_ResetForTest();
-    Db_ResetForTest();
-    Display_ResetForTest();
   }
 
   static void AddChannel(int n) {

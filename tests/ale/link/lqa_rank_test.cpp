@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
 
@@ -15,12 +16,7 @@ int Reading(int sinad, int ber) { return (sinad << 6) | ber; }
 
 class Ranking : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
-  }
-  void TearDown() override { Db_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
 
   static void AddChannel(int n, int rxHz) {
     ChannelRecord *c = Db_GetChannel(n);

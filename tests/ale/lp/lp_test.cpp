@@ -132,7 +132,7 @@ LpHooks MakeHooks() {
 
 class LpBackToBack : public ::testing::Test {
 protected:
-    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+    aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
     void SetUp() override {
         g_env = Env{};
         hooks_ = MakeHooks();
@@ -188,7 +188,7 @@ FrameStats RunTrials(const LpHooks &hooks, long long skew, int trials, std::uint
     std::mt19937 rng(seed);
     FrameStats st;
     for (int i = 0; i < trials; ++i) {
-        Lp_ResetForTest();
+        aletest::TrialEngine trial;  // each trial from nothing
         Lp_SetHooksForTest(&hooks);
         g_env.skewMs = skew;
         g_env.endFrames = 0;
@@ -280,7 +280,7 @@ TEST_F(LpBackToBack, UnprotectedCallerAcceptedOnlyWhenSlotServesAl0) {
     EXPECT_EQ(Lp_GetLevel(), AL0);
 
     // The same clear frame at a receiver whose slot lacks AL0: refused.
-    Lp_ResetForTest();
+    aletest::TrialEngine receiver;
     Lp_SetHooksForTest(&hooks_);
     g_env.rxLevels = 1 << AL2;
     got = RunFrame(frame, 36000000);
@@ -334,7 +334,7 @@ TEST_F(LpBackToBack, AmdTextPassesInClearThroughStateEight) {
     int whole = 0, textClear = 0;
     const int trials = 300;
     for (int i = 0; i < trials; ++i) {
-        Lp_ResetForTest();
+        aletest::TrialEngine trial;  // each trial from nothing
         Lp_SetHooksForTest(&hooks_);
         long long start = 10000 + static_cast<long long>(rng() % 86000000u);
         std::vector<std::uint32_t> got, air;
@@ -386,7 +386,7 @@ TEST_F(LpBackToBack, CommandWordOutsideTheWordTestIsNotShadowedByAChanceReading)
     for (long long skew : {0LL, 1000LL, -1000LL}) {
         int whole = 0, command = 0;
         for (int i = 0; i < trials; ++i) {
-            Lp_ResetForTest();
+            aletest::TrialEngine trial;  // each trial from nothing
             Lp_SetHooksForTest(&hooks_);
             g_env.skewMs = skew;
             const long long start = 10000 + static_cast<long long>(rng() % 86000000u);
@@ -464,7 +464,7 @@ TEST_F(LpBackToBack, ResetAndPlainWordStates) {
 std::atomic<int> g_threadEnds{0};
 
 TEST(LpThreaded, TransmitAndReceiveSidesShareNothing) {
-    Lp_ResetForTest();
+    aletest::FreshEngine ale(aletest::kEmptyDatabase);  // in charge of both threads below
     LpHooks h;
     h.isEnabled = [] { return 1; };
     h.channelKey = [](int, LpChannelKey *out) {
@@ -483,6 +483,7 @@ TEST(LpThreaded, TransmitAndReceiveSidesShareNothing) {
     Lp_SetHooksForTest(&h);
     std::atomic<std::uint32_t> sink{0};
     std::thread tx([&] {
+        AleEngine::Scope scope(ale.Engine());
         std::uint32_t acc = 0;
         for (int i = 0; i < 20000; ++i) {
             std::uint32_t v = Kind(i % 3 == 0 ? TXKIND_FRAME_FIRST : TXKIND_NEXT, Word(PREAMBLE_TO, "ABC"));
@@ -492,6 +493,7 @@ TEST(LpThreaded, TransmitAndReceiveSidesShareNothing) {
         sink.fetch_xor(acc);
     });
     std::thread rx([&] {
+        AleEngine::Scope scope(ale.Engine());
         std::uint32_t acc = 0;
         std::mt19937 rng(3);
         for (int i = 0; i < 20000; ++i) {
@@ -504,7 +506,6 @@ TEST(LpThreaded, TransmitAndReceiveSidesShareNothing) {
     tx.join();
     rx.join();
     EXPECT_GT(g_threadEnds.load(), 0);
-    Lp_ResetForTest();
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "../fresh_engine.h"
 #include "ale/lp/lp.h"
 #include "ale/lp/lp_time.h"
 #include "ale/word/ale_word.h"
@@ -169,8 +170,12 @@ void FixedTxTime(TodRecord *t) {
     t->milliseconds = 987;
 }
 
-TEST(TimeExchange, ThreeWordsByKind) {
-    Lp_ResetForTest();
+class TimeExchange : public ::testing::Test {
+protected:
+    aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // the engine under test, fresh for each test
+};
+
+TEST_F(TimeExchange, ThreeWordsByKind) {
     LpHooks h;
     h.txTime = FixedTxTime;
     Lp_SetHooksForTest(&h);
@@ -192,10 +197,9 @@ TEST(TimeExchange, ThreeWordsByKind) {
         TimeEx_BuildWords(kind, w);
         EXPECT_EQ(w[0] >> 24, static_cast<std::uint32_t>(TXKIND_MESSAGE)) << kind;
     }
-    Lp_ResetForTest();
 }
 
-TEST(TimeExchange, ReceivedWordsChangeNothing) {
+TEST_F(TimeExchange, ReceivedWordsChangeNothing) {
     const std::uint32_t ring[16] = {0xDF8000u, 0x0C9933u, 0xE12345u};
     TimeEx_OnReceived(ring, 3);
     EXPECT_EQ(TimeEx_LastReceivedThirdWord(), 0xE12345u);

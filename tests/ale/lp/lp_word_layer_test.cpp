@@ -91,10 +91,8 @@ std::uint32_t Word(int preamble, const char *s) {
 
 class LpWordLayer : public ::testing::Test {
 protected:
-    aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+    aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
     void SetUp() override {
-        Db_ResetForTest();
-        Db_SetDefaults();
         demod::Install();
         port_ = Port();
         AleModem_SetRxPort(&port_);
@@ -104,7 +102,6 @@ protected:
     void TearDown() override {
         demod::Remove();
         AleModem_Init(nullptr);
-        Db_ResetForTest();
     }
     void SendFrames(unsigned phases, int *whole, int *trials);
     AleRxPort port_;
@@ -128,10 +125,10 @@ void LpWordLayer::SendFrames(unsigned phases, int *whole, int *trials) {
     const long long starts[] = {18000000, 18000700, 18001500, 18059300, 30000100};
     for (long long skew : {0LL, 1000LL, -1000LL, 2000LL, -2000LL}) {
         for (long long start : starts) {
+            aletest::TrialEngine trial;  // each trial from nothing
             demod::Install();
             AleModem_SetRxPort(&port_);
             AleModem_Init(nullptr);
-            Lp_ResetForTest();
             Lp_SetHooksForTest(&hooks_);
             c = Clock{};
             // The sender queues the frame at once; each word is dated by when
@@ -217,10 +214,10 @@ TEST_F(LpWordLayer, CallWithItsLqaCommandWordDecodes) {
     int whole = 0, trials = 0;
     for (int k = 0; k < 200; ++k) {
         const long long start = 18000000 + 137LL * k;
+        aletest::TrialEngine trial;  // each trial from nothing
         demod::Install();
         AleModem_SetRxPort(&port_);
         AleModem_Init(nullptr);
-        Lp_ResetForTest();
         Lp_SetHooksForTest(&hooks_);
         c = Clock{};
         for (size_t i = 0; i < frame.size(); ++i) {
@@ -266,15 +263,12 @@ int LinkState() { return 0; }
 OtherAddressRecord *NoStation() { return nullptr; }
 
 TEST(ReceivePathThreaded, ProtectedFrameCrossesFromTheAudioThreadToTheWorker) {
-    Db_ResetForTest();
-    Db_SetDefaults();
+    aletest::FreshEngine ale;  // in charge of this thread and of the worker's below
     Db_SetOwnAddress("ABC", 0);
     ChannelRecord *ch = Db_GetChannel(1);
     ch->inUse = 1;
     ch->selfAddress = 0;
     Db_SetCurrentChannel(1);
-    AleRx_ResetForTest();
-    AleRx_ResetCallForTest();
     g_parsed.clear();
     g_texts.clear();
     g_posted.clear();
@@ -291,7 +285,6 @@ TEST(ReceivePathThreaded, ProtectedFrameCrossesFromTheAudioThreadToTheWorker) {
     port.lpSearchReading = Lp_SearchReading;
     AleModem_SetRxPort(&port);
     AleModem_Init(nullptr);
-    Lp_ResetForTest();
     LpHooks hooks = Hooks();
     hooks.endFrame = nullptr;  // the parser ends the frame
     Lp_SetHooksForTest(&hooks);
@@ -310,7 +303,8 @@ TEST(ReceivePathThreaded, ProtectedFrameCrossesFromTheAudioThreadToTheWorker) {
     }
 
     std::atomic<bool> stop{false};
-    std::thread worker([&stop] {
+    std::thread worker([&stop, &ale] {
+        AleEngine::Scope scope(ale.Engine());
         AleEventRecord ev;
         for (;;) {
             if (!AleEvent_Pop(&ev)) {
@@ -346,14 +340,7 @@ TEST(ReceivePathThreaded, ProtectedFrameCrossesFromTheAudioThreadToTheWorker) {
     EXPECT_EQ(g_sync.load(), 0);  // the worker ended the frame and dropped word sync
     EXPECT_EQ(AleEvent_DroppedCount(), 0u);
 
-    AleRx_SetEventObserverForTest(nullptr);
-    AleRx_SetPostHooksForTest(nullptr, nullptr);
-    AleRx_SetLinkViewForTest(nullptr, nullptr);
     demod::Remove();
-    AleModem_Init(nullptr);
-    AleModem_ResetForTest();
-    Lp_ResetForTest();
-    Db_ResetForTest();
 }
 
 }  // namespace

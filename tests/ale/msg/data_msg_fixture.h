@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/engine/ale_engine.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
@@ -24,6 +25,7 @@
 #include "core/notify.h"
 #include "core/soft_timer.h"
 #include "datalink/payload.h"
+#include "station/ale_context.h"
 
 namespace dmtest {
 
@@ -92,33 +94,33 @@ inline std::vector<int> &Responses() {
 }
 inline void ResponseTap(int count) { Responses().push_back(count); }
 
-inline void ResetAll() {
-  Db_ResetForTest();
-  Db_SetDefaults();
-  Display_ResetForTest();
-  Timer_ResetForTest();
-  // Queueing threads and the worker share the station's engine: made as new.
-  AleEngine_ResetStation();
-  AleModem_Init(nullptr);
-  DataMsg_InitQueues();
-  DtmRx_Reset();
-  AleRx_InitDataMessage();
-  Dbm_Init();
-  Payloads().clear();
-  Responses().clear();
-  DtmRx_SetPayloadTapForTest(PayloadTap);
-  DtmRx_SetResponseTapForTest(ResponseTap);
-  Dbm_SetResponseTapForTest(ResponseTap);
-}
+// The station's engine and modules as new (queueing threads and the worker
+// share the station's engine), the data-message layers started and their
+// taps on; the taps off again at the end.
+class FreshMessages {
+ public:
+  FreshMessages() {
+    AleModem_Init(nullptr);
+    DataMsg_InitQueues();
+    DtmRx_Reset();
+    AleRx_InitDataMessage();
+    Dbm_Init();
+    Payloads().clear();
+    Responses().clear();
+    DtmRx_SetPayloadTapForTest(PayloadTap);
+    DtmRx_SetResponseTapForTest(ResponseTap);
+    Dbm_SetResponseTapForTest(ResponseTap);
+  }
+  ~FreshMessages() {
+    DtmRx_SetPayloadTapForTest(nullptr);
+    DtmRx_SetResponseTapForTest(nullptr);
+    Dbm_SetResponseTapForTest(nullptr);
+    AleTx_SetWordTapForTest(nullptr);
+  }
 
-inline void TearDownAll() {
-  DtmRx_SetPayloadTapForTest(nullptr);
-  DtmRx_SetResponseTapForTest(nullptr);
-  Dbm_SetResponseTapForTest(nullptr);
-  AleTx_SetWordTapForTest(nullptr);
-  AleEngine_ResetStation();
-  Db_ResetForTest();
-}
+ private:
+  aletest::FreshStationEngine station_;
+};
 
 inline std::vector<uint8_t> Text(int n, int seed = 0) {
   std::vector<uint8_t> t;

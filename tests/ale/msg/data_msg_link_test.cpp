@@ -39,8 +39,8 @@ bool IsCrcWord(uint32_t w) { return (w >> 16) == 0xDE; }
 
 class BackToBack : public ::testing::Test {
  protected:
+  FreshMessages ale_;
   void SetUp() override {
-    ResetAll();
     Db_SetDtmMaxFrameTime(10);
     Db_SetDbmMaxFrameTime(10);
     Db_SetDtmRetries(12);
@@ -49,7 +49,6 @@ class BackToBack : public ::testing::Test {
     AleFrame_SetFromAddress("BRAVO");
     AleTx_SetWordTapForTest(WordTap);
   }
-  void TearDown() override { TearDownAll(); }
 
   bool Damaged() { return std::uniform_real_distribution<double>(0, 1)(rng) < loss; }
 

@@ -78,15 +78,14 @@ TEST(DataMsgLength, LargeDbmSegmentsFitTheTransmitQueue) {
 
 class DataMsg : public ::testing::Test {
  protected:
+  FreshMessages ale_;
   void SetUp() override {
-    ResetAll();
     Db_SetDtmMaxFrameTime(10);
     Db_SetDbmMaxFrameTime(10);
     Db_SetDtmRetries(3);
     Db_SetDbmRetries(3);
     AleFrame_SetDataAddress("ALPHA");
   }
-  void TearDown() override { TearDownAll(); }
 
   int Queue(int transport, const std::vector<uint8_t> &data, int arq = 1) {
     PayloadRequest r{};
@@ -266,7 +265,7 @@ namespace {
 // Payloads queued from several threads while the worker serves and
 // acknowledges: every segment goes out once, in the order of its queue.
 TEST(DataMsgThreaded, QueueingThreadsAndTheServiceStep) {
-  ResetAll();
+  FreshMessages ale;
   Db_SetDtmMaxFrameTime(10);
   Db_SetDtmRetries(3);
   AleFrame_SetDataAddress("ALPHA");
@@ -302,7 +301,6 @@ TEST(DataMsgThreaded, QueueingThreadsAndTheServiceStep) {
   EXPECT_EQ(sent, 2 * kThreads * kEach);
   EXPECT_EQ(ui.CountEvents("[MSG SENT]"), kThreads * kEach);
   EXPECT_EQ(ui.CountEvents("[DTM FAIL]"), 0);
-  TearDownAll();
 }
 
 }  // namespace

@@ -20,13 +20,7 @@ int Pack(int pre, int a, int b, int c) { return (pre << 21) | (a << 14) | (b << 
 
 class Trace : public ::testing::Test {
  protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
-  }
-  void TearDown() override { Db_ResetForTest(); }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
 };
 
 }  // namespace

@@ -19,7 +19,7 @@ std::string SymbolText(uint32_t word) {
 
 class AleTxQueue : public ::testing::Test {
  protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+  aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
 };
 
 }  // namespace

@@ -21,7 +21,7 @@ std::string Dir(const char *name) { return std::string(KESTREL_TEST_DATA) + "/al
 
 class AqcTextTest : public ::testing::Test {
 protected:
-  aletest::FreshEngine ale_;  // the engine under test, fresh for each test
+  aletest::FreshEngine ale_{aletest::kEmptyDatabase};  // fresh engine and station modules per test
 };
 
 TEST_F(AqcTextTest, SeparatorsBetweenPieces) {
@@ -109,7 +109,6 @@ TEST_F(AqcTextTest, EncodeIntoWords) {
 void FixedClock(TodRecord *t) { *t = TodRecord{0, 3, 5, 9, 17, 12, 2026}; }
 
 TEST_F(AqcTextTest, CodedAmdShowsTheDecodedText) {
-    Display_ResetForTest();
     Display_SetClockForTest(FixedClock);
     AmdStoreEntry e;
     std::memset(&e, 0, sizeof e);
@@ -124,7 +123,6 @@ TEST_F(AqcTextTest, CodedAmdShowsTheDecodedText) {
     Display_AqcAmdReceived(&e, text.c_str(), 1);
     EXPECT_EQ(Display_GetEventText(), "[09:05:03][CHN 03][AMD][ABC   ][THIS IS AB][CRC OK]\n");
     EXPECT_EQ(Display_GetDataText(), "THIS IS AB\n");
-    Display_ResetForTest();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
@@ -31,9 +32,7 @@ uint32_t Word(int preamble, const char *abc) {
 }  // namespace
 
 TEST(AudioPath, WordsThroughTheCardAndBackThroughTheDecoders) {
-  Audio_ResetForTest();
-  AudioSim_ResetForTest();
-  AleModem_ResetForTest();
+  aletest::FreshEngine ale(aletest::kEmptyDatabase | aletest::kSoundCard);
   AleModem_Init(nullptr);
   PlatformAudio_SetInputRoute("sim");
   PlatformAudio_SetOutputRoute("sim");
@@ -89,7 +88,6 @@ TEST(AudioPath, WordsThroughTheCardAndBackThroughTheDecoders) {
   }
   EXPECT_TRUE(FskDemod_HasWordSync());
   AleModem_ResetDecoders();
-  Audio_ResetForTest();
   FskDemod_SetWordLayer(nullptr);
   PlatformAudio_SetInputRoute("alsa:default");
   PlatformAudio_SetOutputRoute("alsa:default");

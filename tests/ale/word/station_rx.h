@@ -67,14 +67,14 @@ inline void OnMonitorPost(int) {}
 inline std::vector<uint32_t> g_tap;
 inline void Tap(uint32_t value) { g_tap.push_back(value & 0xFFFFFF); }
 
-// The words the builders make; `send` calls them.
+// The words the builders make; `send` calls them, on the sending station's
+// engine, which is gone with what it queued when they are returned.
 template <class Send>
 std::vector<uint32_t> Words(Send send) {
+  aletest::TrialEngine sender;
   g_tap.clear();
   AleTx_SetWordTapForTest(Tap);
   send();
-  AleTx_SetWordTapForTest(nullptr);
-  AleModem_ResetForTest();  // nothing of it is left to play
   return g_tap;
 }
 
@@ -98,11 +98,9 @@ inline std::vector<double> Audio(const std::vector<uint32_t> &words) {
 
 class Station {
  public:
-  aletest::FreshEngine ale_;  // the receiving station's engine, fresh for each station
+  // The receiving station's engine and modules, sound card included, fresh for each station.
+  aletest::FreshEngine ale_{aletest::kDatabaseDefaults | aletest::kSoundCard};
   explicit Station(const char *own) {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    Display_ResetForTest();
     Db_SetOwnAddress(own, 0);
     ChannelRecord *ch = Db_GetChannel(1);
     ch->inUse = 1;
@@ -116,20 +114,12 @@ class Station {
   ~Station() {
     Audio_CloseSoundCard();
     FskDemod_SetWordLayer(nullptr);
-    Audio_ResetForTest();
-    AudioSim_ResetForTest();
     PlatformAudio_SetInputRoute("alsa:default");
     PlatformAudio_SetOutputRoute("alsa:default");
-    AleRx_SetPostHooksForTest(nullptr, nullptr);
     Notify_SetPort(nullptr);
-    AleModem_Init(nullptr);
-    Db_ResetForTest();
   }
-  // After the frames are built (building resets the transmit side).
   void Open() {
     AleModem_Init(nullptr);
-    Audio_ResetForTest();
-    AudioSim_ResetForTest();
     PlatformAudio_SetInputRoute("sim");
     PlatformAudio_SetOutputRoute("sim");
     SoundCardHooks h;

@@ -7,6 +7,7 @@
 #include <tuple>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
@@ -59,9 +60,8 @@ void AppendSymbol(int sym, std::vector<int16_t> *pcm) {
 
 class ToneLoopback : public ::testing::TestWithParam<std::tuple<int, bool>> {
  protected:
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
   void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
     g_events.clear();
     AleModem_SetRxPort(std::get<1>(GetParam()) ? &kSoftPort : &kPort);
     // The demodulator feeds the word layer, as the station wires it.
@@ -77,7 +77,6 @@ class ToneLoopback : public ::testing::TestWithParam<std::tuple<int, bool>> {
     AleModem_SetRxPort(nullptr);
     AleModem_Init(nullptr);
     FskDemod_ClearWordSync();
-    Db_ResetForTest();
   }
 };
 

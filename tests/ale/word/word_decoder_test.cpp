@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "../fresh_engine.h"
 #include "ale/frame/aqc_rx.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
@@ -35,15 +36,11 @@ int FrameBegins() {
 
 class WordDecoders : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Db_ResetForTest();
-    Db_SetDefaults();
-    demod::Install();
-  }
+  aletest::FreshEngine ale_;  // the engine under test and the station modules, fresh per test
+  void SetUp() override { demod::Install(); }
   void TearDown() override {
     demod::Remove();
     AleModem_Init(nullptr);
-    Db_ResetForTest();
   }
 };
 
@@ -306,14 +303,14 @@ TEST_F(WordDecoders, UnderrunGoesThroughTheSameQueue) {
 }
 
 TEST(WordLayerThreaded, WordsCrossToTheWorkerWhole) {
-  Db_ResetForTest();
-  Db_SetDefaults();
+  aletest::FreshEngine ale;  // in charge of this thread and the worker's
   demod::Install();
   const uint32_t words[3] = {kToAbc, kDataDef, kTisXyz};
   constexpr int kWords = 200;
   std::atomic<bool> done{false};
   std::vector<AleWordRecord> got;
   std::thread worker([&] {
+    AleEngine::Scope scope(ale.Engine());
     AleEventRecord ev;
     while (!done.load() || AleEvent_Count() > 0) {
       if (AleEvent_Pop(&ev)) got.push_back(ev.word);
@@ -332,15 +329,16 @@ TEST(WordLayerThreaded, WordsCrossToTheWorkerWhole) {
     ASSERT_EQ(std::vector<uint8_t>(got[i].bits, got[i].bits + 147), demod::WordBits(words[i % 3]));
   }
   demod::Remove();
-  Db_ResetForTest();
 }
 
 TEST(WordLayerThreaded, PlayerAndSendersShareTheQueue) {
+  aletest::FreshEngine ale(aletest::kEmptyDatabase);  // in charge of this thread and the player's
   AleModem_Init(nullptr);
   constexpr int kWords = 300;
   std::atomic<bool> stop{false};
   std::string played;
   std::thread player([&] {
+    AleEngine::Scope scope(ale.Engine());
     while (!stop.load() || AleModem_GetTxState() == ALE_TX_SENDING) {
       uint8_t s = AleModem_NextTxSymbol();
       if (s != SYMBOL_NONE) played += char('0' + s);
@@ -361,7 +359,6 @@ TEST(WordLayerThreaded, PlayerAndSendersShareTheQueue) {
   std::string expected;
   for (int i = 0; i < kWords; ++i) expected += one;
   EXPECT_EQ(played, expected);
-  AleModem_Init(nullptr);
 }
 
 namespace {
