@@ -1,6 +1,7 @@
-// Two ALE engines in one process, each in a context of its own (its own
-// address, soft timers and console lines), the station database otherwise
-// shared. What one transmits is taken off its transmit queue as symbols, read
+// Two ALE engines in one process, each in a context of its own: its own
+// address, channels, current channel, scanning flag, address book with the
+// link quality it measures, soft timers and console lines; the settings of
+// the station database (timing, keys) are shared. What one transmits is taken off its transmit queue as symbols, read
 // back into words by the word decoder's steps and handed to the other as
 // received words; time is stepped by hand. The links below can only be made if
 // every layer's state really belongs to its engine.
@@ -52,13 +53,29 @@ void At(long long ms, TodRecord *out) {
 void TxTime(TodRecord *out) { At(g_nowMs + AleModem_TxTimeLeft() + kWordMs, out); }
 void RxTime(TodRecord *out) { At(g_nowMs, out); }
 
+constexpr int kBookSize = 4;  // the peer and a few learned ones
+
 // One station around its engine: the station's context, with an address,
-// timers and console lines of its own.
+// channels, scanning flag, address book, timers and console lines of its own.
 class Side : public StationAleContext {
  public:
-  explicit Side(const char *own) : engine_(*this) {
+  Side(const char *own, const char *peer) : engine_(*this) {
     own_.inUse = 1;
     std::snprintf(own_.name, sizeof own_.name, "%s", own);
+    ChannelRecord &c = channels_[1];
+    c.number = 1;
+    c.inUse = 1;
+    c.usage = 3;
+    c.scanGroups = 1;
+    c.rxFrequency = c.txFrequency = 7001000;
+    c.selfAddress = 0;
+    for (OtherAddressRecord &o : book_) Db_ResetLqaTable(o.lqa);
+    OtherAddressRecord &o = book_[0];
+    o.inUse = 1;
+    std::snprintf(o.name, sizeof o.name, "%s", peer);
+    o.twrMs = 2048;
+    o.twrtMs = 1045;
+    o.heardMinutes = kDbNever;
   }
 
   AleEngine &Engine() { return engine_; }
@@ -66,11 +83,82 @@ class Side : public StationAleContext {
 
   OwnAddressRecord *GetOwnAddress(int slot) override {
     if (StationAleContext::GetOwnAddress(slot) == nullptr) return nullptr;
-    return slot == 0 ? &own_ : &unused_;
+    return slot == 0 ? &own_ : &unusedOwn_;
   }
   OwnAddressRecord *FindOwnAddress(const char *name) override {
     return name && std::strcmp(name, own_.name) == 0 ? &own_ : nullptr;
   }
+
+  // The channels and the scanning flag: this station's, not the database's.
+  ChannelRecord *GetChannel(int channel) override {
+    return channel >= 0 && channel < kDbChannelCount ? &channels_[channel] : nullptr;
+  }
+  int GetCurrentChannel() override { return current_; }
+  int SetCurrentChannel(int channel) override {
+    if (channel < 0 || channel >= kDbChannelCount) return -1;
+    return current_ = channel;
+  }
+  void StoreChannel(const ChannelRecord *record) override {
+    if (record != nullptr && record->number < kDbChannelCount) channels_[record->number] = *record;
+  }
+  int ChannelInScanGroup(int channel) override {
+    const ChannelRecord *c = GetChannel(channel);
+    const int group = GetScanGroup();
+    return c != nullptr && c->inUse == 1 && group >= 0 && group < 32 && ((c->scanGroups >> group) & 1) ? 1 : 0;
+  }
+  int CountGroupChannels() override {
+    int n = 0;
+    for (int c = 1; c < kDbChannelCount; ++c) n += ChannelInScanGroup(c);
+    return n;
+  }
+  int IsScanningActive() override { return scanning_; }
+  void SetScanningActive() override { scanning_ = 1; }
+  void ClearScanningActive() override { scanning_ = 0; }
+
+  // The address book and what is measured of the stations in it. A reading
+  // is kept as it came (the database blends it into earlier ones).
+  OtherAddressRecord *GetOtherAddress(int slot) override {
+    if (slot < 0 || slot >= kDbOtherCount) return nullptr;
+    return slot < kBookSize ? &book_[slot] : &unusedOther_;
+  }
+  OtherAddressRecord *FindOtherAddress(const char *name) override {
+    for (OtherAddressRecord &o : book_)
+      if (name != nullptr && o.inUse == 1 && std::strcmp(o.name, name) == 0) return &o;
+    return nullptr;
+  }
+  OtherAddressRecord *AddOtherAddress(const OtherAddressRecord *record) override {
+    if (record == nullptr) return nullptr;
+    if (OtherAddressRecord *o = FindOtherAddress(record->name)) return o;
+    for (OtherAddressRecord &o : book_)
+      if (o.inUse != 1) {
+        o = *record;
+        o.inUse = 1;
+        Db_ResetLqaTable(o.lqa);
+        return &o;
+      }
+    return nullptr;
+  }
+  void StoreLqa(const char *address, int channel, int sinad, int ber, int noise) override {
+    OtherAddressRecord *o = FindOtherAddress(address);
+    if (o == nullptr || channel < 0 || channel >= kDbChannelCount) return;
+    o->heardMinutes = 0;
+    o->lastChannel = static_cast<uint8_t>(channel);
+    o->lqa[channel].measured = (sinad & 63) << 6 | (ber & 63);
+    o->lqa[channel].measuredAge = 0;
+    o->lqa[channel].noise = static_cast<uint8_t>(noise);
+  }
+  void StoreReportedLqa(const char *address, int channel, int sinad, int ber) override {
+    OtherAddressRecord *o = FindOtherAddress(address);
+    if (o == nullptr || channel < 0 || channel >= kDbChannelCount) return;
+    o->lqa[channel].reported = (sinad & 63) << 6 | (ber & 63);
+    o->lqa[channel].reportedAge = 0;
+  }
+  // Whether this station has measured `name` on `channel`.
+  bool Heard(const char *name, int channel) {
+    const OtherAddressRecord *o = FindOtherAddress(name);
+    return o != nullptr && o->heardMinutes == 0 && o->lqa[channel].measuredAge == 0;
+  }
+  void SetLpKey(int slot) { channels_[1].lpKey = slot; }
 
   void Start(int id, unsigned ms) override { timers_[id] = ms / kTickMs > 0 ? int(ms / kTickMs) : 1; }
   void Stop(int id) override { timers_.erase(id); }
@@ -128,7 +216,12 @@ class Side : public StationAleContext {
 
  private:
   OwnAddressRecord own_{};
-  OwnAddressRecord unused_{};
+  OwnAddressRecord unusedOwn_{};
+  ChannelRecord channels_[kDbChannelCount] = {};
+  int current_ = 0;
+  int scanning_ = 0;
+  OtherAddressRecord book_[kBookSize] = {};
+  OtherAddressRecord unusedOther_{};
   std::map<int, int> timers_;
   std::vector<std::string> lines_;
   AleEngine engine_;  // last: made once the context it works in is
@@ -148,23 +241,9 @@ class TwoEngines : public ::testing::Test {
     Db_SetCallAttemptsBestChannel(1);
     Db_DisableLqa();
     Db_DisableAqc();
-    ChannelRecord *c = Db_GetChannel(1);
-    c->number = 1;
-    c->inUse = 1;
-    c->usage = 3;
-    c->scanGroups = 1;
-    c->rxFrequency = c->txFrequency = 7001000;
-    c->selfAddress = 0;
-    Db_SetCurrentChannel(1);
-    for (const char *name : {"AAA", "BBB"}) {
-      OtherAddressRecord r{};
-      std::snprintf(r.name, sizeof r.name, "%s", name);
-      r.twrMs = 2048;
-      r.twrtMs = 1045;
-      Db_AddOtherAddress(&r);
-    }
     for (Side *s : {&a_, &b_}) {
       AleEngine::Scope scope(s->Engine());
+      Ale_Db().SetCurrentChannel(1);
       AleModem_Init(nullptr);
       AleFrame_Init();
       LpHooks lp;
@@ -178,14 +257,15 @@ class TwoEngines : public ::testing::Test {
     while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
   }
 
-  static void Protect() {
+  void Protect() {
     Db_SetLpEnabled(1);
     LpKeySlot *k = Db_GetLpKey(1);
     k->keyHigh = 0x123456;
     k->keyLow = static_cast<int32_t>(0x789ABCDE);
     k->levels = 1 << AL2;
     k->inUse = 1;
-    Db_GetChannel(1)->lpKey = 1;
+    a_.SetLpKey(1);
+    b_.SetLpKey(1);
   }
 
   // The frame `from` has queued goes on the air: its blocks read back into
@@ -282,11 +362,37 @@ class TwoEngines : public ::testing::Test {
     EXPECT_EQ(a_.LinkedCount(), 0);
     EXPECT_EQ(b_.LinkedCount(), 0);
     EXPECT_TRUE(b_.Printed("CLEARED AAA")) << b_.Lines();
+
+    // Each kept its own view: what it measured of the other, in its own book,
+    // and its own channel and scanning; the station database saw none of it.
+    EXPECT_TRUE(a_.Heard("BBB", 1));
+    EXPECT_TRUE(b_.Heard("AAA", 1));
+    EXPECT_EQ(a_.FindOtherAddress("AAA"), nullptr);
+    EXPECT_EQ(b_.FindOtherAddress("BBB"), nullptr);
+    EXPECT_EQ(a_.GetCurrentChannel(), 1);
+    EXPECT_EQ(b_.GetCurrentChannel(), 1);
+    EXPECT_EQ(Db_FindOtherAddress("AAA"), nullptr);
+    EXPECT_EQ(Db_FindOtherAddress("BBB"), nullptr);
+    EXPECT_EQ(Db_IsScanningActive(), 0);
+    EXPECT_EQ(Db_GetCurrentChannel(), 0);
+    EXPECT_EQ(Db_GetChannel(1)->inUse, 0);
+
+    // A's operator stops and starts A's scanning: A's flag alone follows.
+    {
+      AleEngine::Scope scope(a_.Engine());
+      LinkSm_PostEvent(EV_STOP_SCAN);
+      EXPECT_EQ(a_.IsScanningActive(), 0);
+      LinkSm_PostEvent(EV_START_SCAN);
+    }
+    EXPECT_TRUE(StepUntilBothScanning(1000)) << "A: " << a_.Lines();
+    EXPECT_EQ(a_.IsScanningActive(), 1);
+    EXPECT_EQ(b_.IsScanningActive(), 0);
+    EXPECT_EQ(Db_IsScanningActive(), 0);
   }
 
   aletest::FreshStation station_{aletest::kDatabaseDefaults};  // what the two engines share, as new
-  Side a_{"AAA"};
-  Side b_{"BBB"};
+  Side a_{"AAA", "BBB"};
+  Side b_{"BBB", "AAA"};
 };
 
 TEST_F(TwoEngines, CallLinkAmdAndClearBetweenTwoEnginesInOneProcess) {
