@@ -7,7 +7,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 : "${CONFIG_SET:=$(dirname "$CHANSIM")/config_set}"
 [ -x "$CONFIG_SET" ] || e2e_fail "no config_set at $CONFIG_SET (build first, or set CONFIG_SET)"
-e2e_init
+e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 "$CONFIG_SET" "$E2E_DIR/B" LinkedTwx=0 || e2e_fail "config_set B"
@@ -28,7 +28,7 @@ e2e_wait A "$(e2e_event LINKED BBB)|$(e2e_event FAILED BBB)" 60 || e2e_fail "AAA
 e2e_wait B "$(e2e_event LINKED AAA)" 10 || e2e_fail "BBB did not take the call as a new link"
 
 # The acknowledgement has been heard; then both show the same link state.
-sleep 3
+e2e_sleep 3
 e2e_since A
 e2e_since B
 e2e_send A STATUS
