@@ -74,7 +74,7 @@ E2E_CTL_R=
 E2E_BUS_REPLY=
 E2E_BUS_T=0
 E2E_CLOCK_ARGS=()
-declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=()
+declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=() E2E_TTY=()
 
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
@@ -113,6 +113,61 @@ e2e_station() {
   : > "$E2E_DIR/$name.log"
   E2E_NAMES+=("$name")
   E2E_MARK[$name]=0
+}
+
+# e2e_station_tty NAME: the station's console is a terminal (a pseudo-terminal of
+# script(1)), so its line editor runs; its log is what the terminal was sent,
+# escape sequences and all (e2e_screen renders it).
+e2e_station_tty() { E2E_TTY[$1]=1; }
+
+# e2e_screen NAME: the last lines a terminal shows after the station's log was
+# written to it (carriage returns, line erases and cursor moves applied).
+e2e_screen() {
+  python3 - "$E2E_DIR/$1.log" << 'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read().decode('latin-1')
+lines, row, col = [''], 0, 0
+def put(ch):
+    global col
+    line = lines[row].ljust(col)
+    lines[row] = line[:col] + ch + line[col + 1:]
+    col += 1
+i = 0
+while i < len(data):
+    c = data[i]
+    if c == '\x1b':
+        m = re.match(r'\x1b\[([0-9;?]*)([A-Za-z@])', data[i:])
+        if m:
+            n = int(m.group(1)) if m.group(1).isdigit() else 1
+            f = m.group(2)
+            if f == 'K':
+                lines[row] = lines[row][:col]
+            elif f == 'C':
+                col += n
+            elif f == 'D':
+                col = max(0, col - n)
+            elif f == 'A':
+                row = max(0, row - n)
+            elif f == 'B':
+                row += n
+                while len(lines) <= row: lines.append('')
+            i += len(m.group(0))
+            continue
+        i += 2
+        continue
+    if c == '\r':
+        col = 0
+    elif c == '\n':
+        row += 1
+        col = 0
+        while len(lines) <= row: lines.append('')
+    elif c == '\b':
+        col = max(0, col - 1)
+    elif c >= ' ':
+        put(c)
+    i += 1
+print('\n'.join(l.rstrip() for l in lines))
+PY
 }
 
 # Kept shell-quoted, read back as words by e2e_start.
@@ -160,9 +215,16 @@ e2e_launch() {
   E2E_FD[$name]=$fd
   eval "extra=(${E2E_ARGS[$name]:-})"
   # No station opens a real serial port unless the scenario maps one.
-  "$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx" \
-    --audio-out "$E2E_DIR/$name.tx" --port 1=none "${E2E_CLOCK_ARGS[@]}" "${extra[@]}" < "$E2E_DIR/$name.cmd" \
-    >> "$E2E_DIR/$name.log" 2>> "$E2E_DIR/$name.err" &
+  local argv=("$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx"
+    --audio-out "$E2E_DIR/$name.tx" --port 1=none "${E2E_CLOCK_ARGS[@]}" "${extra[@]}")
+  if [ -n "${E2E_TTY[$name]:-}" ]; then
+    # The station's own process id stays what e2e_stop waits for: script execs
+    # into nothing else, and the shell inside it execs the station.
+    TERM=xterm script -q -f -e -c "exec $(printf '%q ' "${argv[@]}")" /dev/null < "$E2E_DIR/$name.cmd" \
+      >> "$E2E_DIR/$name.log" 2>> "$E2E_DIR/$name.err" &
+  else
+    "${argv[@]}" < "$E2E_DIR/$name.cmd" >> "$E2E_DIR/$name.log" 2>> "$E2E_DIR/$name.err" &
+  fi
   E2E_PID[$name]=$!
 }
 
