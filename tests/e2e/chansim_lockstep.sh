@@ -4,6 +4,7 @@
 # station whose output has closed is silent until a new one starts on its FIFOs, which
 # hears only what comes after it started. Station 1 sends 1000 for 0.2 s and closes
 # its output, station 2 sends 700 for 1 s and closes; station 1 starts again later.
+# Then the same bus in --duplex mode.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init
@@ -57,4 +58,19 @@ head -c 960 "$d/1.rx" > "$d/1.raw"
 want=$'1 0.0000 0.2000\n2 0.0000 1.0000\n1 1.2200 1.3200'
 got=$(awk '{ printf "%s %s %.4f\n", $1, $2, $3 + 1 / 48000 }' "$d/keylog")
 [ "$got" = "$want" ] || e2e_fail "key log: $(cat "$d/keylog")"
+
+# --duplex under control: both hear the sum of both, and only as far as asked.
+kill -TERM "$E2E_CHANSIM_PID"
+wait "$E2E_CHANSIM_PID"
+mkfifo "$d/a.tx" "$d/a.rx" "$d/b.tx" "$d/b.rx"
+"$CHANSIM" --control "$d/cmd" "$d/reply" --duplex "$d/a.tx" "$d/b.tx" "$d/a.rx" "$d/b.rx" 2> "$d/chansim.err" &
+E2E_CHANSIM_PID=$!
+samples 9600 100 > "$d/a.tx" &
+samples 9600 20 > "$d/b.tx" &
+ask run 4800 'done 4800'
+for k in a b; do
+  head -c 9600 "$d/$k.rx" > "$d/$k.raw"
+  [ "$(at "$k" 1000)" = 120 ] || e2e_fail "duplex: $k heard $(at "$k" 1000) at sample 1000, not 120"
+done
+! timeout 0.5 head -c 2 "$d/a.rx" > /dev/null || e2e_fail "duplex: the bus moved past 4800 samples unasked"
 e2e_log PASS
