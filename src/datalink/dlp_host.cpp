@@ -513,14 +513,15 @@ void EventThread(void *) {
   int64_t nextProgress = NowMs() + s.progressPeriodMs;
   while (s.eventRun) {
     const int64_t now = NowMs();
-    const int64_t nextEvent = s.eventWaiting ? s.lastEventMs + s.eventPeriodMs : now + s.eventPeriodMs;
+    // One millisecond over: the clock counts whole ones.
+    const int64_t nextEvent = s.eventWaiting ? s.lastEventMs + s.eventPeriodMs + 1 : now + s.eventPeriodMs;
     const int64_t until = std::min(nextEvent, nextProgress);
     if (until > now) {
       const unsigned notices = s.eventNotices;
       s.eventCv.WaitFor(g, until - now, [&] { return !s.eventRun || s.eventNotices != notices; });
       continue;
     }
-    const bool eventDue = now >= s.lastEventMs + s.eventPeriodMs;
+    const bool eventDue = now >= s.lastEventMs + s.eventPeriodMs + 1;
     g.unlock();
     if (eventDue) {
       if (std::unique_ptr<DlpEvent> e = g_fs1052Dlp.NextEvent()) {

@@ -9,7 +9,6 @@
 
 namespace {
 constexpr double kTurnaround = 25.4;
-constexpr double kNegotiationWait = 48.8;
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -20,17 +19,25 @@ void FS1052Dlp::SelectRatesForMode() {
       DlpRate_Info(controlMode_ == DLP_BROADCAST ? options_.broadcastRate : options_.arqDefaultRate);
 }
 
-// Control frames go no faster than the data of the exchange: a channel the
-// data had to slow down for would lose them too. A sender follows its own
-// ARQ rate, a receiver the rate the peer announced for its series.
+// The rate of control frames follows the data of the exchange. A sender
+// whose ARQ rate has carried its series here sends them at that rate (a
+// short frame gets through where a long series did: at 2400 bps it takes one
+// interleaver block instead of two at 600); until then no faster than the
+// control rate or its data. A receiver answers in the mode the peer's last
+// transmission came in, and no faster than the peer's announced data.
 const DlpRateInfo &FS1052Dlp::ControlRateNow() const {
   const DlpRateInfo *r = &controlRate_;
-  if (controlMode_ != DLP_BROADCAST) {
-    const bool sending = dsmState_ == DLP_DATA_NEGOTIATING_STATE || dsmState_ == DLP_DATA_SENDING_STATE;
-    if (sending && DlpRate_MoreRobust(arqRate_, *r)) r = &arqRate_;
-    if (dsmState_ == DLP_DATA_RECEIVING_STATE && DlpRate_MoreRobust(rxRate_, *r)) r = &rxRate_;
+  if (controlMode_ == DLP_BROADCAST) return *r;
+  const bool sending = dsmState_ == DLP_DATA_NEGOTIATING_STATE || dsmState_ == DLP_DATA_SENDING_STATE;
+  if (sending) {
+    const bool proven = arqRate_.mode >= 0 && arqRate_.mode < kDlpModemModes && (provenModes_ & (1u << arqRate_.mode));
+    if (proven || DlpRate_MoreRobust(arqRate_, *r)) r = &arqRate_;
+    // The peer's answers show what comes through the other way.
     if (heardValid_ && DlpRate_MoreRobust(heardRate_, *r)) r = &heardRate_;
+    return *r;
   }
+  if (heardValid_) r = &heardRate_;
+  if (dsmState_ == DLP_DATA_RECEIVING_STATE && DlpRate_MoreRobust(rxRate_, *r)) r = &rxRate_;
   return *r;
 }
 
@@ -41,9 +48,14 @@ void FS1052Dlp::StepDownOnRetry() {
   BuildSeries();
 }
 
+// The series on air, then its acknowledgement (a type 2 frame) with the
+// turnaround: not the fixed 25.4 s, after which a lost acknowledgement cost
+// half a minute before the request for it.
 double FS1052Dlp::DataSeriesWait() const {
+  const DlpRateInfo &c = ControlRateNow();
+  const double ack = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(2), c) + c.blockSeconds;
   return DlpRate_SeriesAirSeconds(DlpRate_DataSeriesBits(txSeries_.frameCount, txSeries_.bytesPerFrame), arqRate_) +
-         arqRate_.blockSeconds + kTurnaround;
+         arqRate_.blockSeconds + ack + 2.0 * c.blockSeconds + kDlpTurnaroundMargin;
 }
 
 double FS1052Dlp::ResponseWait() const {
@@ -62,16 +74,23 @@ double FS1052Dlp::ResponseWait() const {
   return w;
 }
 
-// The wait for the answer to a control frame: the Part's fixed figure, but
-// never less than the frame and the answer take on air at the rate they go
-// in (a preamble and an interleaver block each, with the block's decoding
-// delay), the peer's one-second turnaround and a margin. At the long
-// interleave a fixed 25.4 s would expire before the answer is heard.
-double FS1052Dlp::NegotiationWait(double partSeconds) const {
+// The wait for the answer to a control frame: the frame and the answer on
+// air at the rate they go in (a preamble and interleaver blocks each, with a
+// block's decoding delay at each end), the peer's turnaround and a margin.
+// The fixed 25.4 s and 48.8 s of old made every control frame lost to a
+// fade cost the better part of a minute, and at the long interleave 25.4 s
+// ended before the answer could be heard.
+double FS1052Dlp::AnswerWait() const {
   const DlpRateInfo &c = ControlRateNow();
   const double frame = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(txControlFrame_.type), c) + c.blockSeconds;
   const double answer = DlpRate_SeriesAirSeconds(DlpRate_ControlFrameBits(3), c) + c.blockSeconds;
-  return std::max(partSeconds, frame + answer + 2.0 * c.blockSeconds + kDlpTurnaroundMargin);
+  return frame + answer + 2.0 * c.blockSeconds + kDlpTurnaroundMargin;
+}
+
+// 0 .. most seconds, in 10 ms steps.
+double FS1052Dlp::RetrySpread(double most) {
+  const uint32_t steps = static_cast<uint32_t>(most * 100.0) + 1;
+  return (random_() % steps) / 100.0;
 }
 
 // Air time of the series the peer announced, with its preamble and a start
@@ -81,10 +100,6 @@ double FS1052Dlp::DataSeriesWaitForPeer() const {
          rxRate_.blockSeconds + kDlpSeriesStartAllowance;
 }
 
-double FS1052Dlp::RandomBackoff() {
-  static constexpr double kChoices[3] = {48.8, 63.8, 78.8};
-  return kChoices[random_() % 3];
-}
 
 // Frames in one series: the rate's maximum, but no more than the table and
 // the 8-bit sequence number hold, nor than one transmission carries at the
@@ -100,12 +115,12 @@ int FS1052Dlp::SeriesLimit(const DlpRateInfo &rate) const {
   if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && (grownModes_ & (1u << rate.mode)))
     frames *= 2;
   int limit = std::min({frames, kDlpTableFrames, fit});
-  // A rate that has not yet carried a whole series on this link is tried
-  // with an eighth of its series (but enough frames to step up on): a
-  // clean channel climbs to its rate in seconds instead of a series of
-  // minutes at the rate it started at, and a bad one loses little.
+  // A rate that has not yet carried a series on this link is tried with a
+  // sixteenth of its series, some six seconds (but enough frames to step up
+  // on): a clean channel climbs to its rate in seconds instead of a series
+  // of minutes at the rate it started at, and a bad one loses little.
   if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && !(provenModes_ & (1u << rate.mode)))
-    limit = std::min(limit, std::max(kDlpProbeFrames, arqRate_.maxFramesPerSeries / 8));
+    limit = std::min(limit, std::max(kDlpProbeFrames, arqRate_.maxFramesPerSeries / 16));
   return limit;
 }
 
@@ -343,7 +358,7 @@ void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
       ClearFrameTable();
       BuildSeries();
       PrepareSeriesAnnouncement();
-      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+      StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
       dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       requestControlFrame_ = true;
     } else {
@@ -356,10 +371,10 @@ void FS1052Dlp::OnPeerPosition(const DlpControlFrame &f) {
   ResetAckState();
 }
 
-void FS1052Dlp::ToNegotiating(double seconds) {
+void FS1052Dlp::ToNegotiating() {
   PrepareMessageAnnouncement();
   dsmState_ = DLP_DATA_NEGOTIATING_STATE;
-  StartTimer(NegotiationWait(seconds), DLP_T_D_TIMEOUT);
+  StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
   requestControlFrame_ = true;
 }
 
@@ -367,7 +382,7 @@ void FS1052Dlp::ContinueSending() {
   BuildSeries();
   if (!(txSeries_ == previousTxSeries_)) {
     PrepareSeriesAnnouncement();
-    StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+    StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
     dsmState_ = DLP_DATA_NEGOTIATING_STATE;
     requestControlFrame_ = true;
   } else {
@@ -403,7 +418,7 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
       if (next && !next->broadcast) {
         SelectTxMessage();
         BuildSeries();
-        ToNegotiating(kNegotiationWait);
+        ToNegotiating();
       } else {
         dsmState_ = DLP_DATA_IDLE_STATE;
       }
@@ -412,7 +427,7 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     if (peerNegotiationMode_ == 1) {
       BuildSeries();
       PrepareSeriesAnnouncement();
-      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+      StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
       dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       requestControlFrame_ = true;
       return;
@@ -481,7 +496,7 @@ void FS1052Dlp::DsmIdle(int event, const DlpControlFrame *cf, const DlpDataFrame
         requestControlAndData_ = true;
       } else {
         dsmState_ = DLP_DATA_NEGOTIATING_STATE;
-        StartTimer(NegotiationWait(kTurnaround), DLP_T_D_TIMEOUT);
+        StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
         requestControlFrame_ = true;
       }
       return;
@@ -572,7 +587,7 @@ void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpData
         StartTimer(ResponseWait(), DLP_T_D_TIMEOUT);
         requestControlFrame_ = true;
       }
-      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      if (PreemptForPriority()) ToNegotiating();
       return;
 
     case DLP_F_DATA_FRAME:
@@ -589,7 +604,7 @@ void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpData
       if (currentRx_ && !currentRx_->started) PostRxStarted(*currentRx_);
       if (PreemptForPriority()) {
         PrepareDataAckMessage();
-        StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+        StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
         dsmState_ = DLP_DATA_NEGOTIATING_STATE;
       } else {
         PrepareDataAck();
@@ -655,7 +670,7 @@ void FS1052Dlp::DsmNegotiating(int event, const DlpControlFrame *cf) {
         else RepeatDataAckMessage();
         requestControlFrame_ = true;
       }
-      if (dsmState_ == DLP_DATA_NEGOTIATING_STATE) StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+      if (dsmState_ == DLP_DATA_NEGOTIATING_STATE) StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
       return;
 
     case DLP_F_CONTROL_CRC_FAIL:
@@ -669,9 +684,9 @@ void FS1052Dlp::DsmNegotiating(int event, const DlpControlFrame *cf) {
       if (txControlFrame_.txMessageSizeBits == 0) PrepareSeriesAnnouncement();
       else PrepareMessageAnnouncement();
       // Two stations that announced at the same moment and were both lost
-      // must not retry at the same moment again: a random part is added.
-      StartTimer(NegotiationWait(lsmState_ == DLP_LINK_LINKED_UP_STATE ? kTurnaround : RandomBackoff()) +
-                     (random_() % 800) / 100.0,
+      // must not retry at the same moment again: a random part is added,
+      // more before the data link has heard the peer at all.
+      StartTimer(AnswerWait() + RetrySpread(lsmState_ == DLP_LINK_LINKED_UP_STATE ? 8.0 : 15.0),
                  DLP_T_D_TIMEOUT);
       requestControlFrame_ = true;
       return;
@@ -693,11 +708,11 @@ void FS1052Dlp::DsmSending(int event, const DlpControlFrame *cf) {
         AcceptMessageHeader(*cf);
         StartTimer(DataSeriesWait(), DLP_T_D_TIMEOUT);
       }
-      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      if (PreemptForPriority()) ToNegotiating();
       // Every control frame stopped the response timer; a sender still
       // waiting for its acknowledgement keeps one running.
       if (dsmState_ == DLP_DATA_SENDING_STATE && !TimerRunning(DLP_T_D_TIMEOUT))
-        StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+        StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);
       return;
 
     case DLP_F_CONTROL_CRC_FAIL:
@@ -713,9 +728,9 @@ void FS1052Dlp::DsmSending(int event, const DlpControlFrame *cf) {
       // come numbers its frames.
       if (retries_ % 2 == 0) DlpRate_StepDownOnRetry(arqRate_, options_.arqMinimumBps);
       PrepareAckRequest();
-      StartTimer(NegotiationWait(kNegotiationWait), DLP_T_D_TIMEOUT);
+      StartTimer(AnswerWait() + RetrySpread(8.0), DLP_T_D_TIMEOUT);
       requestControlFrame_ = true;
-      if (PreemptForPriority()) ToNegotiating(kNegotiationWait);
+      if (PreemptForPriority()) ToNegotiating();
       return;
 
     case DLP_D_LINK_DOWN:

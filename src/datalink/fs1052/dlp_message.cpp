@@ -155,7 +155,7 @@ void FS1052Dlp::DeliverRxMessage() {
   // its next announcement follows our acknowledgement within a turnaround.
   // (The 48.8 s of old came after the peer's own 30 s idle timeout, so a
   // receiver with an answer to send never got the link.)
-  StartTimer(NegotiationWait(0.0) + kDlpSendWaitSeconds, DLP_M_TRAFFIC_RECEIVED);
+  StartTimer(AnswerWait() + kDlpSendWaitSeconds, DLP_M_TRAFFIC_RECEIVED);
 }
 
 void FS1052Dlp::ConfirmTxMessage() {

@@ -164,7 +164,7 @@ constexpr double kDlpSeriesStartAllowance = 2.0;
 constexpr double kDlpTurnaroundMargin = 6.0;
 // Fewest frames of a first series at a rate: the rate steps up after a
 // series only when more than four frames of it were acknowledged.
-constexpr int kDlpProbeFrames = 8;
+constexpr int kDlpProbeFrames = 5;
 // When waiting traffic starts: after the link came up (the called station
 // links a moment after the caller), and after a submit on an open link.
 constexpr int kDlpStartAfterLinkMs = 3000;

@@ -197,9 +197,9 @@ class FS1052Dlp {
   void StepDownOnRetry();
   double DataSeriesWait() const;
   double ResponseWait() const;
-  double NegotiationWait(double partSeconds) const;
+  double AnswerWait() const;
   double DataSeriesWaitForPeer() const;
-  double RandomBackoff();
+  double RetrySpread(double mostSeconds);
   int SeriesLimit(const DlpRateInfo &rate) const;
 
   // --- data state machine (dlp_data.cpp) ---
@@ -208,7 +208,7 @@ class FS1052Dlp {
   void DsmReceiving(int event, const DlpControlFrame *cf, const DlpDataFrame *df);
   void DsmNegotiating(int event, const DlpControlFrame *cf);
   void DsmSending(int event, const DlpControlFrame *cf);
-  void ToNegotiating(double seconds);
+  void ToNegotiating();
   int BuildSeries();
   void NumberSeries();
   void CompactFrameTable();

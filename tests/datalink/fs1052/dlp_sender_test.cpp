@@ -95,9 +95,11 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
   s.Played();
 
   s.Feed(Herald());
-  // Sending: the wait is the series' air time, a block and the turnaround:
-  // 3 x 888 bits at 600S = 8 blocks = 4.8 s, + 0.6 + 25.4.
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 30.8 + 0.01, 1e-6);
+  // Sending: the wait is the series' air time and a block, then the
+  // acknowledgement's with its turnaround: 3 x 888 bits at 600S = 8 blocks
+  // = 4.8 s, + 0.6; a type 2 frame, 536 bits = 2 blocks, + 0.6; two
+  // blocks of decoding, + 1.2; the margin, + 6.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 4.8 + 0.6 + 1.8 + 1.2 + 6.0 + 0.01, 1e-6);
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);
   Split sp = SplitTransmission(s.sent[1].bytes, 100);
@@ -142,48 +144,49 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
   EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
 }
 
-TEST(DlpSender, WaitForEightFramesAt600) {
-  // 8 x 888 bits at 600S: ceil(7280 / 360) = 21 blocks = 12.6 s; with a
-  // block and the turnaround the wait is 38.6 s.
+TEST(DlpSender, WaitForFiveFramesAt600) {
   Sender s(DlpOptions{});
-  const auto m = Bytes(800);
-  s.dlp.SubmitMessage(m.data(), 800, 0, 1, 0);
+  const auto m = Bytes(500);
+  s.dlp.SubmitMessage(m.data(), 500, 0, 1, 0);
   s.Seconds(6.1);
-  EXPECT_EQ(s.Last().framesInNextSeries, 8);
-  // Announced and waiting for the herald: 25.4 s from the request, made at
-  // the 22nd tick.
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 25.4 - (6.1 - 0.22) + 0.01, 0.011);
+  EXPECT_EQ(s.Last().framesInNextSeries, 5);
+  // Announced and waiting for the herald, from the request at the 22nd
+  // tick: the announcement (a type 3 frame, 632 bits = 2 blocks at 600S,
+  // and a preamble: 1.8 s), the herald as long, two blocks of decoding and
+  // the 6 s margin: 10.8 s.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 10.8 - (6.1 - 0.22) + 0.01, 0.011);
   s.Played();
   s.Feed(Herald());
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 38.6 + 0.01, 1e-6);
+  // 5 x 888 bits at 600S: ceil(4616 / 360) = 13 blocks = 7.8 s, + 0.6;
+  // the acknowledgement 1.8 s, decoding 1.2 s, the margin 6 s.
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_T_D_TIMEOUT), 7.8 + 0.6 + 1.8 + 1.2 + 6.0 + 0.01, 1e-6);
 }
 
-// The first series at a rate is an eighth of the rate's series (at least
-// eight frames); once one went through whole the series takes the rate's
-// full size.
+// The first series at a rate is a sixteenth of the rate's series (at least
+// five frames, enough to step up on); once one went through the series
+// takes the rate's full size.
 TEST(DlpSender, FirstSeriesAtARateIsShort) {
   Sender s(DlpOptions{});
   const auto m = Bytes(20000);
   s.dlp.SubmitMessage(m.data(), 20000, 0, 1, 0);
   s.Seconds(6.1);
-  EXPECT_EQ(s.Last().framesInNextSeries, 8);
+  EXPECT_EQ(s.Last().framesInNextSeries, 5);
   EXPECT_EQ(s.Last().rateCode, 3);  // 600S
   s.Played();
   s.Feed(Herald());
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);
   s.Played();
-  // All eight acknowledged: up to 1200S, whose first series is 16 frames.
-  s.Feed(DataAck(0, {1, 2, 3, 4, 5, 6, 7, 8}));
+  // All five acknowledged: up to 1200S, whose first series is 8 frames.
+  s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
   s.Seconds(1.1);
-  EXPECT_EQ(s.Last().framesInNextSeries, 16);
+  EXPECT_EQ(s.Last().framesInNextSeries, 8);
   EXPECT_EQ(s.Last().rateCode, 4);
   s.Played();
   s.Feed(Herald());
   s.Seconds(1.1);
   s.Played();
-  std::initializer_list<int> all16 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-  s.Feed(DataAck(1, all16));
+  s.Feed(DataAck(1, {1, 2, 3, 4, 5, 6, 7, 8}));
   s.Seconds(1.1);
   // 1200S is the maximum and has carried a whole series: 128 frames now.
   EXPECT_EQ(s.Last().framesInNextSeries, 128);
@@ -253,11 +256,11 @@ TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
   // The first announcement and ten retries, the link timeout falling from
   // 9 (300 s) to 0 (30 s); the rate steps down at every even retry until
   // 75 bps, then to its long interleave. No rate has carried a series, so
-  // each offers its first, short series (eight frames).
+  // each offers its first, short series (five frames).
   EXPECT_EQ(codes, (std::vector<int>{9, 8, 7, 6, 6, 5, 4, 3, 2, 1, 0}));
   EXPECT_EQ(rates, (std::vector<int>{3, 3, 2, 2, 1, 1, 0, 0, 0, 0, 0}));
   EXPECT_EQ(interleaves, (std::vector<int>{0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1}));
-  EXPECT_EQ(frames, (std::vector<int>{8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8}));
+  EXPECT_EQ(frames, (std::vector<int>{5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}));
   // Each announcement goes at the rate its series would: a channel that
   // loses the data loses the control frames sent faster.
   EXPECT_EQ(keywords, (std::vector<std::string>{"600S", "600S", "300S", "300S", "150S", "150S", "75NS", "75NS",
@@ -462,7 +465,7 @@ TEST(DlpSender, ArqNeverAt4800AndSeriesFitTheBuffer) {
   s.Seconds(6.1);
   DlpControlFrame f = s.Last(1023);
   EXPECT_EQ(f.bytesPerFrame, 1023);
-  EXPECT_EQ(f.framesInNextSeries, 31);  // the first series at 2400S: 255 / 8
+  EXPECT_EQ(f.framesInNextSeries, 15);  // the first series at 2400S: 255 / 16
   s.Played();
   s.Feed(Herald());
   s.Seconds(1.1);
@@ -470,7 +473,7 @@ TEST(DlpSender, ArqNeverAt4800AndSeriesFitTheBuffer) {
   EXPECT_EQ(s.sent[1].keyword, "2400S");
   s.Played();
   std::vector<int> seqs;
-  for (int i = 1; i <= 31; ++i) seqs.push_back(i);
+  for (int i = 1; i <= 15; ++i) seqs.push_back(i);
   DlpControlFrame ack = Frame(2, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
   ack.linkState = DLP_FRAME_LINK_UP;
   ack.ackType = DLP_DATA_ACK;
