@@ -65,6 +65,12 @@ int ModemRxMode() { return g_modem110A.RxMode(); }
 // The data link keys only onto a clear channel it may use: our ALE side not
 // sending, the link idle with no ALE word being received (else the sound
 // card would not play 110A), and no 110A signal being received.
+// The ALE side's view: the serial-tone modem has the channel, receiving a
+// 110A signal or playing the station's own.
+bool ModemHasTheChannel() {
+  return g_modem110A.RxState() != M110A_RX_SEARCH || g_modem110A.TxState() != M110A_TX_IDLE ||
+         g_modem110A.TxBlocksQueued() > 0;
+}
 bool DataLinkChannelBusy() {
   return AleModem_GetTxState() != 9 || Audio_Is110AActive() != 1 || g_modem110A.RxState() != M110A_RX_SEARCH;
 }
@@ -91,6 +97,7 @@ void Wiring_Install() {
   link.linkDownScript = LinkScripts_RunLinkDown;
   link.playVoiceId = VoiceId_Play;
   link.playVoiceIdIfDue = VoiceId_PlayIfDue;
+  link.dataSignal = ModemHasTheChannel;
   LinkSm_SetHooks(&link);
 
   // The remote-control interface: MMI lines, calls, the CAT port.

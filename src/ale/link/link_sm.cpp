@@ -247,6 +247,9 @@ void LinkSm_CallFailed() {
 }
 
 int LinkSm_IsWordSync() { return FskDemod_HasWordSync() ? 1 : 0; }
+int LinkSm_IsChannelTaken() {
+  return LinkSm_IsWordSync() || (S().hooks.dataSignal != nullptr && S().hooks.dataSignal()) ? 1 : 0;
+}
 
 int LinkSm_RetryDelayMs() {
   return 5000 + 100 * static_cast<int>(S().retryRng() & 15);

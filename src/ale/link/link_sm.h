@@ -47,6 +47,8 @@ void LinkSm_Unlink();
 void LinkSm_CallFailed();
 void LinkSm_StopTimers();
 int LinkSm_IsWordSync();
+// ALE words being received or the 110A modem on the channel (LinkSmHooks).
+int LinkSm_IsChannelTaken();
 int LinkSm_RetryDelayMs();
 int LinkSm_BeginTwan();
 
@@ -86,6 +88,10 @@ struct LinkSmHooks {
   // before the initial frame of a call on an established link.
   void (*playVoiceId)() = nullptr;
   void (*playVoiceIdIfDue)() = nullptr;
+  // The serial-tone modem has the channel: a 110A signal being received, or
+  // the station's own 110A transmission under way. A frame started from the
+  // idle link waits for it as for ALE words heard.
+  bool (*dataSignal)() = nullptr;
 };
 // Copies *hooks (null: none installed).
 void LinkSm_SetHooks(const LinkSmHooks *hooks);

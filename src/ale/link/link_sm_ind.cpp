@@ -273,10 +273,11 @@ void NetResponseOnLink() {
   Session().linkState = LS_NET_LINKED_WAIT_COMPLETION_OF_RESPONSE;
 }
 
-// A frame started from the idle link: postponed while a word is received.
+// A frame started from the idle link: postponed while a word is received or
+// the 110A modem has the channel.
 void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
   if (restartTwa) AleTiming_StartTwaTimer();
-  if (LinkSm_IsWordSync()) {
+  if (LinkSm_IsChannelTaken()) {
     LinkSm_RetryLater(event);
     return;
   }
@@ -329,7 +330,7 @@ void LinkedIdle(int event) {
     case EV_INITIATE_CLEAR:
       AleTiming_StartTwaTimer();
       Link().pendingCall = CALL_INDIVIDUAL;
-      if (LinkSm_IsWordSync())
+      if (LinkSm_IsChannelTaken())
         LinkSm_RetryLater(event);
       else
         LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
@@ -353,7 +354,7 @@ void LinkedIdle(int event) {
       StartLinkedFrame(event, CALL_ANYCALL, LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
       break;
     case EV_INITIATE_LINKED_REPORT:
-      if (LinkSm_IsWordSync()) break;  // a report is not worth a retry
+      if (LinkSm_IsChannelTaken()) break;  // a report is not worth a retry
       Session().dataAckExchanged = 0;
       Link().pendingCall = CALL_LINKED_REPORT;
       AleFrame_SetTerminatorThisIs();

@@ -230,6 +230,31 @@ TEST_F(LinkTest, ResponderToADataSegmentAnswersTheNextOneToo) {
   }
 }
 
+// An ALE frame from the idle link does not key over the 110A modem: while
+// a 110A signal is received (or the station's own plays) it waits and tries
+// again, and goes once the modem is done.
+bool g_modemBusy = false;
+bool ModemBusy() { return g_modemBusy; }
+
+TEST_F(LinkTest, AFrameOnTheLinkWaitsForTheModem) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  LinkSmHooks hooks;
+  hooks.dataSignal = ModemBusy;
+  LinkSm_SetHooks(&hooks);
+  g_modemBusy = true;
+  AleFrame_SetToAddress("BOB");
+  LinkSm_PostEvent(EV_INITIATE_FRAME);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);  // nothing keyed
+  EXPECT_TRUE(TimerRunning(EV_INITIATE_FRAME));
+  Step(8000);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);  // still busy: tried again, waits again
+  g_modemBusy = false;
+  EXPECT_TRUE(StepUntil(LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, 8000));
+  LinkSm_SetHooks(nullptr);
+}
+
 // Audio queued ahead of the key can give a word sync and the start of a frame while
 // the response goes out. Left over, that frame's first noise word after the key-up
 // ended it in IND WAIT ACKNOWLEDGEMENT and threw away the wait for the caller's
