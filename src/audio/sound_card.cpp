@@ -89,6 +89,10 @@ struct Card {
   bool threads = true;
   bool open = false;
   std::mutex openLock;  // open and close from different threads run one at a time
+  // The open's first two buffers and the processing thread's next ones are written
+  // one at a time: with short idle blocks the first may come back before the
+  // second is written, and both take the ring's next header.
+  std::mutex fillLock;
 };
 
 Card &C() {
@@ -375,6 +379,7 @@ void BeginTransmission(Card &c, const SoundCardHooks &h) {
 
 void Audio_FillTxBuffer() {
   Card &c = C();
+  std::lock_guard<std::mutex> filling(c.fillLock);
   if (!c.outputOpen.load() || !c.out) return;
   const SoundCardHooks &h = g_active;
   if (c.waitingForKey) {
