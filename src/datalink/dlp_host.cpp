@@ -71,7 +71,7 @@ struct HostState {
   bool awaitingPlayed = false;  // a data-link transmission is on the modem
   // The longest wait for a clear channel, the quiet it must show before the
   // worker keys, and the longest wait for the end of playing.
-  int clearWaitMs = 20000, quietMs = 300, playedWaitMs = 3000;
+  int clearWaitMs = 20000, quietMs = 150, playedWaitMs = 3000;
 
   Transfer sending[kDlpSlots];
   Transfer receiving;

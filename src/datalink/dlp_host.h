@@ -87,7 +87,7 @@ void DlpHost_OnModemStatus(int code, const void *arg);
 void DlpHost_OnRxReset();
 
 // Tests: the event thread's pause between two events (1000 ms), the longest
-// wait for a clear channel (20 s), the quiet it must show (300 ms), the
+// wait for a clear channel (20 s), the quiet it must show (150 ms), the
 // longest wait for the end of playing after the modem finished (3 s), and a
 // wait until the transmit worker has played everything queued.
 void DlpHost_SetEventPeriodForTest(int ms);

@@ -142,7 +142,7 @@ class DlpHostThreaded : public ::testing::Test {
     ResetDataLink();
     DlpHost_SetHooks(DlpHostHooks{});
     // The station's own waits and times for whatever runs next.
-    DlpHost_SetChannelWaitsForTest(20000, 300, 3000);
+    DlpHost_SetChannelWaitsForTest(20000, 150, 3000);
     DlpHost_SetProgressTimesForTest(1000, 5000, 5000, 15000);
     DlpHost_SetEventPeriodForTest(1000);
     Db_ResetForTest();
@@ -303,7 +303,7 @@ int Plays() {
 
 TEST_F(DlpHostThreaded, TheDataLinkKeysOnlyOntoAClearChannel) {
   g_busy = true;
-  DlpHost_SetChannelWaitsForTest(20000, 300, 3000);
+  DlpHost_SetChannelWaitsForTest(20000, 150, 3000);
   HandOutAText();
   const double wait = g_fs1052Dlp.TimerSeconds(DLP_T_D_TIMEOUT);
   ASSERT_GT(wait, 0);

@@ -398,15 +398,21 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     ackedCount_ = 0;
     ApplyAckBitmap(f.bitmap);
     const int n = txSeries_.frameCount, a = ackedCount_;
+    const bool known = seriesMode_ >= 0 && seriesMode_ < kDlpModemModes;
+    const bool trial = known && !(provenModes_ & (1u << seriesMode_));
     // A rate that kept at least half of its series (it is not stepped down
     // for it) has shown it works here: its later series are full size.
-    if (n > 0 && a >= (n + 1) / 2 && seriesMode_ >= 0 && seriesMode_ < kDlpModemModes)
-      provenModes_ |= 1u << seriesMode_;
+    if (n > 0 && a >= (n + 1) / 2 && known) provenModes_ |= 1u << seriesMode_;
     if (seriesMode_ >= 0 && seriesMode_ < kDlpModemModes) {
       if (a < n) grownModes_ &= ~(1u << seriesMode_);
       else if (n >= DlpRate_Info(seriesMode_).maxFramesPerSeries) grownModes_ |= 1u << seriesMode_;
     }
+    const int before = arqRate_.mode;
     DlpRate_Adapt(arqRate_, n, a, options_.arqMinimumBps, options_.arqMaximumBps);
+    // A first series at a rate that came through whole climbs two rates: a
+    // clean channel reaches its rate a turnaround sooner, a worse one steps
+    // back from the trial at the higher rate.
+    if (trial && a >= n && arqRate_.mode != before) DlpRate_StepUp(arqRate_, options_.arqMaximumBps);
     Trace("BLOCKS SENT %d ACKED %d\n", n, a);
     ackedCount_ = 0;
     if (!currentTx_ || currentTx_->donePosition >= currentTx_->sizeBytes) {

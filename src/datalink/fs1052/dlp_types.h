@@ -156,7 +156,7 @@ constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
 // both ends add most of a second to it already, and a full second more per
 // turnaround cost every exchange (a series' acknowledgement, the herald)
 // seconds for nothing.
-constexpr double kDlpSendWaitSeconds = 0.4;
+constexpr double kDlpSendWaitSeconds = 0.25;
 // Seconds a peer may take to begin a series after our control frame ended.
 constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait

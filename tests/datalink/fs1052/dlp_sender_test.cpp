@@ -60,11 +60,11 @@ TEST(DlpSender, TimersFireOnTheirTick) {
   auto m = Bytes(10);
   ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
   // On an open link a submit brings the poll forward: it comes at the 21st
-  // tick; its 0.0 s request at the next tick; the 0.4 s wait before a
-  // transmission fires at the 41st after.
+  // tick; its 0.0 s request at the next tick; the 0.25 s wait before a
+  // transmission fires at the 26th after.
   s.Ticks(22);
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.41, 1e-9);
-  s.Ticks(40);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.26, 1e-9);
+  s.Ticks(25);
   EXPECT_TRUE(s.sent.empty());
   s.Ticks(1);
   ASSERT_EQ(s.sent.size(), 1u);
@@ -193,6 +193,29 @@ TEST(DlpSender, FirstSeriesAtARateIsShort) {
   EXPECT_EQ(s.Last().rateCode, 4);
 }
 
+// A first series at a rate that comes through whole climbs two rates when
+// the maximum allows; one that loses frames climbs one at most.
+TEST(DlpSender, AWholeFirstSeriesClimbsTwoRates) {
+  for (bool whole : {true, false}) {
+    DlpOptions o;
+    o.arqMaximumBps = 2400;
+    Sender s(o);
+    const auto m = Bytes(20000);
+    s.dlp.SubmitMessage(m.data(), 20000, 0, 1, 0);
+    s.Seconds(6.1);
+    ASSERT_EQ(s.Last().framesInNextSeries, 5);
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    if (whole) s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
+    else s.Feed(DataAck(0, {1, 2, 3, 5}));  // 4 of 5: not stepped at all
+    s.Seconds(1.1);
+    EXPECT_EQ(s.Last().rateCode, whole ? 5 : 3) << whole;  // 2400S, or still 600S
+    EXPECT_EQ(s.Last().framesInNextSeries, whole ? 15 : 64) << whole;
+  }
+}
+
 TEST(DlpSender, AckBitsBeyondTheSeriesAreIgnored) {
   Sender s(DlpOptions{}, true);
   const auto m = Bytes(250);
@@ -304,7 +327,7 @@ TEST(DlpSender, KilledLinkPutsNothingOnAir) {
   Sender s(DlpOptions{});
   const auto m = Bytes(50);
   s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
-  s.Ticks(50);  // the one-second wait before the announcement runs
+  s.Ticks(30);  // the wait before the announcement runs
   ASSERT_GT(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0);
   s.dlp.Reset();
   EXPECT_GT(s.dlp.GetStatus().activeTimers, 0);  // Reset leaves timers
