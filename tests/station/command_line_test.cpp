@@ -89,7 +89,7 @@ TEST_F(CommandLine, HelpAndVersionPrintAndTouchNothing) {
   // Help names every option a user needs.
   const std::string help = Start({"--help"}).out;
   for (const char *option : {"--headless", "--no-stdin", "--dir", "--audio-in", "--audio-out", "--port",
-                             "N=none", "-Pport", "--version", "HELP"})
+                             "--clock", "--start-time", "N=none", "-Pport", "--version", "HELP"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 
@@ -352,6 +352,69 @@ TEST_F(CommandLine, PortsAndSoundDevicesThatFailAreNamedWithTheReason) {
                        "/nofolder/tx.raw: No such file or directory\n"),
             std::string::npos)
       << r.err;
+}
+
+
+struct ClockCase {
+  std::vector<std::string> args;  // after the station's folder
+  const char *error;              // the start of the line on the error stream
+};
+
+// Audio time is for a headless station on file or FIFO audio, with a time of day
+// that can be read; anything else is refused before the folder is touched.
+TEST_F(CommandLine, AudioTimeNeedsAHeadlessStationOnFileAudio) {
+  const std::string f = root_ + "/in.raw";
+  const ClockCase cases[] = {
+      {{"--headless", "--clock", "fast"}, "kestrel: --clock needs audio or real\n"},
+      {{"--headless", "--clock"}, "kestrel: --clock needs audio or real\n"},
+      {{"--headless", "--start-time", "2026-07-01T12:00:00"}, "kestrel: --start-time needs --clock audio\n"},
+      {{"--headless", "--clock", "audio", "--audio-in", f, "--audio-out", f, "--start-time", "2026-02-30T12:00:00"},
+       "kestrel: --start-time needs a UTC time as YYYY-MM-DDTHH:MM:SS\n"},
+      {{"--headless", "--clock", "audio", "--audio-in", f, "--audio-out", f, "--start-time", "2026-07-01 12:00"},
+       "kestrel: --start-time needs a UTC time as YYYY-MM-DDTHH:MM:SS\n"},
+      {{"--clock", "audio", "--audio-in", f, "--audio-out", f},
+       "kestrel: --clock audio needs --headless or --no-stdin\n"},
+      {{"--headless", "--clock", "audio"},
+       "kestrel: --clock audio needs --audio-in and --audio-out on files or FIFOs\n"},
+      {{"--headless", "--clock", "audio", "--audio-in", "sim", "--audio-out", f},
+       "kestrel: --clock audio needs --audio-in and --audio-out on files or FIFOs\n"},
+  };
+  for (const ClockCase &c : cases) {
+    std::vector<std::string> args = {"--dir", root_ + "/station"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const kproc::Result r = Start(args, "EXIT\n");
+    EXPECT_EQ(r.status, 2) << c.error << r.out << r.err;
+    EXPECT_EQ(r.err, c.error);
+    EXPECT_FALSE(fs::exists(root_ + "/station")) << c.error;
+  }
+}
+
+// In audio time the time of day starts at --start-time and moves with the audio
+// taken, and only while nothing is left to do: the lines run at once at the first
+// sample, two pauses of a second (DELAY) let exactly two seconds of the file pass,
+// past midnight, whatever the wall clock did meanwhile.
+TEST_F(CommandLine, AudioTimeRunsOnTheSamplesTaken) {
+  const std::string in = root_ + "/in.raw", out = root_ + "/out.raw";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << std::string(96000, '\0');  // one second, then silence
+  }
+  const std::string dir = root_ + "/station";
+  const kproc::Result r = Start({"--headless", "--dir", dir, "--audio-in", in, "--audio-out", out, "--port", "1=none",
+                                 "--clock", "audio", "--start-time", "2026-07-01T23:59:58"},
+                                "TIMEOUT\nDELAY 1000\nDELAY 1000\nTIMEOUT\nEXIT\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("[23:59:58]>>[Kestrel "), std::string::npos) << r.out;
+  const size_t first = r.out.find("\n07-01-2026 23:59:58\n");
+  const size_t second = r.out.find("\n07-02-2026 00:00:00\n");
+  EXPECT_NE(first, std::string::npos) << r.out;
+  EXPECT_NE(second, std::string::npos) << r.out;
+  EXPECT_LT(first, second);
+  // Two seconds were played, in whole 10 ms blocks (and not much more: the exit
+  // takes no time of its own).
+  EXPECT_EQ(fs::file_size(out) % 960, 0u);
+  EXPECT_GE(fs::file_size(out), 192000u);
+  EXPECT_LE(fs::file_size(out), 192000u + 10 * 960);
 }
 
 }  // namespace
