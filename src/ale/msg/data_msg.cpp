@@ -31,6 +31,9 @@ struct QueueState {
 struct Kind {
   DataMessage *inFlight = nullptr;
   int attempts = 0;
+  // The queue whose payload has more segments to come (-1: none): they go
+  // before anything else, so a payload reaches the receiver in one piece.
+  int openQueue = -1;
   // Mirror of inFlight != null for the queueing threads, which only ask
   // whether anything is in flight.
   std::atomic<int> busy{0};
@@ -138,13 +141,34 @@ void Release(Kind *k, bool sent) {
   FreeSegment(m);
 }
 
+// A kind is in the middle of a payload: a segment in flight, or more of its
+// payload still queued.
+bool Open(const Kind &k) { return k.inFlight != nullptr || k.openQueue >= 0; }
+
 // One half of the service step; true when a new segment went out (the
-// step ends there).
-bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fail)()) {
+// step ends there). A new payload starts only when mayStart: not while
+// the other kind is in the middle of one, which the receiver would then
+// print split around this one.
+bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fail)(), bool mayStart) {
   if (!k->inFlight) {
-    auto *m = static_cast<DataMessage *>(Queue_Pop(Q(textQueue)));
-    if (!m) m = static_cast<DataMessage *>(Queue_Pop(Q(binaryQueue)));
+    DataMessage *m = nullptr;
+    if (k->openQueue >= 0) {
+      m = static_cast<DataMessage *>(Queue_Pop(Q(k->openQueue)));
+      // A payload cut short (a full queue refused its end) holds nothing up.
+      if (!m) k->openQueue = -1;
+    }
+    if (!m && !mayStart) return false;
+    int from = k->openQueue;
+    if (!m) {
+      m = static_cast<DataMessage *>(Queue_Pop(Q(textQueue)));
+      from = textQueue;
+    }
+    if (!m) {
+      m = static_cast<DataMessage *>(Queue_Pop(Q(binaryQueue)));
+      from = binaryQueue;
+    }
     if (!m) return false;
+    k->openQueue = m->moreFollows ? from : -1;
     k->Set(m);
     k->attempts = 0;
     SendInFlight(m);
@@ -309,8 +333,10 @@ int DataMsg_Queue(const PayloadRequest *request) {
 }
 
 void DataMsg_Service() {
-  if (ServiceKind(&S().dtm, Q_DTM_TEXT, Q_DTM_BINARY, Ale_Db().GetDtmRetries(), Display_EventDtmFail)) return;
-  ServiceKind(&S().dbm, Q_DBM_TEXT, Q_DBM_BINARY, Ale_Db().GetDbmRetries(), Display_EventDbmFail);
+  if (ServiceKind(&S().dtm, Q_DTM_TEXT, Q_DTM_BINARY, Ale_Db().GetDtmRetries(), Display_EventDtmFail,
+                  !Open(S().dbm)))
+    return;
+  ServiceKind(&S().dbm, Q_DBM_TEXT, Q_DBM_BINARY, Ale_Db().GetDbmRetries(), Display_EventDbmFail, !Open(S().dtm));
 }
 
 int DataMsg_GetRetryWait() { return S().retryWaitMs; }
@@ -321,6 +347,7 @@ void DataMsg_AckDbm(int header) { Ack(&S().dbm, header); }
 void DataMsg_ClearQueues() {
   Release(&S().dtm, false);
   Release(&S().dbm, false);
+  S().dtm.openQueue = S().dbm.openQueue = -1;
   for (int i = 0; i < Q_COUNT; ++i) Drain(i);
 }
 

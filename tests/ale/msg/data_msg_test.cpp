@@ -205,6 +205,27 @@ TEST_F(DataMsg, DbmHalfRunsWhenNoDtmIsWaiting) {
   EXPECT_EQ(ui.CountEvents("[MSG SENT]"), 2);
 }
 
+// A payload of several segments goes out whole before a payload of the
+// other kind starts, even when one of its segments has to go again: the
+// receiver prints each message in one piece, never split around another.
+TEST_F(DataMsg, APayloadGoesWholeBeforeTheOtherKind) {
+  ASSERT_EQ(Queue(TRANSPORT_DTM_TEXT, Text(200)), 0);  // 75 + 33 + 92 with 10 s frames
+  ASSERT_EQ(Queue(TRANSPORT_DBM_TEXT, Text(5)), 0);
+  std::vector<char> kinds;  // 'T' a DTM segment went, 'B' a DBM one
+  for (int step = 0; step < 12 && kinds.size() < 5; ++step) {
+    DataMsg_Service();
+    if (!AleFrame_HasCallSections()) continue;
+    const DataMessage *dtm = DataMsg_InFlightDtm();
+    const DataMessage *dbm = DataMsg_InFlightDbm();
+    kinds.push_back(dbm ? 'B' : 'T');
+    SendFrame();
+    // The second DTM segment is not acknowledged the first time.
+    if (dtm && !dbm && !(kinds.size() == 2)) DataMsg_AckDtm(0xD90160 | (dtm->header & 0xC00));
+    if (dbm) DataMsg_AckDbm(0xD883FD | (dbm->header & 0xC00));
+  }
+  EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "TTTTB");  // the second DTM segment twice
+}
+
 TEST_F(DataMsg, ReleaseTakesTheWaitingSectionAlong) {
   ASSERT_EQ(Queue(TRANSPORT_DTM_TEXT, Text(5)), 0);
   DataMsg_Service();
