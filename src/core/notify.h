@@ -35,8 +35,8 @@ class NotifyPort {
   virtual void StatusChanged(StatusPane pane, int meter) = 0;
   // A warning box with the default caption; the console shows it and goes on.
   virtual void WarningBox(const char *text) = 0;
-  // The first-run "Own Address" prompt. The console host prints a notice and
-  // returns at once.
+  // The first-run "Own Address" prompt. The console host returns at once (its
+  // notice comes after the start-up file, which may add the address).
   virtual void PromptOwnAddress() = 0;
   virtual void Beep(int frequencyHz, int durationMs) = 0;
   // Opens a file with the desktop's handler; 0 when started, -1 otherwise.

@@ -175,6 +175,8 @@ void App_StartEngine(int count, const char *const *args) {
   // for one): the station is closing, the start-up file is not begun.
   if (StopSignals_Received() != 0) return;
   CommandFile_Run("CONFIG.DAT");
+  if (g_consoleOrder && Db_IsOpen() && !Engine_HasOwnAddress())
+    Display_Print("* NO OWN ADDRESS: type ADD OWN name to add one\n");
 }
 
 int App_StopStation() {

@@ -128,8 +128,9 @@ void ConsolePort::WarningBox(const char *text) {
 }
 
 void ConsolePort::PromptOwnAddress() {
-  // The console does not block start-up on a dialog: it names the MMI line.
-  Display_Print("* NO OWN ADDRESS: type ADD OWN name to add one\n");
+  // The console does not block start-up on a dialog: App_StartEngine names
+  // the MMI line once the start-up file has run, so a CONFIG.DAT that adds
+  // the address is not told there is none.
 }
 
 void ConsolePort::Beep(int, int) {

@@ -117,12 +117,16 @@ void Engine_ParseCommandLine() {
   if (hasPlainArgument) Display_Print("%s\r\n", plainArgument.c_str());
 }
 
+bool Engine_HasOwnAddress() {
+  for (int slot = 0; slot < kDbOwnCount; ++slot)
+    if (const OwnAddressRecord *own = Db_GetOwnAddress(slot); own != nullptr && own->inUse == 1) return true;
+  return false;
+}
+
 void Engine_PromptOwnAddress() {
   // Not only on a first run: a station left without an own address (the
   // prompt answered with nothing) is asked again at its next start.
-  if (!Db_IsOpen()) return;
-  for (int slot = 0; slot < kDbOwnCount; ++slot)
-    if (const OwnAddressRecord *own = Db_GetOwnAddress(slot); own != nullptr && own->inUse == 1) return;
+  if (!Db_IsOpen() || Engine_HasOwnAddress()) return;
   Notify_PromptOwnAddress();
 }
 

@@ -10,6 +10,8 @@ void Engine_WorkerThread(void *unused);
 void Engine_DispatchModemEvent(const AleEventRecord *record);
 void Engine_ParseCommandLine();
 void Engine_PromptOwnAddress();
+// True when the station has an own address in use (no prompt is needed).
+bool Engine_HasOwnAddress();
 void Engine_Stop();   // clears the running flag, joins the worker, stops listeners
 
 // The command-line parameters as the application collects them: switch

@@ -128,7 +128,11 @@ TEST(ConsolePortThreaded, AlarmsRingTheBellAtATerminalOnly) {
   Display_ResetForTest();
 }
 
-TEST(ConsolePort, OwnAddressPromptNamesTheMmiLine) {
+// The console's prompt returns at once and says nothing yet: the start-up
+// names the MMI line after its start-up file has run, when that file left
+// the station without an own address
+// (HeadlessBinary.TheOwnAddressNoticeComesAfterTheStartUpFileOnlyWhenStillNone).
+TEST(ConsolePort, OwnAddressPromptLeavesTheNoticeToTheStartUp) {
   Display_ResetForTest();
   std::FILE *out = std::tmpfile();
   ConsolePort port(out, stderr);
@@ -137,7 +141,7 @@ TEST(ConsolePort, OwnAddressPromptNamesTheMmiLine) {
   Notify_PromptOwnAddress();
   port.Stop();
   Notify_SetPort(nullptr);
-  EXPECT_NE(ReadAll(out).find("ADD OWN name"), std::string::npos);
+  EXPECT_EQ(ReadAll(out).find("ADD OWN name"), std::string::npos);
   std::fclose(out);
   Display_ResetForTest();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -208,6 +209,24 @@ TEST_F(HeadlessBinary, StartupLinesSeeTheChannelsAddedBeforeThem) {
 }
 
 }  // namespace
+
+// The console's own-address notice is for a station its start-up file leaves
+// without one: a CONFIG.DAT that adds the address is not told it has none.
+TEST_F(HeadlessBinary, TheOwnAddressNoticeComesAfterTheStartUpFileOnlyWhenStillNone) {
+  const std::string notice = "* NO OWN ADDRESS: type ADD OWN name to add one\n";
+  kproc::Result none = kproc::RunKestrel(dir_, "EXIT\n", true);
+  ASSERT_FALSE(none.timedOut);
+  ASSERT_EQ(none.status, 0) << none.out << none.err;
+  EXPECT_EQ(Count(none.out, notice), 1u) << none.out;
+  EXPECT_LT(none.out.find(" FILE NOT FOUND CONFIG.DAT"), none.out.find(notice)) << none.out;
+
+  Write("CONFIG.DAT", "ADD OWN K1ABC\n");
+  std::remove((dir_ + "/ALE.DAT").c_str());  // a first start again
+  kproc::Result added = kproc::RunKestrel(dir_, "EXIT\n", true);
+  ASSERT_FALSE(added.timedOut);
+  ASSERT_EQ(added.status, 0) << added.out << added.err;
+  EXPECT_EQ(Count(added.out, notice), 0u) << added.out;
+}
 
 // CONFIG.DAT runs at every start: four starts with the same file keep one
 // channel, and each later start says once that the channel exists.
