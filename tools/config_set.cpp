@@ -112,8 +112,12 @@ int main(int argc, char **argv) {
   // Every setting is checked before the file is touched.
   for (int i = 2; i < argc; ++i) {
     const char *eq = std::strchr(argv[i], '=');
-    const std::string name = eq ? std::string(argv[i], static_cast<size_t>(eq - argv[i])) : std::string();
-    if (const RuledField *r = eq ? FindRuled(name) : nullptr) {
+    if (!eq) {
+      std::fprintf(stderr, "config_set: %s: expected NAME=VALUE (config_set DIR --list names them)\n", argv[i]);
+      return 2;
+    }
+    const std::string name(argv[i], static_cast<size_t>(eq - argv[i]));
+    if (const RuledField *r = FindRuled(name)) {
       // Checked on a scratch record: the folder is not read yet.
       if (!r->store(eq + 1)) {
         std::fprintf(stderr, "config_set: %s: %s\n", argv[i], Rule_Text(r->rule));
@@ -121,7 +125,7 @@ int main(int argc, char **argv) {
       }
       continue;
     }
-    const Field *f = eq ? Find(name) : nullptr;
+    const Field *f = Find(name);
     int v;
     if (!f || (f->setNumber && !ReadInt(eq + 1, &v))) {
       std::fprintf(stderr, "config_set: %s: %s\n", argv[i],

@@ -168,6 +168,25 @@ TEST_F(CommandLine, ConfigSetPortAndAddressAreTheOnesListenedOn) {
   EXPECT_EQ(ReadText(dir + "/ALE.DAT"), before);
 }
 
+// A setting given without its value is told as such, not as an unknown
+// name (the operator who typed a known name is not sent looking for another).
+TEST_F(CommandLine, ConfigSetTellsAMissingValueFromAnUnknownName) {
+  const std::string dir = root_ + "/station";
+  const std::string tool = std::string(KESTREL_BINARY_DIR) + "/tools/config_set";
+  fs::create_directory(dir);
+  struct Case {
+    const char *arg;
+    const char *told;
+  };
+  for (const Case &c : {Case{"RemotePort", "RemotePort: expected NAME=VALUE"},
+                        Case{"NoSuchName=1", "NoSuchName=1: no such setting"}}) {
+    const std::string cmd = "'" + tool + "' '" + dir + "' " + c.arg + " 2>'" + root_ + "/err'";
+    EXPECT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 2) << c.arg;
+    EXPECT_NE(ReadText(root_ + "/err").find(c.told), std::string::npos) << ReadText(root_ + "/err");
+  }
+  EXPECT_FALSE(fs::exists(dir + "/ALE.DAT"));
+}
+
 struct FolderCase {
   const char *name;
   std::vector<std::string> env;  // besides HOME and the removed XDG_DATA_HOME
