@@ -96,6 +96,11 @@ bool StartText(const std::vector<std::string> &w) {
     Display_Print("FS1052: %s: %s\n", Display_Shown(w[2].data(), w[2].size(), 40).c_str(), Rule_Text(RULE_ADDRESS));
     return true;
   }
+  // Told before the text is typed: with the modem off nothing would carry it.
+  if (Db_GetModemEnable() == 0) {
+    Display_Print("FS1052: the 110A modem is off: no FS1052 text\n");
+    return true;
+  }
   ConsoleDataState &s = S();
   std::lock_guard<std::mutex> g(s.lock);
   s.collecting = true;

@@ -36,6 +36,7 @@ class ConsoleDataTest : public ::testing::Test {
   void SetUp() override {
     Db_ResetForTest();
     Db_SetDefaults();
+    Db_GetConfig()->modemEnable = 1;
     Db_SetModemMode(1);
     LinkSm_ResetForTest();
     LinkSm_Init();  // scanning stopped: no call
@@ -137,6 +138,21 @@ TEST_F(ConsoleDataTest, BadCommandsSayHowAndSendNothing) {
   EXPECT_FALSE(ConsoleData_TakeLine(""));
   EXPECT_FALSE(ConsoleData_TakeLine("DTM"));
   EXPECT_FALSE(ConsoleData_TakeLine("FS10"));
+}
+
+// With the 110A modem off nothing could carry the text: the command says so
+// at once, before the operator types it, and the lines after it are left to
+// the command language.
+TEST_F(ConsoleDataTest, WithTheModemOffATextIsRefusedAtOnce) {
+  Db_GetConfig()->modemEnable = 0;
+  for (int mode : {1, 0}) {  // FS-1052 and asynchronous
+    Db_SetModemMode(mode);
+    EXPECT_TRUE(ConsoleData_TakeLine("FS1052 ARQ BBB")) << mode;
+    EXPECT_EQ(Events(), "FS1052: the 110A modem is off: no FS1052 text\n") << mode;
+    EXPECT_FALSE(ConsoleData_TakeLine("OPTIONS")) << mode;
+  }
+  EXPECT_TRUE(g_sent.empty());
+  EXPECT_EQ(Queue_Pop(Api_GetQueue()), nullptr);
 }
 
 TEST_F(ConsoleDataTest, FtpQueuesTheFileForAKnownStationByTheTransportNamed) {

@@ -244,7 +244,8 @@ const MmiHelpVerb kVerbs[] = {
     {"FS1052", "types a text for the FS-1052 data link (the console's message dialog)", FORMS(kFs1052),
      "The text is typed on the following lines and ended by a line holding only \".\";\n"
      "the station is called first when it is not linked. With the modem in its\n"
-     "asynchronous mode the text is one broadcast, to no station.\n"
+     "asynchronous mode the text is one broadcast, to no station. It needs the 110A\n"
+     "modem on.\n"
      "Example: FS1052 ARQ W1AW, then HELLO, then .\n"},
     {"FTP", "sends a file to a station (the console's file transfer dialog)", FORMS(kFtp),
      "The path is the rest of the line and may hold blanks. FS1052 needs the 110A modem on.\n"
