@@ -413,6 +413,9 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     // clean channel reaches its rate a turnaround sooner, a worse one steps
     // back from the trial at the higher rate.
     if (trial && a >= n && arqRate_.mode != before) DlpRate_StepUp(arqRate_, options_.arqMaximumBps);
+    // One at the highest rate allowed goes on in grown series at once: no
+    // climb is left to try, and a full series first would only add a turn.
+    if (trial && a >= n && a > 4 && arqRate_.mode == before && known) grownModes_ |= 1u << seriesMode_;
     Trace("BLOCKS SENT %d ACKED %d\n", n, a);
     ackedCount_ = 0;
     if (!currentTx_ || currentTx_->donePosition >= currentTx_->sizeBytes) {

@@ -188,8 +188,10 @@ TEST(DlpSender, FirstSeriesAtARateIsShort) {
   s.Played();
   s.Feed(DataAck(1, {1, 2, 3, 4, 5, 6, 7, 8}));
   s.Seconds(1.1);
-  // 1200S is the maximum and has carried a whole series: 128 frames now.
-  EXPECT_EQ(s.Last().framesInNextSeries, 128);
+  // 1200S is the maximum and its first series came through whole: the
+  // series grows at once beyond its 128 frames (up to twice that, within
+  // the 255 numbers), here to all 187 frames left of the message.
+  EXPECT_EQ(s.Last().framesInNextSeries, 187);
   EXPECT_EQ(s.Last().rateCode, 4);
 }
 
