@@ -18,6 +18,7 @@ struct DataMessage {
   int moreFollows = 0;
   int header = 0;                 // CMD header without DC
   int length = 0;                 // characters or bytes in data
+  int payloadBytes = 0;           // of the whole payload the segment is part of
   std::vector<uint8_t> data;
   FrameSection section;
 };

@@ -17,6 +17,7 @@
 #include "core/safe_queue.h"
 #include "core/soft_timer.h"
 #include "datalink/payload.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -34,6 +35,12 @@ struct Kind {
   // The queue whose payload has more segments to come (-1: none): they go
   // before anything else, so a payload reaches the receiver in one piece.
   int openQueue = -1;
+  // The payload under way, for its progress lines.
+  const char *name = "";
+  char address[16] = {};
+  int payloadBytes = 0, sentBytes = 0;
+  int64_t startMs = 0, lastLineMs = 0;
+  int lastTenth = 0;
   // Mirror of inFlight != null for the queueing threads, which only ask
   // whether anything is in flight.
   std::atomic<int> busy{0};
@@ -132,11 +139,38 @@ void SendInFlight(DataMessage *m) {
   AleFrame_SetToAddress(m->address);
 }
 
+// A payload of several segments that takes a while reports how far it is:
+// a line at each tenth of its bytes and at least every 15 s, with 5 s
+// between two at the least, none in its first 5 s.
+void ReportProgress(Kind *k, const DataMessage &m) {
+  if (!m.moreFollows || k->payloadBytes <= 0) return;
+  const int64_t now = Clock_MonotonicMs();
+  const int tenth = static_cast<int>(10LL * k->sentBytes / k->payloadBytes);
+  if (now - k->startMs < 5000 || now - k->lastLineMs < 5000) return;
+  if (tenth <= k->lastTenth && now - k->lastLineMs < 15000) return;
+  k->lastTenth = tenth;
+  k->lastLineMs = now;
+  const double spent = (now - k->startMs) / 1000.0;
+  const long left = k->sentBytes > 0
+                        ? static_cast<long>(spent * (k->payloadBytes - k->sentBytes) / k->sentBytes + 0.5)
+                        : 0;
+  char eta[32];
+  if (left < 60) std::snprintf(eta, sizeof eta, "%ld s", left);
+  else std::snprintf(eta, sizeof eta, "%ld min %ld s", left / 60, left % 60);
+  Ale_Print("[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes sent (%d %%), ALE %s, about %s left\n",
+            Display_TimeStamp(), k->name, k->address, k->sentBytes, k->payloadBytes,
+            static_cast<int>(100LL * k->sentBytes / k->payloadBytes), k->name, eta);
+}
+
 void Release(Kind *k, bool sent) {
   DataMessage *m = k->inFlight;
   k->Set(nullptr);
   k->attempts = 0;
   if (!m) return;
+  if (sent) {
+    k->sentBytes += m->length;
+    ReportProgress(k, *m);
+  }
   if (sent && !m->moreFollows && S().sentHook) S().sentHook(m->address);
   FreeSegment(m);
 }
@@ -168,6 +202,15 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
       from = binaryQueue;
     }
     if (!m) return false;
+    // The first segment of a payload: its progress counts from here.
+    if (from != k->openQueue) {
+      k->name = m->sectionType == SECTION_DTM ? "DTM" : "DBM";
+      std::memcpy(k->address, m->address, sizeof k->address);
+      k->payloadBytes = m->payloadBytes;
+      k->sentBytes = 0;
+      k->startMs = k->lastLineMs = Clock_MonotonicMs();
+      k->lastTenth = 0;
+    }
     k->openQueue = m->moreFollows ? from : -1;
     k->Set(m);
     k->attempts = 0;
@@ -318,6 +361,7 @@ int DataMsg_Queue(const PayloadRequest *request) {
     if (request->arq == 1) m->header |= int(kDataKd4);
     std::snprintf(m->address, sizeof m->address, "%s", AleFrame_GetDataAddress());
     m->length = l;
+    m->payloadBytes = total;
     if (l > 0) m->data.assign(request->data + offset, request->data + offset + l);
     m->moreFollows = i + 1 < lengths.size() ? 1 : 0;
     m->section.type = m->sectionType;

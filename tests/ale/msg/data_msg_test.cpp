@@ -11,6 +11,7 @@
 #include "core/db/db_image.h"
 
 #include "data_msg_fixture.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -224,6 +225,32 @@ TEST_F(DataMsg, APayloadGoesWholeBeforeTheOtherKind) {
     if (dbm) DataMsg_AckDbm(0xD883FD | (dbm->header & 0xC00));
   }
   EXPECT_EQ(std::string(kinds.begin(), kinds.end()), "TTTTB");  // the second DTM segment twice
+}
+
+// A payload that takes a while tells how far it is: 1000 bytes by DBM are
+// eight segments here, each acknowledged 6 s after the one before.
+TEST_F(DataMsg, ALongPayloadReportsItsProgress) {
+  Clock_ResetForTest();
+  Clock_SetMode(CLOCK_AUDIO);
+  ASSERT_EQ(Queue(TRANSPORT_DBM_BINARY, Bytes(1000)), 0);
+  int segments = 0;
+  for (int step = 0; step < 20 && segments < 8; ++step) {
+    DataMsg_Service();
+    if (!AleFrame_HasCallSections()) continue;
+    const DataMessage *dbm = DataMsg_InFlightDbm();
+    ASSERT_NE(dbm, nullptr);
+    SendFrame();
+    Clock_Advance(6 * kClockSampleRate);
+    DataMsg_AckDbm(0xD883FD | (dbm->header & 0xC00));
+    ++segments;
+  }
+  EXPECT_EQ(segments, 8);
+  // The first line after 6 s (5 s have gone and a tenth is done), then at
+  // least 5 s apart: every segment but the last, which ends the payload.
+  EXPECT_EQ(ui.CountEvents("][LOCAL][PROGRESS] DBM to ALPHA: "), 7);
+  EXPECT_EQ(ui.CountEvents("][LOCAL][PROGRESS] DBM to ALPHA: 145 of 1000 bytes sent (14 %), ALE DBM, about 35 s left\n"),
+            1);
+  Clock_ResetForTest();
 }
 
 TEST_F(DataMsg, ReleaseTakesTheWaitingSectionAlong) {
