@@ -523,7 +523,9 @@ void AleRx_OnCallEvent(int event) {
     case EV_RX_INLINK_ADDRESS: OnInlinkAddress(); break;
     // Held too while a frame begin closes the frame before it: the new
     // frame's word sync is already there.
-    case EV_PARSER_ERROR: ResetDecoders(); break;
+    case EV_PARSER_ERROR:
+      if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersInFrame();
+      break;
     case EV_AQC_FRAME_END:
     case EV_AQC_CALL_PROBE:
     case EV_AQC_CALL_HANDSHAKE:

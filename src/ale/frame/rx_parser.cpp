@@ -204,6 +204,10 @@ void TermState(int s, int p) {
 }  // namespace
 
 void AleRx_OnWord(AleWordRecord word) {
+  if (word.missed) {
+    AleRx_OnWordMissed();
+    return;
+  }
   // The protection step, here in word order with the parser: a count of plain
   // words or text the parser has just found applies from the next word on.
   Lp_OnRxWordAt(&word.word, word.rxTime);
@@ -289,6 +293,22 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
   // The CRC word itself is not part of the CRC it closes (as on transmit).
   if (!S().g.skipCrc) Crc16_Word24(w, &S().g.crc);
   S().g.skipCrc = false;
+}
+
+void AleRx_OnWordMissed() {
+  if (S().g.state == 0 || AleRx_IsAqcWord() || AleRx_IsDbmReceive()) return;
+  if (S().g.held) {
+    // A bad terminator word waited for the next word: none came, so it ends the frame.
+    S().g.held = false;
+    S().g.current = S().g.heldWord;
+    Trace_RxWord(int(S().g.current.word));
+    AleRx_ParseWord(AleWord_Preamble(S().g.current.word));
+    AleRx_AddStats(S().g.heldWord);
+    AleRx_ParseWord(kRxEndOfFrame);
+    return;
+  }
+  S().g.badRun += 1;
+  if (S().g.state >= 13 || S().g.badRun > 5) AleRx_ParseWord(kRxEndOfFrame);
 }
 
 void AleRx_ParseWord(int p) {

@@ -13,6 +13,10 @@ constexpr int kRxEndOfFrame = 9; // the "preamble" that ends a frame
 
 void AleRx_OnWord(AleWordRecord word);
 void AleRx_OnWord2G(const AleWordRecord &rec);
+// A word time without a word, in a frame whose word sync a parser error dropped:
+// counts as a bad word of that frame (a terminator field ends at once, any other
+// field on the sixth in a row).
+void AleRx_OnWordMissed();
 // Runs the state table for a preamble (0..7) or kRxEndOfFrame.
 void AleRx_ParseWord(int preamble);
 void AleRx_Reset();

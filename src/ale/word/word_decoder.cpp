@@ -113,6 +113,11 @@ struct ModuleState {
   std::atomic<unsigned> frameTaken{0};
   // Redundancy patterns seen since the last query, read by other threads.
   std::atomic<int> syncSeen{0};
+  // The frame whose word sync a parser error dropped (0: none), set by the worker;
+  // the audio thread posts its missed word times.
+  std::atomic<unsigned> lapseFrame{0};
+  unsigned missedFrame = 0;  // audio thread: the frame missedWords counts for
+  int missedWords = 0;
   EventQueue events;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
@@ -185,6 +190,7 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->voteErrors = d.voteErrors;
   rec->golayErrors = d.golayErrors;
   rec->sinad = Port()->getSinadRatio();
+  rec->missed = 0;
   if (d.soft)  // the fit tells a word from noise, however many bits the decoder corrected
     rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Ale_Db().GetFrameVotes()) ? 1 : 0;
   else
@@ -558,6 +564,28 @@ void SoftAcquire() {
   BeginFrame(*chosen, position);
 }
 
+// Out of word sync after a parser error: the frame's word times go on, each posted
+// as a missed word until a new frame begins or the frame has ended.
+void PostMissedWord() {
+  const unsigned f = S().lapseFrame.load();
+  if (f == 0 || f != S().frameBegun.load()) return;
+  if (S().missedFrame != f) {
+    S().missedFrame = f;
+    S().missedWords = 0;
+  }
+  if (S().bitsSinceWord < kAleWordBits || S().missedWords >= kAleMissedWords) return;
+  S().bitsSinceWord = 0;
+  ++S().missedWords;
+  AleEventRecord ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.id = EV_ALE_WORD;
+  ev.word.bad = 1;
+  ev.word.missed = 1;
+  ev.word.voteErrors = 48;
+  Port()->rxTime(&ev.word.rxTime);
+  PostEvent(ev);
+}
+
 }  // namespace
 
 void AleModem_OnSymbol() {
@@ -611,6 +639,7 @@ void AleModem_OnSymbol() {
     return;
   }
 
+  PostMissedWord();
   if (Port()->getToneLevelsAtPhase) {
     SoftAcquire();
     return;
@@ -679,6 +708,21 @@ void AleModem_ResetDecodersAfterFrame() {
     // 0: no record taken through the engine loop (a test playing the worker).
     if (taken == 0 || taken == S().frameBegun.load()) {
       S().dropAcquisition.store(true);
+      S().lapseFrame.store(0);
+      Port()->clearWordSync();
+    }
+  }
+  ProtectionResetRx();
+}
+
+void AleModem_ResetDecodersInFrame() {
+  {
+    std::lock_guard<std::mutex> g(S().syncLock);
+    const unsigned taken = S().frameTaken.load();
+    const unsigned begun = S().frameBegun.load();
+    if (taken == 0 || taken == begun) {
+      S().dropAcquisition.store(true);
+      S().lapseFrame.store(begun);
       Port()->clearWordSync();
     }
   }
@@ -700,6 +744,9 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().lastWord = 0;
   S().burstSkipDone = false;
   S().syncSeen = 0;
+  S().lapseFrame = 0;
+  S().missedFrame = 0;
+  S().missedWords = 0;
   S().frameBegun = 0;
   S().frameTaken = 0;
   DropSearch();

@@ -43,6 +43,7 @@ struct AleWordRecord {
   uint32_t bad;         // outside the frame limits
   uint8_t bits[kAleWordBits];
   TodRecord rxTime;     // when it was read, for the protection step
+  uint32_t missed;      // 1: no word was read (a word time of a frame whose word sync was lost)
 };
 
 struct AleEventRecord {
@@ -129,6 +130,13 @@ void AleModem_ResetDecoders();
 // audio thread has begun since (the answer right behind, or the same frame
 // found again at a better timing) keeps its sync.
 void AleModem_ResetDecodersAfterFrame();
+// The same after a parser error inside a frame: word sync is dropped so that the
+// search finds the rest afresh, but the frame keeps its word clock. Every word time
+// that passes with no new frame begun is posted as a missed word (up to
+// kAleMissedWords), which the parser counts as a bad one: a frame whose rest is never
+// heard ends as one of bad words does, instead of staying open.
+void AleModem_ResetDecodersInFrame();
+constexpr int kAleMissedWords = 6;
 // The worker takes the records of `frame` (the engine loop, before each word,
 // and after a frame begin has closed the frame before it).
 void AleModem_TakeFrame(unsigned frame);

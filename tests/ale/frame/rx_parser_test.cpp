@@ -159,6 +159,46 @@ TEST_F(Parse, CallingWordAfterTheTerminatorBeginsTheNextFrame) {
   }
 }
 
+// A parser error drops word sync; when the rest of the frame is never heard again (a
+// weak answer), the frame stayed open and the caller waiting for it waited for ever.
+// Each word time then missed counts as a bad word of the frame: an address field ends
+// on the sixth in a row (the error counts as one), a terminator field at once.
+TEST_F(Parse, MissedWordsEndAFrameLeftOpenByAParserError) {
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> words;
+    int missedBeforeEnd;  // missed words that leave it open
+    V posted;
+  } cases[] = {
+      {"FROM field after the call's TO field",
+       {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC"), W(PREAMBLE_FROM, "a!b")},
+       4,
+       {EV_RX_FRAME_END}},
+      {"TO field", {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_DATA, "DEF"), W(PREAMBLE_DATA, "GHI")}, 4,
+       {EV_RX_FRAME_END}},
+      {"THIS IS field",
+       {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, "XYZ"), W(PREAMBLE_DATA, "a!b")},
+       0,
+       {EV_RX_FRAME_END}},  // the field with the unreadable word names no caller
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_parsed.clear();
+    g_posted.clear();
+    Frame(c.words);
+    ASSERT_EQ(g_parsed.back(), EV_PARSER_ERROR);
+    for (int k = 0; k < c.missedBeforeEnd; ++k) AleRx_OnWordMissed();
+    EXPECT_EQ(Posted(), V{}) << "still open";
+    EXPECT_NE(AleRx_GetParserState(), 0);
+    AleRx_OnWordMissed();
+    EXPECT_EQ(g_parsed.back(), EV_RX_FRAME_END);
+    EXPECT_EQ(Posted(), c.posted);
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+    AleRx_OnWordMissed();  // one more, late: no frame is open
+    EXPECT_EQ(Posted(), c.posted);
+  }
+}
+
 struct Script {
   const char *name;
   std::vector<uint32_t> words;

@@ -1,6 +1,7 @@
 // Scripted event tables for the link state machine against a virtual clock.
 #include "link_fixture.h"
 
+#include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
 #include "ale/link/ambush.h"
 #include "audio/fsk8.h"
@@ -309,6 +310,37 @@ TEST_F(LinkTest, ClearOfAStationNotLinkedSendsNothing) {
   EXPECT_EQ(Ale_ClearAddress("NOBODY", ""), 0);
   EXPECT_FALSE(TimerRunning(EV_INITIATE_CLEAR));
   EXPECT_EQ(State(), LS_LINKED_IDLE);
+}
+
+// The response begins (the wait for it stops), its FROM word is unreadable (a parser
+// error, which drops word sync) and the rest of it is never heard: the caller waited
+// in IND WAIT RESPONSE for good. The frame's missed word times now end it, and with it
+// the call.
+TEST_F(LinkTest, ResponseBrokenOffByAParserErrorEndsTheCall) {
+  CallBobToWaitResponse();
+  Take();
+  auto word = [](int preamble, const char *c) {
+    AleWordRecord r{};
+    r.word = (uint32_t(preamble) << 21) | (uint32_t(c[0] & 0x7F) << 14) | (uint32_t(c[1] & 0x7F) << 7) |
+             uint32_t(c[2] & 0x7F);
+    r.sinad = 100.0;
+    AleRx_OnWord(r);
+  };
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  word(PREAMBLE_TO, "ME@");
+  word(PREAMBLE_TO, "ME@");
+  word(PREAMBLE_FROM, "b!o");
+  Step(10000);
+  EXPECT_EQ(State(), LS_IND_WAIT_RESPONSE) << "a frame under way holds the wait";
+  for (int k = 0; k < kAleMissedWords - 1; ++k) {
+    AleWordRecord missed{};
+    missed.bad = 1;
+    missed.missed = 1;
+    AleRx_OnWord(missed);
+  }
+  Step(100);
+  EXPECT_NE(State(), LS_IND_WAIT_RESPONSE);
+  EXPECT_TRUE(Printed(Take(), "[FAILED  ][BOB "));
 }
 
 TEST_F(LinkTest, PollIsAnsweredAndLeavesNoLink) {

@@ -247,6 +247,69 @@ TEST_F(WordDecoders, ResetAfterAFrameKeepsTheSyncOfAFrameBegunSince) {
   EXPECT_EQ(demod::g.wordSync, 0);
 }
 
+// A parser error drops word sync in the middle of a frame. When the rest of the frame
+// is never heard again, nothing would end it: the station waiting for that frame
+// waited for ever. The frame keeps its word clock instead: each word time without a
+// new frame is posted as a missed word, six at most; a new frame stops them.
+TEST_F(WordDecoders, AParserErrorLeavesTheFrameItsWordTimesAsMissedWords) {
+  demod::SendWord(kToAbc, 1);
+  demod::SendWord(kToAbc, 1);
+  AleEventRecord ev;
+  std::vector<AleEventRecord> read;
+  while (AleEvent_Pop(&ev)) read.push_back(ev);
+  ASSERT_EQ(read.size(), 2u);
+  AleModem_TakeFrame(read[1].frame);
+  AleModem_ResetDecodersInFrame();
+  EXPECT_EQ(demod::g.wordSync, 0);
+  struct Case {
+    int symbols;
+    size_t missed;
+  } cases[] = {{48, 0}, {1, 1}, {48, 0}, {1, 1}, {4 * 49, 4}, {10 * 49, 0}};
+  for (const Case &c : cases) {
+    demod::SendNoise(c.symbols, 3);
+    std::vector<AleWordRecord> got = Drain();
+    ASSERT_EQ(got.size(), c.missed) << "after " << c.symbols << " more symbols";
+    for (const AleWordRecord &r : got) {
+      EXPECT_EQ(r.missed, 1u);
+      EXPECT_EQ(r.bad, 1u);
+    }
+  }
+  EXPECT_EQ(FrameBegins(), 1);
+}
+
+TEST_F(WordDecoders, ANewFrameOrTheFrameEndStopsTheMissedWords) {
+  demod::SendWord(kToAbc, 1);
+  AleEventRecord ev;
+  ASSERT_TRUE(AleEvent_Pop(&ev));
+  AleModem_TakeFrame(ev.frame);
+  AleModem_ResetDecodersInFrame();
+  // The next frame's first word completes 20 symbols after the old frame's next word time.
+  demod::SendNoise(20, 2);
+  demod::SendWord(kToAbc, 2);
+  ASSERT_EQ(FrameBegins(), 2);
+  std::vector<AleEventRecord> got;
+  while (AleEvent_Pop(&ev)) got.push_back(ev);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].word.missed, 1u) << "one word time of the old frame passed";
+  EXPECT_EQ(got[1].word.missed, 0u);
+  EXPECT_EQ(got[1].word.word, kToAbc);
+  demod::SendNoise(49, 2);
+  demod::SendWord(kTisXyz, 2);
+  AleModem_TakeFrame(got[1].frame);
+  AleModem_DropWordSync();  // the new frame ends without a parser error: no clock
+  demod::SendNoise(3 * 49, 2);
+  for (const AleWordRecord &r : Drain()) EXPECT_EQ(r.missed, 0u);
+
+  // The frame's end (as the parser ends it on its sixth bad word) stops it as well.
+  demod::SendWord(kToAbc, 0);
+  ASSERT_TRUE(AleEvent_Pop(&ev));
+  AleModem_TakeFrame(ev.frame);
+  AleModem_ResetDecodersInFrame();
+  AleModem_ResetDecodersAfterFrame();
+  demod::SendNoise(3 * 49, 2);
+  for (const AleWordRecord &r : Drain()) EXPECT_EQ(r.missed, 0u);
+}
+
 // A neighbouring phase sees the frame's first word one symbol late; sync goes to the
 // phase that completes it first. Read on a real channel: when that frame had ended,
 // the neighbour's register, left standing since the sync, still held the old word
