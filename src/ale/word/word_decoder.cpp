@@ -70,6 +70,23 @@ struct Acquisition {
 // next boundary then ends this frame on that frame's first word rather than on noise,
 // and is held a few symbols in case that first word is just completing.
 constexpr int kHoldTicks = 3;
+// After a terminator word (THIS IS, THIS WAS, or a DATA or REP word carrying its
+// address on) the frame may be over. When the first symbols of the next word carry
+// no more level at the frame's frequency than noise does, and far less than that
+// word's own tones had, the sender has stopped: the frame ends there, not a word
+// time later when the next reading fails, and the answer goes out that much sooner.
+// A weak or fading signal never passes both bounds, so it keeps the word-time end.
+constexpr int kEndSymbols = 6;
+constexpr float kEndOfSignal = 0.25f;  // of the word's own tone level
+constexpr float kEndOfNoise = 1.4f;    // of the strongest other tone, as noise shows it
+struct FrameEndWatch {
+  bool pending = false;   // a good word's end awaits its decision
+  bool terminator = false;  // the words so far end in a terminator field
+  bool posted = false;    // the frame's end went out early
+  int offset = 0;         // the word's frequency hypothesis
+  float own = 0.0f;       // its own tones' mean level
+  float noise = 0.0f;     // the mean of the strongest of its other tones
+};
 struct HeldWord {
   bool on = false;
   int ticks = 0;
@@ -102,6 +119,7 @@ struct ModuleState {
   Acquisition acq;
   Acquisition watch;
   HeldWord held;
+  FrameEndWatch end;
   WordDecoder refine;  // the work copy of Refine
   // Set by a decoder reset from any thread; the audio thread drops its window.
   std::atomic<bool> dropAcquisition{false};
@@ -443,6 +461,7 @@ void BeginFrame(const SyncCandidate &c, int position) {
   S().lastWord = c.word;
   S().bitsSinceWord = 3 * c.age;
   S().burstSkipDone = false;
+  S().end = FrameEndWatch{};
   Port()->setSymbolPhase(S().readPos);
   Trace_FrameStart(aqc);
 }
@@ -564,6 +583,57 @@ void SoftAcquire() {
   BeginFrame(*chosen, position);
 }
 
+// A good word read in sync: its levels, for the decision on the frame's end.
+void WatchFrameEnd(const WordDecoder &d) {
+  FrameEndWatch &e = S().end;
+  e.pending = false;
+  if (!d.soft || d.fitLevel <= 0.0f) return;
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(uint32_t(d.word) & 0xFFFFFF, sym);
+  float others = 0.0f;
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    const float *t = d.tones[(d.toneHead + s) % kAleBlockSymbols][d.offset];
+    float m = 0.0f;
+    for (int k = 0; k < 8; ++k)
+      if (k != sym[s] && t[k] > m) m = t[k];
+    others += m;
+  }
+  e.pending = true;
+  e.offset = d.offset;
+  e.own = d.fitLevel / kAleBlockSymbols;
+  e.noise = others / kAleBlockSymbols;
+}
+
+// kEndSymbols into the next word: ends the frame when its sender has stopped.
+void DecideFrameEnd() {
+  FrameEndWatch &e = S().end;
+  if (!e.pending || S().bitsSinceWord < 3 * kEndSymbols) return;
+  e.pending = false;
+  // The worker has taken the word by now: its reading tells a terminator.
+  const int p = AleWord_Preamble(Port()->lastReading(S().lastWord));
+  if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) e.terminator = true;
+  else if (p != PREAMBLE_DATA && p != PREAMBLE_REP) e.terminator = false;
+  if (!e.terminator || Port()->isAqcWord() || Port()->isDbmReceive()) return;
+  const WordDecoder &d = S().dec[S().selected];
+  float sum = 0.0f;
+  for (int s = kAleBlockSymbols - kEndSymbols; s < kAleBlockSymbols; ++s) {
+    const float *t = d.tones[(d.toneHead + s) % kAleBlockSymbols][e.offset];
+    float m = 0.0f;
+    for (int k = 0; k < 8; ++k) m = t[k] > m ? t[k] : m;
+    sum += m;
+  }
+  const float level = sum / kEndSymbols;
+  if (level >= kEndOfSignal * e.own || level >= kEndOfNoise * e.noise) return;
+  AleEventRecord ev;
+  std::memset(&ev, 0, sizeof ev);
+  ev.id = EV_ALE_WORD;
+  ev.word.bad = 1;
+  ev.word.voteErrors = 48;
+  Port()->rxTime(&ev.word.rxTime);
+  PostEvent(ev);
+  e.posted = true;
+}
+
 // Out of word sync after a parser error: the frame's word times go on, each posted
 // as a missed word until a new frame begins or the frame has ended.
 void PostMissedWord() {
@@ -607,6 +677,7 @@ void AleModem_OnSymbol() {
         }
       }
     }
+    if (soft) DecideFrameEnd();
     if (S().bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = S().dec[S().selected];
     WordSync_Decode(&d);
@@ -625,13 +696,19 @@ void AleModem_OnSymbol() {
       S().burstSkipDone = true;
       return;
     }
+    const bool endPosted = S().end.posted;
+    S().end.posted = false;
     if (soft && ev.word.bad && !Port()->isDbmReceive()) {
       if (Resync()) return;
-      S().held.on = true;
-      S().held.ticks = 0;
-      S().held.ev = ev;
+      // The frame's end has gone out already: this reading of the silence is not news.
+      if (!endPosted) {
+        S().held.on = true;
+        S().held.ticks = 0;
+        S().held.ev = ev;
+      }
     } else {
       PostWord(ev);
+      if (soft && !ev.word.bad) WatchFrameEnd(d);
     }
     S().lastWord = ev.word.word;
     S().bitsSinceWord = 0;
@@ -675,6 +752,7 @@ void AleModem_OnSymbol() {
 
   BeginWordSync();
   S().selected = best;
+  S().end = FrameEndWatch{};
   const int aqc = Port()->isAqcWord() ? 1 : 0;
   Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   Deliver(S().dec[best], words[best], at);
@@ -743,6 +821,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().bitsSinceWord = 0;
   S().lastWord = 0;
   S().burstSkipDone = false;
+  S().end = FrameEndWatch{};
   S().syncSeen = 0;
   S().lapseFrame = 0;
   S().missedFrame = 0;
