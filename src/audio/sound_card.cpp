@@ -1,5 +1,6 @@
 #include "audio/sound_card.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -76,6 +77,9 @@ struct Card {
   bool rampDue = false;        // the transmission's first tone is still to come
   int16_t pskBurst[kPskBurstSamples];
   int16_t scratch[kAudioAleFrames];
+  // Silence ahead of the first tone block: the time the card waited for the radio to
+  // key, so that the tone still follows the keying by a whole idle block.
+  int keyWaitFrames = 0;
   InputDecimator decimator;  // runs on across input blocks; cleared at open
   int16_t block8k[kAudioInFrames / 6];
   int16_t block9k6[kAudioInFrames / 5];
@@ -146,6 +150,9 @@ const SoundCardHooks &H() {
   filled.pttOn = Pick(&SoundCardHooks::pttOn, Nothing);
   filled.pttOff = Pick(&SoundCardHooks::pttOff, Nothing);
   filled.pttKeyed = Pick(&SoundCardHooks::pttKeyed, Keyed);
+  // The wait goes with the keying it waits for: a test's pttKeyed is not waited on
+  // through the station's.
+  filled.pttAwaitKeyed = (g_hooks.pttKeyed || g_hooks.pttAwaitKeyed) ? g_hooks.pttAwaitKeyed : g_station.pttAwaitKeyed;
   filled.rxBlock8k = Pick(&SoundCardHooks::rxBlock8k, StationRxBlock);
   filled.warning = Pick(&SoundCardHooks::warning, StationWarning);
   filled.linkedAndQuiet = Pick(&SoundCardHooks::linkedAndQuiet, NotLinked);
@@ -180,11 +187,12 @@ void Submit(AudioHeader *h) {
   C().out->Write(h);
 }
 
-void WriteBuffer(const int16_t *samples, AudioBufferTag tag) {
+void WriteBuffer(const int16_t *samples, AudioBufferTag tag, int leadFrames = 0) {
   AudioHeader *h = NextOutputHeader();
   h->user = tag;
-  h->length = kAudioAleFrames;
-  std::memcpy(h->data, samples, kAudioAleFrames * sizeof(int16_t));
+  h->length = static_cast<uint32_t>(leadFrames + kAudioAleFrames);
+  std::memset(h->data, 0, static_cast<size_t>(leadFrames) * sizeof(int16_t));
+  std::memcpy(h->data + leadFrames, samples, kAudioAleFrames * sizeof(int16_t));
   Submit(h);
 }
 
@@ -419,7 +427,15 @@ void Audio_FillTxBuffer() {
   }
   if (idleBefore) {
     BeginTransmission(c, h);
-    if (!h.pttKeyed()) {
+    bool keyed = h.pttKeyed();
+    c.keyWaitFrames = 0;
+    if (!keyed && h.pttAwaitKeyed) {
+      const int64_t askedNs = Platform_MonotonicNs();
+      keyed = h.pttAwaitKeyed(kAudioKeyWaitMs);
+      const int64_t waited = (Platform_MonotonicNs() - askedNs) * 48 / 1000000 + 1;
+      if (keyed) c.keyWaitFrames = static_cast<int>(std::min<int64_t>(waited, kAudioOutFrames - kAudioAleFrames));
+    }
+    if (!keyed) {
       // The radio is keyed by another thread: silence until it has.
       c.waitingForKey = true;
       WriteSilence(Audio_IdleFrames(), AUDIO_TAG_ALE);
@@ -462,7 +478,8 @@ void Audio_FillTxBuffer() {
     }
     if (last >= 0 && (tag == AUDIO_TAG_IDLE || h.aleBlocksQueued() <= 1))
       Audio_RampDown(c.scratch + last * kFskToneSamples, kFskToneSamples);
-    WriteBuffer(c.scratch, tag);
+    WriteBuffer(c.scratch, tag, c.keyWaitFrames);
+    c.keyWaitFrames = 0;
   }
   c.lastWrittenTag = tag;
   c.lastWrittenKind.store(tag);

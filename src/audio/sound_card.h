@@ -29,6 +29,12 @@ constexpr int kAudioAleFrames = 18816;   // 49 symbols of 384 samples
 // as the configured PTT delay: at least one input block (26.25 ms, which keeps the
 // card fed between two wake-ups of the processing thread), at most one tone block.
 int Audio_IdleFrames();  // for the current PTT delay
+// How long the card waits, as a transmission begins, for the worker to key the radio
+// (it takes about a millisecond) before it writes the first tone: keyed by then, the
+// tone block is written at once, with the time waited as silence ahead of it, and
+// follows the keying by one idle block; else the card plays silence until the radio
+// has keyed, and the tone follows one more block later.
+constexpr int kAudioKeyWaitMs = 5;
 constexpr int kAudioInFrames = 1260;     // 26.25 ms
 constexpr int kAudio110ABlock = 4000;    // 9600 Hz samples per modem block
 
@@ -99,6 +105,8 @@ struct SoundCardHooks {
   // 1 once the radio has been keyed after pttOn (keyed by another thread, it may take
   // a while); the transmission plays silence until then. Unset: keyed at once.
   int (*pttKeyed)() = nullptr;
+  // The same, waiting at most ms for the keying. Unset: pttKeyed, without waiting.
+  int (*pttAwaitKeyed)(int ms) = nullptr;
   void (*rxBlock8k)(const int16_t *, int) = nullptr;  // 210 samples at 8000 Hz
   void (*warning)(const char *) = nullptr;
   int (*linkedAndQuiet)() = nullptr;      // 1: linked with nothing on the air (110A may run)

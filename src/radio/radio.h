@@ -66,6 +66,10 @@ void Radio_DropPttAsks();
 // True when every ask so far has been carried out (or dropped): after an ask for
 // keying, the radio has been keyed and the first tone may follow its PTT delay.
 bool Radio_PttAsksDone();
+// The same, waiting at most ms for the worker to carry the asks out (the sound card,
+// about to write a transmission's first tone). In audio time it does not wait: a
+// keying counts from the card's next block there.
+bool Radio_AwaitPttAsks(int ms);
 
 // ---- Volume and muting ----
 void Radio_SetVolume(int level);

@@ -161,6 +161,7 @@ struct PttAsks {
   // while a block is being handled counts from the next block, so that the card
   // sees the same keying however the two threads happened to run.
   int64_t doneAt = -1;
+  ClockCondition served;  // real time: `done` moved
 };
 
 PttAsks& Asks() {
@@ -196,6 +197,13 @@ bool Radio_PttAsksDone() {
   return a.asked == a.done;
 }
 
+bool Radio_AwaitPttAsks(int ms) {
+  if (Clock_IsAudio() || ms <= 0) return Radio_PttAsksDone();
+  PttAsks& a = Asks();
+  std::unique_lock<std::mutex> hold(a.lock);
+  return a.served.WaitFor(hold, ms, [&a] { return a.asked == a.done; });
+}
+
 bool Radio_ServePttAsks() {
   PttAsks& a = Asks();
   bool take[PttAsks::kMax];
@@ -217,6 +225,7 @@ bool Radio_ServePttAsks() {
     a.done += static_cast<unsigned>(n);
     a.doneAt = Clock_Samples();
   }
+  if (n > 0) a.served.NotifyAll();
   return n > 0;
 }
 

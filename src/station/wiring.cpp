@@ -133,6 +133,7 @@ void Wiring_Install() {
   card.txComplete110A = DlpHost_OnTransmissionPlayed;
   card.pttOn = [] { AskOrKey(true); };
   card.pttKeyed = [] { return Radio_PttAsksDone() ? 1 : 0; };
+  card.pttAwaitKeyed = [](int ms) { return Radio_AwaitPttAsks(ms) ? 1 : 0; };
   card.pttOff = [] { AskOrKey(false); };
   card.linkedAndQuiet = LinkSm_IsLinkedAndQuiet;
   card.opened = DlpHost_Init;

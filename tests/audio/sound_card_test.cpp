@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -295,6 +296,61 @@ TEST_F(SoundCard, TonesWaitUntilTheRadioHasKeyed) {
   for (int k = 0; k < 49; ++k) ASSERT_EQ(ToneTribit(&out[start + 384 * k]), 6) << k;
   EXPECT_EQ(world_.pttOff, 1);
   ExpectKeyedWhileLoud(out);
+}
+
+// The radio is keyed by the engine worker, which usually does so within a millisecond
+// of the ask. The card waits that long for it rather than write a block of silence
+// first: the tone block goes out at once, the time waited as silence ahead of it, and
+// the first tone follows the ask by one idle block plus that wait (a whole idle block
+// more when the radio had not keyed within the wait).
+TEST_F(SoundCard, AKeyingWithinTheShortWaitSendsTheToneOneIdleBlockLater) {
+  struct Case {
+    int waitMs;     // how long the keying takes
+    bool inTime;    // within the card's wait
+    int64_t lead = 0;  // frames from the ask to the first tone
+    double slept = 0.0;  // frames the keying took
+  } cases[] = {{2, true}, {kAudioKeyWaitMs + 20, false}};
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.waitMs);
+    TearDown();
+    SetUp();
+    static int s_waitMs;
+    static int s_waits;
+    static double s_sleptFrames;
+    s_waitMs = c.waitMs;
+    s_waits = 0;
+    world_.radioKeyed = 0;
+    SoundCardHooks h = TestHooks();
+    h.pttAwaitKeyed = [](int ms) {
+      ++s_waits;
+      const auto t0 = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min(ms, s_waitMs)));
+      s_sleptFrames = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() * 48000.0;
+      if (s_waitMs > ms) return 0;
+      w->radioKeyed = 1;
+      return 1;
+    };
+    Audio_SetHooksForTest(h);
+    Audio_OpenSoundCard();
+    Pump(kAudioInFrames * 4);
+    QueueWords(std::vector<int>(49, 6));
+    Pump(kAudioInFrames);
+    if (!c.inTime) world_.radioKeyed = 1;  // keyed a moment after the wait
+    Pump(48000);
+    auto out = TakeOutput();
+    size_t start = 0;
+    while (start < out.size() && out[start] == 0) ++start;
+    ASSERT_LT(start, out.size());
+    EXPECT_EQ(s_waits, 1);
+    c.lead = static_cast<int64_t>(start) - static_cast<int64_t>(world_.pttOnAt);
+    c.slept = s_sleptFrames;
+    for (int k = 0; k < 49; ++k) ASSERT_EQ(ToneTribit(&out[start + 384 * k]), 6) << k;
+    ExpectKeyedWhileLoud(out);
+  }
+  // Keyed in time: one idle block (1440 frames, within a step of the test clock) and the
+  // time waited after the ask. Keyed late: a whole idle block of silence more.
+  EXPECT_NEAR(static_cast<double>(cases[0].lead), 1440.0 + cases[0].slept, kAudioInFrames);
+  EXPECT_NEAR(static_cast<double>(cases[1].lead - cases[0].lead), 1440.0 - cases[0].slept, 48.0);
 }
 
 // A transmission rises over its first 2 ms and falls over its last 2 ms on a raised

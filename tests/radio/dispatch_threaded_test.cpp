@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "radio/drivers/driver_frame.h"
@@ -56,3 +57,27 @@ TEST_F(DispatchThreaded, TuneKeyAndMuteFromThreeThreads) {
 }
 
 }  // namespace
+
+// The sound card waits a moment for the worker to carry out its ask for keying: the
+// wait ends as the worker keys, and a worker that has not keyed within it is not
+// waited for longer.
+TEST_F(DispatchThreaded, TheCardsWaitForKeyingEndsWhenTheWorkerHasKeyed) {
+  Radio_DropPttAsks();
+  Radio_AskPtt(true);
+  EXPECT_FALSE(Radio_PttAsksDone());
+  auto t0 = std::chrono::steady_clock::now();
+  EXPECT_FALSE(Radio_AwaitPttAsks(20));
+  EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(20));
+  std::thread worker([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Radio_ServePttAsks();
+  });
+  t0 = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Radio_AwaitPttAsks(10000));
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  worker.join();
+  EXPECT_TRUE(Radio_PttAsksDone());
+  Radio_AskPtt(false);
+  Radio_ServePttAsks();
+  EXPECT_TRUE(Radio_AwaitPttAsks(0));
+}
