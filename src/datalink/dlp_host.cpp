@@ -368,6 +368,9 @@ void PrintSentOutcome(const DlpEvent &e) {
   const Transfer t = TakeSending(e);
   const char *stamp = Display_TimeStamp();
   if (e.type == DLP_EVENT_MESSAGE_CONFIRM) {
+    // A file transfer's reply is part of the transfer: its sender needs no
+    // line of its own beside the data link's (its failure is still told).
+    if (t.label.rfind("transfer reply", 0) == 0) return;
     const double secs = t.inUse ? (NowMs() - t.startMs) / 1000.0 : -1;
     const std::string at = e.mode >= 0 ? std::string(", last at ") + DlpRate_Info(e.mode).keyword : "";
     if (secs > 0)
@@ -395,6 +398,8 @@ void PrintReceivedStart(const DlpEvent &e) {
     std::lock_guard<std::mutex> g(S().lock);
     S().receiving = t;
   }
+  // A transfer's reply is no transfer of its own: its OK or FAIL line says it.
+  if (t.label == "transfer reply") return;
   Display_Print("[%s][REMOTE][RECEIVING] %s from %s, %d bytes\n", Display_TimeStamp(), t.label.c_str(),
                 t.peer.c_str(), t.size);
 }

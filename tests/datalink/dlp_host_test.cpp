@@ -567,6 +567,17 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
   ASSERT_TRUE(WaitFor([&] { return Status_GetTransferProgress(nullptr) < 0; }));
 }
 
+TEST_F(DlpHostLinkThreaded, AFileTransfersReplyIsToldByItsOwnLineOnly) {
+  std::string reply(1, '\1');
+  reply += "OK download\\a.txt";
+  reply += '\0';
+  ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(reply.data()), static_cast<int>(reply.size()),
+                                    0, 0, 0),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("][REMOTE][TRANSFER] OK download\\a.txt").empty(); }));
+  EXPECT_TRUE(port_.With("[REMOTE][RECEIVING]").empty());
+}
+
 TEST_F(DlpHostLinkThreaded, AMessageCutOffByTheLinkSaysSoAtTheSender) {
   std::string text = "\x04";
   for (int i = 0; i < 20000; ++i) text += static_cast<char>('a' + i % 26);
