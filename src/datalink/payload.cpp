@@ -164,7 +164,6 @@ void Payload_Receive(const uint8_t *bytes, int count) { Dispatch("DATA", "", byt
 void Payload_ReceiveFrom(const char *kind, const char *sender, const uint8_t *bytes, int count) {
   Dispatch(kind, sender, bytes, count, false);
 }
-void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count) { Dispatch("FS-1052", "", bytes, count, true); }
 void Payload_ReceiveOverDataLinkFrom(const char *sender, const uint8_t *bytes, int count) {
   Dispatch("FS-1052", sender, bytes, count, true);
 }

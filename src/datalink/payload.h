@@ -69,7 +69,6 @@ void Payload_ReceiveFrom(const char *kind, const char *sender, const uint8_t *by
 void Payload_Receive(const uint8_t *bytes, int count);
 // The same for a payload the FS-1052 data link delivered: a file transfer's
 // reply goes back the same way.
-void Payload_ReceiveOverDataLink(const uint8_t *bytes, int count);
 void Payload_ReceiveOverDataLinkFrom(const char *sender, const uint8_t *bytes, int count);
 
 enum MsgSendEvent {

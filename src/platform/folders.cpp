@@ -173,8 +173,3 @@ int Platform_LockFolder(const std::string &folder, long *holder) {
   g_lockFd = fd;
   return 0;
 }
-
-void Platform_UnlockFolder() {
-  if (g_lockFd >= 0) close(g_lockFd);
-  g_lockFd = -1;
-}

@@ -34,5 +34,3 @@ bool Platform_IsInsideWorkingFolder(const char *path);
 //   -1  it cannot be taken (errno): a folder this process may not write.
 constexpr const char *kPlatformFolderLockName = "kestrel.lock";
 int Platform_LockFolder(const std::string &folder, long *holder);
-// Gives the lock up (tests that start several stations in one process).
-void Platform_UnlockFolder();

@@ -19,7 +19,6 @@ CatEmuState& CatEmu_State() { return g_state; }
 
 void CatEmu_ResetForTest() { g_state = CatEmuState(); }
 
-void CatEmu_SetCivEcho(bool on) { g_state.civEcho = on; }
 bool CatEmu_CivEcho() { return g_state.civEcho; }
 
 void CatEmu_LoadSettings() {

@@ -40,7 +40,6 @@ bool CatEmu_Gated();
 // emulation port opens (each line it cannot use is printed).
 constexpr const char* kCatEmuSettingsFile = "emulation.conf";
 void CatEmu_LoadSettings();
-void CatEmu_SetCivEcho(bool on);
 bool CatEmu_CivEcho();
 
 CatEmuState& CatEmu_State();
