@@ -246,10 +246,14 @@ const MmiHelpVerb kVerbs[] = {
      "the station is called first when it is not linked. With the modem in its\n"
      "asynchronous mode the text is one broadcast, to no station. It needs the 110A\n"
      "modem on.\n"
+     "Typed at the console only: a command file, a macro or a remote line\n"
+     "cannot send one.\n"
      "Example: FS1052 ARQ W1AW, then HELLO, then .\n"},
     {"FTP", "sends a file to a station (the console's file transfer dialog)", FORMS(kFtp),
      "The path is the rest of the line and may hold blanks. FS1052 needs the 110A modem on.\n"
      "A file that cannot be read is named with the reason.\n"
+     "Typed at the console only: a command file, a macro or a remote line\n"
+     "cannot send one.\n"
      "Example: FTP DBM W1AW /home/me/report.txt\n"},
     {"MACRO", "runs a macro", FORMS(kMacro), "The name keeps its case; MACRO/<NAME>.MAC is used when only it exists.\n"},
     {"DELAY", "waits", FORMS(kDelay), ""},

@@ -38,6 +38,12 @@ const char *const kVerbs[] = {
     "XCVR=SWITCH:RX"};
 
 void NoExit() {}
+
+size_t Count(const std::string &text, const std::string &what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 void NoSleep(int) {}
 
 class MmiHelpTest : public mmitest::MmiTest {
@@ -238,6 +244,9 @@ TEST(MmiHelpShipped, TheProgramFindsItsTopicsWithoutACopyInTheStationFolder) {
   // only is that verb, one of several is ambiguous.
   EXPECT_NE(r.out.find("FTP: sends a file to a station"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("FS1052: types a text for the FS-1052 data link"), std::string::npos) << r.out;
+  // Only the console's reader takes them: a command file or a remote line
+  // gets SYNTAX ERROR, and the topics say so.
+  EXPECT_EQ(Count(r.out, "Typed at the console only: a command file, a macro or a remote line\n"), 2u) << r.out;
   EXPECT_NE(r.out.find("* Help on SE is ambiguous: SELECTIVE SET SELF\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("SET: changes one setting\n  SET GROUP n "), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("OPTIONS: prints the settings\n"), std::string::npos) << r.out;
