@@ -16,18 +16,27 @@ extern char **environ;
 
 namespace {
 // Exit statuses seen by the background reapers, for Platform_WaitScript.
-std::mutex reapedLock;
-std::condition_variable reapedChanged;
-std::map<long, int> reaped;
+struct Reaped {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::map<long, int> codes;
+};
+// Never destroyed: a reaper still waiting for its script when the program ends
+// must not find the table gone.
+Reaped &R() {
+  static Reaped *r = new Reaped;
+  return *r;
+}
 
 void Reap(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
-  std::lock_guard<std::mutex> hold(reapedLock);
-  reaped[pid] = code;
-  reapedChanged.notify_all();
+  Reaped &r = R();
+  std::lock_guard<std::mutex> hold(r.lock);
+  r.codes[pid] = code;
+  r.changed.notify_all();
 }
 }  // namespace
 
@@ -55,11 +64,12 @@ long Platform_RunScript(const char *script, const std::vector<std::string> &args
 }
 
 int Platform_WaitScript(long pid, int timeoutMs) {
-  std::unique_lock<std::mutex> hold(reapedLock);
-  const bool done = reapedChanged.wait_for(hold, std::chrono::milliseconds(timeoutMs),
-                                           [pid] { return reaped.count(pid) != 0; });
+  Reaped &r = R();
+  std::unique_lock<std::mutex> hold(r.lock);
+  const bool done = r.changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),
+                                       [&r, pid] { return r.codes.count(pid) != 0; });
   if (!done) return -1;
-  const int code = reaped[pid];
-  reaped.erase(pid);
+  const int code = r.codes[pid];
+  r.codes.erase(pid);
   return code;
 }
