@@ -58,6 +58,13 @@ class LinePort final : public NotifyPort {
       if (l.first.find(part) != std::string::npos) out.push_back(l);
     return out;
   }
+  // The line printed right after the first one holding `part` ("" if none).
+  std::string After(const std::string &part) {
+    std::lock_guard<std::mutex> g(lock_);
+    for (size_t i = 0; i + 1 < lines_.size(); ++i)
+      if (lines_[i].first.find(part) != std::string::npos) return lines_[i + 1].first;
+    return "";
+  }
 
  private:
   std::mutex lock_;
@@ -519,12 +526,17 @@ TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {
   const auto down = port_.With("][FS-1052 Disconnect Confirm BRAVO]\r\n");
   ASSERT_EQ(confirm.size(), 1u);
   ASSERT_EQ(down.size(), 1u);
+  // Each line is stamped as it is printed, inside its event's handling; the
+  // next event's handling begins more than a period after the last ended.
   EXPECT_GE(down[0].second - confirm[0].second, std::chrono::milliseconds(50));
   // One outcome line names what was confirmed, to whom, right behind the
-  // data link's own line.
+  // data link's own line (the next line printed, in the same event's turn:
+  // order, not the test thread's view of the time, tells it).
   const auto outcome = port_.With("][LOCAL][CONFIRMED] text (ID 77) to BRAVO, 2049 bytes");
   ASSERT_EQ(outcome.size(), 1u);
-  EXPECT_LE(outcome[0].second - confirm[0].second, std::chrono::milliseconds(20));
+  EXPECT_NE(port_.After("][FS-1052 Message Confirm ID 77 BRAVO]").find("][LOCAL][CONFIRMED] text (ID 77)"),
+            std::string::npos);
+  EXPECT_LT(outcome[0].second, down[0].second);
   EXPECT_TRUE(port_.With("][LOCAL][FAILED]").empty());
 }
 
