@@ -12,7 +12,9 @@
 // sounding lines show, and the SNR at which each kind of frame reaches 99 %.
 // The noise rows: a station that only listens, and a scanning one (the scanning
 // state's decisions at the end of every dwell, on the station's own activity test):
-// how often it pauses on the noise.
+// how often it pauses on the noise; and calls to a scanning station that comes to
+// the call's channel during its scanning section. Both by the station's stop rule
+// (a word read) and by the rule it replaced (the redundancy pattern alone).
 // Each point runs in a process of its own (the station's receive chain is one
 // instance per process), at most --jobs (default 8) at a time.
 #include <sys/wait.h>
@@ -245,6 +247,8 @@ struct Outcome {
   int pauses = 0;        // scanning on noise: dwells that ended in a pause
   int syncPauses = 0;    // ... of them on a redundancy pattern or a word sync
   double pausedSeconds = 0.0;
+  double heldSeconds = 0.0;  // ... dwells held for the word of a redundancy pattern
+  int dwellMs = 0;           // scanning: the station's dwell
 };
 
 bool IsSoundingLine(const std::string &s) {
@@ -399,15 +403,94 @@ Outcome RunNoise(double minutes, unsigned seed) {
   return out;
 }
 
-// Pure noise to a scanning station. At the end of every dwell the scanning state asks
-// the demodulator's activity test and pauses on what it finds, as the link state
-// machine's scanning states do (their rule, driven here by the bench rather than by
-// the engine's timers): nothing, the next channel; energy in the ALE band, 500 ms; a
-// redundancy pattern, 1000 ms and once 1000 ms more while it lasts; word sync, the
-// listening time. What counts is the pauses and the time spent in them.
-Outcome RunScanNoise(double minutes, unsigned seed) {
+// The scanning states' decisions, as the link state machine takes them (their rule,
+// driven here by the bench rather than by the engine's timers). At the end of every
+// dwell the demodulator's activity test: nothing, the next channel; energy in the ALE
+// band, a pause of 500 ms; a reading that may begin a frame, 1000 ms and once 1000 ms
+// more while it lasts; word sync, the listening time. A frame begun while scanning
+// pauses at once.
+struct ScanRule {
+  enum Step { STAY, NEXT_CHANNEL, PAUSED, RESUMED, HELD };
+  ScanRule(int dwell, bool hold) : dwellMs(dwell), leftMs(dwell), holds(hold) {}
+  int dwellMs;
+  double leftMs;
+  bool holds;
+  int heldMs = 0;
+  bool paused = false;
+  int extensions = 0;
+  int framesSeen = 0;
+  bool syncPause = false;  // the last pause was on a reading or word sync
+  Step Block(double blockMs) {
+    if (!paused && g_frameBegins != framesSeen) return Pause(2000.0, true);
+    framesSeen = g_frameBegins;
+    leftMs -= blockMs;
+    if (leftMs > 0.0) return STAY;
+    const int activity = FskDemod_GetActivity();
+    if (!paused) {
+      // The word of a redundancy pattern still being read holds the dwell (at most a
+      // second in all); the rule before paused on the pattern itself.
+      const int pendingMs = activity == 0 && holds ? AleModem_WordPendingMs() : 0;
+      if (pendingMs > 0 && heldMs + pendingMs <= 1000) {
+        heldMs += pendingMs;
+        leftMs = pendingMs + 27.0;
+        return HELD;
+      }
+      heldMs = 0;
+      if (activity == 0) {
+        leftMs = dwellMs;
+        return NEXT_CHANNEL;
+      }
+      return Pause(activity == 1 ? 500.0 : activity == 2 ? 1000.0 : 2000.0, activity >= 2);
+    }
+    if (activity == 2 && --extensions >= 1) {
+      leftMs = 1000.0;
+      return STAY;
+    }
+    if (activity == 3) {
+      leftMs = 2000.0;
+      return STAY;
+    }
+    paused = false;
+    leftMs = dwellMs;
+    return RESUMED;
+  }
+  Step Pause(double ms, bool sync) {
+    framesSeen = g_frameBegins;
+    heldMs = 0;
+    paused = true;
+    leftMs = ms;
+    extensions = 2;
+    syncPause = sync;
+    return PAUSED;
+  }
+};
+
+// The station's scanning stop rule asks the word layer whether a reading that may begin
+// a frame was seen; the rule it replaced paused on the redundancy pattern alone.
+bool MarkSeen() {
+  (void)AleModem_AnySyncSeen();
+  return AleModem_AnyMarkSeen();
+}
+void UseScanRule(bool marks) {
+  const FskWordLayer words{AleModem_OnSymbol, marks ? MarkSeen : AleModem_AnySyncSeen};
+  FskDemod_SetWordLayer(&words);
+}
+
+// A new channel: what was heard on the last is gone.
+void NextChannel() {
+  FskDemod_ClearState();
+  (void)FskDemod_GetActivity();
+  AleRx_Reset();
+  (void)AleModem_AnySyncSeen();
+  (void)AleModem_AnyMarkSeen();
+  AleModem_ResetDecoders();
+}
+
+// Pure noise to a scanning station: its pauses and the time spent in them.
+Outcome RunScanNoise(double minutes, unsigned seed, bool marks) {
   Outcome out;
   StationUp();
+  UseScanRule(marks);
   Audio_OpenSoundCard();
   ChannelParams p;
   p.rate = 48000;
@@ -419,26 +502,8 @@ Outcome RunScanNoise(double minutes, unsigned seed) {
   std::vector<int16_t> block(kAudioInFrames);
   const double blockMs = 1000.0 * kAudioInFrames / 48000.0;
   const long blocks = static_cast<long>(minutes * 60.0 * 48000.0 / kAudioInFrames);
-  const int dwellMs = Db_GetScanDwellMs();
-  enum { SCAN, PAUSE } state = SCAN;
-  double leftMs = dwellMs;
-  int extensions = 0;
-  auto resume = [&] {
-    FskDemod_ClearState();
-    (void)FskDemod_GetActivity();
-    AleRx_Reset();
-    (void)AleModem_AnySyncSeen();
-    AleModem_ResetDecoders();
-    state = SCAN;
-    leftMs = dwellMs;
-  };
-  auto pause = [&](double ms, bool sync) {
-    ++out.pauses;
-    if (sync) ++out.syncPauses;
-    state = PAUSE;
-    leftMs = ms;
-    extensions = 2;
-  };
+  ScanRule rule(Db_GetScanDwellMs(), !marks);
+  out.dwellMs = Db_GetScanDwellMs();
   g_forMe = 0;
   for (long b = 0; b < blocks; ++b) {
     for (int i = 0; i < kAudioInFrames; ++i) {
@@ -449,35 +514,103 @@ Outcome RunScanNoise(double minutes, unsigned seed) {
     PumpCard();
     for (const std::string &line : g_prints->Take())
       if (IsSoundingLine(line) || IsCallLine(line)) ++out.falseEvents;
-    if (state == PAUSE) out.pausedSeconds += blockMs / 1000.0;
-    leftMs -= blockMs;
-    if (leftMs > 0.0) continue;
-    const int activity = FskDemod_GetActivity();
-    if (state == SCAN) {
-      if (activity == 0) {
-        AleRx_Reset();
-        AleModem_ResetDecoders();
-        FskDemod_ClearState();
-        leftMs = dwellMs;
-      } else if (activity == 1) {
-        pause(500.0, false);
-      } else if (activity == 2) {
-        pause(1000.0, true);
-      } else {
-        pause(2000.0, true);
-      }
-    } else if (activity == 2 && --extensions >= 1) {
-      leftMs = 1000.0;
-    } else if (activity == 3) {
-      leftMs = 2000.0;
-    } else {
-      resume();
+    if (rule.paused) out.pausedSeconds += blockMs / 1000.0;
+    switch (rule.Block(blockMs)) {
+      case ScanRule::PAUSED:
+        ++out.pauses;
+        if (rule.syncPause) ++out.syncPauses;
+        break;
+      case ScanRule::HELD: out.heldSeconds += rule.leftMs / 1000.0; break;
+      case ScanRule::NEXT_CHANNEL:
+      case ScanRule::RESUMED: NextChannel(); break;
+      default: break;
     }
   }
   Audio_CloseSoundCard();
   out.falseEvents += g_forMe;
   out.frameBegins = g_frameBegins;
   out.seconds = blocks * kAudioInFrames / 48000.0;
+  return out;
+}
+
+// Calls heard while scanning: a call to this station scanning three channels (its
+// scanning section as long as three dwells) on the channel the station comes to at a
+// random moment of that section. The station dwells there once; unless its stop rule
+// holds it, it goes on to the next channel and the call is missed. Counted: calls
+// concluded FOR ME.
+Outcome RunScanCalls(double snr, int calls, unsigned seed, bool marks) {
+  Outcome out;
+  std::vector<uint32_t> words;
+  {
+    AleEngine sender(Station_AleContext());  // the calling station's
+    AleEngine::Scope scope(sender);
+    g_tap.clear();
+    AleTx_SetWordTapForTest(Tap);
+    const char *to[1] = {kOwn};
+    AleTx_SendScanningCall(1, to, 3);
+    AleTx_SendToAddresses(1, to);
+    AleTx_SendTis(kCaller);
+    AleTx_SetWordTapForTest(nullptr);
+    AleModem_Init(nullptr);
+    words = g_tap;
+  }
+  StationUp();
+  UseScanRule(marks);
+  const int scanWords = AleTx_ScanningCallWords(3);
+  const std::vector<double> audio = FrameAudio(words);
+  Audio_OpenSoundCard();
+  const int dwellMs = Db_GetScanDwellMs();
+  out.dwellMs = dwellMs;
+  const long scanSamples = static_cast<long>(scanWords) * kAleBlockSymbols * kFskToneSamples;
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<long> arrive(0, std::max(0L, scanSamples - dwellMs * 48L));
+  const double blockMs = 1000.0 * kAudioInFrames / 48000.0;
+  std::vector<int16_t> block;
+  for (int n = 0; n < calls; ++n) {
+    ChannelParams p;
+    p.rate = 48000;
+    p.noise = true;
+    p.bandLimitedNoise = g_noiseBand;
+    p.snrDb = snr;
+    p.seed = seed * 7919u + static_cast<unsigned>(n) * 104729u + 3u;
+    ChannelModel ch(p);
+    NextChannel();
+    g_forMe = 0;
+    ScanRule rule(dwellMs, !marks);
+    rule.framesSeen = g_frameBegins;
+    bool left = false;
+    std::string steps;
+    const long from = arrive(rng);
+    const long total = static_cast<long>(audio.size()) + 48L * 1600;
+    block.clear();
+    for (long i = from; i < total && !left; ++i) {
+      const double v = i < static_cast<long>(audio.size()) ? audio[i] : 0.0;
+      double q = std::lround(ch.Process(v) * kInputGain * 32768.0);
+      block.push_back(static_cast<int16_t>(std::max(-32768.0, std::min(32767.0, q))));
+      if (block.size() < static_cast<size_t>(kAudioInFrames)) continue;
+      AudioSim_FeedInput(block.data(), block.size());
+      PumpCard();
+      block.clear();
+      const ScanRule::Step step = rule.Block(blockMs);
+      if (step != ScanRule::STAY) steps += Format(" %.0f:%c", (i - from) / 48.0, "SNPRH"[step]);
+      if (step == ScanRule::NEXT_CHANNEL || step == ScanRule::RESUMED) left = g_forMe == 0;
+      if (step == ScanRule::PAUSED) ++out.pauses;
+    }
+    std::vector<std::string> lines = g_prints->Take();
+    if (g_verbose && g_forMe == 0) {
+      std::string text = Format("scan call %.0f dB %d (%s rule): missed, arrived %.0f ms into the scanning section, %s\n",
+                                snr, n, marks ? "pattern" : "reading", from / 48.0,
+                                left ? "left at the dwell's end" : "stayed");
+      text += "  steps (ms: Next channel, Paused, Resumed, Held):" + steps + "\n";
+      for (const std::string &line : lines) text += "  " + line;
+      std::fputs(text.c_str(), stderr);
+    }
+    ++out.sent[FRAME_CALL];
+    out.got[FRAME_CALL] += g_forMe >= 1 ? 1 : 0;
+    out.seconds += double(total - from) / 48000.0;
+  }
+  Audio_CloseSoundCard();
+  out.frameBegins = g_frameBegins;
   return out;
 }
 
@@ -513,8 +646,12 @@ double IdealWordSuccess(double snrDb) {
   return half * half;
 }
 
+// The points of the calls-while-scanning row.
+constexpr double kScanCallSnrs[] = {-8.0, -6.0, -4.0, -2.0, 0.0, 10.0};
+
 struct Job {
-  int caseIndex;  // -1: pure noise, -2: pure noise to a scanning station
+  int caseIndex;  // -1: pure noise, -2: pure noise to a scanning station, -3: calls to it;
+                  // -4, -5: the same two by the stop rule it replaced
   double snr;
 };
 
@@ -576,7 +713,14 @@ int main(int argc, char **argv) {
     if (noiseMinutes > 0) todo.push_back({-1, 0.0});
   }
   if (only.empty() || only == "scan") {
-    if (noiseMinutes > 0) todo.push_back({-2, 0.0});
+    if (noiseMinutes > 0) {
+      todo.push_back({-2, 0.0});
+      todo.push_back({-4, 0.0});
+    }
+    for (double snr : kScanCallSnrs) {
+      todo.push_back({-3, snr});
+      todo.push_back({-5, snr});
+    }
   }
   for (int c = 0; c < kCaseCount; ++c) {
     if (!only.empty() && only != kCases[c].key) continue;
@@ -607,8 +751,12 @@ int main(int argc, char **argv) {
       if (pid == 0) {
         ::close(fds[0]);
         const Job &j = todo[next];
+        const unsigned callSeed = 5000u + static_cast<unsigned>(j.snr + 20.0);
         Outcome o = j.caseIndex == -1   ? RunNoise(noiseMinutes, 424242u)
-                    : j.caseIndex == -2 ? RunScanNoise(noiseMinutes, 434343u)
+                    : j.caseIndex == -2 ? RunScanNoise(noiseMinutes, 434343u, false)
+                    : j.caseIndex == -4 ? RunScanNoise(noiseMinutes, 434343u, true)
+                    : j.caseIndex == -3 ? RunScanCalls(j.snr, frames, callSeed, false)
+                    : j.caseIndex == -5 ? RunScanCalls(j.snr, frames, callSeed, true)
                                         : RunPoint(kCases[j.caseIndex], j.snr, frames, 1000u + static_cast<unsigned>(next));
         _exit(WriteAll(fds[1], &o, sizeof o) ? 0 : 1);
       }
@@ -651,15 +799,38 @@ int main(int argc, char **argv) {
       std::printf("Pure noise, %.1f minutes: %d call or sounding lines printed or FOR ME concluded, "
                   "%d frame starts\n\n",
                   o.seconds / 60.0, o.falseEvents, o.frameBegins);
-    } else {
+    } else if (todo[j].caseIndex == -2 || todo[j].caseIndex == -4) {
       const double minutes = o.seconds / 60.0;
-      std::printf("Scanning station, pure noise, %.1f minutes, %d ms dwell: %d pauses (%.1f a minute; %d on a\n"
-                  "redundancy pattern or word sync), %.1f %% of the time paused, %d false calls or soundings\n"
-                  "(target: at most 1 pause a minute, 10 in 10 minutes; no false call)\n\n",
-                  minutes, Db_GetScanDwellMs(), o.pauses, minutes > 0 ? o.pauses / minutes : 0.0, o.syncPauses,
-                  o.seconds > 0 ? 100.0 * o.pausedSeconds / o.seconds : 0.0, o.falseEvents);
+      if (todo[j].caseIndex == -2)
+        std::printf("Scanning station on pure noise, %.1f minutes, %d ms dwell, by its stop rule\n"
+                    "%-18s %7s %9s %9s %12s %6s\n",
+                    minutes, o.dwellMs, "", "pauses", "a minute", "paused", "held (word)", "false");
+      std::printf("%-18s %7d %9.1f %8.1f%% %11.1f%% %6d\n",
+                  todo[j].caseIndex == -2 ? "reading (now)" : "pattern (before)", o.pauses,
+                  minutes > 0 ? o.pauses / minutes : 0.0, o.seconds > 0 ? 100.0 * o.pausedSeconds / o.seconds : 0.0,
+                  o.seconds > 0 ? 100.0 * o.heldSeconds / o.seconds : 0.0, o.falseEvents);
+      if (todo[j].caseIndex == -4)
+        std::printf("(target: at most 1 pause a minute, 10 in 10 minutes; no false call)\n\n");
     }
   }
+  bool callsHeader = false;
+  for (size_t j = 0; j < todo.size(); ++j) {
+    if (todo[j].caseIndex != -3) continue;
+    if (!callsHeader) {
+      std::printf("Calls to a scanning station (%d ms dwell), which comes to the call's channel at a random\n"
+                  "moment of its scanning section and dwells once: calls concluded FOR ME, by the stop rule\n"
+                  "%7s %14s %18s\n",
+                  results[j].dwellMs, "SNR dB", "reading (now)", "pattern (before)");
+      callsHeader = true;
+    }
+    const Outcome &now = results[j];
+    const Outcome *before = nullptr;
+    for (size_t k = 0; k < todo.size(); ++k)
+      if (todo[k].caseIndex == -5 && todo[k].snr == todo[j].snr) before = &results[k];
+    auto pct = [](const Outcome &o) { return o.sent[FRAME_CALL] ? 100.0 * o.got[FRAME_CALL] / o.sent[FRAME_CALL] : 0.0; };
+    std::printf("%7.0f %13.1f%% %17.1f%%\n", todo[j].snr, pct(now), before ? pct(*before) : 0.0);
+  }
+  if (callsHeader) std::printf("(target: no call the rule before caught is missed)\n\n");
   for (int c = 0; c < kCaseCount; ++c) {
     bool any = false;
     for (const Job &j : todo) any |= j.caseIndex == c;

@@ -90,6 +90,10 @@ void StationAleContext::StoreReportedLqa(const char *address, int channel, int s
 void StationAleContext::Extend(int id, unsigned ms) { Timer_Extend(id, ms); }
 void StationAleContext::Start(int id, unsigned ms) { Timer_Start(id, ms); }
 void StationAleContext::StartScanCountdown() { Timer_StartScanCountdown(); }
+void StationAleContext::StartScanCountdownFor(int ms) {
+  const int blocks = Timer_ScanBlocksForDwell(ms);
+  Timer_SetScanCountdown(blocks > 0 ? blocks : 1);
+}
 void StationAleContext::Stop(int id) { Timer_Stop(id); }
 void StationAleContext::StopScanCountdown() { Timer_StopScanCountdown(); }
 void StationAleContext::AmdReceived(const AmdStoreEntry *entry) { Display_AmdReceived(entry); }

@@ -90,6 +90,7 @@ class StationAleContext : public AleContext {
   void Extend(int id, unsigned ms) override;
   void Start(int id, unsigned ms) override;
   void StartScanCountdown() override;
+  void StartScanCountdownFor(int ms) override;
   void Stop(int id) override;
   void StopScanCountdown() override;
   void AmdReceived(const AmdStoreEntry *entry) override;

@@ -190,6 +190,7 @@ void LinkSm_Reset() {
   (void)AleModem_AnySyncSeen();
   AleModem_ResetDecoders();
   LinkSm_StopTimers();
+  S().link.dwellHeldMs = 0;
   Trace_ResumeScan();
   FskDemod_ClearDft();  // applied by the audio thread; the twiddles never change
   if (S().link.scanMode == 2) {

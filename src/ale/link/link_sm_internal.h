@@ -8,6 +8,7 @@ struct LinkSmData {
   int pendingCall = CALL_NONE;
   int shownState = LS_NULL_STATE;
   int dwellExtensions = 0;
+  int dwellHeldMs = 0;            // this dwell held for the word of a redundancy pattern
   int soundChannel = 0;
   int twanSyncSeen = 0;
   int clearAfterMessage = 0;
@@ -28,6 +29,9 @@ inline AleSession &Session() { return Ale_Session(); }
 // At most this many TWR extensions on channel activity while waiting for an
 // acknowledgement, so that noise cannot hold the station.
 constexpr int kMaxTwrExtensions = 3;
+// A dwell waits for the word of a redundancy pattern at most this long in all: the
+// pattern alone passes on noise about once a second, a word read whole far more rarely.
+constexpr int kMaxDwellHoldMs = 1000;
 
 // Key down into state s: the key-down delay, then the state's frame.
 void LinkSm_KeyDown(int state);

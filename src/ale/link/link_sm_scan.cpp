@@ -153,6 +153,15 @@ void Scanning(int event) {
     case EV_SCAN_TIMER: {
       FskDemod_UpdateChannelLevel(Ale_Db().GetCurrentChannel());
       const int activity = FskDemod_GetActivity();
+      const int pendingMs = activity == 0 ? AleModem_WordPendingMs() : 0;
+      if (pendingMs > 0 && Link().dwellHeldMs + pendingMs <= kMaxDwellHoldMs) {
+        // A redundancy pattern whose word is still being read: the dwell waits for it
+        // (one input block more, for the reading to reach this thread).
+        Link().dwellHeldMs += pendingMs;
+        Ale_Timers().StartScanCountdownFor(pendingMs + 27);
+        break;
+      }
+      Link().dwellHeldMs = 0;
       if (activity == 0) {
         Radio_ScanStep();
         Ale_Timers().StartScanCountdown();

@@ -101,6 +101,8 @@ class AleTimers {
   virtual void Extend(int id, unsigned ms) = 0;
   virtual void Start(int id, unsigned ms) = 0;
   virtual void StartScanCountdown() = 0;
+  // The scan countdown for `ms` instead of the dwell (a dwell held a little longer).
+  virtual void StartScanCountdownFor(int ms) = 0;
   virtual void Stop(int id) = 0;
   virtual void StopScanCountdown() = 0;
 };

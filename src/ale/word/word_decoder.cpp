@@ -45,6 +45,10 @@ void StationToneLevelsAgo(int samplesAgo, float (*levels)[8]) {
 // received word does begins the frame. So the frame starts on its first word, read
 // where it lies, and not on a neighbouring reading that happened to pass.
 constexpr int kSyncWindowTicks = 2;
+// A redundancy pattern shows ten bits of a word's second copy repeated in its third; the
+// word is complete at most 88 bits (30 symbols) later, and considered within the
+// window after that.
+constexpr int kMarkConfirmSymbols = 30 + kSyncWindowTicks + 1;
 constexpr int kSyncCandidates = 8;
 struct SyncCandidate {
   int decoder = 0;
@@ -131,6 +135,10 @@ struct ModuleState {
   std::atomic<unsigned> frameTaken{0};
   // Redundancy patterns seen since the last query, read by other threads.
   std::atomic<int> syncSeen{0};
+  std::atomic<int> markSeen{0};  // redundancy patterns alone
+  // Symbols left until the word of the newest redundancy pattern, read out of word sync
+  // with tone levels, is complete and has been considered (0: none pending).
+  std::atomic<int> markPending{0};
   // The frame whose word sync a parser error dropped (0: none), set by the worker;
   // the audio thread posts its missed word times.
   std::atomic<unsigned> lapseFrame{0};
@@ -241,7 +249,14 @@ void ReadAndShift(int d, int position) {
   } else {
     WordSync_Shift(&S().dec[d], tribit, level);
   }
-  if (S().dec[d].syncMark) S().syncSeen.store(1, std::memory_order_relaxed);
+  // Read with tone levels, a word is confirmed by its reading (SoftAcquire): ten bits
+  // that repeat pass on noise about once a second, which kept a scanning station
+  // listening to noise.
+  if (S().dec[d].syncMark) {
+    S().markSeen.store(1, std::memory_order_relaxed);
+    if (!Port()->getToneLevelsAtPhase) S().syncSeen.store(1, std::memory_order_relaxed);
+    else if (!Port()->hasWordSync()) S().markPending.store(kMarkConfirmSymbols, std::memory_order_relaxed);
+  }
 }
 
 void ReadAndShift(int d) { ReadAndShift(d, S().phase[d]); }
@@ -553,13 +568,15 @@ bool Resync() {
 // at its own timing begins the frame.
 void SoftAcquire() {
   if (S().dropAcquisition.exchange(false)) DropSearch();
+  if (const int left = S().markPending.load(std::memory_order_relaxed); left > 0)
+    S().markPending.store(left - 1, std::memory_order_relaxed);
   S().watch = Acquisition{};
   S().held = HeldWord{};
   TodRecord now;
   Port()->rxTime(&now);
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
-    Consider(d, now, &S().acq);
+    if (Consider(d, now, &S().acq)) S().syncSeen.store(1, std::memory_order_relaxed);
   }
   if (S().acq.count == 0) return;
   if (!S().acq.pending) {  // the first candidate opens the window
@@ -772,9 +789,12 @@ int AleModem_GetDecoderPhase(int index) { return (index >= 0 && index < 4) ? S()
 int AleModem_GetSelectedDecoder() { return S().selected; }
 
 bool AleModem_AnySyncSeen() { return S().syncSeen.exchange(0) != 0; }
+bool AleModem_AnyMarkSeen() { return S().markSeen.exchange(0) != 0; }
+int AleModem_WordPendingMs() { return S().markPending.load() * 8; }
 
 void AleModem_ResetDecoders() {
   S().dropAcquisition.store(true);
+  S().markPending.store(0);
   Port()->clearWordSync();
   ProtectionResetRx();
 }
@@ -823,6 +843,8 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().burstSkipDone = false;
   S().end = FrameEndWatch{};
   S().syncSeen = 0;
+  S().markSeen = 0;
+  S().markPending = 0;
   S().lapseFrame = 0;
   S().missedFrame = 0;
   S().missedWords = 0;

@@ -120,7 +120,15 @@ void AleModem_OnSymbol();
 WordDecoder *AleModem_GetDecoder(int index);  // 0..3, else null
 int AleModem_GetDecoderPhase(int index);
 int AleModem_GetSelectedDecoder();
+// Reads and clears: since the last query, a reading that may begin a frame (with
+// tone levels: a candidate of word sync; without: the redundancy pattern).
 bool AleModem_AnySyncSeen();
+// The redundancy pattern alone (ten bits equal to those 49 before), read and cleared.
+bool AleModem_AnyMarkSeen();
+// With tone levels, out of word sync: how long (ms) until the word of the newest
+// redundancy pattern is complete and has been read; 0 when none is pending. The
+// scanning state holds a dwell that long before it moves on.
+int AleModem_WordPendingMs();
 // Ends the frame being read: word sync dropped and the protection step back to
 // its search. On the engine worker, which owns the protection step.
 void AleModem_ResetDecoders();

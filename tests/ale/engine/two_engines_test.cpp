@@ -166,6 +166,7 @@ class Side : public StationAleContext {
     if (auto t = timers_.find(id); t != timers_.end()) t->second += int(ms / kTickMs);
   }
   void StartScanCountdown() override {}
+  void StartScanCountdownFor(int) override {}
   void StopScanCountdown() override {}
   // One tick of this station's timers; what runs out reaches its engine as
   // the station's worker hands it on.

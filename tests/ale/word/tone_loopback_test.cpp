@@ -118,3 +118,93 @@ TEST_P(ToneLoopback, WordsComeBackWhole) {
 INSTANTIATE_TEST_SUITE_P(Offsets, ToneLoopback,
                          ::testing::Combine(::testing::Values(0, 5, 8, 16, 27, 32, 41, 48, 56, 63),
                                             ::testing::Bool()));
+
+namespace {
+
+// Tone symbols of on-air bits, three to a symbol, the first the most significant.
+void AppendBits(const std::vector<uint8_t> &bits, std::vector<int16_t> *pcm) {
+  for (size_t j = 0; j + 2 < bits.size(); j += 3) AppendSymbol(4 * bits[j] + 2 * bits[j + 1] + bits[j + 2], pcm);
+}
+
+// Bits 0101...: any two copies 49 bits apart disagree in every bit.
+std::vector<uint8_t> Alternating(int n) {
+  std::vector<uint8_t> bits(n);
+  for (int i = 0; i < n; ++i) bits[i] = uint8_t(i % 2);
+  return bits;
+}
+
+void Demodulate(const std::vector<int16_t> &pcm, size_t from, size_t to) {
+  for (size_t i = from; i + kFskBlockSamples <= to && i + kFskBlockSamples <= pcm.size(); i += kFskBlockSamples)
+    FskDemod_Demodulate(pcm.data() + i, kFskBlockSamples);
+}
+
+class ScanStopRule : public ToneLoopback {};
+
+}  // namespace
+
+// The scanning station's stop test: ten bits of a word's copy repeated 49 bits later
+// pass on noise about once a second. Read with tone levels, only a word read whole
+// counts, and the pattern holds the dwell until its word has been read; read from
+// tribits alone, the pattern counts as it did.
+TEST_P(ScanStopRule, RepeatedBitsAloneAreNoReadingWithToneLevels) {
+  const bool soft = std::get<1>(GetParam());
+  // 60 symbols of alternating bits, then 49 more whose last ten bits repeat the ten
+  // 49 bits before them (one bit doubled: every word read still has 48 vote errors).
+  std::vector<uint8_t> bits = Alternating(180 + kAleWordBits);
+  const int mark = 180 + 137;
+  for (int k = 0; k < 10; ++k) bits[mark + k] = bits[mark - 49 + k];
+  for (int i = mark + 10; i < static_cast<int>(bits.size()); ++i) bits[i] = uint8_t(1 - bits[i - 1]);
+  std::vector<uint8_t> after = Alternating(3 * 80);
+  if (bits.back() == 0) after = std::vector<uint8_t>(after.rbegin(), after.rend());
+  std::vector<int16_t> pcm(std::get<0>(GetParam()), 0);
+  for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  const size_t lead = pcm.size();
+  AppendBits(bits, &pcm);
+  AppendBits(after, &pcm);
+  auto block = [](size_t samples) { return samples / kFskBlockSamples * kFskBlockSamples; };
+  const size_t filled = block(lead + 50 * 64);       // alternating bits all through the register
+  const size_t beforeMark = block(lead + 100 * 64);  // the pattern is at symbol 105
+  const size_t markEnd = block(lead + size_t(mark + 10) / 3 * 64) + 2 * kFskBlockSamples;
+
+  Demodulate(pcm, 0, filled);
+  (void)AleModem_AnySyncSeen();  // the silence ahead repeats itself
+  Demodulate(pcm, filled, beforeMark);
+  EXPECT_FALSE(AleModem_AnySyncSeen());
+  EXPECT_EQ(AleModem_WordPendingMs(), 0);
+  Demodulate(pcm, beforeMark, markEnd);
+  EXPECT_EQ(AleModem_AnySyncSeen(), !soft);
+  if (soft) {
+    // The pattern's word is complete within 30 symbols, then one sync window more.
+    EXPECT_GT(AleModem_WordPendingMs(), 0);
+    EXPECT_LE(AleModem_WordPendingMs(), 33 * 8);
+  } else {
+    EXPECT_EQ(AleModem_WordPendingMs(), 0);
+  }
+  Demodulate(pcm, markEnd, pcm.size());
+  if (soft) {
+    EXPECT_FALSE(AleModem_AnySyncSeen());  // no word was read
+  }
+  EXPECT_EQ(AleModem_WordPendingMs(), 0);
+  for (int e : g_events) EXPECT_NE(e, EV_RX_FRAME_BEGIN);
+}
+
+// A word sent whole is a reading either way, and is seen before its hold would run out.
+TEST_P(ScanStopRule, AWordIsAReading) {
+  for (uint32_t w : {0x506143u, 0x506143u}) ASSERT_EQ(AleTx_SendWord(w), 0);  // TO ABC x2
+  std::vector<int16_t> pcm(std::get<0>(GetParam()), 0);
+  for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  for (;;) {
+    uint8_t s = AleModem_NextTxSymbol();
+    if (s == SYMBOL_NONE && AleModem_GetTxState() == ALE_TX_IDLE) break;
+    AppendSymbol(s, &pcm);
+  }
+  for (int i = 0; i < 10; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  Demodulate(pcm, 0, pcm.size());
+  EXPECT_TRUE(AleModem_AnySyncSeen());
+  int begins = 0;
+  for (int e : g_events) begins += (e == EV_RX_FRAME_BEGIN);
+  EXPECT_EQ(begins, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Decisions, ScanStopRule,
+                         ::testing::Combine(::testing::Values(0, 27), ::testing::Bool()));
