@@ -1,4 +1,5 @@
 // Message state machine of the data link and its transmit and receive slots.
+#include <algorithm>
 #include <new>
 
 #include "datalink/fs1052/fs1052_dlp.h"
@@ -33,12 +34,18 @@ void FS1052Dlp::MessageStateMachine(int event) {
       }
       break;
     case DLP_MSG_RECEIVE_STATE:
-      if (event == DLP_M_TRAFFIC_RECEIVED) msmState_ = DLP_MSG_IDLE_STATE;
-      else if (event == DLP_M_NOW_TRANSMITTER) msmState_ = DLP_MSG_TRANSMIT_STATE;
+      if (event == DLP_M_TRAFFIC_RECEIVED) {
+        msmState_ = DLP_MSG_IDLE_STATE;
+        // An answer waiting (a file transfer's reply) takes the turn now,
+        // not at the next poll up to five seconds on.
+        MessageStateMachine(DLP_M_POLL);
+      } else if (event == DLP_M_NOW_TRANSMITTER) {
+        msmState_ = DLP_MSG_TRANSMIT_STATE;
+      }
       break;
     case DLP_MSG_TRANSMIT_STATE:
       if (event == DLP_M_TRAFFIC_SENT) {
-        if (!TxPending()) StartTimer(30.0, DLP_M_IDLE_TIMEOUT);
+        if (!TxPending()) StartTimer(IdleWait(), DLP_M_IDLE_TIMEOUT);
         msmState_ = DLP_MSG_IDLE_STATE;
       } else if (event == DLP_M_NOW_RECEIVER) {
         msmState_ = DLP_MSG_RECEIVE_STATE;
@@ -48,6 +55,13 @@ void FS1052Dlp::MessageStateMachine(int event) {
       break;
   }
 }
+
+// How long the idle link is kept after our last message: the peer that
+// received it takes its turn for an answer of its own an answer wait after
+// delivering (see DeliverRxMessage), so the link stays up for that, the
+// announcement on air and the peer's poll. A fixed 30 s ended the link
+// first at the slow rates and long interleave, and the answer was refused.
+double FS1052Dlp::IdleWait() const { return std::max(kDlpIdleSeconds, 2.0 * AnswerWait() + 5.0); }
 
 DlpMessageSlot *FS1052Dlp::HighestPriorityTx(bool arqOnly) {
   DlpMessageSlot *best = nullptr;

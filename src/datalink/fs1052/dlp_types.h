@@ -162,6 +162,8 @@ constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait
 // before it keys, the audio paths at both ends and a margin.
 constexpr double kDlpTurnaroundMargin = 6.0;
+// The least time an idle link is kept after the last message was confirmed.
+constexpr double kDlpIdleSeconds = 30.0;
 // Fewest frames of a first series at a rate: the rate steps up after a
 // series only when more than four frames of it were acknowledged.
 constexpr int kDlpProbeFrames = 5;

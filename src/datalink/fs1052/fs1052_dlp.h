@@ -198,6 +198,7 @@ class FS1052Dlp {
   double DataSeriesWait() const;
   double ResponseWait() const;
   double AnswerWait() const;
+  double IdleWait() const;
   double DataSeriesWaitForPeer() const;
   double RetrySpread(double mostSeconds);
   int SeriesLimit(const DlpRateInfo &rate) const;

@@ -241,3 +241,34 @@ TEST(DlpBackToBackTraffic, QueueOfMessages) {
 }
 
 }  // namespace
+
+// A receiver answers each delivered message (as a file transfer's reply
+// does) at every rate down to the slowest long interleave: the sender keeps
+// the idle link until the receiver has had its turn, rather than dropping it
+// first and leaving the answer refused (or colliding with it).
+TEST(DlpBackToBackTraffic, AnAnswerToADeliveredMessageGetsItsTurnAtEveryRate) {
+  for (const auto &[mode, bps] : {std::pair{DLP_MODE_600S, 600}, std::pair{DLP_MODE_300L, 300},
+                                  std::pair{DLP_MODE_150L, 150}, std::pair{DLP_MODE_75NL, 75}}) {
+    DlpOptions o;
+    o.arqDefaultRate = mode;
+    o.arqMinimumBps = o.arqMaximumBps = bps;
+    BackToBack net(o, o, 0.0, 9);
+    const auto file = Pattern(300, 6), reply = Pattern(22, 7);
+    net.Dlp(0).SubmitMessage(file.data(), 300, 0, 31, 0);
+    ASSERT_TRUE(net.RunUntil([&] { return net.Count(1, DLP_EVENT_DATA) == 1; }, 1800)) << bps;
+    net.Dlp(1).SubmitMessage(reply.data(), 22, 0, 41, 0);
+    ASSERT_TRUE(net.RunUntil(
+        [&] {
+          return net.Count(1, DLP_EVENT_MESSAGE_CONFIRM) + net.Count(1, DLP_EVENT_MESSAGE_FAILED) > 0;
+        },
+        1800))
+        << bps;
+    EXPECT_EQ(net.Count(1, DLP_EVENT_MESSAGE_FAILED), 0) << bps;
+    ASSERT_EQ(net.Count(0, DLP_EVENT_DATA), 1) << bps;
+    EXPECT_EQ(net.First(0, DLP_EVENT_DATA)->data, reply) << bps;
+    // Neither end let the link go before the answer was through.
+    EXPECT_EQ(net.Count(0, DLP_EVENT_DISCONNECT_CONFIRM) + net.Count(1, DLP_EVENT_DISCONNECT_INDICATION), 0) << bps;
+    // Once through, the idle link is let go.
+    EXPECT_TRUE(net.RunUntil([&] { return net.Count(0, DLP_EVENT_DISCONNECT_CONFIRM) + net.Count(1, DLP_EVENT_DISCONNECT_CONFIRM) > 0; }, 600)) << bps;
+  }
+}
