@@ -428,6 +428,43 @@ TEST_F(TwoEngines, AStationThatLostTheLinkLinksAgainOnItsFirstCall) {
   EXPECT_EQ(b_.LinkedCount(), 1);
 }
 
+// The operator's CALL typed at A while A holds the link with B, as the console posts
+// it: it goes on the link, whether B still holds it (the link stays up) or has
+// lost it (B links again), and never fails at once with nothing sent.
+TEST_F(TwoEngines, ACallTypedOnTheLinkGoesOnTheLink) {
+  AtA([] { Ale_CallAddress("BBB", ""); });
+  ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  auto typeCall = [this] {
+    AtA([] {
+      ApiEvent *ev = Api_AllocEvent(0);
+      ASSERT_NE(ev, nullptr);
+      std::memset(ev, 0, sizeof *ev);
+      ev->type = API_EV_CALL;
+      std::strcpy(ev->addresses[0], "BBB");
+      ev->addressCount = 1;
+      Api_DispatchEvent(ev);  // which frees it
+    });
+  };
+  for (bool bLost : {false, true}) {
+    SCOPED_TRACE(bLost ? "B lost the link" : "B holds the link");
+    if (bLost) {
+      AleEngine::Scope scope(b_.Engine());
+      LinkedTable_Clear();
+      LinkSm_Reset();
+    }
+    const size_t sent = a_.air.size();
+    const int bLinked = b_.Count("LINKED AAA");
+    typeCall();
+    for (int t = 0; t < 3000; t += kTickMs) Tick();
+    EXPECT_FALSE(a_.Printed("FAILED BBB")) << a_.Lines();
+    EXPECT_GT(a_.air.size(), sent) << "nothing went on the air";
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(b_.Count("LINKED AAA"), bLost ? bLinked + 1 : bLinked) << b_.Lines();
+    EXPECT_EQ(a_.LinkedCount(), 1);
+    EXPECT_EQ(b_.LinkedCount(), 1);
+  }
+}
+
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {
   Protect();
   CallSendClear();
