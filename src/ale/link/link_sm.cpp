@@ -82,7 +82,12 @@ void HandleEvent(int event) {
     AleModem_ResetDecoders();
   }
   if (event == EV_TWA_TIMER && IsLinkedState(Session().linkState)) {
-    Ale_Console().EventTimeOut("");
+    // The line names the stations of the link that timed out, as the other link
+    // events name theirs.
+    std::string linked;
+    for (int i = 0; i < kLinkedTableSize; ++i)
+      if (const char *slot = LinkedTable_GetName(i); slot[0]) linked += (linked.empty() ? "" : " ") + std::string(slot);
+    Ale_Console().EventTimeOut(linked.c_str());
     LinkSm_Unlink();
   }
   const int s = Session().linkState;

@@ -90,7 +90,7 @@ TEST_F(LinkTest, TwaTimeOutUnlinksOnlyOnALink) {
   ASSERT_GT(twa, 0);
   Step(twa + 200);
   auto lines = Take();
-  EXPECT_TRUE(Printed(lines, "[12:00:00][FRQ 07001000][TIME OUT][               ]\n"));
+  EXPECT_TRUE(Printed(lines, "[12:00:00][FRQ 07001000][TIME OUT][BOB            ]\n"));
   EXPECT_EQ(State(), LS_SCANNING_STOPPED);
   EXPECT_EQ(LinkedTable_Count(), 0);
   ASSERT_EQ(g_commandFiles.size(), 2u);
