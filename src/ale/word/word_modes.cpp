@@ -48,7 +48,3 @@ int AleRx_IsDbmReceive() { return S().dbmReceive.load(); }
 void AleRx_SetLastReading(uint32_t reading) { S().lastReading.store(reading); }
 uint32_t AleRx_GetLastReading() { return S().lastReading.load(); }
 
-void WordModes_Reset() {
-  S().aqcWord.store(0);
-  S().dbmReceive.store(0);
-}

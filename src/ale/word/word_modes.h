@@ -19,4 +19,3 @@ int AleRx_IsDbmReceive();
 void AleRx_SetLastReading(uint32_t reading);
 uint32_t AleRx_GetLastReading();
 
-void WordModes_Reset();
