@@ -188,8 +188,13 @@ void Radio_Setup() {
     case SetupForm::CommandFile: ok = SetupPort(model); break;
   }
   if (!ok) {
-    CatWarning();
-    return;
+    // A CAT port mapped to "none" is no radio control by choice, not a
+    // failure: the PTT, GPS and emulation ports are still wanted.
+    if (!Serial_IsPortNone(cfg->catPort)) {
+      CatWarning();
+      return;
+    }
+    RadioCalls_NoteLine("CAT port none");
   }
 
   if (cfg->catPort != cfg->pttPort) {

@@ -257,6 +257,31 @@ TEST_F(SetupTest, GpsAndEmulationPorts) {
   EXPECT_FALSE(EmulationPort.IsOpen());
 }
 
+// A CAT port mapped to "none" is the operator's choice of no radio control:
+// the set-up goes on to the PTT, GPS and emulation ports without a warning.
+TEST_F(SetupTest, CatPortNoneStillOpensGpsAndEmulationPorts) {
+  PtyPair ptt, gps, emu;
+  ASSERT_TRUE(ptt.Open());
+  ASSERT_TRUE(gps.Open());
+  ASSERT_TRUE(emu.Open());
+  Serial_SetPortPath(3, "none");
+  Serial_SetPortPath(4, ptt.path.c_str());
+  Serial_SetPortPath(5, gps.path.c_str());
+  Serial_SetPortPath(6, emu.path.c_str());
+  Cfg()->pttPort = 4;
+  Cfg()->gpsPort = 5;
+  Cfg()->gpsPortEnabled = 1;
+  Cfg()->emulationPort = 6;
+  Cfg()->emulationPortChanged = 1;
+  Run(4);
+  EXPECT_FALSE(CatPort.IsOpen());
+  EXPECT_FALSE(Has("NOT Available")) << Log();
+  EXPECT_EQ(Display_GetEventText().find("NOT Available"), std::string::npos);
+  EXPECT_TRUE(PttPort.IsOpen());
+  EXPECT_TRUE(GpsPort.IsOpen());
+  EXPECT_TRUE(EmulationPort.IsOpen());
+}
+
 TEST_F(SetupTest, OpenCatPortByNumber) {
   PtyPair other;
   ASSERT_TRUE(other.Open());
