@@ -36,7 +36,8 @@ struct Transfer {
   bool inUse = false;
   std::string label;  // "big.dat", "text", "file big.dat" ...
   std::string peer;
-  int size = 0;
+  int size = 0;       // the data link's bytes
+  int shownSize = 0;  // the bytes the operator knows it by (a file's); 0: size
   int peerId = -1;  // receiving: the peer's message id
   bool active = false;  // sending: seen going
   int64_t startMs = 0, lastLineMs = 0;
@@ -305,6 +306,23 @@ std::string Reason(const DlpEvent &e, bool sending) {
   }
 }
 
+// The data link's bytes of a transfer as the operator counts them: a file
+// by its own bytes, not with the name and check its payload adds.
+int ShownBytes(const Transfer &t, int bytes) {
+  if (t.shownSize <= 0 || t.size <= 0) return bytes;
+  return static_cast<int>(static_cast<int64_t>(bytes) * t.shownSize / t.size);
+}
+
+// A file payload's own bytes: its identifier, name and NUL ahead, its check
+// behind (0 when not a file whose name can be read).
+int FileBytesOf(const uint8_t *bytes, size_t n, int sizeBytes, bool cipherOn) {
+  if (n < 2 || bytes[0] != PID_FILE_TRANSFER || cipherOn) return 0;
+  const void *nul = std::memchr(bytes + 1, 0, n - 1);
+  if (!nul) return 0;
+  const int header = static_cast<int>(static_cast<const uint8_t *>(nul) - bytes) + 1;
+  return sizeBytes - header - 2 > 0 ? sizeBytes - header - 2 : 0;
+}
+
 int Percent(int done, int size) { return size > 0 ? static_cast<int>(100LL * done / size) : 0; }
 
 // ---------------------------------------------------------------------------
@@ -373,17 +391,18 @@ void PrintSentOutcome(const DlpEvent &e) {
     if (t.label.rfind("transfer reply", 0) == 0) return;
     const double secs = t.inUse ? (NowMs() - t.startMs) / 1000.0 : -1;
     const std::string at = e.mode >= 0 ? std::string(", last at ") + DlpRate_Info(e.mode).keyword : "";
+    const int bytes = ShownBytes(t, e.sizeBytes);
     if (secs > 0)
       Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes in %s (%d bps%s)\n", stamp, t.label.c_str(),
-                    t.peer.c_str(), e.sizeBytes, Duration(secs).c_str(),
-                    static_cast<int>(e.sizeBytes * 8.0 / secs + 0.5), at.c_str());
+                    t.peer.c_str(), bytes, Duration(secs).c_str(), static_cast<int>(bytes * 8.0 / secs + 0.5),
+                    at.c_str());
     else
-      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes%s\n", stamp, t.label.c_str(), t.peer.c_str(),
-                    e.sizeBytes, e.mode >= 0 ? (" (last at " + std::string(DlpRate_Info(e.mode).keyword) + ")").c_str() : "");
+      Display_Print("[%s][LOCAL][CONFIRMED] %s to %s, %d bytes%s\n", stamp, t.label.c_str(), t.peer.c_str(), bytes,
+                    e.mode >= 0 ? (" (last at " + std::string(DlpRate_Info(e.mode).keyword) + ")").c_str() : "");
     return;
   }
   Display_Print("[%s][LOCAL][FAILED] %s to %s: %s (%d of %d bytes confirmed)\n", stamp, t.label.c_str(),
-                t.peer.c_str(), Reason(e, true).c_str(), e.doneBytes, e.sizeBytes);
+                t.peer.c_str(), Reason(e, true).c_str(), ShownBytes(t, e.doneBytes), ShownBytes(t, e.sizeBytes));
 }
 
 void PrintReceivedStart(const DlpEvent &e) {
@@ -392,6 +411,7 @@ void PrintReceivedStart(const DlpEvent &e) {
   t.label = LabelOf(e.data.data(), e.data.size(), CipherOn());
   t.peer = Shown(e.remoteText, sizeof e.remoteText);
   t.size = e.sizeBytes;
+  t.shownSize = FileBytesOf(e.data.data(), e.data.size(), e.sizeBytes, CipherOn());
   t.peerId = e.messageId;
   t.startMs = t.lastLineMs = NowMs();
   {
@@ -401,7 +421,7 @@ void PrintReceivedStart(const DlpEvent &e) {
   // A transfer's reply is no transfer of its own: its OK or FAIL line says it.
   if (t.label == "transfer reply") return;
   Display_Print("[%s][REMOTE][RECEIVING] %s from %s, %d bytes\n", Display_TimeStamp(), t.label.c_str(),
-                t.peer.c_str(), t.size);
+                t.peer.c_str(), ShownBytes(t, t.size));
 }
 
 void PrintReceivedFailure(const DlpEvent &e) {
@@ -411,7 +431,8 @@ void PrintReceivedFailure(const DlpEvent &e) {
     t.peer = Shown(e.remoteText, sizeof e.remoteText);
   }
   Display_Print("[%s][REMOTE][FAILED] %s from %s: %s (%d of %d bytes received)\n", Display_TimeStamp(),
-                t.label.c_str(), t.peer.c_str(), Reason(e, false).c_str(), e.doneBytes, e.sizeBytes);
+                t.label.c_str(), t.peer.c_str(), Reason(e, false).c_str(), ShownBytes(t, e.doneBytes),
+                ShownBytes(t, e.sizeBytes));
 }
 
 void HandleEvent(const DlpEvent &e) {
@@ -463,6 +484,16 @@ bool LineDue(Transfer &t, int done, int64_t now, const LineTimes &lt) {
   return true;
 }
 
+// After this long without a frame from the peer an estimate of the time
+// left means nothing: the line says how long it has been instead.
+constexpr int kSilentShownSeconds = 60;
+
+std::string LeftText(const DlpProgress::Side &side, const std::string &peer) {
+  if (side.silentSeconds >= kSilentShownSeconds)
+    return "nothing heard from " + peer + " for " + Duration(side.silentSeconds);
+  return "about " + Duration(side.secondsLeft) + " left";
+}
+
 void ProgressStep() {
   const DlpProgress p = g_fs1052Dlp.GetProgress();
   const int64_t now = NowMs();
@@ -481,27 +512,27 @@ void ProgressStep() {
       }
       const DlpRateInfo r = DlpRate_Info(p.sending.mode);
       percent = Percent(p.sending.doneBytes, p.sending.sizeBytes);
-      bar = "Sending " + t.label + " to " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword +
-            ", about " + Duration(p.sending.secondsLeft) + " left";
+      const std::string left = LeftText(p.sending, t.peer);
+      bar = "Sending " + t.label + " to " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword + ", " + left;
       if (LineDue(t, p.sending.doneBytes, now, s.lineTimes)) {
         char b[512];
-        std::snprintf(b, sizeof b, "[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes confirmed (%d %%), %s, about %s left\n",
-                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), p.sending.doneBytes,
-                      p.sending.sizeBytes, percent, r.keyword, Duration(p.sending.secondsLeft).c_str());
+        std::snprintf(b, sizeof b, "[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes confirmed (%d %%), %s, %s\n",
+                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), ShownBytes(t, p.sending.doneBytes),
+                      ShownBytes(t, p.sending.sizeBytes), percent, r.keyword, left.c_str());
         line = b;
       }
     } else if (p.receiving.active && s.receiving.inUse && s.receiving.peerId == p.receiving.messageId) {
       Transfer &t = s.receiving;
       const DlpRateInfo r = DlpRate_Info(p.receiving.mode);
       percent = Percent(p.receiving.doneBytes, p.receiving.sizeBytes);
-      bar = "Receiving " + t.label + " from " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword +
-            ", about " + Duration(p.receiving.secondsLeft) + " left";
+      const std::string left = LeftText(p.receiving, t.peer);
+      bar = "Receiving " + t.label + " from " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword + ", " +
+            left;
       if (LineDue(t, p.receiving.doneBytes, now, s.lineTimes)) {
         char b[512];
-        std::snprintf(b, sizeof b,
-                      "[%s][REMOTE][PROGRESS] %s from %s: %d of %d bytes received (%d %%), %s, about %s left\n",
-                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), p.receiving.doneBytes,
-                      p.receiving.sizeBytes, percent, r.keyword, Duration(p.receiving.secondsLeft).c_str());
+        std::snprintf(b, sizeof b, "[%s][REMOTE][PROGRESS] %s from %s: %d of %d bytes received (%d %%), %s, %s\n",
+                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), ShownBytes(t, p.receiving.doneBytes),
+                      ShownBytes(t, p.receiving.sizeBytes), percent, r.keyword, left.c_str());
         line = b;
       }
     }
@@ -672,9 +703,12 @@ int DlpHost_SubmitMessage(const PayloadRequest *request) {
   const size_t n = strnlen(request->label, sizeof request->label);
   t.label = n ? Shown(request->label, sizeof request->label)
               : LabelOf(request->data, static_cast<size_t>(request->length), false);
-  if (!n && t.label != "file") t.label += " (ID " + std::to_string(request->messageId) + ")";
+  // The id ties the outcome to the data link's own confirm line; a file
+  // transfer's reply goes with id 0 always, which would tell nothing.
+  if (t.label != "file" && t.label != "transfer reply") t.label += " (ID " + std::to_string(request->messageId) + ")";
   t.peer = Shown(request->destination, sizeof request->destination);
   t.size = request->length;
+  t.shownSize = request->contentBytes > 0 && request->contentBytes < request->length ? request->contentBytes : 0;
   t.startMs = t.lastLineMs = NowMs();
   std::lock_guard<std::mutex> g(S().lock);
   S().sending[slot] = t;

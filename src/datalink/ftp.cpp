@@ -72,7 +72,7 @@ void Encipher(uint8_t *bytes, size_t length, bool decipher) {
   explicit_bzero(keys, sizeof keys);
 }
 
-int SendPayload(std::vector<uint8_t> &payload, const std::string &path, const char *address) {
+int SendPayload(std::vector<uint8_t> &payload, const std::string &path, const char *address, size_t fileBytes) {
   Encipher(payload.data() + 1, payload.size() - 1, false);
   PayloadRequest r{};
   r.arq = 1;
@@ -87,6 +87,7 @@ int SendPayload(std::vector<uint8_t> &payload, const std::string &path, const ch
   r.data = payload.data();
   const size_t cut = path.find_last_of("/\\");
   std::snprintf(r.label, sizeof r.label, "%s", path.substr(cut == std::string::npos ? 0 : cut + 1).c_str());
+  r.contentBytes = static_cast<int>(fileBytes);
   return Payload_Send(&r);
 }
 
@@ -343,7 +344,7 @@ void Ftp_SendFile(ApiEvent *ev) {
     char *list[1] = {address};
     h.placeCall(list, 1, "");
   }
-  if (SendPayload(payload, path, address) < 0) {
+  if (SendPayload(payload, path, address, got) < 0) {
     Display_Print("[%s][LOCAL][ERROR] FTP File %s not sent\n", Display_TimeStamp(), path.c_str());
     return;
   }

@@ -40,6 +40,9 @@ struct PayloadRequest {
   // What the payload is, for the data link's progress and outcome lines
   // (a file's path); empty: told from the payload itself.
   char label[128];
+  // The size the operator knows it by (a file's bytes, without the name and
+  // check the payload adds); 0: the payload's length.
+  int contentBytes;
 };
 
 // The transports that live above the data link. The station installs them

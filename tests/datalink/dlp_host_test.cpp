@@ -551,6 +551,7 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
   r.messageId = 5;
   std::snprintf(r.destination, sizeof r.destination, "BRAVO");
   std::snprintf(r.label, sizeof r.label, "notes.txt");
+  r.contentBytes = 6000;  // the lines count the text, not its identifier
   r.transport = TRANSPORT_FS1052;
   r.length = static_cast<int>(text.size());
   r.data = reinterpret_cast<uint8_t *>(text.data());
@@ -568,13 +569,14 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_EQ(port_.With("][LOCAL][CONFIRMED] notes.txt to BRAVO, 6001 bytes").size(), 1u);
-  const auto lines = port_.With("][LOCAL][PROGRESS] notes.txt to BRAVO: ");
+  // Named with the id of the data link's confirm line.
+  ASSERT_EQ(port_.With("][LOCAL][CONFIRMED] notes.txt (ID 5) to BRAVO, 6000 bytes").size(), 1u);
+  const auto lines = port_.With("][LOCAL][PROGRESS] notes.txt (ID 5) to BRAVO: ");
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().first.find(" of 6001 bytes confirmed ("), std::string::npos) << lines.back().first;
+  EXPECT_NE(lines.back().first.find(" of 6000 bytes confirmed ("), std::string::npos) << lines.back().first;
   EXPECT_NE(lines.back().first.find(" left\n"), std::string::npos) << lines.back().first;
   EXPECT_GE(shownMax, 0);
-  EXPECT_EQ(bar.rfind("Sending notes.txt to BRAVO: ", 0), 0u) << bar;
+  EXPECT_EQ(bar.rfind("Sending notes.txt (ID 5) to BRAVO: ", 0), 0u) << bar;
   // Once done the bar goes.
   ASSERT_TRUE(WaitFor([&] { return Status_GetTransferProgress(nullptr) < 0; }));
 }
@@ -612,20 +614,23 @@ TEST_F(DlpHostLinkThreaded, AMessageCutOffByTheLinkSaysSoAtTheSender) {
 }
 
 TEST_F(DlpHostLinkThreaded, AMessageReceivedInPartSaysSoAtTheReceiver) {
-  std::string text(1, '\0');  // a file: identifier 0, its name and a NUL
+  // A file: identifier 0, its name and a NUL, its 20000 bytes and a
+  // two-byte check; told by the file's own bytes.
+  std::string text(1, '\0');
   text += "big.dat";
   text += '\0';
   for (int i = 0; i < 20000; ++i) text += static_cast<char>(i * 7);
+  text += "\x12\x34";
   ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()),
                                     0, 3, 0),
             0);
   ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][RECEIVING]").empty(); }));
-  EXPECT_EQ(port_.With("][REMOTE][RECEIVING] file big.dat from BRAVO, 20009 bytes\n").size(), 1u);
+  EXPECT_EQ(port_.With("][REMOTE][RECEIVING] file big.dat from BRAVO, 20000 bytes\n").size(), 1u);
   DlpHost_Stop();
   ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][FAILED]").empty(); }));
   const auto failed = port_.With("][REMOTE][FAILED] file big.dat from BRAVO: link lost (");
   ASSERT_EQ(failed.size(), 1u) << port_.With("[REMOTE][FAILED]")[0].first;
-  EXPECT_NE(failed[0].first.find(" of 20009 bytes received)\n"), std::string::npos) << failed[0].first;
+  EXPECT_NE(failed[0].first.find(" of 20000 bytes received)\n"), std::string::npos) << failed[0].first;
 }
 
 }  // namespace

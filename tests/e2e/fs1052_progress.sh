@@ -21,12 +21,12 @@ e2e_start --snr 15
 
 e2e_call_and_link A BBB B AAA || e2e_fail "AAA and BBB did not link"
 e2e_send A "FTP FS1052 BBB $E2E_DIR/files/report.txt"
-size='20[0-9]{3}'  # the file with its name, a NUL and a CRC
+size=20480  # the file's own bytes (its payload adds a name, a NUL and a CRC)
 e2e_wait B "\]\[REMOTE\]\[RECEIVING\] file report\.txt from AAA, $size bytes$" 60 ||
   e2e_fail "BBB did not tell the start of the transfer"
 # A line at least every 15 s: two of them within the first minute.
 progress='[0-9]+ of '"$size"' bytes %s \([0-9]+ %%\), [0-9]+[SL], about [0-9]+ (s|min [0-9]+ s) left$'
-e2e_wait A "\]\[LOCAL\]\[PROGRESS\] report\.txt to BBB: $(printf "$progress" confirmed)" 60 2 ||
+e2e_wait A "\]\[LOCAL\]\[PROGRESS\] report\.txt \(ID [0-9]+\) to BBB: $(printf "$progress" confirmed)" 60 2 ||
   e2e_fail "AAA printed no progress lines"
 e2e_wait B "\]\[REMOTE\]\[PROGRESS\] file report\.txt from AAA: $(printf "$progress" received)" 30 ||
   e2e_fail "BBB printed no progress lines"

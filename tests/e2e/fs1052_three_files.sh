@@ -34,9 +34,9 @@ for n in 1 2 3; do
   e2e_wait B "\]\[REMOTE\]\[RECEIVING\] file part$n\.txt from AAA, [0-9]+ bytes$" 120 ||
     e2e_fail "BBB did not tell the start of part$n.txt"
   e2e_wait B "\]\[LOCAL\]\[SAVED\] download/part$n\.txt$" 120 || e2e_fail "BBB did not store part$n.txt"
-  e2e_wait A "\]\[LOCAL\]\[CONFIRMED\] part$n\.txt to BBB, " 30 || e2e_fail "AAA did not confirm part$n.txt"
+  e2e_wait A "\]\[LOCAL\]\[CONFIRMED\] part$n\.txt \(ID [0-9]+\) to BBB, " 30 || e2e_fail "AAA did not confirm part$n.txt"
   saved=$(stamp B "\]\[LOCAL\]\[SAVED\] download/part$n\.txt$")
-  confirmed=$(stamp A "\]\[LOCAL\]\[CONFIRMED\] part$n\.txt to BBB, ")
+  confirmed=$(stamp A "\]\[LOCAL\]\[CONFIRMED\] part$n\.txt \(ID [0-9]+\) to BBB, ")
   e2e_log "part$n.txt saved at $saved s, confirmed at $confirmed s"
   [ $((confirmed - saved)) -le 5 ] && [ $((confirmed - saved)) -ge -1 ] ||
     e2e_fail "part$n.txt confirmed $((confirmed - saved)) s after it was saved"

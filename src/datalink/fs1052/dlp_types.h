@@ -327,6 +327,7 @@ struct DlpProgress {
     int bitsPerSecond = 0;
     int bytesPerFrame = 0;
     double secondsLeft = 0;  // air time the rest takes at this rate, with turnarounds
+    int silentSeconds = 0;   // since the peer was last heard on this exchange
   };
   Side sending, receiving;
   char remoteText[20] = {};

@@ -649,14 +649,19 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.sending.mode = r.mode;
     p.sending.bitsPerSecond = DlpRate_Bps(r.mode);
     p.sending.bytesPerFrame = options_.frameSize;
-    // The part of the series on air that has gone out already counts as
-    // gone: the estimate falls while a long series plays.
+    // A series handed out is counted by when its acknowledgement is due
+    // (its air time, the answer and the turnaround): the estimate falls
+    // while a long series plays. Once that is overdue, at least the wait
+    // for a repeated answer is left, not "0 s" while nothing moves.
     int left = m->sizeBytes - p.sending.doneBytes;
+    double inFlight = 0;
     if (dsmState_ == DLP_DATA_SENDING_STATE && seriesAirSeconds_ > 0) {
-      const double gone = std::min(1.0, (clock_() - seriesSentMs_) / 1000.0 / seriesAirSeconds_);
-      left = std::max(0, left - static_cast<int>(seriesBytes_ * gone));
+      left = std::max(0, left - seriesBytes_);
+      const double due = DataSeriesWait() - (clock_() - seriesSentMs_) / 1000.0;
+      inFlight = due > 0 ? due : AnswerWait();
     }
-    p.sending.secondsLeft = SecondsLeft(left, options_.frameSize, r);
+    p.sending.secondsLeft = SecondsLeft(left, options_.frameSize, r) + inFlight;
+    p.sending.silentSeconds = SilentSeconds();
   }
   if (const DlpMessageSlot *m = currentRx_; m && m->inUse) {
     p.receiving.active = true;
@@ -668,6 +673,7 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.receiving.bytesPerFrame = rxSeries_.bytesPerFrame;
     p.receiving.secondsLeft =
         SecondsLeft(m->sizeBytes - p.receiving.doneBytes, rxSeries_.bytesPerFrame, rxRate_);
+    p.receiving.silentSeconds = SilentSeconds();
   }
   return p;
 }

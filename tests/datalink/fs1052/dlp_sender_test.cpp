@@ -144,6 +144,32 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
   EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
 }
 
+// The time left counts the series on air by when its acknowledgement is
+// due, and never falls to nothing while one is awaited; the silence since
+// the peer was last heard is counted for the progress lines.
+TEST(DlpSender, TimeLeftKeepsTheAwaitedAnswer) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(250);
+  s.dlp.SubmitMessage(m.data(), 250, 0, 5, 0);
+  s.Seconds(6.1);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);  // the three frames of the series
+  s.Played();
+  // 14.4 s from the hand-out to the acknowledgement (see above), 0.85 s of
+  // it gone: nothing else of the message is left.
+  DlpProgress p = s.dlp.GetProgress();
+  EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 0.85, 0.05);
+  EXPECT_EQ(p.sending.silentSeconds, 1);
+  // Overdue and asked for again: at least the answer's turn is left.
+  s.Seconds(30);
+  p = s.dlp.GetProgress();
+  EXPECT_GE(p.sending.secondsLeft, 6.0);
+  EXPECT_EQ(p.sending.doneBytes, 0);
+  EXPECT_EQ(p.sending.silentSeconds, 31);
+}
+
 TEST(DlpSender, WaitForFiveFramesAt600) {
   Sender s(DlpOptions{});
   const auto m = Bytes(500);
