@@ -9,6 +9,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/link/sounding.h"
 #include "ale/msg/data_msg.h"
+#include "ale/session/session.h"
 #include "audio/sound_card.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
@@ -82,7 +83,11 @@ void DispatchDataMessage(ApiEvent *ev) {
   request.arq = (ev->subCode == API_SUB_TEXT_ACK || ev->subCode == API_SUB_BINARY_ACK) ? 1 : 0;
   request.data = reinterpret_cast<uint8_t *>(ev->payload);
   request.length = ev->length;
-  DataMsg_Queue(&request);
+  // With no call or link the message waits for one: said, or the operator
+  // sees nothing happen.
+  if (DataMsg_Queue(&request) >= 0 && LinkSm_IsNotInCall() == 1)
+    Display_Print("[%s][LOCAL] %s of %d bytes queued: it goes with the next call or link\n", Display_TimeStamp(),
+                  dbm ? "DBM" : "DTM", ev->length);
 }
 
 }  // namespace

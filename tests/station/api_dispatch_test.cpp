@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "ale/link/link_sm.h"
+#include "ale/msg/data_msg.h"
+#include "ale/session/session.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
 #include "core/tod.h"
@@ -195,4 +198,37 @@ TEST_F(ApiQueueTest, TextPayloadTerminatorStaysInsideTheRecord) {
 }
 
 TEST(ApiQueueAlloc, NegativeLengthIsRefused) { EXPECT_EQ(Api_AllocEvent(-1), nullptr); }
+}  // namespace
+
+namespace {
+// A DTM or DBM typed with no call or link waits for one, and says so; on a
+// link it goes at once, with nothing more said.
+TEST_F(ApiQueueTest, AMessageWithNoLinkIsToldToWaitForOne) {
+  DataMsg_InitQueues();
+  LinkSm_Reset();  // scanning: no call, no link
+  ASSERT_EQ(LinkSm_IsNotInCall(), 1);
+  ApiEvent *ev = Event(API_EV_SEND_DTM, 0, 6);
+  ev->subCode = API_SUB_TEXT_ACK;
+  std::memcpy(ev->payload, "HELLO", 6);
+  ev->length = 5;
+  Api_DispatchEvent(ev);
+  const std::vector<std::string> printed = port.Events();
+  ASSERT_EQ(printed.size(), 1u);
+  EXPECT_NE(printed[0].find("][LOCAL] DTM of 5 bytes queued: it goes with the next call or link\n"), std::string::npos)
+      << printed[0];
+  EXPECT_EQ(DataMsg_QueuedCount(0), 1);
+  DataMsg_ClearQueues();
+  LinkSm_LinkUp();
+  ASSERT_EQ(LinkSm_IsNotInCall(), 0);
+  port.events.clear();
+  ev = Event(API_EV_SEND_DBM, 0, 6);
+  ev->subCode = API_SUB_TEXT;
+  std::memcpy(ev->payload, "HELLO", 6);
+  ev->length = 5;
+  Api_DispatchEvent(ev);
+  EXPECT_EQ(DataMsg_QueuedCount(2), 1);
+  for (const std::string &e : port.Events()) EXPECT_EQ(e.find("queued"), std::string::npos) << e;
+  DataMsg_ClearQueues();
+  LinkSm_Reset();
+}
 }  // namespace

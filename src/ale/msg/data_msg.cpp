@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/aqc_call_req.h"
@@ -139,6 +140,12 @@ void SendInFlight(DataMessage *m) {
   AleFrame_SetToAddress(m->address);
 }
 
+// " to STATION" for the lines of a payload, when its station is known.
+std::string To(const Kind &k) {
+  const size_t n = strnlen(k.address, sizeof k.address);
+  return n ? " to " + std::string(k.address, n) : std::string();
+}
+
 // A payload of several segments that takes a while reports how far it is:
 // a line at each tenth of its bytes and at least every 15 s, with 5 s
 // between two at the least, none in its first 5 s.
@@ -215,6 +222,8 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
     k->Set(m);
     k->attempts = 0;
     SendInFlight(m);
+    // Text typed at the MMI has its station only now (the link's).
+    if (!k->address[0]) std::memcpy(k->address, m->address, sizeof k->address);
     S().retryWaitMs = 0 * 1000 + 100;
     return true;
   }
@@ -223,8 +232,16 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
     if (k->attempts < retries) {
       SendInFlight(k->inFlight);
       S().retryWaitMs = k->attempts * 1000 + 100;
+      // Each unanswered transmission is told with its count: the link's
+      // own line says only that no handshake came.
+      Ale_Print("[%s][LOCAL][PROGRESS] %s%s: no acknowledgement, transmission %d of %d (%d of %d bytes sent)\n",
+                Display_TimeStamp(), k->name, To(*k).c_str(), k->attempts + 1, retries, k->sentBytes,
+                k->payloadBytes);
     } else {
       fail();
+      // The outcome with what failed, where and why, beside the bare line.
+      Ale_Print("[%s][LOCAL][FAILED] %s%s: no acknowledgement after %d transmissions (%d of %d bytes sent)\n",
+                Display_TimeStamp(), k->name, To(*k).c_str(), retries, k->sentBytes, k->payloadBytes);
       DataMsg_ClearQueues();
     }
     return false;

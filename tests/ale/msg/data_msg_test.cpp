@@ -173,9 +173,13 @@ TEST_F(DataMsg, RetriesWaitLongerEachTimeThenFail) {
   waits.push_back(SendFrame());
   EXPECT_EQ(waits, (std::vector<int>{100, 1100, 2100}));
   EXPECT_EQ(ui.CountEvents("[DTM FAIL]"), 0);
+  // Each repeat is counted, naming the message's station.
+  EXPECT_EQ(ui.CountEvents("][LOCAL][PROGRESS] DTM to ALPHA: no acknowledgement, transmission 2 of 3 (0 of 5 bytes sent)\n"), 1);
+  EXPECT_EQ(ui.CountEvents("][LOCAL][PROGRESS] DTM to ALPHA: no acknowledgement, transmission 3 of 3 (0 of 5 bytes sent)\n"), 1);
   ASSERT_EQ(Queue(TRANSPORT_DBM_TEXT, Text(5)), 0);
   DataMsg_Service();
   EXPECT_EQ(ui.CountEvents("[DTM FAIL]"), 1);
+  EXPECT_EQ(ui.CountEvents("][LOCAL][FAILED] DTM to ALPHA: no acknowledgement after 3 transmissions (0 of 5 bytes sent)\n"), 1);
   EXPECT_EQ(AleFrame_HasCallSections(), 0);
   // Every queue of both kinds is empty.
   EXPECT_EQ(DataMsg_InFlightDtm(), nullptr);
