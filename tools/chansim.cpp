@@ -18,7 +18,8 @@
 //                                          audio time (kestrel --clock audio), which take
 //                                          their blocks as fast as they are handed out. A
 //                                          station that has gone (its output closed) is
-//                                          silent until it starts again on the same FIFOs.
+//                                          silent until it starts again on the same FIFOs
+//                                          (the script can wait for either: "gone", "back").
 // In both modes every station's output block is taken before any input block is
 // handed out, so the key log's times are samples of the bus.
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
@@ -38,6 +39,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cmath>
 #include <cstdint>
@@ -192,6 +194,16 @@ int ReadBlock(int fd, void *buf, size_t n) {
   return 1;
 }
 
+// Drops what a station's input FIFO holds unread.
+void Drain(int in) {
+  const int flags = ::fcntl(in, F_GETFL);
+  (void)::fcntl(in, F_SETFL, flags | O_NONBLOCK);
+  char junk[4096];
+  while (::read(in, junk, sizeof junk) > 0) {
+  }
+  (void)::fcntl(in, F_SETFL, flags);
+}
+
 // A station that had gone and has started again (a new writer with its first
 // block): what the old one left unread in its input is dropped, and it is heard
 // from this block on. 1 when it is back with the block read, 0 when not, -1 on a
@@ -202,12 +214,7 @@ int Returned(int out, int in, void *buf, size_t n) {
   if (r <= 0) return 0;
   const int rest = static_cast<size_t>(r) < n ? ReadBlock(out, p + r, n - static_cast<size_t>(r)) : 1;
   if (rest <= 0) return rest;
-  const int flags = ::fcntl(in, F_GETFL);
-  (void)::fcntl(in, F_SETFL, flags | O_NONBLOCK);
-  char junk[4096];
-  while (::read(in, junk, sizeof junk) > 0) {
-  }
-  (void)::fcntl(in, F_SETFL, flags);
+  Drain(in);
   return 1;
 }
 
@@ -290,6 +297,39 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
   constexpr size_t kChunk = 480;  // 10 ms
   std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk));
   std::vector<int16_t> rx(kChunk);
+  // What the script may ask of the stations between two blocks.
+  class Stations : public LockstepStations {
+   public:
+    Stations(std::vector<int> &outs, std::vector<int> &ins, std::vector<bool> &gone,
+             std::vector<std::vector<int16_t>> &tx)
+        : outs_(outs), ins_(ins), gone_(gone), tx_(tx) {}
+    size_t Count() const override { return outs_.size(); }
+    bool Gone(size_t k) const override { return gone_[k]; }
+    bool AwaitBack(size_t k, int ms) override {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+      while (gone_[k]) {
+        if (gStop || std::chrono::steady_clock::now() >= end) return false;
+        // A FIFO whose writer went reports a hang-up at once until a new one
+        // writes: a short sleep instead of a spin.
+        pollfd pf{outs_[k], POLLIN, 0};
+        const int rc = ::poll(&pf, 1, 20);
+        if (rc > 0 && (pf.revents & POLLIN)) {
+          const int r = Returned(outs_[k], ins_[k], tx_[k].data(), tx_[k].size() * 2);
+          if (r < 0) return false;
+          if (r > 0) gone_[k] = false;
+        } else if (rc != 0) {
+          ::usleep(20000);
+        }
+      }
+      return true;
+    }
+
+   private:
+    std::vector<int> &outs_, &ins_;
+    std::vector<bool> &gone_;
+    std::vector<std::vector<int16_t>> &tx_;
+  } stations(outs, ins, gone, tx);
+  if (control) control->SetStations(&stations);
   uint64_t t = 0;
   while (!gStop) {
     bool ok = true;
@@ -307,7 +347,10 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
       const int r = ReadBlock(outs[i], tx[i].data(), kChunk * 2);
       if (r < 0) ok = false;
       if (r == 0) {
+        // Input it had not read yet would reach the next process on the FIFO,
+        // as many blocks early as the old one left, however many that was.
         gone[i] = true;
+        Drain(ins[i]);
         std::fill(tx[i].begin(), tx[i].end(), 0);
       }
     }

@@ -10,6 +10,17 @@
 //                                           regular expression ERE; "timeout T" when
 //                                           SAMPLES passed first
 //   time                                 -> "at T"
+//   gone K SAMPLES                       -> "ok T" as soon as station K (1.., as in the
+//                                           key log) has closed its output (a station
+//                                           that exits); "timeout T" when SAMPLES passed
+//                                           first
+//   back K MILLIS                        -> "ok T" once station K, gone, has started
+//                                           again and handed in its first block (at
+//                                           once for one that never went); the bus
+//                                           stays still meanwhile; "timeout T" after
+//                                           MILLIS of the wall clock without it
+// (with --bus). A station's exit and its start again thus fall on known samples
+// too, however long its process takes to end or to start.
 // A condition is checked between blocks, once every station has handed in its next
 // output block: a station in audio time has then finished with every block before
 // it, its console output included.
@@ -29,6 +40,17 @@
 #include <string>
 #include <vector>
 
+// The stations of the bus, as the control asks about them (numbered from 0).
+class LockstepStations {
+ public:
+  virtual ~LockstepStations() = default;
+  virtual size_t Count() const = 0;
+  virtual bool Gone(size_t k) const = 0;
+  // Waits at most ms of the wall clock for station k, gone, to hand in its first
+  // block again; true when it is back (or never went).
+  virtual bool AwaitBack(size_t k, int ms) = 0;
+};
+
 class LockstepControl {
  public:
   // Requests come on the descriptor in; waiting for one ends when *stop is set.
@@ -36,16 +58,17 @@ class LockstepControl {
   ~LockstepControl() { Clear(); }
   LockstepControl(const LockstepControl &) = delete;
   LockstepControl &operator=(const LockstepControl &) = delete;
+  void SetStations(LockstepStations *stations) { stations_ = stations; }
 
   // Between two blocks, at bus time t: answers a request that is done and reads
   // the next ones until one needs the bus to move. False when the script has gone
   // (or a signal stopped us).
   bool BeforeBlock(uint64_t t) {
     if (active_) {
-      if (watching_ && Satisfied()) {
+      if (watching_ != Watch::kNone && Satisfied()) {
         Reply("ok", t);
       } else if (left_ == 0) {
-        Reply(watching_ ? "timeout" : "done", t);
+        Reply(watching_ != Watch::kNone ? "timeout" : "done", t);
       } else {
         return true;
       }
@@ -126,26 +149,52 @@ class LockstepControl {
         return false;
       }
       compiled_ = true;
-      watching_ = true;
-      active_ = true;
-      if (Satisfied()) {
-        Reply("ok", t);
+      return Watching(Watch::kLines, t);
+    }
+    if ((f[0] == "gone" || f[0] == "back") && f.size() == 3) {
+      const uint64_t k = std::strtoull(f[1].c_str(), nullptr, 10);
+      if (stations_ == nullptr || k < 1 || k > stations_->Count()) {
+        std::fprintf(out_, "error\tno such station\n");
+        std::fflush(out_);
         return false;
       }
-      if (left_ == 0) {
-        Reply("timeout", t);
+      station_ = static_cast<size_t>(k - 1);
+      if (f[0] == "back") {
+        const unsigned long ms = std::strtoul(f[2].c_str(), nullptr, 10);
+        const bool back = stations_->AwaitBack(station_, ms > 3600000ul ? 3600000 : static_cast<int>(ms));
+        Reply(back ? "ok" : "timeout", t);
         return false;
       }
-      return true;
+      left_ = std::strtoull(f[2].c_str(), nullptr, 10);
+      return Watching(Watch::kGone, t);
     }
     std::fprintf(out_, "error\tunknown request\n");
     std::fflush(out_);
     return false;
   }
 
+  enum class Watch { kNone, kLines, kGone };
+
+  // Starts watching for a condition; true when the bus must move for it.
+  bool Watching(Watch w, uint64_t t) {
+    watching_ = w;
+    active_ = true;
+    if (Satisfied()) {
+      Reply("ok", t);
+      return false;
+    }
+    if (left_ == 0) {
+      Reply("timeout", t);
+      return false;
+    }
+    return true;
+  }
+
+  bool Satisfied() { return watching_ == Watch::kGone ? stations_->Gone(station_) : LinesSeen(); }
+
   // Counts the matching lines written since the last look; a last line without
   // its end counts as grep counts it, but is looked at again when it grows.
-  bool Satisfied() {
+  bool LinesSeen() {
     struct stat st;
     if (::stat(path_.c_str(), &st) != 0) return false;
     const uint64_t size = static_cast<uint64_t>(st.st_size);
@@ -180,8 +229,10 @@ class LockstepControl {
   void Clear() {
     if (compiled_) regfree(&re_);
     compiled_ = false;
-    active_ = watching_ = false;
+    active_ = false;
+    watching_ = Watch::kNone;
     left_ = want_ = matches_ = scanned_ = 0;
+    station_ = 0;
     partial_.clear();
   }
 
@@ -189,8 +240,11 @@ class LockstepControl {
   FILE *out_;
   const volatile sig_atomic_t *stop_;
   std::string pending_;
-  bool active_ = false, watching_ = false, compiled_ = false;
+  LockstepStations *stations_ = nullptr;
+  bool active_ = false, compiled_ = false;
+  Watch watching_ = Watch::kNone;
   uint64_t left_ = 0, want_ = 0, matches_ = 0, scanned_ = 0;
+  size_t station_ = 0;
   std::string path_, partial_;
   regex_t re_{};
 };

@@ -73,6 +73,7 @@ E2E_CTL_W=
 E2E_CTL_R=
 E2E_BUS_REPLY=
 E2E_BUS_T=0
+E2E_BUS_PART=
 E2E_CLOCK_ARGS=()
 declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=() E2E_TTY=()
 
@@ -245,6 +246,12 @@ e2e_restart() {
   e2e_launch "$name"
   e2e_wait_wall "$name" 'Begin display of current OWN Address Book listing' 30 ||
     e2e_fail "station $name did not start again"
+  # The bus stays still until the station hands in its first block: it rejoins
+  # at the sample of its restart, however long its process took to start.
+  if [ "$E2E_CLOCK" = audio ]; then
+    e2e_bus $((30 * E2E_SLOW + 10)) back "$(e2e_index "$name")" $((30000 * E2E_SLOW)) || e2e_fail "the bus stopped"
+    [ "$E2E_BUS_REPLY" = ok ] || e2e_fail "station $name did not join the bus again"
+  fi
   e2e_sleep 1
 }
 
@@ -269,11 +276,17 @@ e2e_bus_send() {
 
 # The answer to the last request, waiting at most WALL_SECONDS; 1 without one.
 e2e_bus_answer() {
-  local reply deadline=$((SECONDS + $1))
-  while ! IFS= read -r -t 1 -u "$E2E_CTL_R" reply; do
+  local reply=$E2E_BUS_PART part deadline=$((SECONDS + $1))
+  # A read that times out keeps what it had read of the line in part: the answer
+  # is the sum (a busy machine can end the wait between two bytes of it), also
+  # across a later call for an answer owed.
+  while ! IFS= read -r -t 1 -u "$E2E_CTL_R" part; do
+    reply+=$part
     e2e_check_chansim
-    [ "$SECONDS" -lt "$deadline" ] || return 1
+    [ "$SECONDS" -lt "$deadline" ] || { E2E_BUS_PART=$reply; return 1; }
   done
+  reply+=$part
+  E2E_BUS_PART=
   E2E_BUS_REPLY=${reply%%$'\t'*}
   E2E_BUS_T=${reply#*$'\t'}
 }
@@ -361,7 +374,7 @@ e2e_wait() {
   if ! kill -0 "${E2E_PID[$name]}" 2> /dev/null; then
     e2e_log "station $name has gone while waiting for /$re/"
   else
-    e2e_log "station $name: no /$re/ (x$want) within $secs s of its time"
+    e2e_log "station $name: no /$re/ (x$want) within $secs s of its time (bus: $E2E_BUS_REPLY at $E2E_BUS_T)"
   fi
   return 1
 }
@@ -422,14 +435,12 @@ e2e_stop() {
   local deadline=$((SECONDS + secs * E2E_SLOW))
   local owed=0
   if [ "$E2E_CLOCK" = audio ]; then
-    # The bus runs while the station closes (its waits end in its own time); it
-    # answers once the station has handed in its block or gone (then it is silent).
-    while kill -0 "$pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do
-      e2e_bus_send run 4800
-      owed=1
-      e2e_bus_answer $((deadline - SECONDS)) || break
-      owed=0
-    done
+    # The bus runs while the station closes (its waits end in its own time), up to
+    # the block where its output closes: the stations left go on from a known
+    # sample, however long the process then takes to end.
+    e2e_bus_send gone "$(e2e_index "$name")" "$(e2e_samples "$secs")"
+    owed=1
+    e2e_bus_answer $((secs * E2E_SLOW)) && owed=0
   fi
   while kill -0 "$pid" 2> /dev/null && [ "$SECONDS" -lt "$deadline" ]; do sleep 0.2; done
   if kill -0 "$pid" 2> /dev/null; then
