@@ -343,6 +343,11 @@ TEST_F(HeadlessFaults, ASecondStationOnALockedFolderStopsAndWritesNothing) {
   const std::string set = "'" + tool + "' '" + dir_ + "' RemoteEnabled=1 2>/dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(set.c_str())), 1);
   EXPECT_EQ(Snapshot(), before);
+  // Nor the data-link set-up tool, which would otherwise say it stored them.
+  const std::string setup = "'" + std::string(KESTREL_BINARY_DIR) + "/tools/datalink_setup' '" + dir_ +
+                            "' MODEM=LINKED MODE=FS1052 > /dev/null 2>&1";
+  EXPECT_EQ(WEXITSTATUS(std::system(setup.c_str())), 1);
+  EXPECT_EQ(Snapshot(), before);
   kill(pid, SIGTERM);
   a.join();
   EXPECT_EQ(first.status, 0) << first.out << first.err;
