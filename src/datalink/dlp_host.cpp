@@ -80,6 +80,7 @@ struct HostState {
   bool eventWaiting = false;
   LineTimes lineTimes;
   int progressPeriodMs = 1000;
+  bool barShown = false;  // the status bar shows a data-link transfer
 
   // A station that never called Shutdown (a test) still ends both threads.
   ~HostState() {
@@ -538,7 +539,15 @@ void ProgressStep() {
     }
   }
   if (!line.empty()) Display_Print("%s", line.c_str());
-  Status_PostTransferProgress(percent, bar.c_str());
+  // The bar is shared with the ALE messages' progress: with no transfer
+  // here it is cleared once, not every period over theirs.
+  bool shown;
+  {
+    std::lock_guard<std::mutex> g(S().lock);
+    shown = S().barShown;
+    S().barShown = percent >= 0;
+  }
+  if (percent >= 0 || shown) Status_PostTransferProgress(percent, bar.c_str());
 }
 
 // User events at most one a second (the first at once), oldest first; the

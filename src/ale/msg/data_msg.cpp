@@ -42,6 +42,7 @@ struct Kind {
   int payloadBytes = 0, sentBytes = 0;
   int64_t startMs = 0, lastLineMs = 0;
   int lastTenth = 0;
+  bool barShown = false;  // the status bar shows this payload
   // Mirror of inFlight != null for the queueing threads, which only ask
   // whether anything is in flight.
   std::atomic<int> busy{0};
@@ -169,15 +170,34 @@ void ReportProgress(Kind *k, const DataMessage &m) {
             static_cast<int>(100LL * k->sentBytes / k->payloadBytes), k->name, eta);
 }
 
+// The desktop's status bar follows a payload of several segments as it
+// does a data-link transfer; it goes when the payload ends either way.
+void ShowBar(Kind *k, bool on) {
+  if (!on) {
+    if (k->barShown) Status_PostTransferProgress(-1, "");
+    k->barShown = false;
+    return;
+  }
+  const int percent = k->payloadBytes > 0 ? static_cast<int>(100LL * k->sentBytes / k->payloadBytes) : 0;
+  const std::string text = std::string("Sending ") + k->name + To(*k) + ": " + std::to_string(percent) + " %, ALE " +
+                           k->name;
+  Status_PostTransferProgress(percent, text.c_str());
+  k->barShown = true;
+}
+
 void Release(Kind *k, bool sent) {
   DataMessage *m = k->inFlight;
   k->Set(nullptr);
   k->attempts = 0;
-  if (!m) return;
+  if (!m) {
+    ShowBar(k, false);
+    return;
+  }
   if (sent) {
     k->sentBytes += m->length;
     ReportProgress(k, *m);
   }
+  ShowBar(k, sent && m->moreFollows);
   if (sent && !m->moreFollows && S().sentHook) S().sentHook(m->address);
   FreeSegment(m);
 }
@@ -224,6 +244,7 @@ bool ServiceKind(Kind *k, int textQueue, int binaryQueue, int retries, void (*fa
     SendInFlight(m);
     // Text typed at the MMI has its station only now (the link's).
     if (!k->address[0]) std::memcpy(k->address, m->address, sizeof k->address);
+    if (m->moreFollows && !k->barShown) ShowBar(k, true);
     S().retryWaitMs = 0 * 1000 + 100;
     return true;
   }

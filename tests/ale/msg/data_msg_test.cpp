@@ -9,6 +9,7 @@
 #include <numeric>
 
 #include "core/db/db_image.h"
+#include "core/display/display.h"
 
 #include "data_msg_fixture.h"
 #include "platform/clock.h"
@@ -238,17 +239,29 @@ TEST_F(DataMsg, ALongPayloadReportsItsProgress) {
   Clock_SetMode(CLOCK_AUDIO);
   ASSERT_EQ(Queue(TRANSPORT_DBM_BINARY, Bytes(1000)), 0);
   int segments = 0;
+  std::vector<int> bar;  // the status bar's percent with each segment on air
+  std::string barText;
   for (int step = 0; step < 20 && segments < 8; ++step) {
     DataMsg_Service();
     if (!AleFrame_HasCallSections()) continue;
     const DataMessage *dbm = DataMsg_InFlightDbm();
     ASSERT_NE(dbm, nullptr);
+    bar.push_back(Status_GetTransferProgress(segments == 1 ? &barText : nullptr));
     SendFrame();
     Clock_Advance(6 * kClockSampleRate);
     DataMsg_AckDbm(0xD883FD | (dbm->header & 0xC00));
     ++segments;
   }
   EXPECT_EQ(segments, 8);
+  // The bar counts the bytes sent (145 with the first segment), rising, and
+  // goes with the payload's end.
+  ASSERT_EQ(bar.size(), 8u);
+  EXPECT_EQ(bar[0], 0);
+  EXPECT_EQ(bar[1], 14);
+  for (size_t i = 1; i < bar.size(); ++i) EXPECT_GT(bar[i], bar[i - 1]) << i;
+  EXPECT_LT(bar.back(), 100);
+  EXPECT_EQ(barText, "Sending DBM to ALPHA: 14 %, ALE DBM");
+  EXPECT_EQ(Status_GetTransferProgress(nullptr), -1);
   // The first line after 6 s (5 s have gone and a tenth is done), then at
   // least 5 s apart: every segment but the last, which ends the payload.
   EXPECT_EQ(ui.CountEvents("][LOCAL][PROGRESS] DBM to ALPHA: "), 7);
