@@ -10,6 +10,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/audio_queue.h"
 #include "platform/thread.h"
 
 #ifdef KESTREL_HAVE_ALSA
@@ -52,9 +53,9 @@ struct InFlight {
   uint64_t end;  // frame count written when its last frame went into the ring
 };
 
-class AlsaOutput : public AudioOutput {
+class AlsaOutput : public QueuedAudioOutput {
  public:
-  AlsaOutput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : pcm_(pcm), fn_(fn), ctx_(ctx) {
+  AlsaOutput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : QueuedAudioOutput(fn, ctx), pcm_(pcm) {
     thread_ = std::thread([this] {
       Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
       Run();
@@ -66,18 +67,6 @@ class AlsaOutput : public AudioOutput {
     snd_pcm_drop(pcm_);
     snd_pcm_close(pcm_);
   }
-  int Write(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    std::lock_guard<std::mutex> lock(m_);
-    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-    q_.push_back(h);
-    paused_ = false;
-    return AUDIO_OK;
-  }
-  void Pause() override {
-    std::lock_guard<std::mutex> lock(m_);
-    paused_ = true;
-  }
   void Reset() override {
     std::vector<AudioHeader *> done;
     {
@@ -88,15 +77,10 @@ class AlsaOutput : public AudioOutput {
       q_.clear();
       pos_ = 0;
     }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) Finish(h);
+    GiveBack(done);
   }
 
  private:
-  void Finish(AudioHeader *h) {
-    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-    fn_(ctx_, h);
-  }
   void Run() {
     std::vector<int16_t> chunk(kPeriod);
     while (!stop_.load()) {
@@ -143,26 +127,19 @@ class AlsaOutput : public AudioOutput {
           flight_.pop_front();
         }
       }
-      std::lock_guard<std::mutex> cb(cbMutex_);
-      for (auto *h : done) Finish(h);
+      GiveBack(done);
     }
   }
   snd_pcm_t *pcm_;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
-  std::deque<AudioHeader *> q_;
   std::deque<InFlight> flight_;
-  uint32_t pos_ = 0;
-  bool paused_ = false;
   uint64_t written_ = 0;
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 
-class AlsaInput : public AudioInput {
+class AlsaInput : public QueuedAudioInput {
  public:
-  AlsaInput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : pcm_(pcm), fn_(fn), ctx_(ctx) {
+  AlsaInput(snd_pcm_t *pcm, AudioDoneFn fn, void *ctx) : QueuedAudioInput(fn, ctx), pcm_(pcm) {
     thread_ = std::thread([this] {
       Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
       Run();
@@ -174,35 +151,9 @@ class AlsaInput : public AudioInput {
     snd_pcm_drop(pcm_);
     snd_pcm_close(pcm_);
   }
-  int Add(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    std::lock_guard<std::mutex> lock(m_);
-    h->recorded = 0;
-    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-    q_.push_back(h);
-    return AUDIO_OK;
-  }
   int Start() override {
-    if (!started_.exchange(true)) snd_pcm_start(pcm_);
+    if (StartOnce()) snd_pcm_start(pcm_);
     return AUDIO_OK;
-  }
-  int Stop() override {
-    started_.store(false);
-    return AUDIO_OK;
-  }
-  void Reset() override {
-    started_.store(false);
-    std::vector<AudioHeader *> done;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done.assign(q_.begin(), q_.end());
-      q_.clear();
-    }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) {
-      h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-      fn_(ctx_, h);
-    }
   }
 
  private:
@@ -235,20 +186,12 @@ class AlsaInput : public AudioInput {
             full = h;
           }
         }
-        if (full) {
-          std::lock_guard<std::mutex> cb(cbMutex_);
-          full->flags = (full->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-          fn_(ctx_, full);
-        }
+        if (full) GiveBack(full);
       }
     }
   }
   snd_pcm_t *pcm_;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
-  std::deque<AudioHeader *> q_;
-  std::atomic<bool> started_{false}, stop_{false};
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

@@ -14,13 +14,13 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/audio_queue.h"
 #include "platform/clock.h"
 
 namespace {
@@ -61,23 +61,11 @@ bool WaitReady(int fd, short events) {
   }
 }
 
-class ClockedOutput : public AudioOutput {
+class ClockedOutput : public QueuedAudioOutput {
  public:
   ClockedOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx)
-      : fd_(fd), wav_(wav), seekable_(seekable), fn_(fn), ctx_(ctx) {}
+      : QueuedAudioOutput(fn, ctx), fd_(fd), wav_(wav), seekable_(seekable) {}
   ~ClockedOutput() override;
-  int Write(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    std::lock_guard<std::mutex> lock(m_);
-    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-    q_.push_back(h);
-    paused_ = false;
-    return AUDIO_OK;
-  }
-  void Pause() override {
-    std::lock_guard<std::mutex> lock(m_);
-    paused_ = true;
-  }
   void Reset() override {
     std::vector<AudioHeader *> done;
     {
@@ -86,8 +74,7 @@ class ClockedOutput : public AudioOutput {
       q_.clear();
       pos_ = 0;
     }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) Finish(h);
+    GiveBack(done);
   }
 
   // One block of what is queued (silence where nothing is: the stream keeps its
@@ -111,8 +98,7 @@ class ClockedOutput : public AudioOutput {
         }
       }
     }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (AudioHeader *h : finished) Finish(h);
+    GiveBack(finished);
   }
 
   // The block to the file; false when the driver was stopped.
@@ -137,55 +123,16 @@ class ClockedOutput : public AudioOutput {
   }
 
  private:
-  void Finish(AudioHeader *h) {
-    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-    fn_(ctx_, h);
-  }
-
   int fd_;
   bool wav_, seekable_;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
-  std::deque<AudioHeader *> q_;
-  uint32_t pos_ = 0;
-  bool paused_ = false;
   uint64_t written_ = 0;
-
 };
 
-class ClockedInput : public AudioInput {
+class ClockedInput : public QueuedAudioInput {
  public:
   ClockedInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
-      : fd_(fd), pre_(std::move(pre)), fn_(fn), ctx_(ctx) {}
+      : QueuedAudioInput(fn, ctx), fd_(fd), pre_(std::move(pre)) {}
   ~ClockedInput() override;
-  int Add(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    std::lock_guard<std::mutex> lock(m_);
-    h->recorded = 0;
-    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-    q_.push_back(h);
-    return AUDIO_OK;
-  }
-  int Start() override {
-    started_.store(true);
-    return AUDIO_OK;
-  }
-  int Stop() override {
-    started_.store(false);
-    return AUDIO_OK;
-  }
-  void Reset() override {
-    started_.store(false);
-    std::vector<AudioHeader *> done;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done.assign(q_.begin(), q_.end());
-      q_.clear();
-    }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) Finish(h);
-  }
 
   // The next block of the source (silence after the end of a regular file);
   // false when the driver was stopped.
@@ -233,24 +180,13 @@ class ClockedInput : public AudioInput {
         }
       }
     }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (AudioHeader *h : full) Finish(h);
+    GiveBack(full);
   }
 
  private:
-  void Finish(AudioHeader *h) {
-    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-    fn_(ctx_, h);
-  }
-
   int fd_;
   std::vector<uint8_t> pre_;
   size_t preAt_ = 0;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
-  std::deque<AudioHeader *> q_;
-  std::atomic<bool> started_{false};
   bool eof_ = false;
 };
 

@@ -14,13 +14,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 #include "platform/audio.h"
 #include "platform/audio_backends.h"
+#include "platform/audio_queue.h"
 #include "platform/clock.h"
 #include "platform/thread.h"
 
@@ -109,10 +109,10 @@ int OpenErrorCode(int err) {
   }
 }
 
-class FileOutput : public AudioOutput {
+class FileOutput : public QueuedAudioOutput {
  public:
   FileOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx)
-      : fd_(fd), wav_(wav), seekable_(seekable), fn_(fn), ctx_(ctx) {
+      : QueuedAudioOutput(fn, ctx), fd_(fd), wav_(wav), seekable_(seekable) {
     thread_ = std::thread([this] {
       Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
       Run();
@@ -135,19 +135,9 @@ class FileOutput : public AudioOutput {
     ::close(fd_);
   }
   int Write(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-      q_.push_back(h);
-      paused_ = false;
-    }
+    const int rc = QueuedAudioOutput::Write(h);
     cv_.notify_all();
-    return AUDIO_OK;
-  }
-  void Pause() override {
-    std::lock_guard<std::mutex> lock(m_);
-    paused_ = true;
+    return rc;
   }
   void Reset() override {
     std::vector<AudioHeader *> done;
@@ -159,18 +149,12 @@ class FileOutput : public AudioOutput {
       q_.clear();
       pos_ = 0;
     }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) Finish(h);
+    GiveBack(done);
     std::lock_guard<std::mutex> lock(m_);
     resetting_ = false;
   }
 
  private:
-  void Finish(AudioHeader *h) {
-    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-    fn_(ctx_, h);
-  }
-
   void Run() {
     auto start = Clock::now();
     uint64_t clockFrames = 0;  // frames the clock has played so far
@@ -209,32 +193,24 @@ class FileOutput : public AudioOutput {
         }
         written_ += chunk.size();
         clockFrames += chunk.size();
-        if (finished) {
-          std::lock_guard<std::mutex> cb(cbMutex_);
-          Finish(finished);
-        }
+        if (finished) GiveBack(finished);
       }
     }
   }
 
   int fd_;
   bool wav_, seekable_;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
   std::condition_variable cv_;
-  std::deque<AudioHeader *> q_;
-  uint32_t pos_ = 0;
-  bool paused_ = false, resetting_ = false;
+  bool resetting_ = false;
   std::atomic<bool> stop_{false};
   uint64_t written_ = 0;
   std::thread thread_;
 };
 
-class FileInput : public AudioInput {
+class FileInput : public QueuedAudioInput {
  public:
   FileInput(int fd, bool fifo, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
-      : fd_(fd), fifo_(fifo), pre_(std::move(pre)), fn_(fn), ctx_(ctx) {
+      : QueuedAudioInput(fn, ctx), fd_(fd), fifo_(fifo), pre_(std::move(pre)) {
     thread_ = std::thread([this] {
       Platform_RaiseCurrentThreadPriority();  // it keeps the stream's time, as a card does
       Run();
@@ -245,40 +221,8 @@ class FileInput : public AudioInput {
     thread_.join();
     ::close(fd_);
   }
-  int Add(AudioHeader *h) override {
-    if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
-    std::lock_guard<std::mutex> lock(m_);
-    h->recorded = 0;
-    h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
-    q_.push_back(h);
-    return AUDIO_OK;
-  }
-  int Start() override {
-    started_.store(true);
-    return AUDIO_OK;
-  }
-  int Stop() override {
-    started_.store(false);
-    return AUDIO_OK;
-  }
-  void Reset() override {
-    started_.store(false);
-    std::vector<AudioHeader *> done;
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done.assign(q_.begin(), q_.end());
-      q_.clear();
-    }
-    std::lock_guard<std::mutex> cb(cbMutex_);
-    for (auto *h : done) Finish(h);
-  }
 
  private:
-  void Finish(AudioHeader *h) {
-    h->flags = (h->flags & ~AUDIO_HDR_QUEUED) | AUDIO_HDR_DONE;
-    fn_(ctx_, h);
-  }
-
   // Next frames of the source into dst; at the end of a file, silence.
   size_t Source(int16_t *dst, size_t frames, int waitMs) {
     size_t bytes = frames * 2, got = 0;
@@ -376,21 +320,14 @@ class FileInput : public AudioInput {
           }
         }
       }
-      if (full) {
-        std::lock_guard<std::mutex> cb(cbMutex_);
-        Finish(h);
-      }
+      if (full) GiveBack(h);
     }
   }
 
   int fd_;
   bool fifo_;
   std::vector<uint8_t> pre_;
-  AudioDoneFn fn_;
-  void *ctx_;
-  std::mutex m_, cbMutex_;
-  std::deque<AudioHeader *> q_;
-  std::atomic<bool> started_{false}, stop_{false};
+  std::atomic<bool> stop_{false};
   bool eof_ = false, odd_ = false;
   uint8_t oddByte_ = 0;
   std::thread thread_;
