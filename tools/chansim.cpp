@@ -38,6 +38,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -399,15 +400,27 @@ int main(int argc, char **argv) {
       }
       return argv[++i];
     };
+    // The whole value must be a number: a typo must not become a 0 dB channel.
+    auto number = [&](const char *what, double low) -> double {
+      const char *text = value(what);
+      char *end = nullptr;
+      const double v = std::strtod(text, &end);
+      if (end == text || *end != '\0' || !std::isfinite(v) || v < low) {
+        std::fprintf(stderr, "chansim: %s takes a number%s, not '%s'\n", what, low > -HUGE_VAL ? " of 0 or more" : "",
+                     text);
+        std::exit(2);
+      }
+      return v;
+    };
     if (a == "--snr") {
       p.noise = true;
-      p.snrDb = std::atof(value("--snr"));
+      p.snrDb = number("--snr", -HUGE_VAL);
     } else if (a == "--noise-band") {
       p.bandLimitedNoise = true;
     } else if (a == "--ref-dbfs") {
-      refDbfs = std::atof(value("--ref-dbfs"));
+      refDbfs = number("--ref-dbfs", -HUGE_VAL);
     } else if (a == "--offset") {
-      p.offsetHz = std::atof(value("--offset"));
+      p.offsetHz = number("--offset", -HUGE_VAL);
     } else if (a == "--fading") {
       if (!Channel_SetFading(&p, value("--fading"))) {
         std::fprintf(stderr, "chansim: unknown fading %s\n", argv[i]);
@@ -415,12 +428,19 @@ int main(int argc, char **argv) {
       }
     } else if (a == "--delay") {
       p.fading = true;
-      p.delayMs = std::atof(value("--delay"));
+      p.delayMs = number("--delay", 0);
     } else if (a == "--spread") {
       p.fading = true;
-      p.spreadHz = std::atof(value("--spread"));
+      p.spreadHz = number("--spread", 0);
     } else if (a == "--seed") {
-      p.seed = static_cast<unsigned>(std::strtoul(value("--seed"), nullptr, 10));
+      const char *text = value("--seed");
+      char *end = nullptr;
+      const unsigned long seed = std::strtoul(text, &end, 10);
+      if (end == text || *end != '\0' || !std::isdigit(static_cast<unsigned char>(text[0])) || seed > 0xFFFFFFFFul) {
+        std::fprintf(stderr, "chansim: --seed takes a whole number of 0 or more, not '%s'\n", text);
+        return 2;
+      }
+      p.seed = static_cast<unsigned>(seed);
     } else if (a == "--gain") {
       gainArg = value("--gain");
     } else if (a == "--duplex") {
