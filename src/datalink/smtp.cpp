@@ -147,7 +147,11 @@ std::string SmtpSession::Command(const std::string &line, bool *quit) {
 
 std::string SmtpSession::Data() {
   if (recipients_.empty()) return "554 No valid recipients\r\n";
-  if (Smtp_CountMailFiles() >= limits_.maxMailFiles) return "552 Too many mail files\r\n";
+  if (const int held = Smtp_CountMailFiles(); held >= limits_.maxMailFiles) {
+    // Said on the console too: it means nothing is carrying the mail away.
+    Summary("mail refused:", "email/ holds " + std::to_string(held) + " mail files, the most mail-max-files allows");
+    return "552 Too many mail files\r\n";
+  }
   mkdir("email", 0700);
   // Never over an existing mail: a counter that was not saved before a
   // restart comes round to names already taken.
@@ -160,6 +164,8 @@ std::string SmtpSession::Data() {
   }
   if (fd >= 0) file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
+    const std::string name = mailName_.empty() ? std::string("a mail file") : mailName_;
+    Summary("mail refused:", name + " could not be created: " + std::strerror(errno));
     if (fd >= 0) {
       close(fd);
       unlink(mailName_.c_str());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/db/db.h"
+#include "core/display/display.h"
 #include "datalink/mail_route.h"
 #include "gateway_test_util.h"
 
@@ -131,6 +132,10 @@ TEST_F(SmtpSessionTest, NumberOfMailFilesIsCapped) {
   EXPECT_EQ(Say(s, "HELO a\r\nMAIL FROM:<a@b>\r\nRCPT TO:<ops@hq.net>\r\nDATA\r\n"),
             "250\r\n250 OK\r\n250 OK\r\n552 Too many mail files\r\n");
   EXPECT_EQ(Smtp_CountMailFiles(), 2);
+  // The operator is told: nothing is carrying the mail away.
+  EXPECT_NE(Display_GetEventText().find("[SMTP mail refused: email/ holds 2 mail files, the most mail-max-files allows]"),
+            std::string::npos)
+      << Display_GetEventText();
 }
 
 TEST_F(SmtpSessionTest, MailFileThatCannotBeCreatedIs451AndNothingQueued) {
@@ -149,6 +154,8 @@ TEST_F(SmtpSessionTest, MailFileThatCannotBeCreatedIs451AndNothingQueued) {
   const std::string reply = Say(s, "DATA\r\n");
   setrlimit(RLIMIT_NOFILE, &old);
   EXPECT_EQ(reply, "451 Unable to create mail file\r\n");
+  EXPECT_NE(Display_GetEventText().find("[SMTP mail refused: email/m   0.txt could not be created"), std::string::npos)
+      << Display_GetEventText();
   EXPECT_FALSE(gwtest::Exists("email/m   0.txt"));
   EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
 }
