@@ -497,6 +497,7 @@ std::string LeftText(const DlpProgress::Side &side, const std::string &peer) {
 
 void ProgressStep() {
   const DlpProgress p = g_fs1052Dlp.GetProgress();
+  const bool cipher = CipherOn();
   const int64_t now = NowMs();
   std::string line, bar;
   int percent = -1;
@@ -524,6 +525,12 @@ void ProgressStep() {
       }
     } else if (p.receiving.active && s.receiving.inUse && s.receiving.peerId == p.receiving.messageId) {
       Transfer &t = s.receiving;
+      // Started before its first bytes were held (lost in the first series):
+      // named once they are, so the lines say what it is.
+      if (t.label == "message" && !p.receiving.head.empty()) {
+        t.label = LabelOf(p.receiving.head.data(), p.receiving.head.size(), cipher);
+        t.shownSize = FileBytesOf(p.receiving.head.data(), p.receiving.head.size(), t.size, cipher);
+      }
       const DlpRateInfo r = DlpRate_Info(p.receiving.mode);
       percent = Percent(p.receiving.doneBytes, p.receiving.sizeBytes);
       const std::string left = LeftText(p.receiving, t.peer);

@@ -446,6 +446,12 @@ class DlpHostLinkThreaded : public DlpHostThreaded {
         t = std::move(peer_.toHost.front());
         peer_.toHost.pop_front();
       }
+      // A data series (byte 3 of the first frame marks no control frame):
+      // its first frame garbled once when asked.
+      if (garbleFirstDataFrame_ && t.size() > 120 && !(t[3] & 2)) {
+        t[60] ^= 0xFF;  // in its data: the frames after it still parse
+        garbleFirstDataFrame_ = false;
+      }
       DlpHost_OnModemStatus(0, nullptr);
       for (uint8_t b : t) DlpHost_OnModemByte(b);
       DlpHost_OnModemStatus(1, nullptr);
@@ -479,6 +485,7 @@ class DlpHostLinkThreaded : public DlpHostThreaded {
   }
   Peer peer_;
   LinePort port_;
+  bool garbleFirstDataFrame_ = false;
 };
 
 TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLines) {
@@ -631,6 +638,26 @@ TEST_F(DlpHostLinkThreaded, AMessageReceivedInPartSaysSoAtTheReceiver) {
   const auto failed = port_.With("][REMOTE][FAILED] file big.dat from BRAVO: link lost (");
   ASSERT_EQ(failed.size(), 1u) << port_.With("[REMOTE][FAILED]")[0].first;
   EXPECT_NE(failed[0].first.find(" of 20000 bytes received)\n"), std::string::npos) << failed[0].first;
+}
+
+// The first series lost the file's first frame: its start is told as a
+// message; once its first bytes are held the lines name the file and count
+// its own bytes. (The file's check is not what is looked at here.)
+TEST_F(DlpHostLinkThreaded, AStartWithoutItsFirstBytesIsNamedOnceTheyCome) {
+  DlpHost_SetProgressTimesForTest(20, 0, 100, 100);
+  garbleFirstDataFrame_ = true;
+  std::string text(1, '\0');
+  text += "big.dat";
+  text += '\0';
+  for (int i = 0; i < 30000; ++i) text += static_cast<char>(i * 7);
+  text += "\x12\x34";
+  ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()),
+                                    0, 3, 0),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return !port_.With("][REMOTE][PROGRESS] file big.dat from BRAVO: ").empty(); }));
+  EXPECT_EQ(port_.With("][REMOTE][RECEIVING] message from BRAVO, 30011 bytes\n").size(), 1u);
+  const auto lines = port_.With("][REMOTE][PROGRESS] file big.dat from BRAVO: ");
+  EXPECT_NE(lines[0].first.find(" of 30000 bytes received ("), std::string::npos) << lines[0].first;
 }
 
 }  // namespace

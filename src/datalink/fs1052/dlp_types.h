@@ -162,6 +162,8 @@ constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait
 // before it keys, the audio paths at both ends and a margin.
 constexpr double kDlpTurnaroundMargin = 6.0;
+// The first bytes of a message received that tell the host what it is.
+constexpr int kDlpHeadBytes = 300;
 // The least time an idle link is kept after the last message was confirmed.
 constexpr double kDlpIdleSeconds = 30.0;
 // Fewest frames of a first series at a rate: the rate steps up after a
@@ -328,6 +330,7 @@ struct DlpProgress {
     int bytesPerFrame = 0;
     double secondsLeft = 0;  // air time the rest takes at this rate, with turnarounds
     int silentSeconds = 0;   // since the peer was last heard on this exchange
+    std::vector<uint8_t> head;  // receiving: its first bytes, once held
   };
   Side sending, receiving;
   char remoteText[20] = {};

@@ -459,7 +459,7 @@ void FS1052Dlp::PostRxStarted(DlpMessageSlot &s) {
   s.started = true;
   // The first bytes tell the host what the message is (a file and its name).
   std::vector<uint8_t> head;
-  if (s.donePosition > 0) head.assign(s.data.begin(), s.data.begin() + std::min(s.donePosition, 300));
+  if (s.donePosition > 0) head.assign(s.data.begin(), s.data.begin() + std::min(s.donePosition, kDlpHeadBytes));
   if (DlpEvent *e = PostEvent(DLP_EVENT_RX_STARTED, s.priority, s.messageNumber, head.empty() ? nullptr : &head))
     e->sizeBytes = s.sizeBytes;
 }
@@ -674,6 +674,8 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.receiving.secondsLeft =
         SecondsLeft(m->sizeBytes - p.receiving.doneBytes, rxSeries_.bytesPerFrame, rxRate_);
     p.receiving.silentSeconds = SilentSeconds();
+    if (m->donePosition > 0)
+      p.receiving.head.assign(m->data.begin(), m->data.begin() + std::min(m->donePosition, kDlpHeadBytes));
   }
   return p;
 }
