@@ -113,6 +113,32 @@ TEST_F(RemoteStation, ControlProgramDrivesTheStationAndHearsItExit) {
   pid_ = -1;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
+// A DTM typed through CMD lines ends at "CMD ." (the MMI gets " .", the rest
+// of the line after CMD), and the client's CMD lines run as commands again:
+// they used to go on into the text, each answered OK, for ever.
+TEST_F(RemoteStation, ClientTypesADtmMessageAndGoesOnWithCommands) {
+  Start();
+  const std::string port = WaitFor(std::regex("Remote control listening on 127\\.0\\.0\\.1:([0-9]+)"));
+  ASSERT_FALSE(port.empty()) << console_;
+  ASSERT_FALSE(WaitFor(std::regex(" FILE NOT FOUND CONFIG\\.DAT")).empty()) << console_;
+  gwtest::RawClient client(static_cast<uint16_t>(std::stoi(port)));
+  ASSERT_TRUE(client.Ok());
+  for (const char *line : {"CMD DTM\n", "CMD HELLO\n", "CMD .\n"}) {
+    ASSERT_TRUE(client.Send(line));
+    EXPECT_NE(client.ReadUntil("OK\n\r").find("OK\n\r"), std::string::npos) << line;
+  }
+  EXPECT_FALSE(WaitFor(std::regex("DTM of [0-9]+ bytes queued")).empty()) << console_;
+  ASSERT_TRUE(client.Send("CMD MYADDRESS\n"));
+  const std::string reply = client.ReadUntil("OK\n\r");
+  EXPECT_NE(reply.find("* MY ADDRESS NOT SET"), std::string::npos) << reply;
+  close(in_);
+  in_ = -1;
+  int status = -1;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = -1;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
 // A client's LOAD CONFIG may only run a file in the station folder: neither
 // an absolute name elsewhere (a sibling folder whose name begins with the
 // station folder's included), nor one climbing out with "..", nor one

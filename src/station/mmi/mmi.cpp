@@ -137,7 +137,10 @@ void CollectMessageLine(const char *line) {
   int mode;
   {
     std::lock_guard<std::mutex> hold(messageLock);
-    if (raw != ".") {
+    // The end of the text is a line of a single ".", blanks around it allowed.
+    const size_t dot = raw.find_first_not_of(" \t");
+    const bool end = dot != std::string::npos && raw[dot] == '.' && raw.find_first_not_of(" \t", dot + 1) == std::string::npos;
+    if (!end) {
       // A line that does not fit is refused whole rather than cut.
       if (mmiMessageText.size() + raw.size() + 1 >= static_cast<size_t>(MMI_MESSAGE_SIZE)) {
         // Named by its first characters: an error never echoes a whole text.

@@ -169,6 +169,22 @@ TEST_F(MmiLine, MessageEntryCollectsLinesUntilDot) {
   EXPECT_NE(Output().find("SYNTAX ERROR -XYZ-"), std::string::npos);
 }
 
+// A dot with blanks around it ends the text too (nobody means it as a line
+// of the text); a dot with more on its line is text.
+TEST_F(MmiLine, MessageEntryEndsAtADotWithBlanksAround) {
+  Run("SET DTM MODE BROADCAST");
+  Run("DTM");
+  Run("  indented");
+  Run(". not the end");
+  EXPECT_TRUE(Posted().empty());
+  Run(" .\t");
+  std::vector<ApiEvent *> ev = Posted();
+  ASSERT_EQ(ev.size(), 1u);
+  EXPECT_EQ(std::string(ev[0]->payload, static_cast<size_t>(ev[0]->length)), "  indented\n. not the end");
+  Api_FreeEvent(ev[0]);
+  EXPECT_EQ(Mmi_GetMessageMode(), 0);
+}
+
 TEST_F(MmiLine, MessageEntryIgnoresCommandFileLines) {
   Run("SET DBM MODE BROADCAST");
   Run("DBM");
