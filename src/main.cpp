@@ -8,7 +8,7 @@
 int main(int argc, char **argv) {
   // The desktop's display probe starts this program again with this flag.
   if (argc == 2 && std::strcmp(argv[1], "--probe-display") == 0) return QtHost_ProbeDisplay();
-  const AppDesktopHost desktop{QtHost_DisplayAvailable, QtHost_Run};
+  const AppDesktopHost desktop{QtHost_DisplayAvailable, QtHost_Run, QtHost_ShowStartError};
   App_SetDesktopHost(&desktop);
   return App_Main(argc, argv);
 }

@@ -137,6 +137,12 @@ void App_SetShutdownHookForTest(AppStepHook hook) { g_shutdownHook = hook; }
 
 void App_SetDesktopHost(const AppDesktopHost *host) { g_desktop = host != nullptr ? *host : AppDesktopHost{}; }
 
+void App_StartFailed(bool headless, const std::string &text) {
+  std::fprintf(stderr, "kestrel: %s\n", text.c_str());
+  if (headless || g_desktop.startFailed == nullptr || g_desktop.displayAvailable == nullptr) return;
+  if (g_desktop.displayAvailable() == 1) g_desktop.startFailed(text.c_str());
+}
+
 int App_StartStation(int count, const char *const *args) {
   if (Db_Open() == 0) return 0;
   App_StartEngine(count, args);
@@ -294,16 +300,16 @@ int App_Main(int argc, char **argv) {
     // must not fill it with the station's files.
     folder = Platform_DefaultStationFolder();
     if (folder.empty()) {
-      std::fprintf(stderr, "kestrel: no home folder to keep the station in; give --dir DIR\n");
+      App_StartFailed(headless, "no home folder to keep the station in; give --dir DIR");
       return 1;
     }
     if (Platform_MakeFolders(folder, 0700) != 0) {
-      std::fprintf(stderr, "kestrel: cannot make folder %s: %s\n", folder.c_str(), std::strerror(errno));
+      App_StartFailed(headless, "cannot make folder " + folder + ": " + std::strerror(errno));
       return 1;
     }
   }
   if (Platform_SetWorkingFolder(folder.c_str()) != 0) {
-    std::fprintf(stderr, "kestrel: cannot use folder %s: %s\n", folder.c_str(), std::strerror(errno));
+    App_StartFailed(headless, "cannot use folder " + folder + ": " + std::strerror(errno));
     return 1;
   }
   // One station per folder: a second one would save its database over the
@@ -311,8 +317,8 @@ int App_Main(int argc, char **argv) {
   long holder = 0;
   const int locked = Platform_LockFolder(".", &holder);
   if (locked == 1) {
-    std::fprintf(stderr, "kestrel: the station folder %s is in use by another station (process %ld); not started\n",
-                 Platform_WorkingFolder().c_str(), holder);
+    App_StartFailed(headless, "the station folder " + Platform_WorkingFolder() + " is in use by another station (process " +
+                                  std::to_string(holder) + "); not started");
     return 1;
   }
   // A folder that cannot take the lock file cannot take a database either;

@@ -2,6 +2,8 @@
 // console host and the desktop window, and the program entry.
 #pragma once
 
+#include <string>
+
 // Opens the database, then App_StartEngine. args are the engine's
 // command-line arguments (switches such as -P4000 and the first plain one).
 // Returns 0, having started nothing, when the database file cannot be read
@@ -31,7 +33,14 @@ struct AppDesktopHost {
   int (*displayAvailable)();  // 1 when a window can be opened
   // Runs the station in the window; the exit code, or -1 when no window.
   int (*run)(int argc, char **argv, int count, const char *const *args);
+  // Shows why the station did not start, to a desktop user who has no
+  // terminal to read it on; returns when the user has read it.
+  void (*startFailed)(const char *text);
 };
 void App_SetDesktopHost(const AppDesktopHost *host);
+// A start that ends before the station runs: the text on stderr as
+// "kestrel: TEXT", and, unless headless, in the desktop's box when a window
+// can be opened.
+void App_StartFailed(bool headless, const std::string &text);
 
 int App_Main(int argc, char **argv);

@@ -16,6 +16,7 @@
 #include <QSocketNotifier>
 
 #include <atomic>
+#include <string>
 
 #include "core/db/db.h"
 #include "station/app_main.h"
@@ -23,6 +24,7 @@
 #include "ui/app/ale_app.h"
 #include "ui/frame/main_frame_window.h"
 #include "ui/fw/dialog.h"
+#include "ui/fw/fw.h"
 
 // The probe runs in a program of its own, this one started again with the
 // probe flag: a child forked from this process (threads already running)
@@ -126,8 +128,23 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
   }
   return rc;
 }
+
+void QtHost_ShowStartError(const char *text) {
+  const std::string shown = std::string("Kestrel did not start: ") + (text != nullptr ? text : "");
+  if (QApplication::instance() != nullptr) {
+    fw::MessageBox(shown, "Kestrel", fw::BOX_ERROR);
+    return;
+  }
+  int argc = 1;
+  char name[] = "kestrel";
+  char *argv[] = {name, nullptr};
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("Kestrel");
+  fw::MessageBox(shown, "Kestrel", fw::BOX_ERROR);
+}
 #else
 int QtHost_DisplayAvailable() { return 0; }
 int QtHost_ProbeDisplay() { return 1; }
 int QtHost_Run(int, char **, int, const char *const *) { return -1; }
+void QtHost_ShowStartError(const char *) {}
 #endif

@@ -12,3 +12,6 @@ int QtHost_ProbeDisplay();
 // Starts the station in the window and runs until the window is closed;
 // returns the exit code, or -1 when no window could be made.
 int QtHost_Run(int argc, char **argv, int count, const char *const *args);
+// Shows why the station did not start in an error box (the program's own
+// application object when it has none yet) and returns once it is closed.
+void QtHost_ShowStartError(const char *text);
