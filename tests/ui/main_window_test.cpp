@@ -486,6 +486,21 @@ TEST_F(Station, ManualSoundWhileSoundingOnlyPrintsTheError) {
   LinkSm_ResetForTest();
 }
 
+// With "No Sound" chosen the button would start nothing: it says so.
+TEST_F(Station, ManualSoundWithNoSoundingKindSaysSo) {
+  TestDriver driver;
+  CMainFrame frame;
+  QtPort port(&frame);
+  Start(&frame, &port, &driver);
+  Db_GetConfig()->soundingMode = 0;
+  std::string drop;
+  Display_TakeTexts(&drop, nullptr);
+  frame.Bar(IDD_TUNE_BAR)->Ctl().Click(IDC_MAN_SOUND);
+  EXPECT_NE(Display_GetEventText().find("][ERROR: NO SOUNDING KIND CHOSEN: TWS, TIS OR REPORT (NOW NO SOUND)]\n"),
+            std::string::npos)
+      << Display_GetEventText();
+}
+
 TEST_F(Station, EventMenuChecksTheSoundingKindAndCopies) {
   TestDriver driver;
   CMainFrame frame;

@@ -487,6 +487,13 @@ void CMainFrame::OnManualSound() {
     PrintOption("ERROR: CAN NOT START MANUAL SOUNDING WHILE SOUNDING");
     return;
   }
+  // "No Sound" leaves the sounding nothing to send: the button says so
+  // instead of doing nothing.
+  const int kind = Db_GetConfig()->soundingMode;
+  if (kind < 1 || kind > 3) {
+    PrintOption("ERROR: NO SOUNDING KIND CHOSEN: TWS, TIS OR REPORT (NOW NO SOUND)");
+    return;
+  }
   Ale_ManualSounding();
 }
 
