@@ -217,8 +217,12 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->golayErrors = d.golayErrors;
   rec->sinad = Port()->getSinadRatio();
   rec->missed = 0;
-  if (d.soft)  // the fit tells a word from noise, however many bits the decoder corrected
-    rec->bad = (d.fit < kWordFitFrame || d.voteErrors > Ale_Db().GetFrameVotes()) ? 1 : 0;
+  // With tone levels the fit tells a word from noise, however many bits the decoder
+  // corrected and however many hard votes of the copies disagree: near the noise floor
+  // the votes drop one good word in twenty and still let a wrong one through, where
+  // the fit keeps both far fewer.
+  if (d.soft)
+    rec->bad = d.fit < kWordFitFrame ? 1 : 0;
   else
     rec->bad = (d.golayErrors > Ale_Db().GetFrameErrors() || d.voteErrors > Ale_Db().GetFrameVotes()) ? 1 : 0;
   std::memcpy(rec->bits, d.reg, kAleWordBits);

@@ -107,8 +107,8 @@ void WordSync_ShiftSoft(WordDecoder *d, int tribit, float level, const float (*l
 // hypothesis with the most energy, its hard decisions in reg (so voteErrors stays the
 // copies' disagreement) and the word from the soft decoder; else the hard decode.
 int WordSync_Decode(WordDecoder *d);
-// Fit of the last soft decode below which a word is taken for noise.
-constexpr float kWordFitFrame = 0.80f;
+// Fit of the last soft decode below which a word is taken for noise (a bad word).
+constexpr float kWordFitFrame = 0.82f;
 // ... below which a reading is no candidate for word sync at all, and below which,
 // read again at its best timing, it cannot begin a frame.
 constexpr float kWordFitCandidate = 0.76f;

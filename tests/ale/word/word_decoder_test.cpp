@@ -451,3 +451,73 @@ TEST_F(WordDecoders, BurstAfterAqcFromWordStretchesOneWordTime) {
   EXPECT_EQ(recs[0].bad, 1u);
   EXPECT_EQ(recs[0].voteErrors, 48);
 }
+
+namespace {
+
+// Tone levels for the decoders, as the station's demodulator gives them: at each grid
+// position the tribit's tone at its level on the nominal frequency, and where the test
+// sets a rival, that tone a little or a lot louder (the tribit read is then the rival).
+float g_rivalGain[64];
+int g_rival[64];
+int g_sent[64];
+void SoftSymbol(int pos, int *tribit, float *level) {
+  *tribit = g_rival[pos & 63] >= 0 ? g_rival[pos & 63] : g_sent[pos & 63];
+  *level = demod::g.level[pos & 63];
+}
+void SoftLevels(int pos, float (*levels)[8]) {
+  for (int h = 0; h < kAleSoftOffsets; ++h)
+    for (int t = 0; t < 8; ++t) levels[h][t] = 0.0f;
+  float *row = levels[kAleSoftOffsets / 2];
+  row[g_sent[pos & 63]] = demod::g.level[pos & 63];
+  if (g_rival[pos & 63] >= 0) row[g_rival[pos & 63]] = demod::g.level[pos & 63] * g_rivalGain[pos & 63];
+}
+const AleRxPort kSoftPort = {SoftSymbol,          demod::HasWordSync, demod::SetWordSync, demod::ClearWordSync,
+                             demod::SetSymbolPhase, demod::GetSinad,  demod::Acceptable,  demod::OnCallEvent,
+                             demod::No,           demod::No,          demod::RxTime,      nullptr,
+                             demod::AsRead,       SoftLevels,         nullptr};
+
+// The word's symbols at grid position 0 (the other phases hear weak noise); the
+// symbols of its first copy (bits 0..48: symbols 0..16) carry a rival tone of all
+// three bits flipped, `gain` times as loud as the word's own.
+void SendSoft(uint32_t word, float gain) {
+  const std::vector<uint8_t> bits = demod::WordBits(word);
+  for (int j = 0; j < kAleBlockSymbols; ++j) {
+    for (int d = 0; d < 4; ++d) {
+      g_sent[16 * d] = demod::RandomTribit();
+      g_rival[16 * d] = -1;
+      demod::g.level[16 * d] = 0.05f;
+    }
+    g_sent[0] = 4 * bits[3 * j] + 2 * bits[3 * j + 1] + bits[3 * j + 2];
+    demod::g.level[0] = 1.0f;
+    if (gain > 0.0f && j < 17) {
+      g_rival[0] = g_sent[0] ^ 7;
+      g_rivalGain[0] = gain;
+    }
+    AleModem_OnSymbol();
+  }
+}
+
+}  // namespace
+
+// Read from tone levels, a word is told from noise by how well its tones fit what was
+// heard, not by the hard votes of its copies: a copy lost under tones a shade louder
+// (48 votes disagree) leaves a good word, read right and with its BER; the same copy
+// under tones three times as loud does not fit, and the word is bad.
+TEST_F(WordDecoders, SoftWordsAreJudgedByTheirFitNotTheirVotes) {
+  AleModem_SetRxPort(&kSoftPort);
+  AleModem_Init(nullptr);
+  for (int i = 0; i < 64; ++i) g_rival[i] = -1;
+  SendSoft(kToAbc, 0.0f);  // syncs
+  SendSoft(kToAbc, 0.0f);
+  ASSERT_EQ(FrameBegins(), 1);
+  (void)Drain();
+  SendSoft(kDataDef, 1.02f);
+  SendSoft(kDataDef, 3.0f);
+  std::vector<AleWordRecord> recs = Drain();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[0].word, kDataDef);
+  EXPECT_EQ(recs[0].voteErrors, 48);
+  EXPECT_EQ(recs[0].bad, 0u);
+  EXPECT_EQ(recs[1].voteErrors, 48);
+  EXPECT_EQ(recs[1].bad, 1u);
+}
