@@ -71,6 +71,12 @@ constexpr double kReach = 3.0;
 // Share of a row's channel energy on trusted symbols below which the row
 // stays out of the longer memories.
 constexpr double kTrusted = 0.6;
+// The noise per sample spreads over the channel filter's 3600 Hz of the
+// 4800 Hz: in the signal's band it is 4/3 of what the samples' variance says,
+// and a symbol's posterior is that much broader than its ratio gives.
+constexpr double kNoiseInBand = 0.75;
+// Weight of one probe in the running judgement of each smoothing span.
+constexpr double kStrayWeight = 0.02;
 }  // namespace
 
 M110AEqualiser::M110AEqualiser() {
@@ -118,6 +124,13 @@ void M110AEqualiser::Start(float offsetHz) {
   noise_ = 1.0;
   trained_ = false;
   judged_ = wrong_ = 0;
+  rows_.clear();
+  rowsLast_ = -1;
+  head_ = 0;
+  for (double &v : stray_) v = 0.0;
+  for (auto &ph : before_.g)
+    for (cf &t : ph) t = cf(0, 0);
+  before_.at = 0.0;
 }
 
 void M110AEqualiser::Push(const cf *x, int n) {
@@ -266,17 +279,19 @@ void M110AEqualiser::SolveFull(const Memory &m, Taps &g) const {
   }
 }
 
-void M110AEqualiser::SolveSubspace(const Memory &m, Taps &g) const {
-  // The coefficients of the leading directions that best fit the memory's
-  // rows.
+void M110AEqualiser::Project(const std::vector<cd> &Rl, const std::vector<cd> *c, cd *A,
+                             cd *b) const {
+  // The normal equations of the leading directions' coefficients (A lower
+  // triangle, rank_ x rank_) from those of the taps.
   const int r = rank_, L = kTaps;
   cd R[kTaps * kTaps];
   for (int t = 0; t < L; ++t)
     for (int u = 0; u <= t; ++u) {
-      R[t * L + u] = m.R[t * L + u];
-      R[u * L + t] = std::conj(m.R[t * L + u]);
+      R[t * L + u] = Rl[t * L + u];
+      R[u * L + t] = std::conj(Rl[t * L + u]);
     }
-  cd A[kMaxRank * kMaxRank] = {}, b[kMaxRank] = {};
+  for (int k = 0; k < r * r; ++k) A[k] = cd(0, 0);
+  for (int k = 0; k < r; ++k) b[k] = cd(0, 0);
   for (int p = 0; p < 2; ++p) {
     cd RU[kMaxRank][kTaps];
     for (int t = 0; t < L; ++t) {
@@ -291,7 +306,7 @@ void M110AEqualiser::SolveSubspace(const Memory &m, Taps &g) const {
     for (int j = 0; j < r; ++j) {
       const cd *uj = &U_[j][p * L];
       cd bj(0, 0);
-      for (int t = 0; t < L; ++t) bj += std::conj(uj[t]) * m.c[p][t];
+      for (int t = 0; t < L; ++t) bj += std::conj(uj[t]) * c[p][t];
       b[j] += bj;
       for (int k = 0; k <= j; ++k) {
         cd a(0, 0);
@@ -300,17 +315,154 @@ void M110AEqualiser::SolveSubspace(const Memory &m, Taps &g) const {
       }
     }
   }
+}
+
+void M110AEqualiser::FromSubspace(const cd *coef, Taps &g) const {
+  for (int p = 0; p < 2; ++p)
+    for (int t = 0; t < kTaps; ++t) {
+      cd v(0, 0);
+      for (int k = 0; k < rank_; ++k) v += coef[k] * U_[k][p * kTaps + t];
+      g[p][t] = cf(v);
+    }
+}
+
+void M110AEqualiser::SolveSubspace(const Memory &m, Taps &g) const {
+  // The coefficients of the leading directions that best fit the memory's
+  // rows.
+  const int r = rank_;
+  cd A[kMaxRank * kMaxRank], b[kMaxRank];
+  Project(m.R, m.c, A, b);
   double tr = 0.0;
   for (int k = 0; k < r; ++k) tr += A[k * r + k].real();
   for (int k = 0; k < r; ++k) A[k * r + k] += 1e-6 * tr / r + 1e-12;
   cd c[kMaxRank] = {};
   if (r > 0 && Cholesky(A, r)) CholeskySolve(A, r, b, c);
-  for (int p = 0; p < 2; ++p)
-    for (int t = 0; t < L; ++t) {
-      cd v(0, 0);
-      for (int k = 0; k < r; ++k) v += c[k] * U_[k][p * L + t];
-      g[p][t] = cf(v);
+  FromSubspace(c, g);
+}
+
+void M110AEqualiser::Smoothed(long probe, Anchored &out) {
+  // A straight line in time through the coefficients of the leading
+  // directions, fitted to the rows of the probes up to K either side:
+  // fading moves the response little from one probe to the next, and the
+  // line follows its turning without the lag of a one-sided memory. K is
+  // the one whose estimate is judged nearest the response: the fit without
+  // the probe's own rows, matched against them, gives how far the line
+  // strays over its span (beyond what the noise explains); that and the
+  // noise the fit keeps are weighed against the probe's rows alone.
+  const long first = rowsLast_ - static_cast<long>(rows_.size()) + 1;
+  const ProbeRows &mid = rows_[probe - first];
+  out.at = mid.at;
+  const int r = rank_, r2 = 2 * rank_;
+  auto raw = [&] { std::copy(&mid.raw[0][0], &mid.raw[0][0] + 2 * kTaps, &out.g[0][0]); };
+  if (r == 0) {
+    raw();
+    return;
+  }
+  const int K = kLook;
+  const long j0 = std::max(first, probe - static_cast<long>(K));
+  const long j1 = std::min(rowsLast_, probe + static_cast<long>(K));
+  const int nj = static_cast<int>(j1 - j0 + 1);
+  std::vector<cd> A(static_cast<size_t>(nj) * r * r), b(static_cast<size_t>(nj) * r);
+  std::vector<double> tau(nj);
+  const double F = layout_.nData + layout_.nKnown;
+  // The noise per sample from each probe's own fit (its residual over the
+  // samples left once the coefficients are taken out).
+  double eIn = 0.0, dof = 0.0;
+  for (int i = 0; i < nj; ++i) {
+    const ProbeRows &q = rows_[j0 + i - first];
+    cd *Ai = &A[static_cast<size_t>(i) * r * r], *bi = &b[static_cast<size_t>(i) * r];
+    Project(q.R, q.c, Ai, bi);
+    tau[i] = (q.at - mid.at) / F;
+    cd L[kMaxRank * kMaxRank], x[kMaxRank];
+    std::copy(Ai, Ai + r * r, L);
+    double tr = 0.0;
+    for (int k = 0; k < r; ++k) tr += L[k * r + k].real();
+    for (int k = 0; k < r; ++k) L[k * r + k] += 1e-6 * tr / r + 1e-12;
+    if (!Cholesky(L, r)) continue;
+    CholeskySolve(L, r, bi, x);
+    double e = q.yy;
+    for (int k = 0; k < r; ++k) e -= (std::conj(bi[k]) * x[k]).real();
+    eIn += std::max(e, 0.0);
+    dof += std::max(q.nobs - r, 1);
+  }
+  const double s2 = dof > 0.0 ? eIn / dof : noise_;
+  const int ip = static_cast<int>(probe - j0);
+  const cd *Ap = &A[static_cast<size_t>(ip) * r * r], *bp = &b[static_cast<size_t>(ip) * r];
+  auto full = [&](const cd *Al, int i, int k) {  // A_l[i][k] from its lower triangle
+    return i >= k ? Al[i * r + k] : std::conj(Al[k * r + i]);
+  };
+  // The line through the probes within k of this one (without its own rows
+  // when leaveOut): coefficients x, and the noise it keeps in the probe's
+  // metric, tr(A_p C) with C the covariance of x over the noise.
+  auto fit = [&](int k, bool leaveOut, cd *x, double *kept) {
+    cd M[4 * kMaxRank * kMaxRank] = {}, v[2 * kMaxRank] = {};
+    int used = 0;
+    for (int i = 0; i < nj; ++i) {
+      if (std::abs(i - ip) > k || (leaveOut && i == ip)) continue;
+      ++used;
+      const cd *Ai = &A[static_cast<size_t>(i) * r * r], *bi = &b[static_cast<size_t>(i) * r];
+      const double t = tau[i];
+      for (int a = 0; a < r; ++a) {
+        v[a] += bi[a];
+        v[r + a] += t * bi[a];
+        for (int c = 0; c <= a; ++c) {
+          M[a * r2 + c] += Ai[a * r + c];
+          M[(r + a) * r2 + r + c] += t * t * Ai[a * r + c];
+        }
+        for (int c = 0; c < r; ++c) M[(r + a) * r2 + c] += t * full(Ai, a, c);
+      }
     }
+    if (used == 0) return false;
+    double tr = 0.0;
+    for (int a = 0; a < r2; ++a) tr += M[a * r2 + a].real();
+    for (int a = 0; a < r2; ++a) M[a * r2 + a] += 1e-6 * tr / r2 + 1e-12;
+    // One probe gives no slope: the line is then a constant.
+    const int n = used == 1 ? r : r2;
+    if (n == r)
+      for (int a = 0; a < r; ++a)
+        for (int c = 0; c <= a; ++c) M[a * r + c] = M[a * r2 + c];
+    if (!Cholesky(M, n)) return false;
+    CholeskySolve(M, n, v, x);
+    double t = 0.0;
+    for (int c = 0; c < r; ++c) {
+      cd e[2 * kMaxRank] = {}, col[2 * kMaxRank];
+      e[c] = 1.0;
+      CholeskySolve(M, n, e, col);
+      for (int a = 0; a < r; ++a) t += (full(Ap, c, a) * col[a]).real();
+    }
+    *kept = s2 * t;
+    return true;
+  };
+  auto misfit = [&](const cd *x) {
+    double e = mid.yy;
+    for (int a = 0; a < r; ++a) {
+      e -= 2.0 * (std::conj(bp[a]) * x[a]).real();
+      for (int c = 0; c < r; ++c) e += (std::conj(x[a]) * full(Ap, a, c) * x[c]).real();
+    }
+    return e;
+  };
+  // The probe's rows alone keep the noise of r coefficients.
+  cd best[2 * kMaxRank] = {};
+  double bestErr = 0.0;
+  if (!fit(0, false, best, &bestErr)) {
+    raw();
+    return;
+  }
+  for (int k = 1; k <= K; ++k) {
+    cd x[2 * kMaxRank], xo[2 * kMaxRank];
+    double kept = 0.0, keptOut = 0.0;
+    if (!fit(k, true, xo, &keptOut) || !fit(k, false, x, &kept)) continue;
+    const double stray = misfit(xo) - mid.nobs * s2 - keptOut;
+    // In units of the noise, over a second or so: the fading's pace
+    // changes slowly, one probe's figure is mostly noise.
+    stray_[k] = (1.0 - kStrayWeight) * stray_[k] + kStrayWeight * stray / s2;
+    const double err = std::max(stray_[k], 0.0) * s2 + kept;
+    if (err < bestErr) {
+      bestErr = err;
+      std::copy(x, x + r, best);
+    }
+  }
+  FromSubspace(best, out.g);
 }
 
 void M110AEqualiser::UpdateSubspace(const Taps &g, bool first) {
@@ -431,7 +583,8 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long q0, long q1, double at) 
   std::vector<cd> Rk(L * L, cd(0, 0)), Rt(L * L, cd(0, 0));
   std::vector<cd> ck[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
   std::vector<cd> ct[2] = {std::vector<cd>(L, cd(0, 0)), std::vector<cd>(L, cd(0, 0))};
-  double eCand[kCandidates] = {}, wKnown = 0.0;
+  double eCand[kCandidates] = {}, wKnown = 0.0, yy = 0.0;
+  int nobs = 0;
   cf phi[kTaps], psi[kTaps];
   // The data are taken out with the estimate carried on from the last two
   // probes' (two paths turning opposite ways change the response's shape).
@@ -485,6 +638,8 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long q0, long q1, double at) 
             y -= (older_.g[p][t] + w * (est_[0].g[p][t] - older_.g[p][t])) * phi[t];
           }
         for (int t = k0; t <= k1; ++t) ck[p][t] += cd(std::conj(psi[t]) * y);
+        yy += std::norm(y);
+        ++nobs;
       }
     }
     if (inR) wKnown += known;
@@ -515,6 +670,17 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long q0, long q1, double at) 
   for (int p = 0; p < 2; ++p)
     for (int t = 0; t < L; ++t) est_[1].g[p][t] = cand_[chosen_].g[p][t];
   est_[1].at = at;
+  if (rows_.size() >= 2 * kLook + 2) rows_.pop_front();
+  rows_.emplace_back();
+  ProbeRows &q = rows_.back();
+  q.R = std::move(Rk);
+  q.c[0] = std::move(ck[0]);
+  q.c[1] = std::move(ck[1]);
+  q.yy = yy;
+  q.nobs = nobs;
+  q.at = at;
+  std::copy(&est_[1].g[0][0], &est_[1].g[0][0] + 2 * L, &q.raw[0][0]);
+  ++rowsLast_;
 }
 
 bool M110AEqualiser::Train(const cf *known, int n) {
@@ -620,6 +786,8 @@ bool M110AEqualiser::Train(const cf *known, int n) {
   est_[0] = est_[1];
   older_ = est_[0];
   older_.at = est_[0].at - kTrainChunk;
+  rowsLast_ = -1;  // the preamble's last chunk stands for the probe before the first frame
+  head_ = 0;
   data0_ = n;
   frame_ = 0;
   trained_ = true;
@@ -653,7 +821,7 @@ void M110AEqualiser::FillKnown(long frame) {
 
 bool M110AEqualiser::Ready() const {
   const long F = layout_.nData + layout_.nKnown;
-  const long lastRow = data0_ + (frame_ + 2) * F - 1 + off_;
+  const long lastRow = data0_ + (frame_ + kLook + 2) * F - 1 + off_;
   return trained_ && layout_.scr && Pushed() >= 2 * (lastRow + 1);
 }
 
@@ -745,21 +913,49 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
     for (int k = 0; k < i; ++k) s -= A[i * N + k] * u[k];
     u[i] = s / A[i * N + i].real();
   }
+  // Each decided symbol is taken out of the earlier ones at its mean (soft
+  // feedback): a doubtful decision leaves half its value, and its variance
+  // counts as noise in the earlier symbols' signal-to-noise ratios, so an
+  // error in a fade does not run on through the block at full weight.
   std::vector<cd> dec(N);
+  std::vector<double> var(N, 0.0);
   for (int k = N - 1; k >= 0; --k) {
     cd t = u[k];
-    for (int j = k + 1; j < N; ++j) t -= std::conj(A[j * N + k]) * dec[j];
+    double fed = 0.0;
+    for (int j = k + 1; j < N; ++j) {
+      t -= std::conj(A[j * N + k]) * dec[j];
+      fed += std::norm(A[j * N + k]) * var[j];
+    }
     const double lkk = A[k * N + k].real();
     const double ratio = s2 / (lkk * lkk);
-    const cd z = (t / lkk) / std::max(1.0 - ratio, 1e-6);
+    const double unbias = std::max(1.0 - ratio, 1e-6);
+    const cd z = (t / lkk) / unbias;
     const cf zd = cf(z) * std::conj(scr(k));
     int q = static_cast<int>(std::lround(std::arg(zd) / (static_cast<float>(M_PI / 4) * l.step))) *
             l.step;
     q &= 7;
+    // The unbiased value's error: the filter's own, and the fed-back
+    // symbols' uncertainty.
+    const double err = (ratio - ratio * ratio + fed / (lkk * lkk)) / (unbias * unbias);
+    const double snr = 1.0 / std::max(err, 1e-9);
+    const double sc = kNoiseInBand * snr;
+    double dist[8], dmin = 1e30;
+    for (int v = 0; v < 8; v += l.step) {
+      dist[v] = std::norm(zd - Point(v));
+      dmin = std::min(dmin, dist[v]);
+    }
+    cd mean(0, 0);
+    double wsum = 0.0;
+    for (int v = 0; v < 8; v += l.step) {
+      const double w = std::exp(-sc * (dist[v] - dmin));
+      wsum += w;
+      mean += w * cd(Point(v));
+    }
+    mean /= wsum;
+    var[k] = std::max(0.0, 1.0 - std::norm(mean));
+    dec[k] = mean * cd(scr(k));
     const cf d = Point(q) * scr(k);
-    dec[k] = cd(d);
     sym_[(n0 + k) & kSymMask] = d;
-    const double snr = std::max(1.0 / ratio - 1.0, 0.0);
     rel_[(n0 + k) & kSymMask] = Trust(snr, l.step);
     if (out) out[k] = {zd, static_cast<float>(snr), q};
   }
@@ -861,8 +1057,19 @@ void M110AEqualiser::ShiftWindow(int d) {
   }
   for (Candidate &c : cand_)
     for (auto &ph : c.g) move(ph, cf(0, 0));
-  for (Anchored *a : {&est_[0], &est_[1], &older_})
+  for (Anchored *a : {&est_[0], &est_[1], &older_, &before_})
     for (auto &ph : a->g) move(ph, cf(0, 0));
+  for (ProbeRows &q : rows_) {
+    std::vector<cd> R(L * L, cd(0, 0));
+    for (int t = 0; t < L; ++t)
+      for (int u = 0; u <= t; ++u) {
+        const int ot = t + d, ou = u + d;
+        if (ot >= 0 && ot < L && ou >= 0 && ou < L) R[t * L + u] = q.R[ot * L + ou];
+      }
+    q.R = R;
+    for (auto &c : q.c) move(c.data(), cd(0, 0));
+    for (auto &ph : q.raw) move(ph, cf(0, 0));
+  }
   for (auto &ph : rotRef_) move(ph, cf(0, 0));
   move(pdp_, 0.0);
   std::vector<cd> C(kDim * kDim, cd(0, 0));
@@ -890,10 +1097,9 @@ void M110AEqualiser::ShiftWindow(int d) {
   centre_ -= d;
 }
 
-void M110AEqualiser::Frame(Symbol *out) {
+void M110AEqualiser::Head(long f) {
   const Layout &l = layout_;
   const int N = l.nData, Np = l.nKnown, F = N + Np, L = kTaps;
-  const long f = frame_;
   const long n0 = data0_ + f * F;  // this frame's data
   const long n1 = n0 + F;          // the next frame's data
   FillKnown(f);
@@ -914,15 +1120,28 @@ void M110AEqualiser::Frame(Symbol *out) {
   const long r0 = p0 - N / 2 + off_ + centre_;
   const long r1 = p0 + Np + N / 2 - 1 + off_ + centre_;
   ProbeUpdate(r0, r1, p0 + off_, p0 + Np - 1 + off_ + L - 1, p0 + 0.5 * (Np - 1));
-  // Final pass between the two probes' estimates.
-  Block(n0, N, n0 + N - 1 + off_ + L - 1, est_[0], &est_[1], 1.0, out);
   JudgeProbe(p0, Np, est_[0].g);
-  noise_ =
-      std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, est_[0], est_[1]), 1e-12);
   OffsetLoop(cand_[2].g, F);
   FollowDelay();
   older_ = est_[0];
   est_[0] = est_[1];
+}
+
+void M110AEqualiser::Frame(Symbol *out) {
+  const Layout &l = layout_;
+  const int N = l.nData, F = N + l.nKnown, L = kTaps;
+  // The probes' estimates run kLook frames ahead, so that the final pass of
+  // a frame has a smoothed estimate at the probes on both its sides.
+  while (head_ <= frame_ + kLook) Head(head_++);
+  const long f = frame_;
+  const long n0 = data0_ + f * F;
+  if (f == 0) Smoothed(-1, before_);
+  Anchored after;
+  Smoothed(f, after);
+  // Final pass between the two probes' estimates.
+  Block(n0, N, n0 + N - 1 + off_ + L - 1, before_, &after, 1.0, out);
+  noise_ = std::max(0.9 * noise_ + 0.1 * NoiseOf(n0 + off_, n0 + F - 1 + off_, before_, after), 1e-12);
+  before_ = after;
   ++frame_;
   Release(2 * (n0 + off_) - 4L * kTaps);
 }

@@ -20,16 +20,21 @@
 // are solved together by a minimum mean-square-error decision-feedback
 // equaliser derived from the estimate (a Cholesky factor of the data symbols'
 // normal matrix), which gives every symbol an unbiased value and its own
-// signal-to-noise ratio for the soft decisions. A first pass one frame ahead,
-// with the response carried on from the last two probes, gives tentative
-// decisions; the final pass uses the estimates of the probes on both sides,
-// interpolated across the block, so a phase swing in a fade is seen from both
-// ends.
+// signal-to-noise ratio for the soft decisions; decisions are fed back at
+// their mean, with their uncertainty counted as noise. A first pass one frame
+// ahead, with the response carried on from the last two probes, gives
+// tentative decisions. The final pass runs a few frames behind: at each
+// probe a straight line in time through the subspace coefficients fitted to
+// the probes' own rows up to three probes either side (the span judged by
+// how well the line, without a probe, predicts that probe), interpolated
+// across the block, so the estimate has neither the lag nor most of the
+// noise of a one-sided memory.
 //
 // Carrier: a slow loop on a long estimate's rotation removes the residual
 // offset and follows drift before the samples are used.
 #pragma once
 #include <complex>
+#include <deque>
 #include <vector>
 
 class M110AEqualiser {
@@ -128,8 +133,19 @@ class M110AEqualiser {
     Taps g;
     double at = 0.0;
   };
+  // A probe's own normal equations (its known symbols against the rows that
+  // see them, the data's part taken out), kept for the smoothed estimates.
+  struct ProbeRows {
+    std::vector<cd> R;  // lower triangle, row-major
+    std::vector<cd> c[2];
+    double yy = 0.0;  // the rows' energy
+    int nobs = 0;     // and their samples
+    double at = 0.0;
+    Taps raw;  // the estimate chosen at this probe
+  };
   static constexpr int kMemories = 4;
   static constexpr int kCandidates = 5;
+  static constexpr int kLook = 3;  // frames the probes' estimates run ahead of the final pass
 
   void Derotate(long upTo);
   void Rederotate(double hz);
@@ -138,11 +154,15 @@ class M110AEqualiser {
   void WideEstimate(const cf *known, int n);
   void SolveFull(const Memory &m, Taps &g) const;
   void SolveSubspace(const Memory &m, Taps &g) const;
+  void Project(const std::vector<cd> &R, const std::vector<cd> *c, cd *A, cd *b) const;
+  void FromSubspace(const cd *coef, Taps &g) const;
   void UpdateSubspace(const Taps &g, bool first);
   void Resolve(bool first);
   // Adds the rows r0..r1 to the memories, scoring the candidates'
   // prediction first, and re-solves; the result is anchored at 'at'.
   void ProbeUpdate(long r0, long r1, long q0, long q1, double at);
+  void Head(long frame);
+  void Smoothed(long probe, Anchored &out);
   void AddRows(long a, long b, cd *R, cd *c0, cd *c1);
   // Symbol n's response: a + w (b - a), w = (n - a.at) / (b.at - a.at) held
   // to 0..wMax (b null: a throughout).
@@ -185,6 +205,11 @@ class M110AEqualiser {
   Taps rotRef_;  // offset loop's reference: the long estimate a probe ago
   double pdp_[kTaps] = {};  // power-delay profile: the estimates' energy per tap, averaged over seconds
   long judged_ = 0, wrong_ = 0;
+  std::deque<ProbeRows> rows_;  // the last probes' rows, the newest last
+  long rowsLast_ = -1;          // probe number of rows_.back() (-1: the end of the preamble)
+  long head_ = 0;               // next frame whose probe estimate is made
+  Anchored before_;             // final estimate at the probe before frame_'s data
+  double stray_[kLook + 1] = {};  // per span: how far its line strays from a probe (in noise units)
 };
 
 // Max-log soft values of the bits of an equalised point z (scrambling

@@ -41,7 +41,9 @@ void Simulate(EqRun &r, const Channel &ch, int frames, double noise, double hz, 
     d2[k] = P(4 * ((k >> 1) & 1));
   }
   for (int i = 0; i < kTrain; ++i) r.sym.push_back(P(static_cast<int>(rng() % 8)));
-  for (int f = 0; f < frames + 3; ++f) {
+  // The frames after the last one checked let the final pass, which runs a
+  // few frames behind the estimates, reach it.
+  for (int f = 0; f < frames + 6; ++f) {
     for (int k = 0; k < 32; ++k) {
       const int v = static_cast<int>(rng() % 8) / step * step;
       if (f < frames) r.data.push_back(v);
