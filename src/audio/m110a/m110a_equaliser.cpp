@@ -128,6 +128,7 @@ void M110AEqualiser::Start(float offsetHz) {
   rowsLast_ = -1;
   head_ = 0;
   for (double &v : stray_) v = 0.0;
+  strayEnergy_ = 1e-30;
   for (auto &ph : before_.g)
     for (cf &t : ph) t = cf(0, 0);
   before_.at = 0.0;
@@ -448,15 +449,23 @@ void M110AEqualiser::Smoothed(long probe, Anchored &out) {
     raw();
     return;
   }
+  // The line's stray grows with the response's energy (a faster turn of a
+  // strong path strays further): it is judged relative to that energy, so
+  // in a fade, where the noise dominates, the longer spans win.
+  double P = 0.0;
+  for (int a = 0; a < r; ++a)
+    for (int c = 0; c < r; ++c) P += (std::conj(best[a]) * full(Ap, a, c) * best[c]).real();
+  P = std::max(P - r * s2, s2);
+  strayEnergy_ = (1.0 - kStrayWeight) * strayEnergy_ + kStrayWeight * P;
   for (int k = 1; k <= K; ++k) {
     cd x[2 * kMaxRank], xo[2 * kMaxRank];
     double kept = 0.0, keptOut = 0.0;
     if (!fit(k, true, xo, &keptOut) || !fit(k, false, x, &kept)) continue;
-    const double stray = misfit(xo) - mid.nobs * s2 - keptOut;
-    // In units of the noise, over a second or so: the fading's pace
-    // changes slowly, one probe's figure is mostly noise.
-    stray_[k] = (1.0 - kStrayWeight) * stray_[k] + kStrayWeight * stray / s2;
-    const double err = std::max(stray_[k], 0.0) * s2 + kept;
+    // Over a second or so: the fading's pace changes slowly, one probe's
+    // figure is mostly noise.
+    stray_[k] = (1.0 - kStrayWeight) * stray_[k] +
+                kStrayWeight * (misfit(xo) - mid.nobs * s2 - keptOut);
+    const double err = std::max(stray_[k] / strayEnergy_, 0.0) * P + kept;
     if (err < bestErr) {
       bestErr = err;
       std::copy(x, x + r, best);
@@ -958,6 +967,65 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
     sym_[(n0 + k) & kSymMask] = d;
     rel_[(n0 + k) & kSymMask] = Trust(snr, l.step);
     if (out) out[k] = {zd, static_cast<float>(snr), q};
+  }
+  if (out) {
+    std::vector<float> wk(N);
+    for (int k = 0; k < N; ++k) wk[k] = w(n0 + k);
+    Cancel(n0, N, y, a, B, wk, dec, var, out);
+  }
+}
+
+void M110AEqualiser::Cancel(long n0, int N, const std::vector<cf> &y, const Anchored &a,
+                            const Taps &B, const std::vector<float> &w,
+                            const std::vector<cd> &mean, const std::vector<double> &var,
+                            Symbol *out) {
+  // Each symbol again, with every other one of the block taken out at its
+  // mean: the matched filter on what is left sees the symbol's whole energy
+  // (the decision feedback above sees only the later symbols as known and
+  // gives up some of the earlier ones' share to the noise), and the others'
+  // remaining uncertainty counts as noise.
+  const int L = kTaps;
+  const int nr = static_cast<int>(y.size() / 2);
+  const double s2 = noise_;
+  const Layout &l = layout_;
+  std::vector<cf> G(static_cast<size_t>(N) * 2 * L);
+  std::vector<cf> e(y);
+  for (int k = 0; k < N; ++k) {
+    const float wk = w[k];
+    cf *g = &G[static_cast<size_t>(k) * 2 * L];
+    for (int t = 0; t < L; ++t)
+      for (int p = 0; p < 2; ++p) g[2 * t + p] = a.g[p][t] + wk * B[p][t];
+    const cf m = cf(mean[k]);
+    for (int t = 0; t < L && k + t < nr; ++t)
+      for (int p = 0; p < 2; ++p) e[2 * (k + t) + p] -= g[2 * t + p] * m;
+  }
+  for (int k = 0; k < N; ++k) {
+    const cf *g = &G[static_cast<size_t>(k) * 2 * L];
+    const cf m = cf(mean[k]);
+    cf acc(0, 0);
+    double E = 0.0;
+    for (int t = 0; t < L && k + t < nr; ++t)
+      for (int p = 0; p < 2; ++p) {
+        acc += std::conj(g[2 * t + p]) * (e[2 * (k + t) + p] + g[2 * t + p] * m);
+        E += std::norm(g[2 * t + p]);
+      }
+    if (E <= 0.0) continue;
+    // Symbol j's leak into symbol k's matched filter: row k + t is its tap
+    // t + k - j.
+    double leak = 0.0;
+    for (int j = std::max(0, k - L + 1); j < std::min(N, k + L); ++j) {
+      if (j == k || var[j] <= 0.0) continue;
+      const cf *h = &G[static_cast<size_t>(j) * 2 * L];
+      cf c(0, 0);
+      for (int t = std::max(0, j - k); t < L && t + k - j < L && k + t < nr; ++t)
+        c += std::conj(g[2 * t]) * h[2 * (t + k - j)] + std::conj(g[2 * t + 1]) * h[2 * (t + k - j) + 1];
+      leak += std::norm(c) * var[j];
+    }
+    const cf zd = acc / static_cast<float>(E) * std::conj(l.scr[(n0 + k - data0_) % 160]);
+    const double snr = E / (s2 + leak / E);
+    int q = static_cast<int>(std::lround(std::arg(zd) / (static_cast<float>(M_PI / 4) * l.step))) *
+            l.step;
+    out[k] = {zd, static_cast<float>(snr), q & 7};
   }
 }
 

@@ -28,7 +28,8 @@
 // the probes' own rows up to three probes either side (the span judged by
 // how well the line, without a probe, predicts that probe), interpolated
 // across the block, so the estimate has neither the lag nor most of the
-// noise of a one-sided memory.
+// noise of a one-sided memory. Then each symbol is taken again with all the
+// others removed at their means (interference cancellation).
 //
 // Carrier: a slow loop on a long estimate's rotation removes the residual
 // offset and follows drift before the samples are used.
@@ -168,6 +169,12 @@ class M110AEqualiser {
   // to 0..wMax (b null: a throughout).
   void Block(long n0, int nData, long rLast, const Anchored &a, const Anchored *b, double wMax,
              Symbol *out);
+  // The final values of a block's symbols from y (the rows with everything
+  // outside the block taken out), the responses a + w B and the symbols'
+  // means and variances from the decision-feedback pass.
+  void Cancel(long n0, int N, const std::vector<cf> &y, const Anchored &a, const Taps &B,
+              const std::vector<float> &w, const std::vector<cd> &mean,
+              const std::vector<double> &var, Symbol *out);
   void FillKnown(long frame);
   void JudgeProbe(long first, int n, const Taps &g);
   void OffsetLoop(const Taps &now, double dtSymbols);
@@ -209,7 +216,9 @@ class M110AEqualiser {
   long rowsLast_ = -1;          // probe number of rows_.back() (-1: the end of the preamble)
   long head_ = 0;               // next frame whose probe estimate is made
   Anchored before_;             // final estimate at the probe before frame_'s data
-  double stray_[kLook + 1] = {};  // per span: how far its line strays from a probe (in noise units)
+  // Per span: how far its line strays from a probe, and the response's
+  // energy, both averaged.
+  double stray_[kLook + 1] = {}, strayEnergy_ = 1e-30;
 };
 
 // Max-log soft values of the bits of an equalised point z (scrambling
