@@ -132,6 +132,8 @@ void M110AEqualiser::Start(float offsetHz) {
   for (auto &ph : before_.g)
     for (cf &t : ph) t = cf(0, 0);
   before_.at = 0.0;
+  assumed_.clear();
+  assumedFrom_ = 0;
 }
 
 void M110AEqualiser::Push(const cf *x, int n) {
@@ -624,7 +626,9 @@ void M110AEqualiser::ProbeUpdate(long r0, long r1, long q0, long q1, double at) 
     }
     known /= et;
     trusted /= et;
-    const bool inR = m >= r0 && m <= r1, inQ = m >= q0 && m <= q1;
+    const bool inR = m >= r0 && m <= r1;
+    // With the data assumed known, every row of the span is fitted.
+    const bool inQ = (m >= q0 && m <= q1) || (inR && !assumed_.empty());
     if (inR && trusted >= kTrusted) {
       if (runStart < 0) runStart = m;
     } else {
@@ -828,6 +832,20 @@ void M110AEqualiser::FillKnown(long frame) {
   }
 }
 
+void M110AEqualiser::Assume(std::vector<int8_t> values) {
+  assumed_ = std::move(values);
+  assumedFrom_ = frame_;
+}
+
+int M110AEqualiser::AssumedAt(long n) const {
+  if (assumed_.empty() || n < data0_) return -1;
+  const long F = layout_.nData + layout_.nKnown;
+  const long frame = (n - data0_) / F, k = (n - data0_) % F;
+  if (k >= layout_.nData || frame < assumedFrom_) return -1;
+  const long i = (frame - assumedFrom_) * layout_.nData + k;
+  return i < static_cast<long>(assumed_.size()) ? assumed_[i] : -1;
+}
+
 bool M110AEqualiser::Ready() const {
   const long F = layout_.nData + layout_.nKnown;
   const long lastRow = data0_ + (frame_ + kLook + 2) * F - 1 + off_;
@@ -963,9 +981,18 @@ void M110AEqualiser::Block(long n0, int nData, long rLast, const Anchored &a, co
     mean /= wsum;
     var[k] = std::max(0.0, 1.0 - std::norm(mean));
     dec[k] = mean * cd(scr(k));
-    const cf d = Point(q) * scr(k);
-    sym_[(n0 + k) & kSymMask] = d;
-    rel_[(n0 + k) & kSymMask] = Trust(snr, l.step);
+    const int assumed = AssumedAt(n0 + k);
+    if (assumed >= 0) {
+      // The decoder's value: fed back whole and fitted as known (its
+      // uncertainty above still counts as noise).
+      const cf d = Point(assumed) * scr(k);
+      dec[k] = cd(d);
+      sym_[(n0 + k) & kSymMask] = d;
+      rel_[(n0 + k) & kSymMask] = 2.0f;
+    } else {
+      sym_[(n0 + k) & kSymMask] = Point(q) * scr(k);
+      rel_[(n0 + k) & kSymMask] = Trust(snr, l.step);
+    }
     if (out) out[k] = {zd, static_cast<float>(snr), q};
   }
   if (out) {

@@ -35,6 +35,7 @@
 // offset and follows drift before the samples are used.
 #pragma once
 #include <complex>
+#include <cstdint>
 #include <deque>
 #include <vector>
 
@@ -91,6 +92,11 @@ class M110AEqualiser {
   void SetLayout(const Layout &l);
   bool Ready() const;
   void Frame(Symbol *out);
+  // The data values (0..7, scrambling removed) of the data symbols from the
+  // next frame on, in order, taken from here on as if known: fed back as
+  // decisions and fitted with the probes (a second pass over a block the
+  // decoder has decided). Start clears them.
+  void Assume(std::vector<int8_t> values);
 
   float OffsetHz() const { return static_cast<float>(ncoHz_); }
   // Moves the removed offset by hz from the next sample not yet used on.
@@ -176,6 +182,7 @@ class M110AEqualiser {
               const std::vector<float> &w, const std::vector<cd> &mean,
               const std::vector<double> &var, Symbol *out);
   void FillKnown(long frame);
+  int AssumedAt(long n) const;  // symbol n's assumed value, -1 if none
   void JudgeProbe(long first, int n, const Taps &g);
   void OffsetLoop(const Taps &now, double dtSymbols);
   void FollowDelay();
@@ -219,6 +226,8 @@ class M110AEqualiser {
   // Per span: how far its line strays from a probe, and the response's
   // energy, both averaged.
   double stray_[kLook + 1] = {}, strayEnergy_ = 1e-30;
+  std::vector<int8_t> assumed_;  // see Assume
+  long assumedFrom_ = 0;         // the frame of assumed_[0]
 };
 
 // Max-log soft values of the bits of an equalised point z (scrambling

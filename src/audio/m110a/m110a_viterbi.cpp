@@ -1,5 +1,7 @@
 #include "audio/m110a/m110a_viterbi.h"
 
+#include <algorithm>
+
 #include "audio/m110a/m110a_tables.h"
 
 namespace {
@@ -58,4 +60,40 @@ int M110AViterbi::Step(float a, float b) {
   }
   col_ = col_ + 1 == kHistory ? 0 : col_ + 1;
   return (s >> 5) & 1;
+}
+
+void M110AViterbi::DecideBlock(const float *a, const float *b, int n, uint8_t *pairs) {
+  if (n <= 0) return;
+  std::vector<uint64_t> decision(static_cast<size_t>(n));
+  float metric[64] = {};
+  for (int i = 0; i < n; ++i) {
+    const float bm[4] = {0.5f * (a[i] + b[i]), 0.5f * (a[i] - b[i]), 0.5f * (-a[i] + b[i]),
+                         0.5f * (-a[i] - b[i])};
+    float next[64];
+    uint64_t dec = 0;
+    for (int j = 0; j < 64; ++j) {
+      const int p0 = 2 * (j & 31), p1 = p0 + 1;
+      const int in = (j >> 5) << 6;
+      const float c0 = metric[p0] + bm[kBranches.out[p0 | in]];
+      const float c1 = metric[p1] + bm[kBranches.out[p1 | in]];
+      if (c1 >= c0) {
+        next[j] = c1;
+        dec |= uint64_t{1} << j;
+      } else {
+        next[j] = c0;
+      }
+    }
+    float top = next[0];
+    for (int j = 1; j < 64; ++j) top = std::max(top, next[j]);
+    for (int j = 0; j < 64; ++j) metric[j] = next[j] - top;
+    decision[i] = dec;
+  }
+  int s = 0;
+  for (int j = 1; j < 64; ++j)
+    if (metric[j] > metric[s]) s = j;
+  for (int i = n - 1; i >= 0; --i) {
+    const int p = 2 * (s & 31) + static_cast<int>((decision[i] >> s) & 1);
+    pairs[i] = kBranches.out[p | ((s >> 5) << 6)];
+    s = p;
+  }
 }

@@ -4,6 +4,7 @@
 // fixed number of steps earlier, so callers see a constant decoding delay.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 class M110AViterbi {
  public:
@@ -15,6 +16,9 @@ class M110AViterbi {
   // a, b: log-likelihood ratios of the first and second coded bit, positive
   // meaning 0. Returns the decoded bit of the step kDelay steps back.
   int Step(float a, float b);
+  // The most likely path through a whole block of n soft pairs, from any
+  // start state to the best end state: its coded pairs (T1 << 1 | T2).
+  static void DecideBlock(const float *a, const float *b, int n, uint8_t *pairs);
 
  private:
   static constexpr int kHistory = kDelay + 1;

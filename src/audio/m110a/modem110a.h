@@ -171,6 +171,8 @@ class Modem110A {
   void SetupRxMode(int mode);
   void RunDataPath();
   void EqualiseFrame();
+  void LoadFrameSoft(const M110AEqualiser::Symbol *out);
+  void SecondPass();
   void Demodulate75();
   void DecodeBlock();
   void PushDecodedBit(int bit);
@@ -235,6 +237,11 @@ class Modem110A {
 
   // data path
   M110AEqualiser eq_;
+  // Second pass over each interleaver block: the equaliser as it was before
+  // the block's first frame, and the samples pushed to eq_ since.
+  M110AEqualiser eq2_;
+  std::vector<cf> replay_;
+  bool snapped_ = false;
   M110ADemod75 demod75_;
   M110AViterbi viterbi_;
   long fed_ = 0;              // next ring sample to hand to the data path

@@ -1,7 +1,8 @@
 // Receiver data path glue: frames to the block equaliser (or channel symbols
-// to the 75 bps demodulator), soft bits into the deinterleaver, repetition
-// combining, the Viterbi decoder, the end of message, byte assembly and the
-// lock check.
+// to the 75 bps demodulator), soft bits into the deinterleaver, a second
+// equaliser pass over each full block with the decoder's first decisions
+// taken as known, repetition combining, the Viterbi decoder, the end of
+// message, byte assembly and the lock check.
 #include <cmath>
 
 #include "audio/m110a/m110a_tables.h"
@@ -46,6 +47,8 @@ void Modem110A::SetupRxMode(int mode) {
   heldCount_ = 0;
   eomWindow_ = 0;
   eomBits_ = 0;
+  snapped_ = false;
+  replay_.clear();
   for (int k = 0; k < 20; ++k) {
     probePts_[k] = Point(k < 16 ? kM110AChannelPattern[m->d1][k % 8] : 0);
     probePts_[20 + k] = Point(k < 16 ? kM110AChannelPattern[m->d2][k % 8] : 0);
@@ -62,6 +65,7 @@ void Modem110A::RunDataPath() {
       demod75_.Push(&chan_[at], n);
     else
       eq_.Push(&chan_[at], n);
+    if (snapped_) replay_.insert(replay_.end(), &chan_[at], &chan_[at] + n);
     for (int i = 0; i < n; ++i) lockPower_ += std::norm(chan_[at + i]);
     lockSamples_ += n;
     fed_ += n;
@@ -74,6 +78,11 @@ void Modem110A::RunDataPath() {
       Demodulate75();
     } else {
       if (!eq_.Ready()) return;
+      if (rxMode_ != M110A_4800S && rxIl_.Empty()) {
+        eq2_ = eq_;
+        replay_.clear();
+        snapped_ = true;
+      }
       EqualiseFrame();
     }
     if (resetGen_ != gen) return;  // reset from inside the byte callback
@@ -93,23 +102,78 @@ void Modem110A::RunDataPath() {
 }
 
 void Modem110A::EqualiseFrame() {
-  const Modem110AModeInfo &m = *rxInfo_;
-  const int N = m.dataPerFrame, bps = m.bitsPerSymbol;
   M110AEqualiser::Symbol out[32];
   eq_.Frame(out);
+  if (rxMode_ != M110A_4800S) {
+    LoadFrameSoft(out);
+    return;
+  }
   const unsigned gen = resetGen_;
-  for (int k = 0; k < N; ++k) {
-    if (rxMode_ == M110A_4800S) {
-      const int v = InvGray8(out[k].point);
-      for (int b = 2; b >= 0; --b) {
-        PushDecodedBit((v >> b) & 1);
-        if (resetGen_ != gen) return;
-      }
-      continue;
+  for (int k = 0; k < rxInfo_->dataPerFrame; ++k) {
+    const int v = InvGray8(out[k].point);
+    for (int b = 2; b >= 0; --b) {
+      PushDecodedBit((v >> b) & 1);
+      if (resetGen_ != gen) return;
     }
+  }
+}
+
+void Modem110A::LoadFrameSoft(const M110AEqualiser::Symbol *out) {
+  const int N = rxInfo_->dataPerFrame, bps = rxInfo_->bitsPerSymbol;
+  for (int k = 0; k < N; ++k) {
     float llr[3];
     M110A_SoftBits(out[k].z, out[k].snr, bps, llr);
     for (int b = 0; b < bps; ++b) LoadSoft(llr[b]);
+  }
+}
+
+void Modem110A::SecondPass() {
+  // The block again from the equaliser as it was before the block, with
+  // every data symbol taken as known at the value the decoder's best path
+  // gives it: the channel is then fitted on all the rows, not the probes
+  // alone, and each symbol is taken with its neighbours cancelled at the
+  // decoded values. A bit the first pass got wrong still comes out with
+  // its own evidence, so the decoder can correct it.
+  snapped_ = false;
+  const Modem110AModeInfo &m = *rxInfo_;
+  const int rep = m.repeat > 0 ? m.repeat : 1, bps = m.bitsPerSymbol, N = m.dataPerFrame;
+  const int steps = rxIl_.size / (2 * rep), nsym = rxIl_.size / bps;
+  if (steps <= 0 || nsym % N) return;
+  BlockInterleaver first = rxIl_;
+  std::vector<float> a(steps, 0.0f), b(steps, 0.0f);
+  for (int i = 0; i < steps; ++i)
+    for (int r = 0; r < rep; ++r) {
+      a[i] += first.FetchLoadWalk();
+      b[i] += first.FetchLoadWalk();
+    }
+  std::vector<uint8_t> pairs(steps);
+  M110AViterbi::DecideBlock(a.data(), b.data(), steps, pairs.data());
+  BlockInterleaver il;
+  il.Setup(m.rows, m.cols, m.rowInc, m.colDec);
+  for (int i = 0; i < steps; ++i)
+    for (int r = 0; r < rep; ++r) {
+      il.Load(static_cast<float>(pairs[i] >> 1));
+      il.Load(static_cast<float>(pairs[i] & 1));
+    }
+  std::vector<int8_t> values(nsym);
+  for (int k = 0; k < nsym; ++k) {
+    int v = 0;
+    for (int j = 0; j < bps; ++j) v = 2 * v + (il.Fetch() > 0.5f ? 1 : 0);
+    values[k] = static_cast<int8_t>(bps == 1 ? 4 * v : bps == 2 ? kM110AGray4[v] : kM110AGray8[v]);
+  }
+  eq2_.Assume(std::move(values));
+  if (!replay_.empty()) eq2_.Push(replay_.data(), static_cast<int>(replay_.size()));
+  replay_.clear();
+  first = rxIl_;
+  rxIl_.Clear();
+  M110AEqualiser::Symbol out[32];
+  for (int f = 0; f < nsym / N; ++f) {
+    if (!eq2_.Ready()) {
+      rxIl_ = first;  // cannot happen with the same samples; the first pass stands
+      return;
+    }
+    eq2_.Frame(out);
+    LoadFrameSoft(out);
   }
 }
 
@@ -139,6 +203,7 @@ void Modem110A::DecodeBlock() {
   const unsigned gen = resetGen_;
   const Modem110AModeInfo &m = *rxInfo_;
   const int rep = m.repeat > 0 ? m.repeat : 1;
+  if (snapped_) SecondPass();
   while (!rxIl_.Empty()) {
     float a = 0.0f, b = 0.0f;
     for (int r = 0; r < rep; ++r) {

@@ -116,3 +116,30 @@ TEST(M110AViterbi, ResetStartsAgainFromTheZeroState) {
                              out.begin() + M110AViterbi::kDelay + 500),
             b);
 }
+
+TEST(M110AViterbi, WholeBlockDecisionGivesTheEncodersPairsFromAnUnknownStart) {
+  // A block cut out of the middle of a stream (the encoder's register not
+  // zero at its start), with scattered wrong and weak values: every pair of
+  // the best path is the one the encoder sent, the last ones included.
+  const auto bits = RandomBits(1500, 3);
+  std::vector<int> sent;
+  int reg = 0;
+  for (int b : bits) {
+    int o[2];
+    M110A_ConvEncode(reg, b, o);
+    sent.push_back(o[0] << 1 | o[1]);
+  }
+  const int from = 500, n = 900;
+  std::vector<float> a(n), b(n);
+  for (int i = 0; i < n; ++i) {
+    a[i] = sent[from + i] >> 1 ? -3.0f : 3.0f;
+    b[i] = sent[from + i] & 1 ? -3.0f : 3.0f;
+    if (i % 37 == 19) a[i] = -a[i];  // wrong
+    if (i % 41 == 30) b[i] *= 0.1f;  // weak
+  }
+  std::vector<uint8_t> pairs(n, 0xFF);
+  M110AViterbi::DecideBlock(a.data(), b.data(), n, pairs.data());
+  int wrong = 0;
+  for (int i = 0; i < n; ++i) wrong += pairs[i] != sent[from + i];
+  EXPECT_EQ(wrong, 0);
+}
