@@ -88,12 +88,13 @@ void Modem110A::RxBlock(const float *block) {
         Accept(pos, mode, count, f, peak);
         return;
       }
-      if (pos < 0) {
-        ++mismatches_;  // no frame where one was due
-      } else {
-        int bad = (mode != rxMode_) + (count != expCount_);
-        mismatches_ = bad ? mismatches_ + bad : 0;
-      }
+      // A frame missing or read wrong counts once: in a fast fade the last
+      // frames of a long preamble can all read wrong in mode and count, and
+      // the count-down agreed on still holds.
+      if (pos < 0 || mode != rxMode_ || count != expCount_)
+        ++mismatches_;
+      else
+        mismatches_ = 0;
       if (mismatches_ >= 5) {
         lastMode_ = -1;
         rxState_ = M110A_RX_SEARCH;
