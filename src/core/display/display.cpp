@@ -262,10 +262,12 @@ int Display_Print(const char *format, ...) {
   va_start(args, format);
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
-  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
-  else StoreEvent(text, static_cast<size_t>(n), true);
+  // Queued for the remote client before the console shows it: a client that
+  // connects after a line appeared (its queue is emptied then) never gets it.
   if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
     QueueEcho(text, static_cast<size_t>(n));
+  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
+  else StoreEvent(text, static_cast<size_t>(n), true);
   return n;
 }
 
@@ -277,10 +279,10 @@ int Display_PrintAppend(const char *format, ...) {
   va_start(args, format);
   const char *text = FormatText(line, &big, &n, format, args);
   va_end(args);
-  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
-  else StoreEvent(text, static_cast<size_t>(n), false);
   if (!Captured(text, static_cast<size_t>(n)) && echoToRemote.load(std::memory_order_relaxed))
     QueueEcho(text, static_cast<size_t>(n));
+  if (t_block != nullptr) t_block->append(text, static_cast<size_t>(n));
+  else StoreEvent(text, static_cast<size_t>(n), false);
   return n;
 }
 

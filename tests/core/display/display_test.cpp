@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "core/notify.h"
+
 namespace {
 
 void FixedClock(TodRecord *t) { *t = TodRecord{250, 3, 5, 9, 17, 12, 2026}; }
@@ -64,6 +66,35 @@ TEST_F(DisplayTest, EchoKeepsCallOrderAndOnlyWhileEnabled) {
   sent.clear();
   Display_PumpEcho(Collect, 0);
   EXPECT_EQ(sent, (std::vector<std::string>{"A ", "B\n"}));
+}
+
+// A text is queued for the remote client before the console shows it: a
+// client that connects after seeing a line on the console (its queue is
+// emptied then) never gets that line as if it had been printed for it.
+class EchoAtConsole final : public NotifyPort {
+ public:
+  EchoAtConsole() { Notify_SetPort(this); }
+  ~EchoAtConsole() override { Notify_SetPort(nullptr); }
+  void TextChanged(NotifyText which, const char *added, bool) override {
+    if (which != NOTIFY_EVENT_TEXT) return;
+    sent.clear();
+    Display_PumpEcho(Collect, 0);
+    seen.push_back(std::string(added) + (sent.empty() ? " (not queued yet)" : " (queued: " + sent[0] + ")"));
+  }
+  void StatusChanged(StatusPane, int) override {}
+  void WarningBox(const char *) override {}
+  void PromptOwnAddress() override {}
+  void Beep(int, int) override {}
+  int ShellOpen(const char *) override { return -1; }
+  std::vector<std::string> seen;
+};
+
+TEST_F(DisplayTest, ATextIsQueuedForTheClientBeforeTheConsoleShowsIt) {
+  Display_EnableEcho();
+  EchoAtConsole port;
+  Display_Print("ONE\n");
+  Display_PrintAppend("TWO\n");
+  EXPECT_EQ(port.seen, (std::vector<std::string>{"ONE\n (queued: ONE\n)", "TWO\n (queued: TWO\n)"}));
 }
 
 // The remote interface traces each line it sends through Display_Print; that
