@@ -83,9 +83,12 @@ TEST_F(RemoteStation, ControlProgramDrivesTheStationAndHearsItExit) {
   Start();
   const std::string port = WaitFor(std::regex("Remote control listening on 127\\.0\\.0\\.1:([0-9]+)"));
   ASSERT_FALSE(port.empty()) << console_;
-  // After the start-up file the station prints nothing unasked; from then
-  // on every console line the client gets answers its own lines.
+  // After the start-up (the start-up file, then the notice that the station
+  // has no own address) it prints nothing unasked; from then on every
+  // console line the client gets answers its own lines. A client that came
+  // between the two got the notice ahead of its first reply.
   ASSERT_FALSE(WaitFor(std::regex(" FILE NOT FOUND CONFIG\\.DAT")).empty()) << console_;
+  ASSERT_FALSE(WaitFor(std::regex("\\* NO OWN ADDRESS: type ADD OWN name to add one")).empty()) << console_;
   gwtest::RawClient client(static_cast<uint16_t>(std::stoi(port)));
   ASSERT_TRUE(client.Ok());
 
