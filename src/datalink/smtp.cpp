@@ -130,7 +130,10 @@ std::string SmtpSession::Command(const std::string &line, bool *quit) {
   if (verb == "RCPT") {
     std::string address;
     if (!Mail_LookupRoute(line, &address)) return "550 No ALE Address map\r\n";
-    if (!QueueFileOpens()) return "550 Unable to open ALE Queue File\r\n";
+    if (!QueueFileOpens()) {
+      Summary("mail refused:", std::string(kMailQueueFile) + " cannot be opened: " + std::strerror(errno));
+      return "550 Unable to open ALE Queue File\r\n";
+    }
     if (recipients_.size() >= kSmtpRecipients) return "452 Too many recipients\r\n";
     recipients_.push_back(address);
     return "250 OK\r\n";

@@ -184,6 +184,9 @@ TEST_F(SmtpSessionTest, QueueFileThatCannotBeOpenedRefusesTheRecipient) {
   SmtpSession s;
   s.Greet();
   EXPECT_EQ(Say(s, "HELO a\r\nRCPT TO:<ops@hq.net>\r\n"), "250\r\n550 Unable to open ALE Queue File\r\n");
+  EXPECT_NE(Display_GetEventText().find("[SMTP mail refused: email/mtxq.txt cannot be opened: Is a directory"),
+            std::string::npos)
+      << Display_GetEventText();
 }
 
 TEST_F(SmtpSessionTest, ClientThatLeavesInTheMiddleLeavesNoMail) {
