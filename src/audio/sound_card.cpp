@@ -122,6 +122,7 @@ void Nothing() {}
 int NotLinked() { return 0; }
 int Keyed() { return 1; }
 float *StationTakeTxBlock() { return g_modem110A.TakeTxBlock(); }
+int StationTxBlocksQueued() { return g_modem110A.TxBlocksQueued(); }
 void StationFreeTxBlock(float *block) { g_modem110A.FreeTxBlock(block); }
 void Station110ARx(const int16_t *s, int n) { g_modem110A.RxSamples(s, n); }
 void StationRxBlock(const int16_t *s, int n) { FskDemod_ProcessBlock(s, n); }
@@ -144,6 +145,10 @@ const SoundCardHooks &H() {
   filled.aleTxUnderrun = Pick(&SoundCardHooks::aleTxUnderrun, Nothing);
   filled.takeTxBlock = Pick(&SoundCardHooks::takeTxBlock, StationTakeTxBlock);
   filled.freeTxBlock = Pick(&SoundCardHooks::freeTxBlock, StationFreeTxBlock);
+  // What is queued goes with the blocks taken: a test's blocks are not counted through
+  // the station's modem.
+  filled.tx110ABlocksQueued = g_hooks.takeTxBlock ? (g_hooks.tx110ABlocksQueued ? g_hooks.tx110ABlocksQueued : NoAleBlocks)
+                                                  : Pick(&SoundCardHooks::tx110ABlocksQueued, StationTxBlocksQueued);
   filled.is110AActive = Pick(&SoundCardHooks::is110AActive, Audio_Is110AActive);
   filled.rx110A = Pick(&SoundCardHooks::rx110A, Station110ARx);
   filled.txComplete110A = Pick(&SoundCardHooks::txComplete110A, Nothing);
@@ -406,11 +411,13 @@ void Audio_FillTxBuffer() {
     c.pending110A = nullptr;
     if (blk && h.is110AActive() == 1 && idleBefore) {
       // The modem makes its blocks in real time: a transmission of it begins with one
-      // tone block's time of silence, so that its next block is ready when wanted.
+      // tone block's time of silence, so that its next block is ready when wanted. A
+      // modem that has two more made already (it makes them faster than they play)
+      // starts after the PTT delay alone: each turnaround of the data link is shorter.
       tag = AUDIO_TAG_110A;
       BeginTransmission(c, h);
       c.pending110A = blk;
-      WriteSilence(kAudioAleFrames, tag);
+      WriteSilence(h.tx110ABlocksQueued() >= 2 ? Audio_IdleFrames() : kAudioAleFrames, tag);
       c.waitingForKey = !h.pttKeyed();
     } else if (blk && h.is110AActive() == 1) {
       tag = AUDIO_TAG_110A;

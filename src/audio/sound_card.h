@@ -96,6 +96,7 @@ struct SoundCardHooks {
   void (*aleResetDecoders)() = nullptr;
   void (*aleTxUnderrun)() = nullptr;
   float *(*takeTxBlock)() = nullptr;      // a 4000-sample 110A block or null
+  int (*tx110ABlocksQueued)() = nullptr;  // 110A blocks made and not yet taken
   void (*freeTxBlock)(float *) = nullptr;
   int (*is110AActive)() = nullptr;
   void (*rx110A)(const int16_t *, int) = nullptr;

@@ -15,6 +15,7 @@ constexpr int kEomBits = 32;
 constexpr int kFlushBits = 144;
 constexpr int kTrailerBits = kEomBits + kFlushBits;
 constexpr int kPaceMs = 50;
+constexpr int kAheadStepsMax = 12;  // 2.4 s of signal
 constexpr float kTwoPi = 6.283185307f;
 constexpr float kCarrierStep = 1.1780972f;  // 1800 Hz at 9600 Hz
 
@@ -107,7 +108,11 @@ int Modem110A::MaxTransmitBytes(int mode) {
 
 bool Modem110A::Transmit(const uint8_t *bytes, int length) {
   if (!TransmitStart(bytes, length)) return false;
-  for (int i = 0; i < 4; ++i) TxRunStep();
+  // Three blocks are made at once (or the whole of a short transmission): the card
+  // then starts it after the PTT delay alone instead of a block's time of silence.
+  for (int i = 0; i < 4 || (i < kAheadStepsMax && TxBlocksQueued() < 3 && txState_ != M110A_TX_DRAIN &&
+                             txState_ != M110A_TX_IDLE); ++i)
+    TxRunStep();
   while (txState_ != M110A_TX_IDLE) {
     TxRunStep();
     Clock_SleepMs(kPaceMs);
