@@ -1,6 +1,7 @@
 #include "datalink/dlp_host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/soft_timer.h"
 #include "datalink/fs1052/dlp_rates.h"
 #include "datalink/payload.h"
 #include "platform/clock.h"
@@ -73,6 +75,11 @@ struct HostState {
   // The longest wait for a clear channel, the quiet it must show before the
   // worker keys, and the longest wait for the end of playing.
   int clearWaitMs = 20000, quietMs = 150, playedWaitMs = 3000;
+  // When the channel was last seen busy (the far station's signal, our own ALE side):
+  // sampled every timer tick and at the modem's sync and loss, so that the quiet before
+  // keying counts from the end of the signal, not from when the worker began to look.
+  std::atomic<int64_t> lastBusyMs{-1000000};
+  std::atomic<bool> rxSynced{false};
 
   Transfer sending[kDlpSlots];
   Transfer receiving;
@@ -141,15 +148,20 @@ void Queue(TxItem item) {
 // busy for the whole wait.
 bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
   const int64_t end = NowMs() + waitMs;
-  int64_t clearSince = -1;
+  bool clear = false;
+  int64_t clearSince = 0;
   while (true) {
     const int64_t now = NowMs();
     if (busy()) {
-      clearSince = -1;
-    } else if (clearSince < 0) {
-      clearSince = now;
+      clear = false;
+      S().lastBusyMs.store(now);
+    } else if (!clear) {
+      // Quiet since the tick after the last busy sample (the worker's wait and the
+      // data link's own send wait overlap instead of adding up).
+      clear = true;
+      clearSince = std::min(now, S().lastBusyMs.load() + SOFT_TIMER_TICK_MS);
     }
-    if (clearSince >= 0 && now - clearSince >= quietMs) return true;
+    if (clear && now - clearSince >= quietMs) return true;
     if (now >= end) return false;
     {
       std::lock_guard<std::mutex> g(S().lock);
@@ -677,7 +689,10 @@ void DlpHost_Shutdown() {
   StopTransmitWorker();
 }
 
-void DlpHost_Tick() { g_fs1052Dlp.Tick(); }
+void DlpHost_Tick() {
+  if (const DlpHostHooks h = Hooks(); h.channelBusy && h.channelBusy()) S().lastBusyMs.store(NowMs());
+  g_fs1052Dlp.Tick();
+}
 void DlpHost_SetLinkAvailable() { g_fs1052Dlp.SetLinkAvailable(); }
 // What the link was still doing is reported (the event thread prints it).
 void DlpHost_Stop() { g_fs1052Dlp.Stop(DLP_FAIL_LINK_LOST); }
@@ -760,6 +775,10 @@ void DlpHost_OnModemByte(int byte) { g_fs1052Dlp.OnRxByte(static_cast<uint8_t>(b
 
 void DlpHost_OnModemStatus(int code, const void *arg) {
   const DlpHostHooks h = Hooks();
+  // The far station's signal begins or ends now (a loss with no sync before it is
+  // the receiver reset ahead of our own transmission).
+  if (code == kRxSync || (code == kRxLost && S().rxSynced.load())) S().lastBusyMs.store(NowMs());
+  if (code == kRxSync || code == kRxLost) S().rxSynced.store(code == kRxSync);
   switch (code) {
     case kRxSync: {
       const char *mode = h.rxModeText ? h.rxModeText() : "";

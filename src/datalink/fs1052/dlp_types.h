@@ -171,7 +171,7 @@ constexpr double kDlpIdleSeconds = 30.0;
 constexpr int kDlpProbeFrames = 5;
 // When waiting traffic starts: after the link came up (the called station
 // links a moment after the caller), and after a submit on an open link.
-constexpr int kDlpStartAfterLinkMs = 3000;
+constexpr int kDlpStartAfterLinkMs = 1000;
 constexpr int kDlpStartOnSubmitMs = 200;
 
 // The 11 configuration ints, in their stored order.
