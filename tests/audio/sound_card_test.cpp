@@ -476,6 +476,40 @@ TEST_F(SoundCard, SymbolCodesPastTheTablePlaySilence) {
   }
 }
 
+// A 110A transmission whose modem has two more blocks made behind the first starts after
+// the PTT delay's idle block (1440 frames); one whose modem has only the first made
+// starts after a block's time of silence (18816 frames), so that the next is ready.
+TEST_F(SoundCard, A110ATransmissionLeadsWithThePttDelayWhenTheModemIsAhead) {
+  static float block[kAudio110ABlock];
+  for (int i = 0; i < kAudio110ABlock; ++i) block[i] = 0.5f * std::sin(i * 0.3f);
+  struct Case {
+    size_t blocks;
+    double lead;  // frames from the keying to the first tone
+  } cases[] = {{3, 1440.0}, {1, 18816.0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.blocks);
+    TearDown();
+    SetUp();
+    SoundCardHooks h = TestHooks();
+    h.tx110ABlocksQueued = [] { return static_cast<int>(w->modemBlocks.size()); };
+    Audio_SetHooksForTest(h);
+    Audio_OpenSoundCard();
+    Pump(kAudioInFrames * 4);
+    for (size_t i = 0; i < c.blocks; ++i) world_.modemBlocks.push_back(block);
+    world_.active110A = 1;
+    Pump(48000 * 2);
+    EXPECT_TRUE(world_.modemBlocks.empty());
+    EXPECT_EQ(world_.complete110A, 1);
+    auto out = TakeOutput();
+    size_t start = 0;
+    while (start < out.size() && out[start] == 0) ++start;
+    ASSERT_LT(start, out.size());
+    // Within a step of the test clock (one input block).
+    EXPECT_NEAR(static_cast<double>(start) - static_cast<double>(world_.pttOnAt), c.lead, kAudioInFrames);
+    ExpectKeyedWhileLoud(out);
+  }
+}
+
 TEST_F(SoundCard, ModemBlocksWaitForTheAleQueueAndNeedTheModemActive) {
   static float block[kAudio110ABlock];
   for (int i = 0; i < kAudio110ABlock; ++i) block[i] = 0.5f * std::sin(i * 0.3f);
