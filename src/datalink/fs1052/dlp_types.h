@@ -151,12 +151,12 @@ constexpr int kDlpControlAloneMax = 1000;     // transmit buffer of a control fr
 constexpr int kDlpSlots = 20;              // transmit and receive slots each
 constexpr int kDlpTimers = 10;
 constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
-// The wait between a request and its transmission. It lets the peer's
-// radio come back to receive after its own transmission; the sound paths at
-// both ends add most of a second to it already, and a full second more per
-// turnaround cost every exchange (a series' acknowledgement, the herald)
-// seconds for nothing.
-constexpr double kDlpSendWaitSeconds = 0.25;
+// The wait between a request and its transmission. The peer's radio is back
+// to receive long before: the host keys only after 150 ms of quiet from the
+// end of the peer's signal as decoded, and the PTT delay comes before the
+// first tone. A full second (or a quarter) more per turnaround cost every
+// exchange (a series' acknowledgement, the herald) seconds for nothing.
+constexpr double kDlpSendWaitSeconds = 0.1;
 // Seconds a peer may take to begin a series after our control frame ended.
 constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait

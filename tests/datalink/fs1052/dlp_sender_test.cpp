@@ -60,11 +60,11 @@ TEST(DlpSender, TimersFireOnTheirTick) {
   auto m = Bytes(10);
   ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
   // On an open link a submit brings the poll forward: it comes at the 21st
-  // tick; its 0.0 s request at the next tick; the 0.25 s wait before a
-  // transmission fires at the 26th after.
+  // tick; its 0.0 s request at the next tick; the 0.1 s wait before a
+  // transmission fires at the 11th after.
   s.Ticks(22);
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.26, 1e-9);
-  s.Ticks(25);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.11, 1e-9);
+  s.Ticks(10);
   EXPECT_TRUE(s.sent.empty());
   s.Ticks(1);
   ASSERT_EQ(s.sent.size(), 1u);
@@ -157,10 +157,11 @@ TEST(DlpSender, TimeLeftKeepsTheAwaitedAnswer) {
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);  // the three frames of the series
   s.Played();
-  // 14.4 s from the hand-out to the acknowledgement (see above), 0.85 s of
-  // it gone: nothing else of the message is left.
+  // 14.4 s from the hand-out to the acknowledgement (see above), 1.0 s of
+  // it gone (handed out 0.1 s after the herald): nothing else of the
+  // message is left.
   DlpProgress p = s.dlp.GetProgress();
-  EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 0.85, 0.05);
+  EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 1.0, 0.05);
   EXPECT_EQ(p.sending.silentSeconds, 1);
   // Overdue and asked for again: at least the answer's turn is left.
   s.Seconds(30);
