@@ -150,9 +150,15 @@ TEST_F(SmtpSessionTest, MailFileThatCannotBeCreatedIs451AndNothingQueued) {
   close(lowest);
   rlimit tight = old;
   tight.rlim_cur = static_cast<rlim_t>(lowest);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const std::string reply = Say(s, "DATA\r\n");
-  setrlimit(RLIMIT_NOFILE, &old);
+  std::string reply;
+  {
+    // The console gets the refusal line once the limit is back: showing a
+    // text takes descriptors of its own (the sanitizers' checks do).
+    DisplayBlockScope held;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    reply = Say(s, "DATA\r\n");
+    setrlimit(RLIMIT_NOFILE, &old);
+  }
   EXPECT_EQ(reply, "451 Unable to create mail file\r\n");
   EXPECT_NE(Display_GetEventText().find("[SMTP mail refused: email/m   0.txt could not be created"), std::string::npos)
       << Display_GetEventText();
