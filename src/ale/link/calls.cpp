@@ -40,12 +40,23 @@ int ResponsesCarryLqa() {
   return Ale_Db().IsLqaEnabled() == 1 && AleFrame_GetTerminator() == kTerminatorThisWas ? 1 : 0;
 }
 
+// An operator's clear: none, set up with its timer running, or waiting for the link.
+enum ClearState { CLEAR_NONE, CLEAR_ARMED, CLEAR_WAITING };
+constexpr int kClearListSize = 21;  // as the operator commands' address lists
+
 // This module's state in the engine in charge (ale/session/engine_state.h).
 struct ModuleState {
   OtherAddressRecord special{};
   char pollAddress[16];
   char selective[4];
   int textMessageCounter = 0;
+  // The operator's clear, kept until its frame goes: an exchange of the link on
+  // the air when it is typed (or when its turn comes) holds it back, and the
+  // linked table is left as it was until it can go.
+  int clearState = CLEAR_NONE;
+  std::vector<std::string> clearList;
+  std::string clearText;
+  std::vector<std::string> tableBefore;  // the linked table before the clear took its stations out
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_CALLS); }
 
@@ -342,9 +353,81 @@ int Ale_CallOne(const char *address, const char *amdText) {
 }
 int Ale_RapidCall() { return Ale_CallAddress(Ale_Db().GetRapidCallAddress(), ""); }
 
+namespace {
+
+// The linked table back as it was before an armed clear took its stations out.
+void RestoreTable() {
+  if (S().clearState != CLEAR_ARMED) return;
+  LinkedTable_Clear();
+  for (const std::string &name : S().tableBefore) LinkedTable_Add(name.c_str());
+}
+
+// The request as typed (the target classification rewrites the list it is given).
+void KeepClear(const std::vector<std::string> &list, const char *amdText) {
+  S().clearList = list;
+  S().clearText = amdText ? amdText : "";
+}
+std::vector<std::string> Names(char **list, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count && i < kClearListSize; ++i) names.emplace_back(list[i] ? list[i] : "");
+  return names;
+}
+
+int ClearNow(char **list, int count, const char *amdText);
+
+}  // namespace
+
 int Ale_ClearLink(char **list, int count, const char *amdText) {
   LockScope lock;
   if (!list || count < 1 || !list[0]) return 0;
+  if (LinkSm_IsExchangeUnderWay()) {
+    // Its frame would be dropped now: it goes when the link is idle again.
+    if (LinkedTable_Count() == 0) {
+      Ale_Print("* SORRY NOT LINKED WITH %s\n", list[0]);
+      return 0;
+    }
+    RestoreTable();
+    KeepClear(Names(list, count), amdText);
+    S().clearState = CLEAR_WAITING;
+    return 1;
+  }
+  const std::vector<std::string> names = Names(list, count);
+  const int ok = ClearNow(list, count, amdText);
+  if (ok) KeepClear(names, amdText);
+  return ok;
+}
+
+void Calls_HoldClear() {
+  LockScope lock;
+  if (S().clearState == CLEAR_NONE) return;
+  RestoreTable();
+  S().clearState = CLEAR_WAITING;
+}
+
+int Calls_RunHeldClear() {
+  LockScope lock;
+  if (S().clearState != CLEAR_WAITING) return 0;
+  std::vector<std::string> names = S().clearList;
+  const std::string text = S().clearText;
+  // Room for a net's members, which the classification writes in.
+  std::vector<char *> list(kClearListSize, nullptr);
+  for (size_t i = 0; i < names.size(); ++i) list[i] = names[i].data();
+  S().clearState = CLEAR_NONE;
+  const int ok = ClearNow(list.data(), int(names.size()), text.c_str());
+  if (!ok) Ale_Timers().Stop(EV_INITIATE_CLEAR);  // a retry of it is left without a clear
+  return ok;
+}
+
+void Calls_ClearGoes() { S().clearState = CLEAR_NONE; }
+void Calls_DropClear() { S().clearState = CLEAR_NONE; }
+int Calls_IsClearHeld() { return S().clearState == CLEAR_WAITING ? 1 : 0; }
+
+namespace {
+
+int ClearNow(char **list, int count, const char *amdText) {
+  S().tableBefore.clear();
+  for (int i = 0; i < kLinkedTableSize; ++i)
+    if (const char *name = LinkedTable_GetName(i); name[0]) S().tableBefore.emplace_back(name);
   AleFrame_SetFromCurrentChannel();
   Ale_Timers().Stop(EV_SM_POLL_TIMER);
   AllowAnyAddress(list, count);
@@ -407,9 +490,12 @@ int Ale_ClearLink(char **list, int count, const char *amdText) {
     Ale_Print("* SORRY NOT LINKED WITH %s\n", first);
     return 0;
   }
+  S().clearState = CLEAR_ARMED;
   Ale_Timers().Start(EV_INITIATE_CLEAR, 100);
   return 1;
 }
+
+}  // namespace
 
 int Ale_ClearAddress(const char *address, const char *amdText) {
   char name[16];

@@ -17,6 +17,14 @@ int Ale_CallOne(const char *address, const char *amdText);
 int Ale_RapidCall();
 int Ale_ClearLink(char **list, int count, const char *amdText);
 int Ale_ClearAddress(const char *address, const char *amdText);
+// The operator's clear waits while an exchange of the link is on the air (its
+// frame would be lost), the linked table untouched, and goes when the link is
+// idle again. For the link state machine, link lock held:
+void Calls_HoldClear();    // it cannot go now: the table back as it was, it waits
+int Calls_RunHeldClear();  // the link is idle: a waiting clear starts again (1 when it does)
+void Calls_ClearGoes();    // its frame is being keyed
+void Calls_DropClear();    // the link has ended: nothing left to clear
+int Calls_IsClearHeld();
 void Ale_Poll(const char *address, int channel);
 const char *Ale_GetPollAddress();
 void Calls_GlobalAllcall(int channel, const char *amdText);

@@ -92,7 +92,9 @@ void HandleEvent(int event) {
   }
   const int s = Session().linkState;
   const int before = s;
-  if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
+  if (event == EV_INITIATE_CLEAR && IsLinkedState(s) && s != LS_LINKED_IDLE)
+    Calls_HoldClear();  // an exchange is on the air: the clear goes after it
+  else if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
     LinkSm_ScanStates(event);
   else if (s <= LS_LINKED_BRINGING_DOWN_LINK)
     LinkSm_IndStates(event);
@@ -168,6 +170,10 @@ int LinkSm_PostEvent(int event) {
 void LinkSm_ShowState() {
   if (Ale_Console().ShowState(Session().linkState)) Trace_LinkState();
 }
+int LinkSm_IsExchangeUnderWay() {
+  const int s = Session().linkState;
+  return IsLinkedState(s) && s != LS_LINKED_IDLE ? 1 : 0;
+}
 int LinkSm_IsLinkedAndQuiet() { return LinkSm_IsLinked() && !FskDemod_HasWordSync() ? 1 : 0; }
 int LinkSm_GetScanMode() { return S().link.scanMode; }
 int LinkSm_GetReturnState() { return S().link.returnState; }
@@ -234,9 +240,11 @@ void LinkSm_ReturnToLinkedIdle() {
   Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
   LinkSm_ShowState();
   S().link.shownState = Session().linkState;
+  Calls_RunHeldClear();
 }
 
 void LinkSm_Unlink() {
+  Calls_DropClear();
   Api_PostMsgLinkDown();
   LinkedTable_Clear();
   Radio_ApplyMute();

@@ -28,6 +28,8 @@ int LinkSm_PostEvent(int event);
 // since it was last shown is traced.
 void LinkSm_ShowState();
 int LinkSm_IsLinkedAndQuiet();
+// Linked, and a frame of the link being sent or waited for (not LINKED IDLE).
+int LinkSm_IsExchangeUnderWay();
 int LinkSm_GetScanMode();       // 1 scanning stopped, 2 scanning
 int LinkSm_GetReturnState();
 int LinkSm_GetPendingCall();    // CallType

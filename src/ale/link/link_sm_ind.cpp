@@ -328,12 +328,19 @@ void LinkedIdle(int event) {
       StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, false);
       break;
     case EV_INITIATE_CLEAR:
+      if (Calls_IsClearHeld()) {
+        Calls_RunHeldClear();  // set up again, as the frames since may have changed it
+        break;
+      }
       AleTiming_StartTwaTimer();
       Link().pendingCall = CALL_INDIVIDUAL;
-      if (LinkSm_IsChannelTaken())
+      if (LinkSm_IsChannelTaken()) {
+        Calls_HoldClear();
         LinkSm_RetryLater(event);
-      else
+      } else {
+        Calls_ClearGoes();
         LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
+      }
       break;
     case EV_INITIATE_INDIVIDUAL_CALL:
       StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);

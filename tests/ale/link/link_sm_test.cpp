@@ -312,6 +312,81 @@ TEST_F(LinkTest, ClearOfAStationNotLinkedSendsNothing) {
   EXPECT_EQ(State(), LS_LINKED_IDLE);
 }
 
+// A clear typed while this station waits for the answer to its own frame on the
+// link (an AMD, or a DTM whose acknowledgement is still coming in) waits for that
+// exchange to end and then goes: it used to be dropped by the link state machine
+// after its station had been taken out of the linked table, leaving a link that
+// neither cleared nor took a new call.
+TEST_F(LinkTest, AClearTypedDuringAnExchangeGoesWhenItEnds) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  ASSERT_EQ(Ale_LinkedCallAddress("BOB", "HELLO"), 1);
+  ASSERT_TRUE(StepUntil(LS_IND_LINKED_WAIT_RESPONSE, 5000));
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  Take();
+  g_words.clear();
+  ASSERT_EQ(Ale_ClearAddress("BOB", ""), 1);
+  Step(500);
+  EXPECT_EQ(State(), LS_IND_LINKED_WAIT_RESPONSE);
+  EXPECT_TRUE(g_words.empty());                // nothing keyed over the answer
+  EXPECT_TRUE(LinkedTable_Contains("BOB"));    // still linked until the clear goes
+  // The answer ends the exchange; the acknowledgement, then the clear.
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 8000));
+  EXPECT_FALSE(g_words.empty());
+  EXPECT_EQ(AleFrame_GetTerminator(), kTerminatorThisWas);
+  EXPECT_STREQ(AleFrame_GetToAddress(), "BOB");
+  const auto lines = Take();
+  EXPECT_EQ(CountPrinted(lines, "[CLEARED ][BOB "), 1);
+  EXPECT_EQ(LinkedTable_Count(), 0);
+  // The station calls again as after any clear.
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  EXPECT_TRUE(Printed(Take(), kLinkedBob));
+}
+
+// A clear typed on the idle link just as a frame of the partner ends: the answer
+// to that frame goes first, then the clear, set up afresh for its station.
+TEST_F(LinkTest, AClearOvertakenByAnAnswerGoesAfterIt) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  ASSERT_EQ(Ale_ClearAddress("BOB", ""), 1);
+  // Within the clear's 100 ms start: a call of BOB's (a scanning section) is answered.
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME, 1);
+  ASSERT_EQ(State(), LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+  Step(200);
+  EXPECT_TRUE(LinkedTable_Contains("BOB"));
+  ASSERT_TRUE(StepUntil(LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT, 3000));
+  EXPECT_EQ(AleFrame_GetTerminator(), kTerminatorThisIs);  // the answer, not a clear
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  g_words.clear();
+  ASSERT_TRUE(StepUntil(LS_SCANNING_STOPPED, 8000));
+  EXPECT_FALSE(g_words.empty());
+  EXPECT_EQ(AleFrame_GetTerminator(), kTerminatorThisWas);
+  EXPECT_EQ(CountPrinted(Take(), "[CLEARED ][BOB "), 1);
+}
+
+// A clear held back by an exchange is dropped when the link ends first.
+TEST_F(LinkTest, AHeldClearEndsWithTheLink) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  ASSERT_EQ(Ale_LinkedCallAddress("BOB", "HELLO"), 1);
+  ASSERT_TRUE(StepUntil(LS_IND_LINKED_WAIT_RESPONSE, 5000));
+  ASSERT_EQ(Ale_ClearAddress("BOB", ""), 1);
+  Ale_Kill();
+  Take();
+  g_words.clear();
+  Step(8000);
+  EXPECT_TRUE(g_words.empty());
+  EXPECT_FALSE(Printed(Take(), "CLEARED"));
+  EXPECT_EQ(LinkedTable_Count(), 0);
+}
+
 // The response begins (the wait for it stops), its FROM word is unreadable (a parser
 // error, which drops word sync) and the rest of it is never heard: the caller waited
 // in IND WAIT RESPONSE for good. The frame's missed word times now end it, and with it
