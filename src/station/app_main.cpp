@@ -367,6 +367,18 @@ int App_Main(int argc, char **argv) {
     // Nothing to take audio from: the station's time runs on by itself.
     std::fprintf(stderr, "kestrel: no sound card open: the audio clock runs in real time\n");
     Clock_RunFree();
+  } else if (audioClock && !Audio_InputIsOpen()) {
+    // Its time would run with the output alone, as fast as the file takes it,
+    // hearing nothing: the warning above says why the input did not open.
+    std::fprintf(stderr, "kestrel: in audio time the station's time comes from its sound card input, "
+                         "which did not open: the station stops\n");
+    App_StopStation();
+    Mmi_SetExitHandler(nullptr);
+    console.Stop();
+    Notify_SetPort(nullptr);
+    Clock_ThreadEnds();
+    Clock_Shutdown();
+    return 1;
   }
   // Without stdin the host only waits for EXIT from elsewhere or a signal;
   // at a terminal the operator gets line editing and a history.

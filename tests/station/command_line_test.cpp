@@ -408,6 +408,37 @@ TEST_F(CommandLine, AudioTimeNeedsAHeadlessStationOnFileAudio) {
   }
 }
 
+// In audio time the station's time comes from its input: one that does not open
+// (a missing file, a WAV of another format) stops the station at once with its
+// reason, instead of a time that runs with the output alone and hears nothing.
+TEST_F(CommandLine, AudioTimeWithoutItsInputStops) {
+  const std::string wav8k = root_ + "/8k.wav";
+  {
+    // A 16-bit mono WAV header at 8000 Hz, and a little of its data.
+    std::ofstream f(wav8k, std::ios::binary);
+    const unsigned char h[44] = {'R', 'I', 'F', 'F', 36 + 16, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
+                                 16,  0,   0,   0,   1,       0, 1, 0, 0x40, 0x1f, 0, 0, 0x80, 0x3e, 0, 0,
+                                 2,   0,   16,  0,   'd',     'a', 't', 'a', 16, 0, 0, 0};
+    f.write(reinterpret_cast<const char *>(h), sizeof h);
+    f << std::string(16, '\0');
+  }
+  for (const std::string &in : {root_ + "/missing.raw", wav8k}) {
+    const std::string out = root_ + "/out.raw";
+    const kproc::Result r = Start({"--headless", "--dir", root_ + "/station", "--audio-in", in, "--audio-out", out,
+                                   "--port", "1=none", "--clock", "audio"},
+                                  "");
+    EXPECT_EQ(r.status, 1) << in << r.out << r.err;
+    EXPECT_EQ(r.err.find("Unable to Open Soundcard Input "), 0u) << in << r.err;
+    EXPECT_NE(r.err.find(in), std::string::npos) << in << r.err;
+    EXPECT_NE(r.err.find("kestrel: in audio time the station's time comes from its sound card input, which did not "
+                         "open: the station stops\n"),
+              std::string::npos)
+        << in << r.err;
+    // Not hours of silence played first.
+    EXPECT_LE(fs::file_size(out), 100u * 960) << in;
+  }
+}
+
 // In audio time the time of day starts at --start-time and moves with the audio
 // taken, and only while nothing is left to do: the lines run at once at the first
 // sample, two pauses of a second (DELAY) let exactly two seconds of the file pass,
