@@ -69,6 +69,22 @@ bool IsLinkedState(int s) {
          (s >= LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME && s <= LS_NET_LINKED_WAIT_RESPONSE);
 }
 
+// A call typed while a frame was heard, when the listening ends another way than by
+// the frame's end (not for this station, a clear of others): it goes now, on its own
+// channel, unless the station is answering or was killed.
+void ResumeHeldCall(int event) {
+  const int call = S().link.heldCall;
+  S().link.heldCall = 0;
+  if (call == 0 || event == EV_INITIATE_KILL) return;
+  const int s = Session().linkState;
+  if (s != LS_SCANNING && s != LS_SCANNING_STOPPED) return;
+  if (S().link.scanMode == 2 && S().scanPos < S().scanSize) {
+    ChannelRecord *rec = Ale_Db().GetChannel(S().scanList[S().scanPos].channel);
+    if (rec && rec->inUse) Radio_TuneChannel(rec);
+  }
+  Ale_Timers().Start(call, 100);
+}
+
 void HandleEvent(int event) {
   if (event == EV_INITIALISE) Session().linkState = LS_SCANNING_STOPPED;
   Trace_LinkEvent(event);
@@ -100,8 +116,10 @@ void HandleEvent(int event) {
     LinkSm_IndStates(event);
   else
     LinkSm_NetStates(event);
-  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && Session().linkState != before)
+  if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && Session().linkState != before) {
     MonitorSm_OnLinkStateLeft();
+    ResumeHeldCall(event);
+  }
   if (S().link.shownState != Session().linkState) {
     LinkSm_ShowState();
     S().link.shownState = Session().linkState;
@@ -245,6 +263,7 @@ void LinkSm_ReturnToLinkedIdle() {
 
 void LinkSm_Unlink() {
   Calls_DropClear();
+  S().link.heldCall = 0;
   Api_PostMsgLinkDown();
   LinkedTable_Clear();
   Radio_ApplyMute();

@@ -19,6 +19,7 @@ struct LinkSmData {
   int netKeyed = 0;               // the slot response has been keyed
   int twanExpired = 0;            // TWAN ran out while the response was keyed
   int relinkCall = 0;             // the exchange under way answers a new call on the link
+  int heldCall = 0;               // an operator's call event waiting for the end of a frame heard
 };
 // The link state machine's data in the engine in charge.
 LinkSmData &LinkSm_Data();

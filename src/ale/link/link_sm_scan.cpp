@@ -302,8 +302,44 @@ void LinkAllcall(const char *caller) {
   LinkSm_LinkUp();
 }
 
+int CallKindOf(int event) {
+  switch (event) {
+    case EV_INITIATE_NET_CALL: return CALL_NET;
+    case EV_INITIATE_GROUP_CALL: return CALL_GROUP;
+    case EV_INITIATE_ALLCALL: return CALL_ALLCALL;
+    case EV_INITIATE_ANYCALL: return CALL_ANYCALL;
+    default: return CALL_INDIVIDUAL;
+  }
+}
+
+// An operator's call while a frame heard is read: it waits for the frame's end (the
+// channel is taken); after it, in the listening dwell, it goes at once from the state
+// the frame came in. It used to be dropped, with the dwell timer its call had
+// stopped, so the station stayed listening and took no call until a KILL.
+void CallWhileListening(int event) {
+  const int back = Link().returnState;
+  if (back != LS_SCANNING && back != LS_SCANNING_STOPPED) return;
+  if (LinkSm_IsChannelTaken()) {
+    Link().heldCall = event;
+    Ale_Timers().Start(EV_DWELL_TIMER, 180000);  // the frame's end sets its own dwell
+    Ale_Timers().Start(event, 1000);             // and looked at again meanwhile
+    return;
+  }
+  Link().heldCall = 0;
+  Ale_Timers().Stop(EV_DWELL_TIMER);
+  Session().linkState = back;
+  LinkSm_BeginCall(CallKindOf(event));
+}
+
 void AfterWordSync(int event) {
   switch (event) {
+    case EV_INITIATE_FRAME:
+    case EV_INITIATE_DATA_FRAME:
+    case EV_INITIATE_INDIVIDUAL_CALL:
+    case EV_INITIATE_NET_CALL:
+    case EV_INITIATE_GROUP_CALL:
+    case EV_INITIATE_ALLCALL:
+    case EV_INITIATE_ANYCALL: CallWhileListening(event); break;
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
       Ale_SetAlternateMode(AleRx_IsAqcWord());
@@ -312,7 +348,13 @@ void AfterWordSync(int event) {
       Radio_TuneAntenna();
       break;
     case EV_RX_FRAME_END:
-    case EV_AQC_FRAME_END: Ale_Timers().Start(EV_DWELL_TIMER, 2000); break;
+    case EV_AQC_FRAME_END:
+      Ale_Timers().Start(EV_DWELL_TIMER, 2000);
+      if (Link().heldCall) {
+        Ale_Timers().Start(Link().heldCall, 100);
+        Link().heldCall = 0;
+      }
+      break;
     case EV_FRAME_FOR_ME:
       AddressReply();
       LinkSm_StopTimers();

@@ -387,6 +387,34 @@ TEST_F(LinkTest, AHeldClearEndsWithTheLink) {
   EXPECT_EQ(LinkedTable_Count(), 0);
 }
 
+// A call typed just after a frame of others was heard (the station still listens
+// after it) goes at once; it used to be dropped, and with the listening's timer
+// stopped by the call the station stayed listening and took no call until a KILL.
+TEST_F(LinkTest, ACallTypedWhileListeningAfterAFrameGoes) {
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC);
+  LinkSm_PostEvent(EV_RX_FRAME_END);
+  Take();
+  ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+  EXPECT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 8000));
+  EXPECT_TRUE(Printed(Take(), "[CALLING ][BOB "));
+}
+
+// A call typed while a frame of others is still coming waits for its end, then goes.
+TEST_F(LinkTest, ACallTypedDuringAFrameHeardGoesAfterIt) {
+  LinkSm_PostEvent(EV_RX_FRAME_BEGIN);
+  FskDemod_SetWordSync();
+  ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
+  Step(3000);
+  EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC);
+  EXPECT_TRUE(g_words.empty());
+  FskDemod_ClearWordSync();
+  LinkSm_PostEvent(EV_RX_FRAME_END);
+  EXPECT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 8000));
+  EXPECT_TRUE(Printed(Take(), "[CALLING ][BOB "));
+  EXPECT_FALSE(g_words.empty());
+}
+
 // The response begins (the wait for it stops), its FROM word is unreadable (a parser
 // error, which drops word sync) and the rest of it is never heard: the caller waited
 // in IND WAIT RESPONSE for good. The frame's missed word times now end it, and with it
