@@ -329,7 +329,9 @@ struct DlpProgress {
     int bitsPerSecond = 0;
     int bytesPerFrame = 0;
     double secondsLeft = 0;  // air time the rest takes at this rate, with turnarounds
-    int silentSeconds = 0;   // since the peer was last heard on this exchange
+    // Spent awaiting the peer since it was last heard on this exchange (our
+    // own time on air not counted: the peer is silent by design then).
+    int silentSeconds = 0;
     std::vector<uint8_t> head;  // receiving: its first bytes, once held
   };
   Side sending, receiving;

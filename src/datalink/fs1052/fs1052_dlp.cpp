@@ -424,6 +424,22 @@ int FS1052Dlp::SilentSeconds() const {
   return static_cast<int>((clock_() - since + 500) / 1000);
 }
 
+// Our own time on air since the peer was last heard, with the transmission
+// still out; the rest of the silence is time spent awaiting the peer.
+int64_t FS1052Dlp::OwnAirMsSince(int64_t since) const {
+  int64_t own = ownAirSinceMs_ == since ? ownAirMs_ : 0;
+  if (txOnAir_) own += std::max<int64_t>(0, std::min(clock_(), txHandedOutMs_ + txAirMs_) - std::max(txBeganMs_, since));
+  return own;
+}
+
+// The silence the progress lines tell: while our own long series plays the
+// peer is silent by design, so only the time spent waiting for it counts.
+int FS1052Dlp::AwaitedSeconds() const {
+  const int64_t since = std::max(lastHeardMs_, exchangeStartMs_);
+  if (since <= 0) return -1;
+  return static_cast<int>((std::max<int64_t>(0, clock_() - since - OwnAirMsSince(since)) + 500) / 1000);
+}
+
 // Why the retries ran out: at the lowest rate the options allow the rate
 // could do no more; above it, the peer simply did not answer.
 int FS1052Dlp::FailReasonNow() const {
@@ -661,7 +677,7 @@ DlpProgress FS1052Dlp::GetProgress() const {
       inFlight = due > 0 ? due : AnswerWait();
     }
     p.sending.secondsLeft = SecondsLeft(left, options_.frameSize, r) + inFlight;
-    p.sending.silentSeconds = SilentSeconds();
+    p.sending.silentSeconds = AwaitedSeconds();
   }
   if (const DlpMessageSlot *m = currentRx_; m && m->inUse) {
     p.receiving.active = true;
@@ -673,7 +689,7 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.receiving.bytesPerFrame = rxSeries_.bytesPerFrame;
     p.receiving.secondsLeft =
         SecondsLeft(m->sizeBytes - p.receiving.doneBytes, rxSeries_.bytesPerFrame, rxRate_);
-    p.receiving.silentSeconds = SilentSeconds();
+    p.receiving.silentSeconds = AwaitedSeconds();
     if (m->donePosition > 0)
       p.receiving.head.assign(m->data.begin(), m->data.begin() + std::min(m->donePosition, kDlpHeadBytes));
   }
@@ -705,7 +721,8 @@ void FS1052Dlp::HandOut(DlpTransmission t) {
   DlpRateInfo r = DlpRate_Info(DlpRate_ModeOfKeyword(t.keyword.c_str()));
   const double air = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, r) + r.blockSeconds;
   txOnAir_ = true;
-  txHandedOutMs_ = clock_();
+  txHandedOutMs_ = txBeganMs_ = clock_();
+  txAirMs_ = static_cast<int64_t>(air * 1000.0);
   txDeadlineMs_ = txHandedOutMs_ + static_cast<int64_t>((2.0 * air + 30.0) * 1000.0);
   outbox_.push_back(Out{Out::TRANSMIT, {}, std::move(t)});
 }
@@ -717,6 +734,9 @@ void FS1052Dlp::CheckTransmitter() {
 }
 
 void FS1052Dlp::TransmissionDone() {
+  const int64_t since = std::max(lastHeardMs_, exchangeStartMs_);
+  ownAirMs_ = OwnAirMsSince(since);
+  ownAirSinceMs_ = since;
   txOnAir_ = false;
   if (dsmState_ == DLP_DATA_RECEIVING_STATE) {
     // The peer answers with the series announced: its preamble, its frames

@@ -148,6 +148,8 @@ class FS1052Dlp {
   void PostRxStarted(DlpMessageSlot &slot);
   int FailReasonNow() const;
   int SilentSeconds() const;
+  int AwaitedSeconds() const;
+  int64_t OwnAirMsSince(int64_t since) const;
   void Disconnect(int eventType);
   void DisconnectConfirm() { Disconnect(DLP_EVENT_DISCONNECT_CONFIRM); }
   void DisconnectIndication() { Disconnect(DLP_EVENT_DISCONNECT_INDICATION); }
@@ -337,6 +339,14 @@ class FS1052Dlp {
   bool txOnAir_ = false;
   int64_t txDeadlineMs_ = 0;
   int64_t txHandedOutMs_ = 0;
+  // Our own time with a transmission out (queued, keying, on air) since the
+  // peer was last heard: we held the channel then, the peer was not awaited.
+  // A transmission counts no longer than its air time once on air, so an
+  // end never reported does not hide the peer's silence.
+  int64_t txBeganMs_ = 0;
+  int64_t txAirMs_ = 0;
+  int64_t ownAirMs_ = 0;
+  int64_t ownAirSinceMs_ = -1;  // the time of last hearing ownAirMs_ counts from
   std::deque<DlpTransmission> txQueue_;
   int txLimit_[kDlpModemModes];
 

@@ -145,8 +145,9 @@ TEST(DlpSender, SeriesOfAQuarterKilobyte) {
 }
 
 // The time left counts the series on air by when its acknowledgement is
-// due, and never falls to nothing while one is awaited; the silence since
-// the peer was last heard is counted for the progress lines.
+// due, and never falls to nothing while one is awaited; the time spent
+// awaiting the peer since it was last heard is counted for the progress
+// lines (our own transmissions not).
 TEST(DlpSender, TimeLeftKeepsTheAwaitedAnswer) {
   Sender s(DlpOptions{});
   const auto m = Bytes(250);
@@ -162,13 +163,79 @@ TEST(DlpSender, TimeLeftKeepsTheAwaitedAnswer) {
   // message is left.
   DlpProgress p = s.dlp.GetProgress();
   EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 1.0, 0.05);
-  EXPECT_EQ(p.sending.silentSeconds, 1);
+  // 1.1 s since the herald, 1.0 s of it the series out: 0.1 s awaited.
+  EXPECT_EQ(p.sending.silentSeconds, 0);
   // Overdue and asked for again: at least the answer's turn is left.
   s.Seconds(30);
   p = s.dlp.GetProgress();
   EXPECT_GE(p.sending.secondsLeft, 6.0);
   EXPECT_EQ(p.sending.doneBytes, 0);
-  EXPECT_EQ(p.sending.silentSeconds, 31);
+  // 31.1 s since the herald, less the series (1.0 s) and the request for
+  // the acknowledgement (13 bytes at 600S: a block and the preamble's,
+  // 1.2 s; its end never reported): 28.9 s.
+  EXPECT_EQ(p.sending.silentSeconds, 29);
+}
+
+// While our own long series plays the peer is silent by design: the
+// progress tells no silence then, only the time spent awaiting its answer
+// after the series; a peer that stays silent still shows as such.
+TEST(DlpSender, OwnLongSeriesIsNoSilenceOfThePeer) {
+  for (bool answered : {true, false}) {
+    Sender s(DlpOptions{});
+    const auto m = Bytes(30000);
+    s.dlp.SubmitMessage(m.data(), 30000, 0, 1, 0);
+    s.Seconds(6.1);
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
+    s.Seconds(1.1);
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    s.Feed(DataAck(1, {1, 2, 3, 4, 5, 6, 7, 8}));
+    s.Seconds(1.1);
+    ASSERT_EQ(s.Last().framesInNextSeries, 255) << answered;
+    ASSERT_EQ(s.Last().rateCode, 4) << answered;  // 1200S
+    s.Played();
+    s.Feed(Herald());
+    const size_t series = s.sent.size();
+    for (int t = 0; t < 200 && s.sent.size() == series; ++t) s.Ticks(1);
+    ASSERT_EQ(s.sent.size(), series + 1) << answered;
+    // Three sync bytes and 255 frames of 111 bytes, 226464 bits, with the
+    // modem's 176 in 315 blocks of 0.6 s at 1200S, and the preamble's
+    // block: 189.6 s on air, the peer silent all along.
+    for (int t = 0; t < 1896; ++t) {
+      s.Ticks(10);
+      const DlpProgress p = s.dlp.GetProgress();
+      ASSERT_TRUE(p.sending.active);
+      ASSERT_LE(p.sending.silentSeconds, 1) << "on air for " << (t + 1) / 10 << "." << (t + 1) % 10 << " s";
+    }
+    s.Played();
+    // The answer is due within the acknowledgement's air time, decoding and
+    // the margin (about 10 s): counted from here.
+    s.Seconds(5);
+    EXPECT_EQ(s.dlp.GetProgress().sending.silentSeconds, 5) << answered;
+    if (answered) {
+      s.Feed(DataAck(2, {}));
+      EXPECT_LE(s.dlp.GetProgress().sending.silentSeconds, 1);
+      continue;
+    }
+    // Nothing comes: the requests for the acknowledgement go (short), and
+    // the time awaiting the peer passes the minute.
+    int most = 0;
+    for (int t = 0; t < 70; ++t) {
+      s.Seconds(1);
+      s.Played();
+      const DlpProgress p = s.dlp.GetProgress();
+      ASSERT_TRUE(p.sending.active) << t;
+      most = std::max(most, p.sending.silentSeconds);
+    }
+    EXPECT_GE(most, 60);
+    EXPECT_GT(s.sent.size(), series + 1);  // asked again
+  }
 }
 
 TEST(DlpSender, WaitForFiveFramesAt600) {
