@@ -1,8 +1,10 @@
 # AAA sends BBB a file over the FS-1052 data link and the channel fails while
-# it goes (chansim hears nothing more): neither station is left silent. AAA
-# ends with one failure line naming the file and the reason, no frame heard
-# for so long; BBB, which had begun to receive it, ends with one too. The
-# data link may try once again here (retry count 1) to keep the run short.
+# it goes (chansim hears nothing more): neither station is left silent. While
+# AAA still tries, after a minute awaiting BBB its progress line says so;
+# AAA ends with one failure line naming the file and the reason, no frame
+# heard for so long; BBB, which had begun to receive it, ends with one too.
+# The data link tries four times again here (enough for that minute) to
+# keep the run short.
 set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
@@ -11,7 +13,7 @@ e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B; do
-  "$DATALINK_SETUP" "$E2E_DIR/$s" MODEM=LINKED MODE=FS1052 FS1052=0,1,0,100,1,0,1,0,6,300,1200 > /dev/null ||
+  "$DATALINK_SETUP" "$E2E_DIR/$s" MODEM=LINKED MODE=FS1052 FS1052=0,1,0,100,4,0,1,0,6,300,1200 > /dev/null ||
     e2e_fail "cannot set up station $s"
 done
 mkdir -p "$E2E_DIR/files"
@@ -26,6 +28,8 @@ e2e_wait B '\]\[REMOTE\]\[RECEIVING\] file lost\.txt from AAA, [0-9]+ bytes$' 90
 kill -USR1 "$E2E_CHANSIM_PID" || e2e_fail "cannot stop the channel"
 e2e_log "channel dead"
 
+e2e_wait A '\]\[LOCAL\]\[PROGRESS\] lost\.txt \(ID [0-9]+\) to BBB: [0-9]+ of [0-9]+ bytes confirmed \([0-9]+ %\), [0-9]+[SL], nothing heard from BBB for 1 min [0-9]+ s$' 240 ||
+  e2e_fail "AAA did not say it has heard nothing from BBB for a minute"
 e2e_wait A '\]\[LOCAL\]\[FAILED\] lost\.txt \(ID [0-9]+\) to BBB: (no frame received|rate floor reached, no frame received) for [0-9]+ (s|min [0-9]+ s) \([0-9]+ of [0-9]+ bytes confirmed\)$' 240 ||
   e2e_fail "AAA did not report the transfer failed with its reason"
 e2e_wait B '\]\[REMOTE\]\[FAILED\] file lost\.txt from AAA: (no frame received for [0-9]+ (s|min [0-9]+ s)|link lost) \([0-9]+ of [0-9]+ bytes received\)$' 240 ||

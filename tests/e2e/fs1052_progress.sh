@@ -1,8 +1,9 @@
 # AAA sends BBB a 20 KB file over the FS-1052 data link: while it goes, AAA
 # prints progress lines (bytes confirmed of the whole, the rate in use, the
 # time left) and BBB a line when it starts (from whom, what, how big) and
-# progress lines of its own. The run ends once both have shown progress;
-# the whole transfer is the throughput bench's business.
+# progress lines of its own. The run goes on to AAA's confirmation (about
+# three minutes of audio time, a few seconds of wall time); how fast it goes
+# is the throughput bench's business.
 set -u
 . "$(dirname "$0")/lib.sh"
 : "${DATALINK_SETUP:=$(dirname "$CHANSIM")/datalink_setup}"
@@ -31,6 +32,11 @@ e2e_wait A "\]\[LOCAL\]\[PROGRESS\] report\.txt \(ID [0-9]+\) to BBB: $(printf "
 e2e_wait B "\]\[REMOTE\]\[PROGRESS\] file report\.txt from AAA: $(printf "$progress" received)" 30 ||
   e2e_fail "BBB printed no progress lines"
 [ "$(e2e_count A '\]\[LOCAL\]\[FAILED\]')" = 0 ] || e2e_fail "AAA reported a failure"
+# The series grow to two and a half minutes on air at 1200S, through which
+# BBB is silent by design: AAA's lines never call that silence.
+e2e_wait A '\]\[LOCAL\]\[CONFIRMED\] report\.txt \(ID [0-9]+\) to BBB, '"$size"' bytes in ' 600 ||
+  e2e_fail "AAA did not confirm the transfer"
+[ "$(e2e_count A 'nothing heard from BBB')" = 0 ] || e2e_fail "AAA took its own series for silence of BBB"
 
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
