@@ -74,12 +74,25 @@ struct ModuleState {
   int lqaSinad = 0;
   // Set while a frame begin closes the frame left open before it.
   bool closingForNewFrame = false;
+  // The frame was concluded early (a call for others, a sounding) and is
+  // still on the air: the link reset that follows drops word sync, and the
+  // rest of the frame is found again as a frame of its own.
+  bool cut = false;
+  // A frame begin after such a cut waits for its first word.
+  bool beginPending = false;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_RX_CALL); }
 
 void Post(int event) {
   if (S().postHook) S().postHook(event);
   else if (S().sink.postLinkEvent) S().sink.postLinkEvent(event);
+}
+
+// Before the frame's end: the link state machine goes back to its scan, and
+// the frame, still on the air, may be found again.
+void PostNotForMe() {
+  S().cut = true;
+  Post(EV_FRAME_NOT_FOR_ME);
 }
 
 void PostMonitor(int event) {
@@ -201,6 +214,11 @@ void ResetDecoders() {
 }
 
 void Conclude() {
+  // The link reset after an early conclusion emptied the parser's list of the
+  // addresses heard; the call line still names them.
+  if (S().cut)
+    for (int i = 0; i < S().g.toCount; ++i) AddressedList_Add(S().g.toList[i]);
+  S().cut = false;
   if (S().g.concluded) {
     Post(EV_RX_FRAME_END);
     ResetDecoders();
@@ -324,19 +342,84 @@ void StoreAmdList(bool aqc) {
 
 }  // namespace
 
-void AleRx_OnFrameBegin(int event) {
-  // A frame left open (its sync was lost on a bad word) ends here. The
-  // decoders have already found the new frame: resetting them now would drop
-  // its word sync, and every following word would begin a frame of its own.
-  if (AleRx_GetParserState() != 0) {
-    AleRx_SetDecoderResetHeld(1);
-    S().closingForNewFrame = true;
-    AleRx_ParseWord(kRxEndOfFrame);
-    S().closingForNewFrame = false;
-    AleRx_SetDecoderResetHeld(0);
+namespace {
+
+// A frame left open (its sync was lost on a bad word) ends here. The
+// decoders have already found the new frame: resetting them now would drop
+// its word sync, and every following word would begin a frame of its own.
+void CloseOpenFrame() {
+  if (AleRx_GetParserState() == 0) return;
+  AleRx_SetDecoderResetHeld(1);
+  S().closingForNewFrame = true;
+  AleRx_ParseWord(kRxEndOfFrame);
+  S().closingForNewFrame = false;
+  AleRx_SetDecoderResetHeld(0);
+}
+
+constexpr int kWordSymbols = 49;  // one word on the air
+
+// The first word found after a cut goes on with the frame left open when it
+// comes in that frame's word times (the same word read again, or one or two
+// words on) and is a word the open field can take: another address word of
+// the calling section, or the same terminator word again.
+enum class FirstWord { kNewFrame, kGoesOn, kReadAgain };
+FirstWord ClassifyFirstWord(const AleWordRecord &last, const AleWordRecord &word) {
+  if (word.bad || last.symbol == 0 || word.symbol == 0) return FirstWord::kNewFrame;
+  const uint32_t w = word.word & 0xFFFFFF;
+  const int gap = int32_t(word.symbol - last.symbol);
+  if (w == (last.word & 0xFFFFFF) && gap > -kWordSymbols / 2 && gap < kWordSymbols / 2)
+    return FirstWord::kReadAgain;
+  if (gap < kWordSymbols / 2 || gap > 2 * kWordSymbols + 6) return FirstWord::kNewFrame;
+  const int p = AleWord_Preamble(w);
+  const int s = AleRx_GetParserState();
+  if (s >= 1 && s <= 4) {
+    const bool calling = p == PREAMBLE_TO || p == PREAMBLE_THRU || p == PREAMBLE_TIS ||
+                         p == PREAMBLE_TWAS || p == PREAMBLE_CMD;
+    return calling ? FirstWord::kGoesOn : FirstWord::kNewFrame;
   }
+  if (s == 13 || s == 14) {
+    const char *t = Text();
+    const bool same = p == (s == 13 ? PREAMBLE_TIS : PREAMBLE_TWAS) && std::strlen(t) >= 3 &&
+                      char((w >> 14) & 0x7F) == t[0] && char((w >> 7) & 0x7F) == t[1] &&
+                      char(w & 0x7F) == t[2];
+    return same ? FirstWord::kGoesOn : FirstWord::kNewFrame;
+  }
+  return FirstWord::kNewFrame;
+}
+
+}  // namespace
+
+void AleRx_OnFrameBeginInStep(int event) {
+  S().beginPending = false;
+  CloseOpenFrame();
   Lp_ResetRx();  // the protection step reads the new frame's first word afresh
   AleRx_OnCallEvent(event);
+}
+
+void AleRx_OnFrameBegin(int event) {
+  if (event == EV_RX_FRAME_BEGIN && S().cut && AleRx_GetParserState() != 0) {
+    Lp_ResetRx();
+    S().beginPending = true;
+    return;
+  }
+  AleRx_OnFrameBeginInStep(event);
+}
+
+bool AleRx_TakeFirstWord(const AleWordRecord &word) {
+  if (!S().beginPending) return false;
+  S().beginPending = false;
+  const FirstWord kind = ClassifyFirstWord(AleRx_GetCurrentWord(), word);
+  if (kind == FirstWord::kNewFrame) {
+    CloseOpenFrame();
+    AleRx_OnCallEvent(EV_RX_FRAME_BEGIN);
+    return false;
+  }
+  // The same frame goes on: its addresses heard so far stay for its line (the
+  // link reset emptied the parser's list), and the link state machine hears
+  // of the word sync found again.
+  for (int i = 0; i < S().g.toCount; ++i) AddressedList_Add(S().g.toList[i]);
+  Post(EV_RX_FRAME_BEGIN);
+  return kind == FirstWord::kReadAgain;
 }
 
 namespace {
@@ -348,7 +431,7 @@ void OnTo() {
   S().g.toSeen = true;
   if (S().g.thruLast) ToListClear();
   S().g.thruLast = false;
-  if (ToListHas(Text()) && !ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
+  if (ToListHas(Text()) && !ToListHasOwnOrNet()) PostNotForMe();
   ListAdd(Text());
 }
 
@@ -367,7 +450,7 @@ void OnThru() {
   S().g.toSeen = true;
   S().g.thruLast = true;
   if (ToListHas(Text())) {
-    if (!ToListHasOwnOrNet()) Post(EV_FRAME_NOT_FOR_ME);
+    if (!ToListHasOwnOrNet()) PostNotForMe();
     ToListClear();
     ToListAppend(Text());
   }
@@ -409,8 +492,11 @@ void OnThisWas() {
   Copy(S().g.caller, Text(), kAddr);
   if (LinkSm_IsInScanStates() && !S().g.toSeen && S().g.terminators == 2) {
     if (AleUtil_AddressEquals(S().g.caller, S().g.prevTerminator)) {
+      // Concluded here: the rest of the sounding adds no line and no reading.
       StoreLqa(S().g.caller);
       Ale_Console().SoundingTwsLine(S().g.caller, S().lqaBer, S().lqaSinad);
+      S().g.concluded = true;
+      S().cut = true;
       Post(EV_RX_THIS_WAS_SOUND);
     }
   } else {
@@ -426,7 +512,7 @@ void OnGlobalCall(int kind, int enabled) {
     S().g.forMe = true;
     S().g.own = OwnSelf();
   } else {
-    Post(EV_FRAME_NOT_FOR_ME);
+    PostNotForMe();
   }
 }
 
@@ -500,6 +586,8 @@ void AleRx_OnCallEvent(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
+      S().cut = false;
+      S().beginPending = false;
       ResetState();
       Post(event);
       break;
@@ -509,7 +597,7 @@ void AleRx_OnCallEvent(int event) {
     case EV_RX_THRU: OnThru(); break;
     case EV_RX_MESSAGE_SECTION: ToListMatch(); break;
     case EV_RX_FROM:
-      if (!S().g.forMe) Post(EV_FRAME_NOT_FOR_ME);
+      if (!S().g.forMe) PostNotForMe();
       break;
     case EV_RX_AMD:
     case EV_RX_QAMD: OnAmd(); break;

@@ -6,6 +6,7 @@
 struct OwnAddressRecord;
 struct NetAddressRecord;
 struct OtherAddressRecord;
+struct AleWordRecord;
 
 constexpr int kRxToListSize = 12;
 constexpr int kRxAddressedListSize = 20;
@@ -13,8 +14,17 @@ constexpr int kRxAmdListSize = 30;
 
 void AleRx_OnCallEvent(int event);
 // A frame begin taken from the word queue: ends a frame left open, then the
-// interpreter's frame begin.
+// interpreter's frame begin. After this station concluded a frame early (a
+// call for others, a sounding) the link reset drops word sync while the frame
+// goes on; when sync is found again its first word decides whether it is the
+// rest of that frame (AleRx_TakeFirstWord).
 void AleRx_OnFrameBegin(int event);
+// A frame begun in the word timing of the frame before (a call right behind
+// the terminator): that frame ends here, whatever came before.
+void AleRx_OnFrameBeginInStep(int event);
+// The first word after a deferred frame begin, once the protection step has
+// read it: true when it is the last word read again, to be dropped.
+bool AleRx_TakeFirstWord(const AleWordRecord &word);
 
 const char *AleRx_GetLastCaller();
 int AleRx_GetReceivedCallKind();

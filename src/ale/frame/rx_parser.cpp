@@ -212,6 +212,7 @@ void AleRx_OnWord(AleWordRecord word) {
   // words or text the parser has just found applies from the next word on.
   Lp_OnRxWordAt(&word.word, word.rxTime);
   AleRx_SetLastReading(word.word & 0xFFFFFF);
+  if (AleRx_TakeFirstWord(word)) return;
   if (AleRx_IsDbmReceive()) Dbm_ReceiveBlock(word.bits);
   else if (AleRx_IsAqcWord()) AqcRx_OnWord(word);
   else AleRx_OnWord2G(word);
@@ -275,7 +276,7 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
         // A good calling word after the terminator is the first word of a frame sent
         // right behind this one (an answer in the same word timing): this frame ends
         // here, word sync stays, and the word begins the next frame.
-        AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+        AleRx_OnFrameBeginInStep(EV_RX_FRAME_BEGIN);
       } else {
         p = kRxEndOfFrame;
       }

@@ -118,6 +118,7 @@ struct ModuleState {
   int selected = 0;
   int readPos = 0;  // where the selected decoder reads in word sync
   int bitsSinceWord = 0;
+  uint32_t symbols = 0;  // symbols received, never 0 once one is in
   uint32_t lastWord = 0;
   bool burstSkipDone = false;
   Acquisition acq;
@@ -217,6 +218,7 @@ void BuildRecord(const WordDecoder &d, uint32_t word, const TodRecord &at, AleWo
   rec->golayErrors = d.golayErrors;
   rec->sinad = Port()->getSinadRatio();
   rec->missed = 0;
+  rec->symbol = S().symbols;
   // With tone levels the fit tells a word from noise, however many bits the decoder
   // corrected and however many hard votes of the copies disagree: near the noise floor
   // the votes drop one good word in twenty and still let a wrong one through, where
@@ -476,7 +478,9 @@ void BeginFrame(const SyncCandidate &c, int position) {
   Port()->isAcceptableWord(c.reading);
   const int aqc = Port()->isAqcWord() ? 1 : 0;
   Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
-  PostWord(c.record);
+  AleEventRecord first = c.record;
+  first.word.symbol = S().symbols - uint32_t(c.age);  // the word ended age symbols ago
+  PostWord(first);
   S().lastWord = c.word;
   S().bitsSinceWord = 3 * c.age;
   S().burstSkipDone = false;
@@ -681,6 +685,7 @@ void PostMissedWord() {
 
 void AleModem_OnSymbol() {
   S().bitsSinceWord += 3;
+  if (++S().symbols == 0) S().symbols = 1;
   if (Port()->hasWordSync()) {
     // Every decoder keeps shifting, not only the one read: a register left standing
     // since the sync still holds the frame's first word, and when the frame ends the

@@ -44,6 +44,9 @@ struct AleWordRecord {
   uint8_t bits[kAleWordBits];
   TodRecord rxTime;     // when it was read, for the protection step
   uint32_t missed;      // 1: no word was read (a word time of a frame whose word sync was lost)
+  // The receiver's symbol count when the word's last symbol was in (0: not known):
+  // tells words of one transmission's word timing from others.
+  uint32_t symbol;
 };
 
 struct AleEventRecord {

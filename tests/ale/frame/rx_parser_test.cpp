@@ -17,6 +17,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/lp/lp.h"
 #include "ale/lp/lp_time.h"
+#include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "audio/fsk8.h"
 #include "core/db/db.h"
@@ -580,6 +581,122 @@ TEST_F(Parse, CallAndSoundingLinesExactly) {
   Db_EnableDisplaySoundings();
   Frame({W(PREAMBLE_TIS, "KLM"), W(PREAMBLE_TIS, "KLM"), kBad});
   EXPECT_TRUE(printed("][SND][               ][TIS][KLM            ][AL0] BER 28 SN 30\n"));
+}
+
+// A frame this station concludes before its end (a call for others, a sounding)
+// makes the link state machine go back to its scan, which empties the parser and
+// drops word sync while the frame is still on the air; the word layer then finds
+// the rest of it as a new frame, often beginning with the last word read again.
+struct Cut : Parse {
+  static void ResetOnEarlyConclusion(int ev) {
+    g_posted.push_back(ev);
+    if (ev == EV_FRAME_NOT_FOR_ME || ev == EV_RX_THIS_WAS_SOUND) AleRx_Reset();
+  }
+  void SetUp() override {
+    Parse::SetUp();
+    AleRx_SetPostHooksForTest(ResetOnEarlyConclusion, PostMonitor);
+  }
+  // A word as the word layer hands it over: its last symbol in at `symbol`.
+  static void Read(uint32_t w, uint32_t symbol, int votes = 2) {
+    AleWordRecord r;
+    std::memset(&r, 0, sizeof r);
+    r.bad = (w == kBad) ? 1 : 0;
+    r.word = (w == kBad) ? 0x123456 : w;
+    r.sinad = 100.0;
+    r.voteErrors = votes;
+    r.symbol = symbol;
+    AleRx_OnWord(r);
+  }
+  static int Count(const std::vector<int> &v, int ev) { return int(std::count(v.begin(), v.end(), ev)); }
+  static int Lines(CapturePort &ui, const std::string &part) {
+    int n = 0;
+    for (const std::string &e : ui.Events()) n += e.find(part) != std::string::npos ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Cut, OneRedundantThisWasSoundingIsOneLineAndOneReading) {
+  CapturePort ui;
+  Db_EnableDisplaySoundings();
+  Ale_Session().linkState = 2;  // scanning
+  const uint32_t tws = W(PREAMBLE_TWAS, "KLM");
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(tws, 49);
+  Read(tws, 98);
+  Read(tws, 147);  // closes the second field: the sounding is concluded
+  ASSERT_EQ(Count(g_posted, EV_RX_THIS_WAS_SOUND), 1);
+  OtherAddressRecord *klm = Db_FindOtherAddress("KLM");
+  ASSERT_NE(klm, nullptr);
+  const int reading = klm->lqa[1].measured;
+  // Found again: the last word read again, then the rest, read worse.
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(tws, 148, 12);
+  Read(tws, 196, 12);
+  Read(tws, 245, 12);
+  Read(kBad, 294);
+  EXPECT_EQ(Lines(ui, "[SND]"), 1);
+  EXPECT_EQ(Lines(ui, "][SND][               ][TWS][KLM            ][AL0] BER 28 SN 30\n"), 1);
+  EXPECT_EQ(Count(g_posted, EV_RX_THIS_WAS_SOUND), 1);
+  EXPECT_EQ(klm->lqa[1].measured, reading);  // not stored again (nor empty)
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+}
+
+TEST_F(Cut, ScanningCallForOthersHeardInPiecesIsOneCallLine) {
+  CapturePort ui;
+  Ale_Session().linkState = 1;  // listening, not scanning
+  const uint32_t to = W(PREAMBLE_TO, "DEF"), tis = W(PREAMBLE_TIS, "XYZ");
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(to, 49);
+  Read(to, 98);
+  Read(to, 147);  // the repeated address: not for this station
+  ASSERT_EQ(Count(g_posted, EV_FRAME_NOT_FOR_ME), 1);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(to, 196);  // the next word of the scanning section
+  Read(to, 245);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(tis, 343);  // one word lost in the search
+  Read(kBad, 392);
+  const std::string line = "][TO ][DEF            ][TIS][XYZ            ][AL0] BER 28 SN 30 \n";
+  EXPECT_EQ(Lines(ui, line), 1);
+  EXPECT_EQ(Lines(ui, "[TIS]"), 1);
+  EXPECT_EQ(g_monitor, (V{EV_FRAME_NOT_FOR_ME}));
+  EXPECT_EQ(AleRx_GetParserState(), 0);
+  // The terminator read again in a piece of its own counts once.
+  g_monitor.clear();
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(to, 1049);
+  Read(to, 1098);
+  Read(tis, 1147);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(tis, 1148);
+  Read(kBad, 1196);
+  EXPECT_EQ(Lines(ui, line), 2);
+  EXPECT_EQ(g_monitor, (V{EV_FRAME_NOT_FOR_ME}));
+}
+
+// A frame found later than the frame's next word times, or with a word the open
+// field cannot take, is a frame of its own: the open one is concluded first.
+TEST_F(Cut, AFrameFoundOutOfTheCutFramesWordTimesIsAFrameOfItsOwn) {
+  for (uint32_t at : {147u + 3 * 49u, 147u + 10u}) {
+    SCOPED_TRACE(at);
+    CapturePort ui;
+    g_posted.clear();
+    g_monitor.clear();
+    Ale_Session().linkState = 1;
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    Read(W(PREAMBLE_TO, "DEF"), 49);
+    Read(W(PREAMBLE_TO, "DEF"), 98);
+    Read(W(PREAMBLE_TIS, "XYZ"), 147);
+    g_posted.clear();
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    EXPECT_TRUE(g_posted.empty());  // decided by the first word
+    Read(W(PREAMBLE_TO, "XYZ"), at);
+    EXPECT_EQ(g_posted, (V{EV_FRAME_NOT_FOR_ME, EV_RX_FRAME_BEGIN}));
+    EXPECT_EQ(Lines(ui, "][TO ][DEF            ][TIS][XYZ            ]"), 1);
+    Read(W(PREAMBLE_TIS, "DEF"), at + 49);
+    Read(kBad, at + 98);
+    EXPECT_EQ(Lines(ui, "][TO ][XYZ            ][TIS][DEF            ]"), 1);
+  }
 }
 
 }  // namespace
