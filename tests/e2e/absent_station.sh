@@ -1,7 +1,7 @@
 # AAA, scanning three channels, calls CCC, a station of its address book that is not
 # on the air: the call is
 # tried once on each of AAA's three channels and then fails with FAILED. BBB, also
-# listening, never answers a call that is not for it.
+# listening, never answers a call that is not for it, and shows each call once.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init --clock audio
@@ -20,6 +20,10 @@ e2e_sleep 1  # the key log closes a transmission 100 ms after its last sample
 calls=$(e2e_keyed A | wc -l)
 [ "$calls" = 3 ] || e2e_fail "AAA called $calls times, not once per channel"
 [ -z "$(e2e_keyed B)" ] || e2e_fail "BBB transmitted"
+# BBB hears each of the three calls, each as one call line (the rest of a call found
+# again after its early "not for me" is no call of its own).
+heard=$(e2e_count B '\]\[TO \]\[CCC +\]\[TIS\]\[AAA +\]')
+[ "$heard" = 3 ] || e2e_fail "BBB printed $heard call lines for the 3 calls to CCC"
 
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
