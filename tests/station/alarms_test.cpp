@@ -218,7 +218,10 @@ TEST_F(AlarmTonesThreaded, EachAlarmIsHeardWithItsPitchesAndTimingOnTheChosenDev
     else Alarm_IncomingAmd();
     ASSERT_TRUE(Alarm_WaitIdleForTest(20000));
     const std::vector<int16_t> x = ReadWav(device_);
-    const std::vector<std::pair<int, int>> heard = HeardTones(x);
+    std::vector<std::pair<int, int>> heard = HeardTones(x);
+    // The device may stay open a little after the last tone (longer on a
+    // loaded machine), writing silence: that is not part of what is heard.
+    if (!heard.empty() && heard.back().first == 0) heard.pop_back();
     EXPECT_EQ(heard, k.heard);
     // Each tone at its pitch to within 1 %.
     int at = 0;
