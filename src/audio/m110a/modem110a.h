@@ -227,6 +227,7 @@ class Modem110A {
   std::atomic<int> rxState_{M110A_RX_SEARCH};
   int lastPos_ = -1, lastMode_ = -1, lastCount_ = -1;
   int expCount_ = -1, mismatches_ = 0;
+  int countGood_ = 0;  // frames read as due since the count-down began
   float bestPeak_ = 0.0f, freq_ = 0.0f;
   int syncPos_ = 0, chosenBin_ = 1;
   std::atomic<float> freqHz_{0.0f};

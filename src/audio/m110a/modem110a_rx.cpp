@@ -90,12 +90,18 @@ void Modem110A::RxBlock(const float *block) {
       }
       // A frame missing or read wrong counts once: in a fast fade the last
       // frames of a long preamble can all read wrong in mode and count, and
-      // the count-down agreed on still holds.
-      if (pos < 0 || mode != rxMode_ || count != expCount_)
+      // the count-down agreed on still holds. A start is given up after five
+      // bad frames in a row, and only while they outnumber the good frames
+      // since it: a fade over the end of a preamble read well for seconds
+      // does not lose the message (a start that was false is still dropped
+      // by the data path's lock check).
+      if (pos < 0 || mode != rxMode_ || count != expCount_) {
         ++mismatches_;
-      else
+      } else {
         mismatches_ = 0;
-      if (mismatches_ >= 5) {
+        ++countGood_;
+      }
+      if (mismatches_ >= 5 && mismatches_ > countGood_) {
         lastMode_ = -1;
         rxState_ = M110A_RX_SEARCH;
         Status(M110A_STATUS_RX_LOST, nullptr);
@@ -130,6 +136,7 @@ void Modem110A::Accept(int pos, int mode, int count, float f, float peak) {
   Status(M110A_STATUS_RX_SYNC, nullptr);
   ++rxStats_.syncs;
   mismatches_ = 0;
+  countGood_ = 0;
   rxState_ = M110A_RX_COUNTDOWN;
   if (count == 0) StartData();  // the last frame: data follow at once
 }
