@@ -71,6 +71,11 @@ constexpr double kReach = 3.0;
 // Share of a row's channel energy on trusted symbols below which the row
 // stays out of the longer memories.
 constexpr double kTrusted = 0.6;
+// The fine offset moves a turn further from the preamble's own estimate only
+// when that turn adds up this much better: in a deep fade at 0 dB the three
+// read within a few per cent of each other, and a turn taken on noise leaves
+// the data 9.4 Hz off.
+constexpr double kTurnMargin = 1.25;
 // The noise per sample spreads over the channel filter's 3600 Hz of the
 // 4800 Hz: in the signal's band it is 4/3 of what the samples' variance says,
 // and a symbol's posterior is that much broader than its ratio gives.
@@ -216,10 +221,12 @@ double M110AEqualiser::RefineOffset(const cf *known, int n) {
       return e;
     };
     const double turn = 1.0 / (8 * seg);
-    double best = f, bestE = coherent(f);
+    const double fineE = coherent(f);
+    double best = f, bestE = fineE;
     for (double cand : {f - turn, f + turn}) {
       const double e = coherent(cand);
-      if (e > bestE) {
+      const double need = std::fabs(cand) < std::fabs(f) ? 1.0 : kTurnMargin;
+      if (e > bestE && e > need * fineE) {
         bestE = e;
         best = cand;
       }

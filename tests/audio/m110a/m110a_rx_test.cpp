@@ -226,6 +226,23 @@ TEST(M110AReceiver, FineOffsetStepIsNotATurnOff) {
   EXPECT_EQ(t.errors, 0);
 }
 
+TEST(M110AReceiver, FineOffsetStaysWhenAFadeLeavesTheTurnsAlike) {
+  // At 0 dB in a fade over the last preamble frames, the turn 9.4 Hz away
+  // adds up a few per cent better than the fine step on noise alone: taking
+  // it left the data 12.6 Hz off and lost the message.
+  ChannelParams cp;
+  cp.noise = true;
+  cp.snrDb = 0;
+  cp.fading = true;
+  cp.delayMs = 2.0;
+  cp.spreadHz = 1.0;
+  Trial t = RunStationTrial(M110A_150L, cp, 100, 4959542u);
+  EXPECT_EQ(t.syncs, 1);
+  ASSERT_EQ(t.offsets.size(), 2u);  // at acceptance and at data start
+  EXPECT_NEAR(t.offsets.back(), 0.0, 4.7);
+  EXPECT_EQ(t.errors, 0);
+}
+
 TEST(M110AReceiver, AFalseStartGivesWayToAStrongerPreamble) {
   Modem110A a;
   a.SetTxBlockSize(4000);
