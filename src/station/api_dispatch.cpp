@@ -112,7 +112,7 @@ void Api_DispatchEvent(ApiEvent *ev) {
       // On a link the call goes as a call on the link, as an AMD does: a new call has
       // no channel to try there and could only fail, where the operator meant to be
       // heard (by a partner that has restarted and holds no link, say).
-      Ale_Call(list, n, "");
+      Ale_OperatorCall(list, n);
       break;
     }
     case API_EV_CLEAR: {

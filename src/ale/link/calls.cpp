@@ -182,6 +182,7 @@ int Calls_ClassifyTarget(int *count, char **list) {
 
 int Ale_PlaceCall(char **list, int count, const char *amdText) {
   LockScope lock;
+  LinkSm_SetTypedLinkedCall(0);
   if (!list || count < 1 || !list[0]) return 0;
   int maxWords = 0;
   for (int i = 0; i < count; ++i) {
@@ -267,6 +268,7 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
 
 int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
   LockScope lock;
+  LinkSm_SetTypedLinkedCall(0);
   if (!list || count < 1 || !list[0]) return 0;
   AleFrame_SetFromCurrentChannel();
   AleFrame_SetTerminatorThisIs();
@@ -331,6 +333,17 @@ int Ale_Call(char **list, int count, const char *amdText) {
   Ale_ClearDataAckExchanged();
   if (LinkSm_GetState() > LS_IND_WAIT_RESPONSE) return Ale_PlaceLinkedCall(list, count, amdText);
   return Ale_PlaceCall(list, count, amdText);
+}
+
+int Ale_OperatorCall(char **list, int count) {
+  LockScope lock;
+  Ale_ClearDataAckExchanged();
+  if (LinkSm_GetState() <= LS_IND_WAIT_RESPONSE) return Ale_PlaceCall(list, count, "");
+  const int ok = Ale_PlaceLinkedCall(list, count, "");
+  // A frame on the link says nothing of itself (an AMD shows as its text): the
+  // operator who typed CALL is told when it goes and what came of it.
+  if (ok && Ale_GetOperatorCallType() == CALL_INDIVIDUAL) LinkSm_SetTypedLinkedCall(1);
+  return ok;
 }
 
 int Ale_CallAddress(const char *address, const char *amdText) {

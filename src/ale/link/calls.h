@@ -11,6 +11,9 @@ int Calls_ClassifyTarget(int *count, char **list);   // CallType
 int Ale_PlaceCall(char **list, int count, const char *amdText);
 int Ale_PlaceLinkedCall(char **list, int count, const char *amdText);
 int Ale_Call(char **list, int count, const char *amdText);
+// The operator's CALL: as Ale_Call with no text; on a link an individual call
+// prints CALLING when it goes and LINKED or FAILED when it ends.
+int Ale_OperatorCall(char **list, int count);
 int Ale_CallAddress(const char *address, const char *amdText);
 int Ale_LinkedCallAddress(const char *address, const char *amdText);
 int Ale_CallOne(const char *address, const char *amdText);

@@ -197,6 +197,10 @@ int LinkSm_GetScanMode() { return S().link.scanMode; }
 int LinkSm_GetReturnState() { return S().link.returnState; }
 int LinkSm_GetPendingCall() { return S().link.pendingCall; }
 void LinkSm_SetPendingCall(int kind) { S().link.pendingCall = kind; }
+void LinkSm_SetTypedLinkedCall(int typed) {
+  S().link.typedCallAsked = typed ? 1 : 0;
+  if (typed) S().link.typedCallOnAir = 0;
+}
 void LinkSm_BeginSounding(int listenState) {
   CriticalSectionLock lock(S().lock);
   S().link.returnState = Session().linkState;
@@ -258,12 +262,14 @@ void LinkSm_ReturnToLinkedIdle() {
   Ale_Timers().Start(EV_SM_POLL_TIMER, 100);
   LinkSm_ShowState();
   S().link.shownState = Session().linkState;
+  S().link.typedCallOnAir = 0;
   Calls_RunHeldClear();
 }
 
 void LinkSm_Unlink() {
   Calls_DropClear();
   S().link.heldCall = 0;
+  S().link.typedCallAsked = S().link.typedCallOnAir = 0;
   Api_PostMsgLinkDown();
   LinkedTable_Clear();
   Radio_ApplyMute();

@@ -34,6 +34,9 @@ int LinkSm_GetScanMode();       // 1 scanning stopped, 2 scanning
 int LinkSm_GetReturnState();
 int LinkSm_GetPendingCall();    // CallType
 void LinkSm_SetPendingCall(int kind);
+// The next individual call on the link is one the operator typed (1) or not (0):
+// it then says when it goes and how it ends, as a call from scanning does.
+void LinkSm_SetTypedLinkedCall(int typed);
 // A manual sounding from SCANNING STOPPED: remember the state, then listen.
 void LinkSm_BeginSounding(int listenState);
 // Runs fn with the link lock held (the operator call functions and the

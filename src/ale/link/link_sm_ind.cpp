@@ -123,6 +123,10 @@ void SendState(int event) {
             StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
             Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
           } else {
+            // Without Linked TWX a frame on the link waits for no answer: sent is
+            // all there is to know, and the link is up again.
+            if (Link().typedCallOnAir) Ale_Console().EventLinked(AleFrame_ToAddressText());
+            Link().typedCallOnAir = 0;
             LinkSm_LinkUp();
             Remote_NotifyAmdSent("");
           }
@@ -275,16 +279,18 @@ void NetResponseOnLink() {
 
 // A frame started from the idle link: postponed while a word is received or
 // the 110A modem has the channel.
-void StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
+// True when it is keyed now.
+bool StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
   if (restartTwa) AleTiming_StartTwaTimer();
   if (LinkSm_IsChannelTaken()) {
     LinkSm_RetryLater(event);
-    return;
+    return false;
   }
   Session().dataAckExchanged = 0;
   Link().pendingCall = kind;
   AleFrame_SetTerminatorThisIs();
   LinkSm_KeyDown(state);
+  return true;
 }
 
 void LinkedIdle(int event) {
@@ -343,7 +349,12 @@ void LinkedIdle(int event) {
       }
       break;
     case EV_INITIATE_INDIVIDUAL_CALL:
-      StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+      if (StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true) &&
+          Link().typedCallAsked) {
+        Link().typedCallAsked = 0;
+        Link().typedCallOnAir = 1;
+        Ale_Console().EventCalling(AleFrame_ToAddressText());
+      }
       break;
     case EV_INITIATE_ALLCALL:
       StartLinkedFrame(event, CALL_ALLCALL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
@@ -424,6 +435,14 @@ void LinkedWaitAck(int event) {
   }
 }
 
+// No answer to a frame on the link: the link stays up; the operator's call failed.
+void NoLinkedResponse() {
+  if (Link().typedCallOnAir)
+    Ale_Console().EventFailed(AleFrame_ToAddressText());
+  else
+    Ale_Console().NoHandshake();
+}
+
 void LinkedWaitResponse(int event) {
   if (LinkSm_IsAqcProbe(event)) {
     LinkSm_ReturnToLinkedIdle();
@@ -437,15 +456,18 @@ void LinkedWaitResponse(int event) {
     case EV_FRAME_NOT_FOR_ME_CLEAR:
     case EV_AQC_FRAME_END:
     case EV_RESET_MODEM:
-      Ale_Console().NoHandshake();
+      NoLinkedResponse();
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_TWR_TIMER:
       Ale_ReturnFromAqcChannel();
-      Ale_Console().NoHandshake();
+      NoLinkedResponse();
       LinkSm_ReturnToLinkedIdle();
       break;
     case EV_FRAME_FOR_ME:
+      // The called station answered: linked (again, for one that had lost the link).
+      if (Link().typedCallOnAir) Ale_Console().EventLinked(Ale_GetCallerName());
+      Link().typedCallOnAir = 0;
       if (Session().dataAckExchanged || Ale_IsDataFrameSent()) {
         Remote_NotifyAmdSent("");
         LinkSm_ReturnToLinkedIdle();

@@ -20,6 +20,10 @@ struct LinkSmData {
   int twanExpired = 0;            // TWAN ran out while the response was keyed
   int relinkCall = 0;             // the exchange under way answers a new call on the link
   int heldCall = 0;               // an operator's call event waiting for the end of a frame heard
+  // The operator's CALL on the link: asked for (it says CALLING when its frame
+  // goes), then on the air (it says how it ended: LINKED or FAILED).
+  int typedCallAsked = 0;
+  int typedCallOnAir = 0;
 };
 // The link state machine's data in the engine in charge.
 LinkSmData &LinkSm_Data();

@@ -182,11 +182,19 @@ class Side : public StationAleContext {
   }
 
   void Print(const char *text) override { lines_.push_back(text); }
-  void EventLinked(const char *address) override { lines_.push_back(std::string("LINKED ") + address); }
   void EventCleared(const char *address) override { lines_.push_back(std::string("CLEARED ") + address); }
-  void EventFailed(const char *addresses) override { lines_.push_back(std::string("FAILED ") + addresses); }
+  // The TO address text of the frame ends in a blank (the console pads it anyway).
+  void EventLinked(const char *address) override { lines_.push_back(Trimmed("LINKED ", address)); }
+  void EventFailed(const char *addresses) override { lines_.push_back(Trimmed("FAILED ", addresses)); }
+  void EventCalling(const char *addresses) override { lines_.push_back(Trimmed("CALLING ", addresses)); }
+  void NoHandshake() override { lines_.push_back("NO HANDSHAKE"); }
   void AmdReceived(const AmdStoreEntry *e) override {
     lines_.push_back(std::string("AMD ") + e->sender + " " + e->text);
+  }
+  static std::string Trimmed(const char *tag, const char *addresses) {
+    std::string line = std::string(tag) + addresses;
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
   }
   bool Printed(const std::string &text) const { return Count(text) > 0; }
   int Count(const std::string &text) const {
@@ -196,6 +204,7 @@ class Side : public StationAleContext {
   }
   int IsLinkedTwx() override { return linkedTwx; }
   int linkedTwx = 1;
+  bool deaf = false;  // hears nothing from the air (switched off, out of range)
   std::string Lines() const {
     std::string all;
     for (const std::string &l : lines_) all += l + "|";
@@ -299,6 +308,7 @@ class TwoEngines : public ::testing::Test {
       }
       LinkSm_PostEvent(EV_TRANSMISSION_COMPLETE);
     }
+    if (to.deaf) return;
     AleEngine::Scope scope(to.Engine());
     AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
     for (const AleWordRecord &r : words) AleRx_OnWord(r);
@@ -430,18 +440,22 @@ TEST_F(TwoEngines, AStationThatLostTheLinkLinksAgainOnItsFirstCall) {
 
 // The operator's CALL typed at A while A holds the link with B, as the console posts
 // it: it goes on the link, whether B still holds it (the link stays up) or has
-// lost it (B links again), and never fails at once with nothing sent.
+// lost it (B links again), and never fails at once with nothing sent. A says when
+// it goes and how it ended, as for a call from scanning; an AMD on the link stays
+// as it was (its text is its line).
 TEST_F(TwoEngines, ACallTypedOnTheLinkGoesOnTheLink) {
   AtA([] { Ale_CallAddress("BBB", ""); });
   ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
-  auto typeCall = [this] {
-    AtA([] {
-      ApiEvent *ev = Api_AllocEvent(0);
+  auto type = [this](int kind, const char *text) {
+    AtA([kind, text] {
+      ApiEvent *ev = Api_AllocEvent(static_cast<int>(std::strlen(text)));
       ASSERT_NE(ev, nullptr);
       std::memset(ev, 0, sizeof *ev);
-      ev->type = API_EV_CALL;
+      ev->type = kind;
       std::strcpy(ev->addresses[0], "BBB");
       ev->addressCount = 1;
+      ev->length = static_cast<int>(std::strlen(text));
+      std::memcpy(ev->payload, text, std::strlen(text));
       Api_DispatchEvent(ev);  // which frees it
     });
   };
@@ -454,14 +468,53 @@ TEST_F(TwoEngines, ACallTypedOnTheLinkGoesOnTheLink) {
     }
     const size_t sent = a_.air.size();
     const int bLinked = b_.Count("LINKED AAA");
-    typeCall();
+    const int aCalling = a_.Count("CALLING BBB");
+    const int aLinked = a_.Count("LINKED BBB");
+    type(API_EV_CALL, "");
     for (int t = 0; t < 3000; t += kTickMs) Tick();
     EXPECT_FALSE(a_.Printed("FAILED BBB")) << a_.Lines();
     EXPECT_GT(a_.air.size(), sent) << "nothing went on the air";
+    EXPECT_EQ(a_.Count("CALLING BBB"), aCalling + 1) << a_.Lines();
     ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(a_.Count("LINKED BBB"), aLinked + 1) << a_.Lines();
+    EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
     EXPECT_EQ(b_.Count("LINKED AAA"), bLost ? bLinked + 1 : bLinked) << b_.Lines();
     EXPECT_EQ(a_.LinkedCount(), 1);
     EXPECT_EQ(b_.LinkedCount(), 1);
+  }
+  {
+    SCOPED_TRACE("an AMD on the link");
+    const std::string before = a_.Lines();
+    const int amds = b_.Count("AMD AAA HELLO BBB");
+    type(API_EV_CALL_WITH_MESSAGE, "HELLO BBB");
+    for (int t = 0; t < 20000 && b_.Count("AMD AAA HELLO BBB") == amds; t += kTickMs) Tick();
+    EXPECT_EQ(b_.Count("AMD AAA HELLO BBB"), amds + 1) << b_.Lines();
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(a_.Lines(), before) << "an AMD on the link prints nothing at the sender";
+  }
+  {
+    SCOPED_TRACE("without Linked TWX at A");  // its frames on the link wait for no answer
+    a_.linkedTwx = 0;
+    const int aCalling = a_.Count("CALLING BBB");
+    const int aLinked = a_.Count("LINKED BBB");
+    type(API_EV_CALL, "");
+    for (int t = 0; t < 3000; t += kTickMs) Tick();
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(a_.Count("CALLING BBB"), aCalling + 1) << a_.Lines();
+    EXPECT_EQ(a_.Count("LINKED BBB"), aLinked + 1) << a_.Lines();
+    a_.linkedTwx = 1;
+  }
+  {
+    SCOPED_TRACE("B no longer hears");
+    b_.deaf = true;
+    const int aCalling = a_.Count("CALLING BBB");
+    type(API_EV_CALL, "");
+    for (int t = 0; t < 10000 && !a_.Printed("FAILED BBB"); t += kTickMs) Tick();
+    EXPECT_EQ(a_.Count("CALLING BBB"), aCalling + 1) << a_.Lines();
+    EXPECT_EQ(a_.Count("FAILED BBB"), 1) << a_.Lines();
+    EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
+    EXPECT_EQ(a_.State(), LS_LINKED_IDLE) << "the link stays up until TWA";
+    EXPECT_EQ(a_.LinkedCount(), 1);
   }
 }
 
