@@ -574,9 +574,12 @@ void ProgressStep() {
 void EventThread(void *) {
   HostState &s = S();
   std::unique_lock<std::mutex> g(s.lock);
-  int64_t nextProgress = NowMs() + s.progressPeriodMs;
+  // The next look is due a period after the last one, with the period as it is
+  // now: a period changed while the thread runs applies to the look it waits for.
+  int64_t lastProgress = NowMs();
   while (s.eventRun) {
     const int64_t now = NowMs();
+    const int64_t nextProgress = lastProgress + s.progressPeriodMs;
     // One millisecond over: the clock counts whole ones.
     const int64_t nextEvent = s.eventWaiting ? s.lastEventMs + s.eventPeriodMs + 1 : now + s.eventPeriodMs;
     const int64_t until = std::min(nextEvent, nextProgress);
@@ -605,9 +608,7 @@ void EventThread(void *) {
     }
     if (NowMs() >= nextProgress) {
       ProgressStep();
-      g.lock();
-      nextProgress = NowMs() + s.progressPeriodMs;
-      g.unlock();
+      lastProgress = NowMs();
     }
     g.lock();
   }
@@ -833,9 +834,14 @@ void DlpHost_OnRxReset() {
 }
 
 void DlpHost_SetProgressTimesForTest(int periodMs, int firstAfterMs, int atMostMs, int everyMs) {
-  std::lock_guard<std::mutex> g(S().lock);
-  S().progressPeriodMs = periodMs;
-  S().lineTimes = LineTimes{everyMs, atMostMs, firstAfterMs};
+  HostState &s = S();
+  {
+    std::lock_guard<std::mutex> g(s.lock);
+    s.progressPeriodMs = periodMs;
+    s.lineTimes = LineTimes{everyMs, atMostMs, firstAfterMs};
+    ++s.eventNotices;  // a thread already waiting out the old period looks again
+  }
+  s.eventCv.NotifyAll();
 }
 
 void DlpHost_SetChannelWaitsForTest(int clearMs, int quietMs, int playedMs) {
