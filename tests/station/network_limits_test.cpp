@@ -257,6 +257,9 @@ class NetworkLimits : public dbtest::DbTest {
     smtp_ = Port("SMTP");
     pop3_ = Port("POP3");
     ASSERT_FALSE(WaitFor(std::regex(" FILE NOT FOUND CONFIG\\.DAT")).empty()) << console_;
+    // The last line of the start-up: a remote client that came before it
+    // would get it ahead of the first reply it waits for.
+    ASSERT_FALSE(WaitFor(std::regex("\\* NO OWN ADDRESS: type ADD OWN name to add one")).empty()) << console_;
   }
   std::string Port(const std::string &service) {
     return WaitFor(std::regex(service + " listening on 127\\.0\\.0\\.1:([0-9]+)"));
