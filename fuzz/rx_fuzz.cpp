@@ -180,6 +180,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   ResetModules(data[0], data[1]);
   uint32_t history[kCmdRunMax];
   int historyCount = 0;
+  // A frame begin not yet followed by a word: the next good word is that
+  // frame's first, even when the frame left open is ended only as it comes
+  // (the rest of a frame concluded early may be found again).
+  bool frameBegun = false;
   for (size_t pos = 2; pos + 4 <= size; pos += 4) {
     const uint32_t v = uint32_t(data[pos]) | (uint32_t(data[pos + 1]) << 8) |
                        (uint32_t(data[pos + 2]) << 16) | (uint32_t(data[pos + 3]) << 24);
@@ -195,6 +199,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     bool beginsNextFrame = false;
     switch (op) {
       case RXOP_FRAME_BEGIN:
+        frameBegun = true;
         AleRx_OnFrameBegin((word & 1) ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
         break;
       case RXOP_AQC: AleRx_SetAqcWord(int(word & 1)); break;
@@ -244,7 +249,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         rec.sinad = 1000.0 / double(1 + votes);
         AleWord_EncodeBits(word, rec.bits);
         const uint32_t preamble = word >> 21;
-        beginsNextFrame = !bad && (preamble == PREAMBLE_TO || preamble == PREAMBLE_THRU);
+        beginsNextFrame = !bad && (frameBegun || preamble == PREAMBLE_TO || preamble == PREAMBLE_THRU);
+        frameBegun = false;
         AleRx_OnWord(rec);
         if (historyCount < kCmdRunMax) history[historyCount++] = word;
         break;
