@@ -1147,14 +1147,19 @@ void M110AEqualiser::ShiftWindow(int d) {
       v[0] = zero;
     }
   };
-  for (Memory &m : mem_) {
+  // The lower triangle of a tap correlation matrix moved by d taps; what
+  // moves in is zero.
+  auto shiftR = [&](std::vector<cd> &from) {
     std::vector<cd> R(L * L, cd(0, 0));
     for (int t = 0; t < L; ++t)
       for (int u = 0; u <= t; ++u) {
         const int ot = t + d, ou = u + d;
-        if (ot >= 0 && ot < L && ou >= 0 && ou < L) R[t * L + u] = m.R[ot * L + ou];
+        if (ot >= 0 && ot < L && ou >= 0 && ou < L) R[t * L + u] = from[ot * L + ou];
       }
-    m.R = R;
+    from = std::move(R);
+  };
+  for (Memory &m : mem_) {
+    shiftR(m.R);
     for (auto &c : m.c) move(c.data(), cd(0, 0));
   }
   for (Candidate &c : cand_)
@@ -1162,13 +1167,7 @@ void M110AEqualiser::ShiftWindow(int d) {
   for (Anchored *a : {&est_[0], &est_[1], &older_, &before_})
     for (auto &ph : a->g) move(ph, cf(0, 0));
   for (ProbeRows &q : rows_) {
-    std::vector<cd> R(L * L, cd(0, 0));
-    for (int t = 0; t < L; ++t)
-      for (int u = 0; u <= t; ++u) {
-        const int ot = t + d, ou = u + d;
-        if (ot >= 0 && ot < L && ou >= 0 && ou < L) R[t * L + u] = q.R[ot * L + ou];
-      }
-    q.R = R;
+    shiftR(q.R);
     for (auto &c : q.c) move(c.data(), cd(0, 0));
     for (auto &ph : q.raw) move(ph, cf(0, 0));
   }

@@ -17,6 +17,30 @@ struct Branches {
   }
 };
 const Branches kBranches;
+
+// One add-compare-select step of the 64-state trellis for the soft pair
+// (a, b): fills next[] from metric[] and returns the survivor bits (bit j set
+// when state j's survivor came from its odd predecessor).
+uint64_t AddCompareSelect(const float *metric, float a, float b, float *next) {
+  // Correlation metric of each expected pair, indexed by T1 << 1 | T2.
+  const float bm[4] = {0.5f * (a + b), 0.5f * (a - b), 0.5f * (-a + b), 0.5f * (-a - b)};
+  uint64_t dec = 0;
+  for (int j = 0; j < 64; ++j) {
+    // New state j = last six inputs, newest in bit 5; its predecessors differ
+    // in the oldest bit. Register = predecessor | input << 6.
+    const int p0 = 2 * (j & 31), p1 = p0 + 1;
+    const int in = (j >> 5) << 6;
+    const float c0 = metric[p0] + bm[kBranches.out[p0 | in]];
+    const float c1 = metric[p1] + bm[kBranches.out[p1 | in]];
+    if (c1 >= c0) {
+      next[j] = c1;
+      dec |= uint64_t{1} << j;
+    } else {
+      next[j] = c0;
+    }
+  }
+  return dec;
+}
 }  // namespace
 
 void M110AViterbi::Reset() {
@@ -27,24 +51,8 @@ void M110AViterbi::Reset() {
 }
 
 int M110AViterbi::Step(float a, float b) {
-  // Correlation metric of each expected pair, indexed by T1 << 1 | T2.
-  const float bm[4] = {0.5f * (a + b), 0.5f * (a - b), 0.5f * (-a + b), 0.5f * (-a - b)};
   float next[64];
-  uint64_t dec = 0;
-  for (int j = 0; j < 64; ++j) {
-    // New state j = last six inputs, newest in bit 5; its predecessors differ
-    // in the oldest bit. Register = predecessor | input << 6.
-    const int p0 = 2 * (j & 31), p1 = p0 + 1;
-    const int in = (j >> 5) << 6;
-    const float c0 = metric_[p0] + bm[kBranches.out[p0 | in]];
-    const float c1 = metric_[p1] + bm[kBranches.out[p1 | in]];
-    if (c1 >= c0) {
-      next[j] = c1;
-      dec |= uint64_t{1} << j;
-    } else {
-      next[j] = c0;
-    }
-  }
+  const uint64_t dec = AddCompareSelect(metric_, a, b, next);
   int best = 0;
   for (int j = 1; j < 64; ++j)
     if (next[j] > next[best]) best = j;
@@ -67,22 +75,8 @@ void M110AViterbi::DecideBlock(const float *a, const float *b, int n, uint8_t *p
   std::vector<uint64_t> decision(static_cast<size_t>(n));
   float metric[64] = {};
   for (int i = 0; i < n; ++i) {
-    const float bm[4] = {0.5f * (a[i] + b[i]), 0.5f * (a[i] - b[i]), 0.5f * (-a[i] + b[i]),
-                         0.5f * (-a[i] - b[i])};
     float next[64];
-    uint64_t dec = 0;
-    for (int j = 0; j < 64; ++j) {
-      const int p0 = 2 * (j & 31), p1 = p0 + 1;
-      const int in = (j >> 5) << 6;
-      const float c0 = metric[p0] + bm[kBranches.out[p0 | in]];
-      const float c1 = metric[p1] + bm[kBranches.out[p1 | in]];
-      if (c1 >= c0) {
-        next[j] = c1;
-        dec |= uint64_t{1} << j;
-      } else {
-        next[j] = c0;
-      }
-    }
+    const uint64_t dec = AddCompareSelect(metric, a[i], b[i], next);
     float top = next[0];
     for (int j = 1; j < 64; ++j) top = std::max(top, next[j]);
     for (int j = 0; j < 64; ++j) metric[j] = next[j] - top;
