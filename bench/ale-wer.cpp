@@ -5,7 +5,10 @@
 // tribits alone (hard decisions) and one from the tone levels (soft decisions, the
 // station's own). The symbol timing is the demodulator's own loop; word sync is not
 // part of the figure. The input level keeps the noise of the lowest SNR unclipped.
-//   ale-wer [--words N] [--threads N]
+// Beside each soft figure: "ok" the words read right whose fit lets them into a frame
+// (kWordFitFrame), "wrong" the words read wrong that still pass it (counted): what the
+// frame parser gets.
+//   ale-wer [--words N] [--threads N] [--snr LO HI]
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -48,6 +51,7 @@ struct Receiver {
   const std::vector<uint32_t> *sent = nullptr;
   int skipWords = 3;  // the timing loop settles first
   long good = 0, softGood = 0, counted = 0;
+  long softAccepted = 0, wrongAccepted = 0;
 };
 
 void OnSymbol(void *ctx) {
@@ -68,14 +72,17 @@ void OnSymbol(void *ctx) {
   WordSync_Decode(&r->soft);
   ++r->counted;
   if (static_cast<uint32_t>(r->dec.word) == (*r->sent)[w]) ++r->good;
-  if (static_cast<uint32_t>(r->soft.word) == (*r->sent)[w]) ++r->softGood;
+  const bool right = static_cast<uint32_t>(r->soft.word) == (*r->sent)[w];
+  if (right) ++r->softGood;
+  if (r->soft.fit >= kWordFitFrame) ++(right ? r->softAccepted : r->wrongAccepted);
 }
 
 // At -10 dB the noise over 4 kHz is 1.3 times full scale; this keeps it at -12 dBFS.
 constexpr double kInputGain = 0.2;
 
 struct Figure {
-  double hard = 0.0, soft = 0.0;
+  double hard = 0.0, soft = 0.0, accepted = 0.0;
+  long wrong = 0;
 };
 
 Figure RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
@@ -129,7 +136,9 @@ Figure RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
   if (r.counted) {
     f.hard = static_cast<double>(r.good) / r.counted;
     f.soft = static_cast<double>(r.softGood) / r.counted;
+    f.accepted = static_cast<double>(r.softAccepted) / r.counted;
   }
+  f.wrong = r.wrongAccepted;
   return f;
 }
 
@@ -137,25 +146,31 @@ Figure RunPoint(const ChannelCase &c, int snr, int words, unsigned seed) {
 
 int main(int argc, char **argv) {
   int words = 1000;
+  int lo = kMinSnr, hi = kMaxSnr;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency() / 2));
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--words") == 0 && i + 1 < argc) words = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc) threads = std::max(1, std::atoi(argv[++i]));
-    else {
-      std::fprintf(stderr, "usage: ale-wer [--words N] [--threads N]\n");
+    else if (std::strcmp(argv[i], "--snr") == 0 && i + 2 < argc) {
+      lo = std::atoi(argv[++i]);
+      hi = std::atoi(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: ale-wer [--words N] [--threads N] [--snr LO HI]\n");
       return 2;
     }
   }
   constexpr int kCases4 = sizeof kCases / sizeof kCases[0];
-  constexpr int kSnrs = kMaxSnr - kMinSnr + 1;
-  std::vector<Figure> result(kCases4 * kSnrs);
+  lo = std::max(kMinSnr, std::min(kMaxSnr, lo));
+  hi = std::max(lo, std::min(kMaxSnr, hi));
+  const int kSnrs = hi - lo + 1;
+  std::vector<Figure> result(static_cast<size_t>(kCases4 * kSnrs));
   std::atomic<int> next{0};
   std::vector<std::thread> pool;
   for (int t = 0; t < threads; ++t) {
     pool.emplace_back([&] {
       for (int job; (job = next.fetch_add(1)) < kCases4 * kSnrs;) {
         int c = job / kSnrs, s = job % kSnrs;
-        result[job] = RunPoint(kCases[c], kMinSnr + s, words, 1000u + job);
+        result[job] = RunPoint(kCases[c], lo + s, words, 1000u + unsigned((c * (kMaxSnr - kMinSnr + 1)) + (lo + s - kMinSnr)));
       }
     });
   }
@@ -164,17 +179,22 @@ int main(int argc, char **argv) {
   std::printf("ALE words decoded correctly at known boundaries (%d words per point), SNR in 3 kHz;\n"
               "hard: from the tribits, soft: from the tone levels\n", words);
   std::printf("%8s", "SNR dB");
-  for (const auto &c : kCases) std::printf(" %21s", c.title);
+  for (const auto &c : kCases) std::printf(" %32s", c.title);
   std::printf("\n%8s", "");
-  for (int c = 0; c < kCases4; ++c) std::printf(" %10s %10s", "hard", "soft");
+  for (int c = 0; c < kCases4; ++c) std::printf(" %7s %7s %7s %8s", "hard", "soft", "ok", "wrong");
   std::printf("\n");
+  long wrong = 0;
   for (int s = 0; s < kSnrs; ++s) {
-    int snr = kMinSnr + s;
+    int snr = lo + s;
     std::printf("%8d", snr);
-    for (int c = 0; c < kCases4; ++c)
-      std::printf(" %9.1f%% %9.1f%%", 100.0 * result[c * kSnrs + s].hard, 100.0 * result[c * kSnrs + s].soft);
+    for (int c = 0; c < kCases4; ++c) {
+      const Figure &f = result[c * kSnrs + s];
+      std::printf(" %6.1f%% %6.1f%% %6.1f%% %8ld", 100.0 * f.hard, 100.0 * f.soft, 100.0 * f.accepted, f.wrong);
+      wrong += f.wrong;
+    }
     std::printf("\n");
   }
+  std::printf("wrong words that pass the frame's fit, all points: %ld\n", wrong);
   std::printf("ideal hard-decision detector on AWGN: 99%% of words at -7.0 dB, 90%% at -8.0 dB;\n"
               "soft-decision target: 99%% at -8 dB\n");
   return 0;

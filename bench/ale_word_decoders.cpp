@@ -3,10 +3,13 @@
 // per 49 symbols), fed by a scripted demodulator.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "ale/word/ale_word.h"
+#include "ale/word/soft_word.h"
 #include "ale/word/word_decoder.h"
 #include "core/db/db.h"
 #include "station/ale_context.h"
@@ -106,5 +109,33 @@ void BM_EncodeWord(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_EncodeWord);
+
+// One word from tone levels (what each decoder does every symbol out of sync, four
+// decoders at 125 symbols a second): a word at about -9 dB in 3 kHz, and noise alone.
+void SoftDecodeTones(benchmark::State &state, float amplitude) {
+  std::mt19937 rng(5);
+  std::normal_distribution<float> n(0.0f, 0.7071f);
+  std::vector<float> levels(16 * kAleBlockSymbols * 8);
+  for (int w = 0; w < 16; ++w) {
+    uint8_t sym[kAleBlockSymbols];
+    AleWord_EncodeSymbols(rng() & 0xFFFFFF, sym);
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      for (int t = 0; t < 8; ++t) {
+        const float re = (t == sym[s] ? amplitude : 0.0f) + n(rng), im = n(rng);
+        levels[(w * kAleBlockSymbols + s) * 8 + t] = std::sqrt(re * re + im * im);
+      }
+  }
+  int w = 0;
+  for (auto _ : state) {
+    const auto *level = reinterpret_cast<const float (*)[8]>(&levels[size_t(w) * kAleBlockSymbols * 8]);
+    benchmark::DoNotOptimize(SoftWord_DecodeTones(level));
+    w = (w + 1) % 16;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+void BM_SoftDecodeTonesWord(benchmark::State &state) { SoftDecodeTones(state, 1.74f); }
+void BM_SoftDecodeTonesNoise(benchmark::State &state) { SoftDecodeTones(state, 0.0f); }
+BENCHMARK(BM_SoftDecodeTonesWord);
+BENCHMARK(BM_SoftDecodeTonesNoise);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ale/word/soft_word.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ale/word/golay.h"
@@ -57,11 +58,11 @@ SoftGolayResult SoftGolay_Decode(const float llr[24]) {
     const uint32_t diff = ((uint32_t(data) << 12) | uint32_t(check)) ^ hard;
     float d = 0.0f;
     int count = 0;
-    for (int k = 0; k < 24; ++k)
-      if (diff & (1u << (23 - k))) {
-        d += mag[k];
-        ++count;
-      }
+    for (uint32_t m = diff; m != 0; ++count) {  // the first bit (the top one) first
+      const int top = 31 - __builtin_clz(m);
+      m ^= 1u << top;
+      d += mag[23 - top];
+    }
     if (best.discrepancy < 0.0f || d < best.discrepancy ||
         (d == best.discrepancy && count < best.corrections)) {
       best.data = data;
@@ -113,4 +114,212 @@ float SoftWord_Fit(uint32_t word, const float (*level)[8], float *wordLevel) {
   }
   if (wordLevel) *wordLevel = fit;
   return strongest > 0.0f ? fit / strongest : 0.0f;
+}
+
+namespace {
+
+// ln I0(x), x >= 0: the Rician tone's likelihood against noise alone. Polynomial
+// approximations of I0 (relative error below 2e-7).
+float LnBesselI0Exact(double x) {
+  if (x < 3.75) {
+    const double t = (x / 3.75) * (x / 3.75);
+    return float(std::log1p(
+        t * (3.5156229 + t * (3.0899424 + t * (1.2067492 + t * (0.2659732 + t * (0.0360768 + t * 0.0045813)))))));
+  }
+  const double u = 3.75 / x;
+  const double p =
+      0.39894228 +
+      u * (0.01328592 +
+           u * (0.00225319 +
+                u * (-0.00157565 +
+                     u * (0.00916281 + u * (-0.02057706 + u * (0.02635537 + u * (-0.01647633 + u * 0.00392377)))))));
+  return float(x - 0.5 * std::log(x) + std::log(p));
+}
+
+// The same from a table (each decode takes 392 of them; the table's steps leave
+// less than 1e-4 of error), past its end from the asymptotic form.
+constexpr int kLnI0Steps = 32;  // per unit of x
+constexpr float kLnI0End = 32.0f;
+struct LnI0Table {
+  float v[int(kLnI0End) * kLnI0Steps + 2];
+  LnI0Table() {
+    for (int i = 0; i < int(sizeof v / sizeof v[0]); ++i) v[i] = LnBesselI0Exact(double(i) / kLnI0Steps);
+  }
+};
+
+float LnBesselI0(const LnI0Table &table, float x) {
+  if (x < kLnI0End) {
+    const float at = x * kLnI0Steps;
+    const int i = int(at);
+    const float f = at - float(i);
+    return table.v[i] + f * (table.v[i + 1] - table.v[i]);
+  }
+  return x - 0.5f * std::log(6.2831853f * x) + 0.125f / x;
+}
+
+// Where stream bit j (symbol j / 3, first on air the tribit's top bit) comes from:
+// half 0 (A) or 1 (B) and the bit's place in that half's 24 (data first), or the
+// stuff bit (half 2, always 0).
+struct BitPlace {
+  int8_t half;
+  int8_t index;
+};
+struct Layout {
+  BitPlace place[kAleWordBits];
+  Layout() {
+    for (int j = 0; j < kAleWordBits; ++j) {
+      const int i = j % 49;
+      place[j] = i == 48 ? BitPlace{2, 0} : BitPlace{int8_t(i % 2), int8_t(i / 2)};
+    }
+  }
+};
+const Layout &Places() {
+  static const Layout layout;
+  return layout;
+}
+
+// The on-air value of bit `index` of a half's codeword cw (B's check bits inverted).
+int AirBit(uint32_t cw, int half, int index) {
+  return int(((cw >> (23 - index)) & 1) ^ ((half == 1 && index >= 12) ? 1u : 0u));
+}
+
+// Reliabilities of one half's 24 codeword bits (positive favours 0, B's inversion
+// undone), the three copies added. like[s][t] is exp of tone t's log-likelihood in
+// symbol s (scaled per symbol). With other >= 0 the other half's bits of each symbol
+// are those of its codeword `other`, else unknown; the stuff bit is known always.
+// metric[s][t] is the log-likelihood itself.
+void HalfReliabilities(const float (*metric)[8], const float (*like)[8], int half, int64_t other, float out[24]) {
+  std::fill(out, out + 24, 0.0f);
+  const Layout &kLayout = Places();
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    int knownMask = 0, knownValue = 0;
+    for (int b = 0; b < 3; ++b) {
+      const BitPlace &pl = kLayout.place[3 * s + b];
+      const int mask = 4 >> b;
+      if (pl.half == 2) {
+        knownMask |= mask;
+      } else if (pl.half != half && other >= 0) {
+        knownMask |= mask;
+        if (AirBit(uint32_t(other), pl.half, pl.index)) knownValue |= mask;
+      }
+    }
+    for (int b = 0; b < 3; ++b) {
+      const BitPlace &pl = kLayout.place[3 * s + b];
+      if (pl.half != half) continue;
+      const int mask = 4 >> b;
+      float zero = 0.0f, one = 0.0f;
+      int zeros = 0, ones = 0, zeroTone = 0, oneTone = 0;
+      for (int t = 0; t < 8; ++t) {
+        if ((t & knownMask) != knownValue) continue;
+        if (t & mask) {
+          one += like[s][t];
+          ++ones;
+          oneTone = t;
+        } else {
+          zero += like[s][t];
+          ++zeros;
+          zeroTone = t;
+        }
+      }
+      // One tone on each side (the other two bits known): their log-likelihoods.
+      constexpr float kFloor = 1e-30f;
+      float llr = zeros == 1 && ones == 1 ? metric[s][zeroTone] - metric[s][oneTone]
+                                          : std::log(std::max(zero, kFloor) / std::max(one, kFloor));
+      if (half == 1 && pl.index >= 12) llr = -llr;
+      out[pl.index] += llr;
+    }
+  }
+}
+
+constexpr int kSoftRounds = 2;
+
+uint32_t Codeword(const SoftGolayResult &r) { return (uint32_t(r.data) << 12) | uint32_t(r.check); }
+
+}  // namespace
+
+SoftWordResult SoftWord_DecodeTones(const float (*level)[8]) {
+  // Signal and noise over the word: the strongest tone of a symbol holds the signal
+  // and its noise, the other seven noise alone (an estimate, a little high on noise).
+  double strongest = 0.0, all = 0.0;
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    float m = 0.0f;
+    for (int t = 0; t < 8; ++t) {
+      const double p = double(level[s][t]) * level[s][t];
+      all += p;
+      m = std::max(m, level[s][t]);
+    }
+    strongest += double(m) * m;
+  }
+  strongest /= kAleBlockSymbols;
+  all /= kAleBlockSymbols;
+  const double noise = std::max((all - strongest) / 7.0, 1e-30);
+  const double signal = std::sqrt(std::max(strongest - noise, 0.25 * noise));
+  // ln I0(2 A r / sigma^2), kept finite for levels without noise.
+  const float scale = float(std::min(2.0 * signal / noise, 1e4 / std::max(std::sqrt(strongest), 1e-30)));
+  static const LnI0Table lnI0;
+  float metric[kAleBlockSymbols][8];
+  float like[kAleBlockSymbols][8];
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    float top = -1e30f;
+    for (int t = 0; t < 8; ++t) {
+      metric[s][t] = LnBesselI0(lnI0, scale * std::max(level[s][t], 0.0f));
+      top = std::max(top, metric[s][t]);
+    }
+    for (int t = 0; t < 8; ++t) like[s][t] = std::exp(metric[s][t] - top);
+  }
+  auto score = [&metric](uint32_t a, uint32_t b) {
+    uint8_t sym[kAleBlockSymbols];
+    AleWord_EncodeSymbols(((a >> 12) << 12) | (b >> 12), sym);
+    float sum = 0.0f;
+    for (int s = 0; s < kAleBlockSymbols; ++s) sum += metric[s][sym[s]];
+    return sum;
+  };
+
+  float ra[24], rb[24];
+  HalfReliabilities(metric, like, 0, -1, ra);
+  HalfReliabilities(metric, like, 1, -1, rb);
+  const uint32_t a0 = Codeword(SoftGolay_Decode(ra)), b0 = Codeword(SoftGolay_Decode(rb));
+  uint32_t bestA = a0, bestB = b0;
+  float best = score(a0, b0);
+  auto consider = [&](uint32_t a, uint32_t b) {
+    const float v = score(a, b);
+    if (v > best) {
+      best = v;
+      bestA = a;
+      bestB = b;
+    }
+  };
+  // Each half again from the other's codeword, from each side, until a round changes
+  // neither (a second round seldom does; a third, on noise, hardly ever helps).
+  for (int side = 0; side < 2; ++side) {
+    uint32_t a = a0, b = b0;
+    for (int round = 0; round < kSoftRounds; ++round) {
+      const uint32_t lastA = a, lastB = b;
+      float r[24];
+      for (int step = 0; step < 2; ++step) {
+        if ((side + step) % 2 == 0) {
+          HalfReliabilities(metric, like, 1, int64_t(a), r);
+          b = Codeword(SoftGolay_Decode(r));
+        } else {
+          HalfReliabilities(metric, like, 0, int64_t(b), r);
+          a = Codeword(SoftGolay_Decode(r));
+        }
+        consider(a, b);
+      }
+      if (a == lastA && b == lastB) break;
+    }
+  }
+
+  SoftWordResult out;
+  out.word = ((bestA >> 12) << 12) | (bestB >> 12);
+  // Corrections against the combined decisions as sent without the other half's help.
+  uint32_t airA = 0, airB = 0, sentA = bestA, sentB = bestB ^ 0xFFFu;
+  for (int k = 0; k < 24; ++k) {
+    airA = (airA << 1) | (ra[k] < 0.0f ? 1u : 0u);
+    const float v = k >= 12 ? -rb[k] : rb[k];
+    airB = (airB << 1) | (v < 0.0f ? 1u : 0u);
+  }
+  const int ca = __builtin_popcount(sentA ^ airA), cb = __builtin_popcount(sentB ^ airB);
+  out.corrections = std::max(ca, cb);
+  return out;
 }

@@ -36,6 +36,16 @@ struct SoftWordResult {
 // bits; the B half's check bits inverted on air).
 SoftWordResult SoftWord_Decode(const float llr[kAleWordBits]);
 
+// The word from the levels of the tones of its 49 symbols (level[s][t]: tribit t in
+// symbol s). Each tone's level becomes the log-likelihood that it was sent (Rician
+// against Rayleigh, with the signal and noise levels measured over the word); the bits
+// of each half come from those exactly, and again with the other half's bits of
+// every symbol taken from its decoded codeword (a symbol carries bits of both
+// halves, so knowing one leaves two or four tones to choose from instead of eight).
+// Of the words so found the one whose tones are the most likely wins. corrections
+// counts against the combined decisions without that help, as SoftWord_Decode does.
+SoftWordResult SoftWord_DecodeTones(const float (*level)[8]);
+
 // How well the tones received fit a word: the summed level of the tone each symbol of
 // the word should have had, over the summed level of the strongest tone of each
 // symbol (1 when every strongest tone is the word's). level[s][t] is the level of

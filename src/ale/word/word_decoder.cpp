@@ -298,7 +298,6 @@ int SoftDecode(WordDecoder *d) {
     }
   }
   float levels[kAleBlockSymbols][8];
-  float llr[kAleWordBits];
   for (int s = 0; s < kAleBlockSymbols; ++s) {
     const float *t = d->tones[(d->toneHead + s) % kAleBlockSymbols][q];
     int hard = 0;
@@ -307,13 +306,12 @@ int SoftDecode(WordDecoder *d) {
       if (t[k] > t[hard]) hard = k;
     }
     for (int b = 0; b < 3; ++b) d->reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
-    SoftWord_SymbolBits(levels[s], &llr[3 * s]);
   }
   d->voteErrors = CountVoteErrors(d->reg);
   int b = 0;
   for (int i = 1; i < 48; i += 2) b = (b << 1) | Majority(d->reg[i], d->reg[i + 49], d->reg[i + 98]);
   d->wordB = b;
-  const SoftWordResult r = SoftWord_Decode(llr);
+  const SoftWordResult r = SoftWord_DecodeTones(levels);
   d->word = int(r.word);
   d->golayErrors = r.corrections;
   d->soft = 1;

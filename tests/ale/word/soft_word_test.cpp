@@ -1,10 +1,11 @@
 // Soft decisions of the word: bit reliabilities of a symbol, the Golay half decoded
 // from soft values (against a search over all 4096 codewords), the three copies added
-// up, and the fit of tones to a word.
+// up, the word read from its tone levels, and the fit of tones to a word.
 #include "ale/word/soft_word.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -152,4 +153,112 @@ TEST(SoftWordFit, OwnTonesAgainstTheStrongest) {
   for (int s = 0; s < kAleBlockSymbols; ++s)
     for (int t = 0; t < 8; ++t) level[s][t] = t == sym[s] ? 1.0f : (s < 10 && t == (sym[s] ^ 1) ? 4.0f : 0.0f);
   EXPECT_FLOAT_EQ(SoftWord_Fit(0xB06143, level, nullptr), 49.0f / (39.0f + 40.0f));
+}
+
+namespace {
+
+// Where bit j of the 147 on air sits in its word: each copy of 49 bits takes the A
+// and B halves' bits in turn (data's top bit first), then the stuff bit; symbol j / 3
+// carries it, bit 2 - j % 3 of its tribit.
+struct OnAir {
+  int half;   // 0 A, 1 B, 2 the stuff bit
+  int index;  // 0..23 within the half's codeword
+};
+OnAir PlaceOf(int j) {
+  const int i = j % 49;
+  return i == 48 ? OnAir{2, 0} : OnAir{i % 2, i / 2};
+}
+
+using ToneLevels = std::vector<std::array<float, 8>>;
+
+const float (*Levels(const ToneLevels &t))[8] { return reinterpret_cast<const float (*)[8]>(t.data()); }
+
+// Levels of a word's symbols: `own` at each symbol's tone, `rest` at the others.
+ToneLevels WordLevels(uint32_t word, float own, float rest) {
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(word, sym);
+  ToneLevels t(kAleBlockSymbols);
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    for (int k = 0; k < 8; ++k) t[s][k] = k == sym[s] ? own : rest;
+  return t;
+}
+
+// The word the bits of each symbol give when they are added up copy by copy.
+uint32_t BitwiseWord(const ToneLevels &t) {
+  std::vector<float> llr(kAleWordBits);
+  for (int s = 0; s < kAleBlockSymbols; ++s) SoftWord_SymbolBits(t[s].data(), &llr[3 * s]);
+  return SoftWord_Decode(llr.data()).word;
+}
+
+}  // namespace
+
+TEST(SoftWordDecodeTones, CleanWordOverEvenNoiseAndSilence) {
+  for (uint32_t w : {0xB06143u, 0x000000u, 0xFFFFFFu, 0x53EBCEu}) {
+    const SoftWordResult r = SoftWord_DecodeTones(Levels(WordLevels(w, 2.0f, 0.5f)));
+    EXPECT_EQ(r.word, w);
+    EXPECT_EQ(r.corrections, 0);
+  }
+  // No level at all: every decision 0 is a dozen bits from any word as sent.
+  EXPECT_GE(SoftWord_DecodeTones(Levels(WordLevels(0, 0.0f, 0.0f))).corrections, 12);
+}
+
+// A symbol carries bits of both halves. In every symbol holding a bit of the B half
+// where a codeword of weight 8 has its ones, a second tone is a little stronger than
+// the word's own: the one that differs from it in those B bits and in one bit of the
+// A half. Bit by bit, those B bits read wrong in all three copies and make exactly
+// the B codeword next to the word's (the A half, hurt in one copy of a few bits only,
+// reads right). Read with the A half's bits known, the second tone is not one the
+// symbol can hold, and the B half comes out right.
+TEST(SoftWordDecodeTones, TheOtherHalfsBitsRuleOutTones) {
+  int d8 = 0;
+  for (int d = 1; d < 4096 && d8 == 0; ++d)
+    if (__builtin_popcount(Codeword(d)) == 8) d8 = d;
+  ASSERT_NE(d8, 0);
+  const uint32_t c8 = Codeword(d8);
+  const uint32_t word = 0x5A3C61;
+  ToneLevels t = WordLevels(word, 1.0f, 0.0f);
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(word, sym);
+  int hurt = 0;
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    int flipB = 0, flipA = 0;
+    for (int b = 0; b < 3; ++b) {
+      const OnAir p = PlaceOf(3 * s + b);
+      if (p.half == 1 && ((c8 >> (23 - p.index)) & 1)) flipB |= 4 >> b;
+      if (p.half == 0 && flipA == 0) flipA = 4 >> b;
+    }
+    if (flipB == 0 || flipA == 0) continue;
+    t[s][sym[s] ^ flipB ^ flipA] = 1.1f;
+    ++hurt;
+  }
+  ASSERT_GE(hurt, 20);
+  const uint32_t neighbour = word ^ (uint32_t(d8) & 0xFFF);
+  ASSERT_EQ(BitwiseWord(t), neighbour);  // what adding the bits up reads
+  EXPECT_EQ(SoftWord_DecodeTones(Levels(t)).word, word);
+}
+
+// Past the sensitivity limit (3.8 dB of symbol energy over the noise density, -10 dB
+// in 3 kHz) with noise of a seeded generator: the words sent come back far more often
+// than from the bits added up, and at least 95 in 100.
+TEST(SoftWordDecodeTones, ReadsMoreWordsNearTheLimitThanTheBitsAddedUp) {
+  std::mt19937 rng(2024);
+  std::normal_distribution<float> noise(0.0f, 0.7071f);  // complex, unit power
+  const float amplitude = 1.549f;                        // 3.8 dB
+  const int n = 400;
+  int tones = 0, bitwise = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t word = rng() & 0xFFFFFF;
+    uint8_t sym[kAleBlockSymbols];
+    AleWord_EncodeSymbols(word, sym);
+    ToneLevels t(kAleBlockSymbols);
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      for (int k = 0; k < 8; ++k) {
+        const float re = (k == sym[s] ? amplitude : 0.0f) + noise(rng), im = noise(rng);
+        t[s][k] = std::sqrt(re * re + im * im);
+      }
+    tones += SoftWord_DecodeTones(Levels(t)).word == word;
+    bitwise += BitwiseWord(t) == word;
+  }
+  EXPECT_GE(tones, n * 95 / 100) << tones;
+  EXPECT_GT(tones, bitwise + n * 5 / 100) << tones << " against " << bitwise;
 }
