@@ -157,19 +157,47 @@ float LnBesselI0(const LnI0Table &table, float x) {
   return x - 0.5f * std::log(6.2831853f * x) + 0.125f / x;
 }
 
-// Where stream bit j (symbol j / 3, first on air the tribit's top bit) comes from:
-// half 0 (A) or 1 (B) and the bit's place in that half's 24 (data first), or the
-// stuff bit (half 2, always 0).
-struct BitPlace {
-  int8_t half;
-  int8_t index;
+// Where each bit of a symbol comes from (symbol s holds bits 3s..3s+2 of the 147 on
+// air, the first on air the tribit's top bit; each copy of 49 takes the A and B
+// halves' bits in turn, data first, then the stuff bit, always 0): for each half, the
+// symbol's own bits of that half and the other half's bits, and the tones the
+// symbol can hold with the other half's bits unknown or known.
+struct SymbolBits {
+  struct Bit {
+    int8_t mask;   // in the tribit
+    int8_t index;  // in its half's 24
+  };
+  Bit own[2][3], other[2][3];
+  int8_t owns[2] = {0, 0}, others[2] = {0, 0};
+  int8_t stuffMask = 0;
+  // Tones with every known bit 0: [half][other half known]
+  int8_t free[2][2][8];
+  int8_t frees[2][2] = {{0, 0}, {0, 0}};
 };
 struct Layout {
-  BitPlace place[kAleWordBits];
+  SymbolBits sym[kAleBlockSymbols];
   Layout() {
-    for (int j = 0; j < kAleWordBits; ++j) {
-      const int i = j % 49;
-      place[j] = i == 48 ? BitPlace{2, 0} : BitPlace{int8_t(i % 2), int8_t(i / 2)};
+    for (int s = 0; s < kAleBlockSymbols; ++s) {
+      SymbolBits &y = sym[s];
+      for (int b = 0; b < 3; ++b) {
+        const int i = (3 * s + b) % 49;
+        const int8_t mask = int8_t(4 >> b);
+        if (i == 48) {
+          y.stuffMask = int8_t(y.stuffMask | mask);
+          continue;
+        }
+        const int half = i % 2;
+        y.own[half][y.owns[half]++] = {mask, int8_t(i / 2)};
+        y.other[1 - half][y.others[1 - half]++] = {mask, int8_t(i / 2)};
+      }
+      for (int half = 0; half < 2; ++half)
+        for (int known = 0; known < 2; ++known) {
+          int knownMask = y.stuffMask;
+          if (known)
+            for (int k = 0; k < y.others[half]; ++k) knownMask |= y.other[half][k].mask;
+          for (int t = 0; t < 8; ++t)
+            if ((t & knownMask) == 0) y.free[half][known][y.frees[half][known]++] = int8_t(t);
+        }
     }
   }
 };
@@ -184,49 +212,37 @@ int AirBit(uint32_t cw, int half, int index) {
 }
 
 // Reliabilities of one half's 24 codeword bits (positive favours 0, B's inversion
-// undone), the three copies added. like[s][t] is exp of tone t's log-likelihood in
-// symbol s (scaled per symbol). With other >= 0 the other half's bits of each symbol
-// are those of its codeword `other`, else unknown; the stuff bit is known always.
-// metric[s][t] is the log-likelihood itself.
+// undone), the three copies added. metric[s][t] is tone t's log-likelihood in symbol
+// s, like[s][t] its exp (scaled per symbol). With other >= 0 the other half's bits of
+// each symbol are those of its codeword `other`, else unknown.
 void HalfReliabilities(const float (*metric)[8], const float (*like)[8], int half, int64_t other, float out[24]) {
   std::fill(out, out + 24, 0.0f);
-  const Layout &kLayout = Places();
+  const Layout &layout = Places();
+  const int known = other >= 0 ? 1 : 0;
   for (int s = 0; s < kAleBlockSymbols; ++s) {
-    int knownMask = 0, knownValue = 0;
-    for (int b = 0; b < 3; ++b) {
-      const BitPlace &pl = kLayout.place[3 * s + b];
-      const int mask = 4 >> b;
-      if (pl.half == 2) {
-        knownMask |= mask;
-      } else if (pl.half != half && other >= 0) {
-        knownMask |= mask;
-        if (AirBit(uint32_t(other), pl.half, pl.index)) knownValue |= mask;
-      }
-    }
-    for (int b = 0; b < 3; ++b) {
-      const BitPlace &pl = kLayout.place[3 * s + b];
-      if (pl.half != half) continue;
-      const int mask = 4 >> b;
-      float zero = 0.0f, one = 0.0f;
-      int zeros = 0, ones = 0, zeroTone = 0, oneTone = 0;
-      for (int t = 0; t < 8; ++t) {
-        if ((t & knownMask) != knownValue) continue;
-        if (t & mask) {
-          one += like[s][t];
-          ++ones;
-          oneTone = t;
-        } else {
-          zero += like[s][t];
-          ++zeros;
-          zeroTone = t;
+    const SymbolBits &y = layout.sym[s];
+    int base = 0;
+    if (known)
+      for (int k = 0; k < y.others[half]; ++k)
+        if (AirBit(uint32_t(other), 1 - half, y.other[half][k].index)) base |= y.other[half][k].mask;
+    const int8_t *free = y.free[half][known];
+    const int n = y.frees[half][known];
+    for (int k = 0; k < y.owns[half]; ++k) {
+      const int mask = y.own[half][k].mask;
+      float llr;
+      if (n == 2) {  // the symbol's one bit of this half, all others known
+        llr = metric[s][base | (free[0] & ~mask)] - metric[s][base | free[0] | mask];
+      } else {
+        float zero = 0.0f, one = 0.0f;
+        for (int f = 0; f < n; ++f) {
+          const int t = base | free[f];
+          (t & mask ? one : zero) += like[s][t];
         }
+        constexpr float kFloor = 1e-30f;
+        llr = std::log(std::max(zero, kFloor) / std::max(one, kFloor));
       }
-      // One tone on each side (the other two bits known): their log-likelihoods.
-      constexpr float kFloor = 1e-30f;
-      float llr = zeros == 1 && ones == 1 ? metric[s][zeroTone] - metric[s][oneTone]
-                                          : std::log(std::max(zero, kFloor) / std::max(one, kFloor));
-      if (half == 1 && pl.index >= 12) llr = -llr;
-      out[pl.index] += llr;
+      const int index = y.own[half][k].index;
+      out[index] += half == 1 && index >= 12 ? -llr : llr;
     }
   }
 }
