@@ -582,7 +582,11 @@ void SoftAcquire() {
   Port()->rxTime(&now);
   for (int d = 0; d < 4; ++d) {
     ReadAndShift(d);
-    if (Consider(d, now, &S().acq)) S().syncSeen.store(1, std::memory_order_relaxed);
+    const WordDecoder &dec = S().dec[d];
+    if (Consider(d, now, &S().acq) && (!dec.soft || dec.fit >= kWordFitScanStop ||
+                                       (dec.voteErrors <= Ale_Db().GetSyncVotes() &&
+                                        dec.golayErrors <= Ale_Db().GetSyncErrors())))
+      S().syncSeen.store(1, std::memory_order_relaxed);
   }
   if (S().acq.count == 0) return;
   if (!S().acq.pending) {  // the first candidate opens the window

@@ -116,6 +116,11 @@ constexpr float kWordFitFrame = 0.82f;
 // read again at its best timing, it cannot begin a frame.
 constexpr float kWordFitCandidate = 0.76f;
 constexpr float kWordFitSync = 0.86f;
+// ... below which a candidate does not hold a scanning station on its channel: the
+// decoder finds the word that fits noise best, and on noise a fit of 0.76 comes about
+// once in eight readings, 0.79 once in a hundred (the word sent fits a reading of it
+// at -10 dB that well 998 times in 1000).
+constexpr float kWordFitScanStop = 0.79f;
 
 // The symbol handler.
 void AleModem_OnSymbol();
