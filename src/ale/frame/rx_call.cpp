@@ -582,6 +582,39 @@ void OnAqcEvent(int event) {
 
 }  // namespace
 
+namespace {
+
+// The first word of an address as sent after a preamble: three characters, a short
+// address padded with '@'.
+uint32_t AddressWord(int preamble, const char *name) {
+  char c[3] = {'@', '@', '@'};
+  for (int i = 0; i < 3 && name[i]; ++i) c[i] = name[i];
+  return (uint32_t(preamble) << 21) | (uint32_t(c[0] & 0x7F) << 14) | (uint32_t(c[1] & 0x7F) << 7) |
+         uint32_t(c[2] & 0x7F);
+}
+
+// The word layer compares a weak reading of the frame with the terminators of the
+// stations this one knows: the one it is calling or linked with, and those the
+// operator entered (a station learned from the air may be a misreading).
+void SetKnownWords() {
+  uint32_t words[kAleKnownWords];
+  int n = 0;
+  auto add = [&](const char *name) {
+    if (!name || !name[0] || name[0] == '@' || n + 2 > kAleKnownWords) return;
+    words[n++] = AddressWord(PREAMBLE_TIS, name);
+    words[n++] = AddressWord(PREAMBLE_TWAS, name);
+  };
+  const OtherAddressRecord *station = S().stationHook ? S().stationHook() : Ale_GetStationRecord();
+  if (station) add(station->name);
+  for (int slot = 0; slot < 1000 && n + 2 <= kAleKnownWords; ++slot) {
+    const OtherAddressRecord *r = Ale_Db().GetOtherAddress(slot);
+    if (r && r->inUse && !r->learned && r != station) add(r->name);
+  }
+  AleModem_SetKnownWords(words, n);
+}
+
+}  // namespace
+
 void AleRx_OnCallEvent(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
@@ -589,6 +622,7 @@ void AleRx_OnCallEvent(int event) {
       S().cut = false;
       S().beginPending = false;
       ResetState();
+      SetKnownWords();
       Post(event);
       break;
     case EV_RX_TO: OnTo(); break;
@@ -611,8 +645,11 @@ void AleRx_OnCallEvent(int event) {
     case EV_RX_INLINK_ADDRESS: OnInlinkAddress(); break;
     // Held too while a frame begin closes the frame before it: the new
     // frame's word sync is already there.
+    // A word read bad that does not fit is the reading's fault, not the word
+    // sync's: the frame's next word times are still read in step (the bad run
+    // counts it). Only a good word that does not fit drops word sync.
     case EV_PARSER_ERROR:
-      if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersInFrame();
+      if (!AleRx_IsDecoderResetHeld() && !AleRx_GetCurrentWord().bad) AleModem_ResetDecodersInFrame();
       break;
     case EV_AQC_FRAME_END:
     case EV_AQC_CALL_PROBE:

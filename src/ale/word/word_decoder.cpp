@@ -120,6 +120,7 @@ struct ModuleState {
   int bitsSinceWord = 0;
   uint32_t symbols = 0;  // symbols received, never 0 once one is in
   uint32_t lastWord = 0;
+  uint32_t lastGoodWord = 0;  // the frame's last word read good (0: none yet)
   bool burstSkipDone = false;
   Acquisition acq;
   Acquisition watch;
@@ -145,6 +146,11 @@ struct ModuleState {
   std::atomic<unsigned> lapseFrame{0};
   unsigned missedFrame = 0;  // audio thread: the frame missedWords counts for
   int missedWords = 0;
+  // The words a bad reading is compared with: set by the worker, read by the audio
+  // thread once per bad word.
+  std::mutex knownLock;
+  uint32_t known[kAleKnownWords] = {};
+  int knownCount = 0;
   EventQueue events;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
@@ -333,6 +339,51 @@ int SoftDecode(WordDecoder *d) {
 
 }  // namespace
 
+bool WordSync_TakeKnownWord(WordDecoder *d, const uint32_t *words, int count) {
+  if (!d->soft || d->toneCount != kAleBlockSymbols) return false;
+  float levels[kAleBlockSymbols][8];
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    std::memcpy(levels[s], d->tones[(d->toneHead + s) % kAleBlockSymbols][d->offset], sizeof levels[s]);
+  const uint32_t decoded = uint32_t(d->word) & 0xFFFFFF;
+  // The best candidate must beat the decode and the runner-up by the margin.
+  int best = -1;
+  float bestFit = 0.0f, bestLevel = 0.0f, rival = d->fit;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t w = words[i] & 0xFFFFFF;
+    bool seen = w == decoded;  // its fit is the decode's
+    for (int j = 0; j < i && !seen; ++j) seen = (words[j] & 0xFFFFFF) == w;
+    if (seen) continue;
+    float level = 0.0f;
+    const float fit = SoftWord_Fit(w, levels, &level);
+    if (fit > bestFit) {
+      if (best >= 0 && bestFit > rival) rival = bestFit;
+      best = i;
+      bestFit = fit;
+      bestLevel = level;
+    } else if (fit > rival) {
+      rival = fit;
+    }
+  }
+  if (best < 0 || bestFit < kWordFitFrame || bestFit < rival + kWordFitKnownMargin) return false;
+  d->word = int(words[best] & 0xFFFFFF);
+  d->fit = bestFit;
+  d->fitLevel = bestLevel;
+  return true;
+}
+
+void AleModem_SetKnownWords(const uint32_t *words, int count) {
+  std::lock_guard<std::mutex> g(S().knownLock);
+  S().knownCount = 0;
+  for (int i = 0; i < count && words && S().knownCount < kAleKnownWords; ++i)
+    S().known[S().knownCount++] = words[i] & 0xFFFFFF;
+}
+
+int AleModem_GetKnownWords(uint32_t *out, int max) {
+  std::lock_guard<std::mutex> g(S().knownLock);
+  for (int i = 0; i < S().knownCount && i < max && out; ++i) out[i] = S().known[i];
+  return S().knownCount;
+}
+
 void AleModem_SetProtection(const WordProtection &protection) { S().protection = protection; }
 
 void AleModem_SetRxPort(const AleRxPort *port) { S().port = port; }
@@ -480,6 +531,7 @@ void BeginFrame(const SyncCandidate &c, int position) {
   first.word.symbol = S().symbols - uint32_t(c.age);  // the word ended age symbols ago
   PostWord(first);
   S().lastWord = c.word;
+  S().lastGoodWord = c.word & 0xFFFFFF;
   S().bitsSinceWord = 3 * c.age;
   S().burstSkipDone = false;
   S().end = FrameEndWatch{};
@@ -709,6 +761,20 @@ void AleModem_OnSymbol() {
     if (S().bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = S().dec[S().selected];
     WordSync_Decode(&d);
+    // Inside a 2G frame the word before it or a known address word may fit the
+    // symbols better than the decode did (a misread, bad or not). Words under
+    // protection are read scrambled, so neither compares with them there.
+    const bool protectedRx = S().protection.isEnabledForSearch && S().protection.isEnabledForSearch();
+    if (soft && d.soft && !protectedRx && !Port()->isAqcWord() && !Port()->isDbmReceive()) {
+      uint32_t words[kAleKnownWords + 1];
+      int n = 0;
+      if (S().lastGoodWord != 0) words[n++] = S().lastGoodWord;
+      {
+        std::lock_guard<std::mutex> g(S().knownLock);
+        for (int i = 0; i < S().knownCount; ++i) words[n++] = S().known[i];
+      }
+      WordSync_TakeKnownWord(&d, words, n);
+    }
     TodRecord at;
     Port()->rxTime(&at);
     AleEventRecord ev;
@@ -736,6 +802,7 @@ void AleModem_OnSymbol() {
       }
     } else {
       PostWord(ev);
+      if (!ev.word.bad) S().lastGoodWord = ev.word.word & 0xFFFFFF;
       if (soft && !ev.word.bad) WatchFrameEnd(d);
     }
     S().lastWord = ev.word.word;
@@ -851,6 +918,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().readPos = 0;
   S().bitsSinceWord = 0;
   S().lastWord = 0;
+  S().lastGoodWord = 0;
   S().burstSkipDone = false;
   S().end = FrameEndWatch{};
   S().syncSeen = 0;

@@ -122,6 +122,23 @@ constexpr float kWordFitSync = 0.86f;
 // at -10 dB that well 998 times in 1000).
 constexpr float kWordFitScanStop = 0.79f;
 
+// A word read in a frame is compared with the words the frame may well be carrying:
+// the last one read good (a scanning section, a leading call or a redundant sounding
+// repeats its words) and the words of the addresses the station knows
+// (AleModem_SetKnownWords). When one of them fits the symbols received as a good word
+// must (kWordFitFrame), clearly better than the decode and every other one
+// (kWordFitKnownMargin), it is that word, read right: the soft decode misses the
+// best-fitting word now and then near the noise floor.
+constexpr float kWordFitKnownMargin = 0.03f;
+// True when it took one: d->word, fit and fitLevel are then that word's.
+bool WordSync_TakeKnownWord(WordDecoder *d, const uint32_t *words, int count);
+// The known words, from the worker (at most kAleKnownWords; more are dropped):
+// THIS IS, THIS WAS and TO words of addresses, as sent (unprotected).
+constexpr int kAleKnownWords = 48;
+void AleModem_SetKnownWords(const uint32_t *words, int count);
+// Copies the known words into out (room for max); returns how many there are.
+int AleModem_GetKnownWords(uint32_t *out, int max);
+
 // The symbol handler.
 void AleModem_OnSymbol();
 

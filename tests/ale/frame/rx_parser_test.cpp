@@ -19,6 +19,7 @@
 #include "ale/lp/lp_time.h"
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/word_decoder.h"
 #include "audio/fsk8.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -714,4 +715,58 @@ TEST(AleChars, AcceptableWordOutsideScanningIsABasicWord) {
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', ' ', '@')));
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(0, 'k', '1', '@')));
 }
+}  // namespace
+
+namespace {
+
+// A parser error drops word sync when a word read good does not fit the frame (the
+// sync may be wrong), not when the word was read bad: that is the reading's fault,
+// and the frame's next words are still read in step.
+TEST_F(Parse, OnlyAGoodWordThatDoesNotFitDropsWordSync) {
+  struct Case {
+    const char *what;
+    uint32_t word;  // after TO ABC, TO ABC
+    bool syncKept;
+  } cases[] = {
+      {"bad TO word of unacceptable characters", BadOf(W(PREAMBLE_TO, "a!b")), true},
+      {"bad DATA word of unacceptable characters", BadOf(W(PREAMBLE_DATA, "a!b")), true},
+      {"good TO word of unacceptable characters", W(PREAMBLE_TO, "a!b"), false},
+      {"good DATA word after DATA", W(PREAMBLE_DATA, "DEF"), false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    g_parsed.clear();
+    Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC")});
+    if (AleWord_Preamble(c.word & 0xFFFFFF) == PREAMBLE_DATA && !(c.word & 0x80000000u))
+      Feed(W(PREAMBLE_DATA, "DEF"));  // the field's first DATA word: the next errs
+    FskDemod_SetWordSync();
+    Feed(c.word);
+    ASSERT_EQ(g_parsed.back(), EV_PARSER_ERROR);
+    EXPECT_EQ(FskDemod_HasWordSync(), c.syncKept ? 1 : 0);
+    AleRx_Reset();
+  }
+}
+
+// At each frame begin the word layer is given the terminator words of the stations
+// this one knows: the station of the call or link under way and those the operator
+// entered, not those learned from the air.
+TEST_F(Parse, TheKnownWordsAreTheTerminatorsOfTheStationsEntered) {
+  OtherAddressRecord entered{};
+  std::strcpy(entered.name, "KLMNOP");
+  Db_AddOtherAddress(&entered);
+  OtherAddressRecord learned{};
+  std::strcpy(learned.name, "QRS");
+  learned.learned = 1;
+  Db_AddOtherAddress(&learned);
+  OtherAddressRecord called{};
+  std::strcpy(called.name, "XY");
+  g_station = &called;
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  uint32_t words[kAleKnownWords];
+  const int n = AleModem_GetKnownWords(words, kAleKnownWords);
+  EXPECT_EQ(std::vector<uint32_t>(words, words + n),
+            (std::vector<uint32_t>{W(PREAMBLE_TIS, "XY@"), W(PREAMBLE_TWAS, "XY@"), W(PREAMBLE_TIS, "KLM"),
+                                   W(PREAMBLE_TWAS, "KLM")}));
+}
+
 }  // namespace

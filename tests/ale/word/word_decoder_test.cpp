@@ -10,6 +10,7 @@
 #include "ale/frame/aqc_rx.h"
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
+#include "ale/word/soft_word.h"
 #include "core/db/db.h"
 #include "core/events.h"
 #include "demod_double.h"
@@ -520,4 +521,84 @@ TEST_F(WordDecoders, SoftWordsAreJudgedByTheirFitNotTheirVotes) {
   EXPECT_EQ(recs[0].bad, 0u);
   EXPECT_EQ(recs[1].voteErrors, 48);
   EXPECT_EQ(recs[1].bad, 1u);
+}
+
+namespace {
+
+constexpr uint32_t kTisKlm = 0xB2E64D;  // THIS IS KLM
+constexpr uint32_t kTwsKlm = 0x72E64D;  // THIS WAS KLM
+constexpr uint32_t kToAbd = 0x506144;   // TO ABD
+
+// A decoder holding the tone levels of `sent` (level 1 on the nominal frequency) with,
+// at its first `rivals` symbols, the tone of `rival`'s symbol at `rivalLevel` as well
+// (where the two words' symbols differ), and the decode given: `decoded` and its fit.
+WordDecoder Heard(uint32_t sent, int rivals, uint32_t rival, float rivalLevel, uint32_t decoded) {
+  WordDecoder d{};
+  uint8_t a[kAleBlockSymbols], b[kAleBlockSymbols];
+  AleWord_EncodeSymbols(sent, a);
+  AleWord_EncodeSymbols(rival, b);
+  const int q = kAleSoftOffsets / 2;
+  float levels[kAleBlockSymbols][8] = {};
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    d.tones[s][q][a[s]] = 1.0f;
+    if (s < rivals && b[s] != a[s]) d.tones[s][q][b[s]] = rivalLevel;
+    for (int t = 0; t < 8; ++t) levels[s][t] = d.tones[s][q][t];
+  }
+  d.toneHead = 0;
+  d.toneCount = kAleBlockSymbols;
+  d.soft = 1;
+  d.offset = q;
+  d.word = int(decoded);
+  d.fit = SoftWord_Fit(decoded, levels, &d.fitLevel);
+  return d;
+}
+
+}  // namespace
+
+// A word the soft decode got wrong is the frame's repeated word or a known address
+// word when that fits the symbols as a good word must, clearly better than the decode
+// and than every other candidate; otherwise the decode stands.
+TEST(KnownWords, ACandidateIsTakenOnlyWhenItFitsAsAGoodWordAndClearlyBest) {
+  struct Case {
+    const char *what;
+    WordDecoder d;
+    std::vector<uint32_t> candidates;
+    bool taken;
+    uint32_t word;
+  } cases[] = {
+      // TIS KLM heard, 30 of its symbols under tones of TO ABC a fifth louder: it
+      // still fits 0.89 or more, the wrong decode TO ABC far less.
+      {"the known terminator", Heard(kTisKlm, 30, kToAbc, 1.2f, kToAbc), {kTwsKlm, kTisKlm}, true, kTisKlm},
+      {"the same listed twice", Heard(kTisKlm, 30, kToAbc, 1.2f, kToAbc), {kTisKlm, kTisKlm}, true, kTisKlm},
+      {"not among the candidates", Heard(kTisKlm, 30, kToAbc, 1.2f, kToAbc), {kTwsKlm, kToAbd}, false, kToAbc},
+      {"no candidate", Heard(kTisKlm, 30, kToAbc, 1.2f, kToAbc), {}, false, kToAbc},
+      // Under tones twice as loud on 40 symbols the sent word fits below 0.82.
+      {"fits too loosely", Heard(kTisKlm, 40, kToAbc, 2.0f, kToAbc), {kTisKlm}, false, kToAbc},
+      // Both words' tones at equal level everywhere: each fits fully, nothing is clear.
+      {"the decode fits as well", Heard(kTisKlm, 49, kToAbc, 1.0f, kToAbc), {kTisKlm}, false, kToAbc},
+      {"two candidates fit as well", Heard(kTisKlm, 49, kToAbd, 1.0f, kToAbc), {kTisKlm, kToAbd}, false,
+       kToAbc},
+      {"the decode itself", Heard(kTisKlm, 0, kToAbc, 1.0f, kTisKlm), {kTisKlm}, false, kTisKlm},
+  };
+  for (Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const float before = c.d.fit;
+    EXPECT_EQ(WordSync_TakeKnownWord(&c.d, c.candidates.data(), int(c.candidates.size())), c.taken);
+    EXPECT_EQ(uint32_t(c.d.word), c.word);
+    if (c.taken) {
+      EXPECT_GE(c.d.fit, kWordFitFrame);
+      EXPECT_GT(c.d.fit, before + kWordFitKnownMargin);
+    } else {
+      EXPECT_EQ(c.d.fit, before);
+    }
+  }
+}
+
+// A decoder fed tribits only has no levels to compare: nothing is taken.
+TEST(KnownWords, AHardDecodeIsLeftAlone) {
+  WordDecoder d = Heard(kTisKlm, 30, kToAbc, 1.2f, kToAbc);
+  d.soft = 0;
+  const uint32_t words[] = {kTisKlm};
+  EXPECT_FALSE(WordSync_TakeKnownWord(&d, words, 1));
+  EXPECT_EQ(uint32_t(d.word), kToAbc);
 }
