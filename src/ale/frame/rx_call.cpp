@@ -200,13 +200,17 @@ void ResetState() {
 const char *Text() { return AleRx_GetText(); }
 
 // While this station waits for the response to its own individual call,
-// only the called station can answer it.
+// only the called station can answer it; while it waits for the acknowledgement of
+// its response, only the station it answered can give it (a misread terminator
+// would otherwise link it with a station that never called).
 bool RejectUncalledResponse() {
   const int s = S().linkStateHook ? S().linkStateHook() : LinkSm_GetState();
-  const bool waiting = (s == 10 || s == 16);  // individual wait-response states
-  if (!waiting) return false;
-  const OtherAddressRecord *called = S().stationHook ? S().stationHook() : Ale_GetStationRecord();
-  return called == nullptr || !AleUtil_AddressEquals(called->name, S().g.caller);
+  const OtherAddressRecord *station = S().stationHook ? S().stationHook() : Ale_GetStationRecord();
+  if (s == LS_IND_WAIT_RESPONSE || s == LS_IND_LINKED_WAIT_RESPONSE)
+    return station == nullptr || !AleUtil_AddressEquals(station->name, S().g.caller);
+  if (s == LS_IND_WAIT_ACKNOWLEDGEMENT || s == LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT)
+    return station != nullptr && !AleUtil_AddressEquals(station->name, S().g.caller);
+  return false;
 }
 
 void ResetDecoders() {

@@ -770,3 +770,37 @@ TEST_F(Parse, TheKnownWordsAreTheTerminatorsOfTheStationsEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// The acknowledgement of this station's response comes from the station it answered;
+// a frame for it from anyone else (most often that station's terminator misread) ends
+// the wait instead of linking with a station that never called. No station on record:
+// taken as before.
+TEST_F(Parse, AcknowledgementOnlyFromTheStationAnswered) {
+  OtherAddressRecord answered{};
+  std::strcpy(answered.name, "KLM");
+  struct Case {
+    int state;
+    OtherAddressRecord *station;
+    const char *caller;
+    int posted;
+  } cases[] = {
+      {LS_IND_WAIT_ACKNOWLEDGEMENT, &answered, "KLM", EV_FRAME_FOR_ME},
+      {LS_IND_WAIT_ACKNOWLEDGEMENT, &answered, "KLQ", EV_FRAME_NOT_FOR_ME},
+      {LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT, &answered, "XYZ", EV_FRAME_NOT_FOR_ME},
+      {LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT, &answered, "KLM", EV_FRAME_FOR_ME},
+      {LS_IND_WAIT_ACKNOWLEDGEMENT, nullptr, "XYZ", EV_FRAME_FOR_ME},
+      {LS_SCANNING, &answered, "XYZ", EV_FRAME_FOR_ME},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.caller) + " in state " + std::to_string(c.state));
+    g_posted.clear();
+    g_linkState = c.state;
+    g_station = c.station;
+    Frame({W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TIS, c.caller), kBad});
+    EXPECT_EQ(Posted(), (V{c.posted}));
+  }
+}
+
+}  // namespace
