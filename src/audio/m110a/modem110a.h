@@ -125,7 +125,9 @@ class Modem110A {
 
   // Receiver (processing thread).
   void RxSamples(const int16_t *samples, int count);
-  void RxBlock(const float *block);  // 1920 floats at 9600 Hz
+  // n floats at 9600 Hz (n even, at most 1920); whole: the last of a 1920-sample
+  // block, where the preamble search and the count-down take their step.
+  void RxBlock(const float *block, int n, bool whole);
   void ResetRx();
   int RxState() const { return rxState_.load(); }
   float RxFrequencyHz() const;  // last measured carrier offset

@@ -14,6 +14,7 @@ constexpr float kCarrierStep = 1.1780972f;  // 1800 Hz at 9600 Hz
 constexpr float kBinStep = 0.06544985f;     // 50 Hz at 4800 Hz
 constexpr int kBlock = 1920;
 constexpr int kHalf = 960;
+constexpr int kPiece = 240;  // 25 ms, a divisor of kBlock
 
 std::complex<float> Corr(const std::complex<float> *x, const std::complex<float> *r, int n) {
   // x at two samples per symbol, r one per symbol
@@ -35,22 +36,34 @@ void Modem110A::RxSamples(const int16_t *samples, int count) {
   for (int i = 0; i < count; ++i) {
     int s = samples[i];
     inBlock_[inFill_++] = (s >= 0 ? s : s + 1) / 32768.0f;
-    if (inFill_ == kBlock) {
-      inFill_ = 0;
-      RxBlock(inBlock_.data());
+    if (inFill_ % kPiece == 0) {
+      const bool whole = inFill_ == kBlock;
+      RxBlock(inBlock_.data() + inFill_ - kPiece, kPiece, whole);
+      if (whole) inFill_ = 0;
     }
   }
 }
 
-void Modem110A::RxBlock(const float *block) {
+void Modem110A::RxBlock(const float *block, int n, bool whole) {
   if (!rxEnabled_) return;
-  ++rxStats_.blocks;
+  const int h = n / 2;
   cf chan[kHalf], search[kHalf];
-  frontEnd_.Process(block, kBlock, chan, search);
-  for (int i = 0; i < kHalf; ++i) chan_[(rxCount_ + i) & (kRxRing - 1)] = chan[i];
-  rxCount_ += kHalf;
-  std::copy(filt_.begin() + kHalf, filt_.end(), filt_.begin());
-  std::copy(search, search + kHalf, filt_.begin() + 2 * kHalf);
+  frontEnd_.Process(block, n, chan, search);
+  for (int i = 0; i < h; ++i) chan_[(rxCount_ + i) & (kRxRing - 1)] = chan[i];
+  rxCount_ += h;
+  std::copy(filt_.begin() + h, filt_.end(), filt_.begin());
+  std::copy(search, search + h, filt_.end() - h);
+  // The data path takes each piece as it comes: a block is decoded within 25 ms
+  // of the samples it needs, not up to 200 ms later (at a transmission's end,
+  // all of that is time the answer waits). The search and the count-down step
+  // once per preamble frame.
+  if (rxState_.load() == M110A_RX_DATA) {
+    if (whole) ++rxStats_.blocks;
+    RunDataPath();
+    return;
+  }
+  if (!whole) return;
+  ++rxStats_.blocks;
   // Synchronisation state machine
   int mode = 0, count = 0;
   float f = 0.0f, peak = 0.0f;
@@ -118,8 +131,7 @@ void Modem110A::RxBlock(const float *block) {
       if (expCount_ <= 0) StartData();
       return;
     }
-    case M110A_RX_DATA:
-      RunDataPath();
+    default:
       return;
   }
 }

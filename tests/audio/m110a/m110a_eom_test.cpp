@@ -137,6 +137,30 @@ TEST_P(EveryMode, LastByteSoonAndNothingAfter) {
   }
 }
 
+// The end of a transmission wherever it falls against the receiver's 200 ms
+// search steps: the last byte comes out within one step of the data path
+// (25 ms) of the samples the equaliser needs, the last block's last frame and
+// the five frames it looks ahead (at 1200S 5 x 40 symbols, 83.3 ms; at 2400S
+// 5 x 48, 100 ms). An answer to it waits no longer.
+TEST(M110AEndOfMessage, LastByteWithinAStepOfTheLookAheadAtAnyPhase) {
+  for (int mode : {M110A_1200S, M110A_2400S}) {
+    const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+    const double look = mode == M110A_1200S ? 0.0833 : 0.1;
+    const Sent s = Transmit(mode, Pattern(40, 7));
+    for (long shift : {0L, 480L, 960L, 1440L}) {
+      SCOPED_TRACE(std::string(mi->keyword) + ", shifted " + std::to_string(shift));
+      long lead;
+      std::vector<float> x = Air(s, -1, 0.5, 99.0, 1, &lead);
+      x.insert(x.begin(), static_cast<size_t>(shift), 0.0f);
+      const Heard h = Receive(x);
+      ASSERT_EQ(h.eoms, 1);
+      const double late = (h.lastByteAt - (shift + lead + s.lastSymbolEnd)) / 9600.0;
+      EXPECT_GT(late, 0.0);
+      EXPECT_LE(late, look + 0.025 + 0.005);
+    }
+  }
+}
+
 // A signal that stops without the end-of-message pattern (an older Kestrel
 // sender's, or one cut off) loses lock within two interleaver blocks of its end:
 // cut just after a block boundary (the first block after it nearly all
