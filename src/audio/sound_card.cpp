@@ -217,12 +217,26 @@ void WritePskBurst(AudioBufferTag tag) {
   Submit(h);
 }
 
-void WriteInterpolated(const float *block, AudioBufferTag tag) {
+// A 110A block at 48 kHz, after leadFrames of silence. The last block of a
+// transmission (none queued behind it) ends at its last sound: the modem pads it
+// with silence to the block's end, during which the radio would stay keyed and
+// deaf to the answer, for up to 0.4 s.
+void WriteInterpolated(const float *block, AudioBufferTag tag, bool last, int leadFrames = 0) {
   AudioHeader *h = NextOutputHeader();
   h->user = tag;
-  h->length = kAudio110ABlock * 5;
+  constexpr int n = kAudio110ABlock * 5;
   Resample_Interpolate(block, C().interp, kAudio110ABlock);
-  for (int i = 0; i < kAudio110ABlock * 5; ++i) h->data[i] = Audio_FloatToPcm16(C().interp[i]);
+  std::memset(h->data, 0, static_cast<size_t>(leadFrames) * sizeof(int16_t));
+  int16_t *out = h->data + leadFrames;
+  int end = n;
+  for (int i = 0; i < n; ++i) out[i] = Audio_FloatToPcm16(C().interp[i]);
+  if (last) {
+    while (end > 0 && out[end - 1] == 0) --end;
+    // Only a padded tail is cut (a block of signal has no such run of zeros),
+    // and a millisecond of it stays.
+    end = n - end >= kAudio110ATrimFrames ? std::min(n, end + 48) : n;
+  }
+  h->length = static_cast<uint32_t>(leadFrames + end);
   Submit(h);
 }
 
@@ -413,15 +427,31 @@ void Audio_FillTxBuffer() {
       // The modem makes its blocks in real time: a transmission of it begins with one
       // tone block's time of silence, so that its next block is ready when wanted. A
       // modem that has two more made already (it makes them faster than they play)
-      // starts after the PTT delay alone: each turnaround of the data link is shorter.
+      // needs no lead of its own: with the radio keyed now, the idle block playing
+      // ahead of this one (as long as the PTT delay) is the radio's lead, as for ALE
+      // words; each turnaround of the data link is shorter by it.
       tag = AUDIO_TAG_110A;
       BeginTransmission(c, h);
-      c.pending110A = blk;
-      WriteSilence(h.tx110ABlocksQueued() >= 2 ? Audio_IdleFrames() : kAudioAleFrames, tag);
-      c.waitingForKey = !h.pttKeyed();
+      const bool ahead = h.tx110ABlocksQueued() >= 2;
+      bool keyed = h.pttKeyed();
+      int waitFrames = 0;
+      if (!keyed && ahead && h.pttAwaitKeyed) {
+        const int64_t askedNs = Platform_MonotonicNs();
+        keyed = h.pttAwaitKeyed(kAudioKeyWaitMs);
+        const int64_t waited = (Platform_MonotonicNs() - askedNs) * 48 / 1000000 + 1;
+        waitFrames = static_cast<int>(std::min<int64_t>(waited, kAudioOutFrames - kAudio110ABlock * 5));
+      }
+      if (ahead && keyed && Db_GetPttDelay() * 48 <= Audio_IdleFrames()) {
+        WriteInterpolated(blk, tag, h.tx110ABlocksQueued() == 0, waitFrames);
+        h.freeTxBlock(blk);
+      } else {
+        c.pending110A = blk;
+        WriteSilence(ahead ? Audio_IdleFrames() : kAudioAleFrames, tag);
+        c.waitingForKey = !keyed;
+      }
     } else if (blk && h.is110AActive() == 1) {
       tag = AUDIO_TAG_110A;
-      WriteInterpolated(blk, tag);
+      WriteInterpolated(blk, tag, h.tx110ABlocksQueued() == 0);
       h.freeTxBlock(blk);
     } else {
       tag = AUDIO_TAG_IDLE;

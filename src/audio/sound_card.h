@@ -20,7 +20,9 @@ enum AudioStateValue : int {
 
 constexpr int kAudioRingSize = 10;
 constexpr int kAudioQueueSlots = 20;
-constexpr int kAudioOutFrames = 20000;   // room of one output buffer
+// Room of one output buffer: a 110A block at 48 kHz (20000 frames) and the silence a
+// transmission's first block may carry ahead of it (the time waited for the keying).
+constexpr int kAudioOutFrames = 21200;
 constexpr int kAudioAleFrames = 18816;   // 49 symbols of 384 samples
 // Silence between transmissions goes in short blocks, so that a transmission queued
 // while idle waits for at most one of them before it is written and plays after the
@@ -37,6 +39,9 @@ int Audio_IdleFrames();  // for the current PTT delay
 constexpr int kAudioKeyWaitMs = 5;
 constexpr int kAudioInFrames = 1260;     // 26.25 ms
 constexpr int kAudio110ABlock = 4000;    // 9600 Hz samples per modem block
+// A transmission's last 110A block is cut after its last sound when at least this
+// much silence (10 ms at 48 kHz) ends it: the modem's padding to the block's end.
+constexpr int kAudio110ATrimFrames = 480;
 
 // Each ALE transmission starts and ends with a 2 ms raised-cosine edge instead of
 // a step, so that keying does not splatter the neighbouring channels.

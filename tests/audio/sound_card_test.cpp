@@ -477,7 +477,8 @@ TEST_F(SoundCard, SymbolCodesPastTheTablePlaySilence) {
 }
 
 // A 110A transmission whose modem has two more blocks made behind the first starts after
-// the PTT delay's idle block (1440 frames); one whose modem has only the first made
+// the PTT delay's idle block (1440 frames: the one playing when the radio is keyed, the
+// first block written at once behind it); one whose modem has only the first made
 // starts after a block's time of silence (18816 frames), so that the next is ready.
 TEST_F(SoundCard, A110ATransmissionLeadsWithThePttDelayWhenTheModemIsAhead) {
   static float block[kAudio110ABlock];
@@ -506,6 +507,48 @@ TEST_F(SoundCard, A110ATransmissionLeadsWithThePttDelayWhenTheModemIsAhead) {
     ASSERT_LT(start, out.size());
     // Within a step of the test clock (one input block).
     EXPECT_NEAR(static_cast<double>(start) - static_cast<double>(world_.pttOnAt), c.lead, kAudioInFrames);
+    ExpectKeyedWhileLoud(out);
+  }
+}
+
+// The last block of a 110A transmission is padded with silence by the modem to the
+// block's end (here its last 3000 of 4000 samples, 15000 frames at 48 kHz): the card
+// ends the transmission at its last sound, so PTT goes off an idle block (1440 frames)
+// after it, not 0.3 s later while the far station may already answer. A block of
+// signal behind which no other is queued yet is played whole.
+TEST_F(SoundCard, A110ATransmissionEndsAtItsLastSound) {
+  static float full[kAudio110ABlock], padded[kAudio110ABlock];
+  for (int i = 0; i < kAudio110ABlock; ++i) full[i] = 0.5f * std::sin(i * 0.3f);
+  for (int i = 0; i < kAudio110ABlock; ++i) padded[i] = i < 1000 ? full[i] : 0.0f;
+  struct Case {
+    float *last;
+    size_t loud;  // frames of the transmission from its first sound to its last
+  } cases[] = {{padded, 40000 + 5000}, {full, 60000}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.last == padded ? "padded" : "full");
+    TearDown();
+    SetUp();
+    SoundCardHooks h = TestHooks();
+    h.tx110ABlocksQueued = [] { return static_cast<int>(w->modemBlocks.size()); };
+    Audio_SetHooksForTest(h);
+    Audio_OpenSoundCard();
+    Pump(kAudioInFrames * 4);
+    world_.modemBlocks = {full, full, c.last};
+    world_.active110A = 1;
+    Pump(48000 * 2);
+    EXPECT_EQ(world_.complete110A, 1);
+    auto out = TakeOutput();
+    size_t first = 0, last = out.size();
+    while (first < out.size() && out[first] == 0) ++first;
+    while (last > first && out[last - 1] == 0) --last;
+    ASSERT_LT(first, out.size());
+    // Within the interpolator's edges (its filter spreads the block's ends).
+    EXPECT_NEAR(static_cast<double>(last - first), static_cast<double>(c.loud), 200.0);
+    // Off an idle block after the last sound (the card's step: one input block).
+    EXPECT_GE(world_.pttOffAt, last);
+    if (c.last == padded) {
+      EXPECT_LE(world_.pttOffAt, last + 48 + 1440 + kAudioInFrames);
+    }
     ExpectKeyedWhileLoud(out);
   }
 }
@@ -688,8 +731,10 @@ TEST_F(SoundCard, ModemTransmissionPlaysThroughTheCard) {
   Audio_OpenSoundCard();
   ASSERT_TRUE(g_modem110A.TransmitStart(msg, sizeof msg - 1));
   for (int i = 0; i < 4; ++i) g_modem110A.TxRunStep();
-  // One 200 ms step of the modem per 200 ms of audio, until the end has been reported.
-  for (int i = 0; i < 600 && world_.complete110A == 0; ++i) {
+  // One 200 ms step of the modem per 200 ms of audio, until the end has been reported
+  // and the modem has drained (the card ends the transmission at its last sound,
+  // before the modem's own wait after its last block).
+  for (int i = 0; i < 600 && (world_.complete110A == 0 || g_modem110A.TxState() != M110A_TX_IDLE); ++i) {
     if (g_modem110A.TxState() != M110A_TX_IDLE) g_modem110A.TxRunStep();
     Pump(9600);
   }
