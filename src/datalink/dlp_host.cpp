@@ -19,7 +19,7 @@
 namespace {
 
 // The modem's status codes.
-constexpr int kRxSync = 0, kRxLost = 1, kTxStart = 2, kTxEnd = 3, kModemText = 5;
+constexpr int kRxSync = 0, kRxLost = 1, kTxStart = 2, kTxEnd = 3, kModemText = 5, kRxEom = 6;
 
 // How often a transfer reports: a line at least every 15 s, or at each
 // tenth of its bytes, but not more than one in 5 s; nothing for a transfer
@@ -80,6 +80,12 @@ struct HostState {
   // keying counts from the end of the signal, not from when the worker began to look.
   std::atomic<int64_t> lastBusyMs{-1000000};
   std::atomic<bool> rxSynced{false};
+  // The receiver finds the end of a message only after the samples its decoder looks
+  // ahead at: the far signal ended this long before the loss that follows.
+  std::atomic<int64_t> endedBeforeLossMs{0};
+  // Taken by the busy samples and by the signal's end, so that a sample taken
+  // while the signal was still on does not land after its end.
+  std::mutex busyLock;
 
   Transfer sending[kDlpSlots];
   Transfer receiving;
@@ -152,9 +158,14 @@ bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
   int64_t clearSince = 0;
   while (true) {
     const int64_t now = NowMs();
-    if (busy()) {
+    bool isBusy;
+    {
+      std::lock_guard<std::mutex> b(S().busyLock);
+      isBusy = busy();
+      if (isBusy) S().lastBusyMs.store(now);
+    }
+    if (isBusy) {
       clear = false;
-      S().lastBusyMs.store(now);
     } else if (!clear) {
       // Quiet since the tick after the last busy sample (the worker's wait and the
       // data link's own send wait overlap instead of adding up).
@@ -691,7 +702,10 @@ void DlpHost_Shutdown() {
 }
 
 void DlpHost_Tick() {
-  if (const DlpHostHooks h = Hooks(); h.channelBusy && h.channelBusy()) S().lastBusyMs.store(NowMs());
+  if (const DlpHostHooks h = Hooks(); h.channelBusy) {
+    std::lock_guard<std::mutex> b(S().busyLock);
+    if (h.channelBusy()) S().lastBusyMs.store(NowMs());
+  }
   g_fs1052Dlp.Tick();
 }
 void DlpHost_SetLinkAvailable() { g_fs1052Dlp.SetLinkAvailable(); }
@@ -777,9 +791,19 @@ void DlpHost_OnModemByte(int byte) { g_fs1052Dlp.OnRxByte(static_cast<uint8_t>(b
 void DlpHost_OnModemStatus(int code, const void *arg) {
   const DlpHostHooks h = Hooks();
   // The far station's signal begins or ends now (a loss with no sync before it is
-  // the receiver reset ahead of our own transmission).
-  if (code == kRxSync || (code == kRxLost && S().rxSynced.load())) S().lastBusyMs.store(NowMs());
-  if (code == kRxSync || code == kRxLost) S().rxSynced.store(code == kRxSync);
+  // the receiver reset ahead of our own transmission); a message's end was found
+  // some time after its last symbol.
+  if (code == kRxEom) {
+    const double ago = arg ? *static_cast<const double *>(arg) : 0.0;
+    S().endedBeforeLossMs.store(ago > 0 && ago < 2.0 ? static_cast<int64_t>(ago * 1000.0) : 0);
+  }
+  if (code == kRxSync || code == kRxLost) {
+    std::lock_guard<std::mutex> b(S().busyLock);
+    const int64_t ago = S().endedBeforeLossMs.exchange(0);
+    if (code == kRxSync) S().lastBusyMs.store(NowMs());
+    else if (S().rxSynced.load()) S().lastBusyMs.store(NowMs() - ago);
+    S().rxSynced.store(code == kRxSync);
+  }
   switch (code) {
     case kRxSync: {
       const char *mode = h.rxModeText ? h.rxModeText() : "";

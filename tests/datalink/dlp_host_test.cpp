@@ -324,6 +324,36 @@ TEST_F(DlpHostThreaded, TheDataLinkKeysOnlyOntoAClearChannel) {
   EXPECT_GT(g_fs1052Dlp.TimerSeconds(DLP_T_D_TIMEOUT), wait + 0.5);
 }
 
+// The quiet before keying (here 1.5 s) counts from the end of the far signal. The
+// receiver finds a message's end some time after its last symbol and says how long:
+// told 1.8 s, the quiet is over at once and the frame goes as soon as it is handed
+// out; told nothing, it goes 1.5 s after the loss.
+TEST_F(DlpHostThreaded, TheQuietBeforeKeyingCountsFromTheEndOfTheFarSignal) {
+  for (const double ago : {1.8, -1.0}) {
+    SCOPED_TRACE(ago);
+    TearDown();
+    SetUp();
+    DlpHost_SetChannelWaitsForTest(20000, 1500, 3000);
+    g_busy = true;
+    DlpHost_OnModemStatus(0, nullptr);  // the far signal found
+    g_busy = false;
+    DlpHost_OnModemStatus(6, ago > 0 ? &ago : nullptr);  // its end of message
+    DlpHost_OnModemStatus(1, nullptr);  // and the receiver back to its search
+    const auto lost = Clock::now();
+    HandOutAText();
+    while (Plays() == 0 && Clock::now() - lost < std::chrono::milliseconds(1000))
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ago > 0) {
+      EXPECT_EQ(Plays(), 1);
+    } else {
+      EXPECT_EQ(Plays(), 0);  // quiet for 1 s only
+      ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+      EXPECT_EQ(Plays(), 1);
+      EXPECT_GE(std::chrono::duration<double>(Clock::now() - lost).count(), 1.5);
+    }
+  }
+}
+
 TEST_F(DlpHostThreaded, AChannelBusyForTooLongIsKeyedOverInTheEnd) {
   g_busy = true;
   DlpHost_SetChannelWaitsForTest(300, 5, 3000);

@@ -92,6 +92,11 @@ class M110AEqualiser {
   void SetLayout(const Layout &l);
   bool Ready() const;
   void Frame(Symbol *out);
+  // Samples pushed after the last symbol of the frames given so far: at the end
+  // of a transmission, how long ago (at 4800 Hz) its signal ended.
+  long PushedAfterFrames() const {
+    return Pushed() - 2 * (data0_ + frame_ * (layout_.nData + layout_.nKnown) + kPad);
+  }
   // The data values (0..7, scrambling removed) of the data symbols from the
   // next frame on, in order, taken from here on as if known: fed back as
   // decisions and fitted with the probes (a second pass over a block the

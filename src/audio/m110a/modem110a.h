@@ -43,7 +43,9 @@ enum Modem110AStatus {
   M110A_STATUS_TX_END = 3,
   M110A_STATUS_FREQ_OFFSET = 4,
   M110A_STATUS_TEXT = 5,
-  M110A_STATUS_RX_EOM = 6,  // the end of message came; M110A_STATUS_RX_LOST follows
+  // The end of message came; M110A_STATUS_RX_LOST follows. The argument (a const
+  // double *) is how many seconds ago the signal's last symbol was received, or null.
+  M110A_STATUS_RX_EOM = 6,
 };
 
 enum Modem110ATxState {

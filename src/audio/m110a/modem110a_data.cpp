@@ -230,7 +230,10 @@ void Modem110A::PushDecodedBit(int bit) {
   if (eomBits_ == 32 && eomWindow_ == kM110AEom) {
     // The message ends here: the data bits before the pattern that make no
     // whole byte are dropped with it, and nothing after it is handed up.
-    Status(M110A_STATUS_RX_EOM, nullptr);
+    // Decoded after the equaliser's look-ahead: the signal itself ended earlier
+    // (a station waiting for the channel to clear counts from then).
+    const double ago = rxInfo_->rate == 75 ? 0.0 : eq_.PushedAfterFrames() / 4800.0;
+    Status(M110A_STATUS_RX_EOM, ago > 0 ? &ago : nullptr);
     ResetRx();
     return;
   }

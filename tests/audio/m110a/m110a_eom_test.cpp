@@ -50,14 +50,18 @@ struct Heard {
   long lostAt = -1;      // ... when lock was first lost (status 1)
   int eoms = 0, syncs = 0;
   long fed = 0;
+  double eomAgo = -1;  // what the end-of-message status said of the signal's end
 };
 Heard *g_heard = nullptr;
 void HeardByte(int b) {
   g_heard->bytes.push_back(static_cast<uint8_t>(b));
   g_heard->lastByteAt = g_heard->fed;
 }
-void HeardStatus(int code, const void *) {
-  if (code == M110A_STATUS_RX_EOM) ++g_heard->eoms;
+void HeardStatus(int code, const void *arg) {
+  if (code == M110A_STATUS_RX_EOM) {
+    ++g_heard->eoms;
+    if (arg) g_heard->eomAgo = *static_cast<const double *>(arg);
+  }
   if (code == M110A_STATUS_RX_SYNC) ++g_heard->syncs;
   if (code == M110A_STATUS_RX_LOST && g_heard->lostAt < 0) g_heard->lostAt = g_heard->fed;
 }
@@ -141,7 +145,9 @@ TEST_P(EveryMode, LastByteSoonAndNothingAfter) {
 // search steps: the last byte comes out within one step of the data path
 // (25 ms) of the samples the equaliser needs, the last block's last frame and
 // the five frames it looks ahead (at 1200S 5 x 40 symbols, 83.3 ms; at 2400S
-// 5 x 48, 100 ms). An answer to it waits no longer.
+// 5 x 48, 100 ms). An answer to it waits no longer. The end-of-message status
+// tells how long before it the signal ended (within the pulse edge the count
+// here takes the end at, 3 ms).
 TEST(M110AEndOfMessage, LastByteWithinAStepOfTheLookAheadAtAnyPhase) {
   for (int mode : {M110A_1200S, M110A_2400S}) {
     const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
@@ -157,6 +163,9 @@ TEST(M110AEndOfMessage, LastByteWithinAStepOfTheLookAheadAtAnyPhase) {
       const double late = (h.lastByteAt - (shift + lead + s.lastSymbolEnd)) / 9600.0;
       EXPECT_GT(late, 0.0);
       EXPECT_LE(late, look + 0.025 + 0.005);
+      // The byte's time is counted at the end of the 252-sample block it came in.
+      EXPECT_LE(h.eomAgo, late + 0.003);
+      EXPECT_GE(h.eomAgo, late - 252 / 9600.0 - 0.003);
     }
   }
 }
