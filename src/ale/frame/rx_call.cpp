@@ -597,10 +597,14 @@ uint32_t AddressWord(int preamble, const char *name) {
          uint32_t(c[2] & 0x7F);
 }
 
+}  // namespace
+
 // The word layer compares a weak reading of the frame with the terminators of the
 // stations this one knows: the one it is calling or linked with, and those the
-// operator entered (a station learned from the air may be a misreading).
-void SetKnownWords() {
+// operator entered (a station learned from the air may be a misreading); and out of
+// word sync it takes this station's own addresses called, as TO words, for a frame's
+// first word as readily as the frame's later words.
+void AleRx_RefreshKnownWords() {
   uint32_t words[kAleKnownWords];
   int n = 0;
   auto add = [&](const char *name) {
@@ -614,8 +618,14 @@ void SetKnownWords() {
     const OtherAddressRecord *r = Ale_Db().GetOtherAddress(slot);
     if (r && r->inUse && !r->learned && r != station) add(r->name);
   }
+  for (int slot = 0; slot < kDbOwnCount && n < kAleKnownWords; ++slot) {
+    const OwnAddressRecord *own = Ale_Db().GetOwnAddress(slot);
+    if (own && own->inUse && own->name[0] && own->name[0] != '@') words[n++] = AddressWord(PREAMBLE_TO, own->name);
+  }
   AleModem_SetKnownWords(words, n);
 }
+
+namespace {
 
 }  // namespace
 
@@ -626,7 +636,7 @@ void AleRx_OnCallEvent(int event) {
       S().cut = false;
       S().beginPending = false;
       ResetState();
-      SetKnownWords();
+      AleRx_RefreshKnownWords();
       Post(event);
       break;
     case EV_RX_TO: OnTo(); break;

@@ -13,6 +13,10 @@ constexpr int kRxAddressedListSize = 20;
 constexpr int kRxAmdListSize = 30;
 
 void AleRx_OnCallEvent(int event);
+// Gives the word layer the words it reads a weak frame word against (at every frame
+// begin and reset): the THIS IS / THIS WAS words of the station called or answered and
+// of the stations the operator entered, and the TO words of the own addresses.
+void AleRx_RefreshKnownWords();
 // A frame begin taken from the word queue: ends a frame left open, then the
 // interpreter's frame begin. After this station concluded a frame early (a
 // call for others, a sounding) the link reset drops word sync while the frame

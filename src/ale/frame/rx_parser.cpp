@@ -404,6 +404,7 @@ void AleRx_Reset() {
   AleRx_ClearDbmReceive();
   AddressedList_Clear();
   S().g.state = 0;
+  AleRx_RefreshKnownWords();  // a call placed since may await another station
 }
 
 int AleRx_GetParserState() { return S().g.state; }

@@ -473,7 +473,18 @@ float WordLevel(const WordDecoder &w, const uint8_t (&sym)[kAleBlockSymbols], in
 // candidate then takes that reading's record, timing (*position) and age, and the
 // decoder `c.decoder` the reading's levels and those of the next word so far.
 constexpr int kRefineSamples = 12;
-bool Refine(SyncCandidate &c, int *position) {
+// Out of word sync a known word (this station's own address called, a known
+// station's terminator) begins a frame when it fits as a frame's words must: noise
+// decodes to that one word too seldom to matter, and a weak answer's first words
+// were otherwise lost to the search.
+bool IsKnownWord(uint32_t word) {
+  if (S().protection.isEnabledForSearch && S().protection.isEnabledForSearch()) return false;
+  std::lock_guard<std::mutex> g(S().knownLock);
+  for (int i = 0; i < S().knownCount; ++i)
+    if (S().known[i] == (word & 0xFFFFFF)) return true;
+  return false;
+}
+bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   WordDecoder &w = S().refine;  // audio thread only; too large for its stack
   const int coarse = S().phase[c.decoder];
   *position = coarse;
@@ -493,7 +504,8 @@ bool Refine(SyncCandidate &c, int *position) {
   if (bestLevel < 0.0f || !ReadWordAgo(ago0 - delta, &w)) return c.strict;
   WordSync_Decode(&w);
   const bool same = (uint32_t(w.word) & 0xFFFFFF) == c.rawWord;
-  if (!same || w.fit < kWordFitSync || w.voteErrors > Ale_Db().GetFrameVotes()) return c.strict;
+  const float need = knownBar && IsKnownWord(c.rawWord) ? kWordFitFrame : kWordFitSync;
+  if (!same || w.fit < need || w.voteErrors > Ale_Db().GetFrameVotes()) return c.strict;
   BuildRecord(w, c.word, c.at, &c.record.word);
   int pos = coarse + delta, age = c.age;
   if (pos < 0) {
@@ -655,7 +667,7 @@ void SoftAcquire() {
   SyncCandidate *chosen = nullptr;
   int position = 0;
   for (int i = 0; i < S().acq.count && !chosen; ++i)
-    if (Refine(*order[i], &position)) chosen = order[i];
+    if (Refine(*order[i], &position, true)) chosen = order[i];
   S().acq.pending = false;
   S().acq.count = 0;
   if (!chosen) return;

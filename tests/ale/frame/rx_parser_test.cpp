@@ -749,7 +749,7 @@ TEST_F(Parse, OnlyAGoodWordThatDoesNotFitDropsWordSync) {
 
 // At each frame begin the word layer is given the terminator words of the stations
 // this one knows: the station of the call or link under way and those the operator
-// entered, not those learned from the air.
+// entered, not those learned from the air; and the TO word of each own address.
 TEST_F(Parse, TheKnownWordsAreTheTerminatorsOfTheStationsEntered) {
   OtherAddressRecord entered{};
   std::strcpy(entered.name, "KLMNOP");
@@ -766,7 +766,7 @@ TEST_F(Parse, TheKnownWordsAreTheTerminatorsOfTheStationsEntered) {
   const int n = AleModem_GetKnownWords(words, kAleKnownWords);
   EXPECT_EQ(std::vector<uint32_t>(words, words + n),
             (std::vector<uint32_t>{W(PREAMBLE_TIS, "XY@"), W(PREAMBLE_TWAS, "XY@"), W(PREAMBLE_TIS, "KLM"),
-                                   W(PREAMBLE_TWAS, "KLM")}));
+                                   W(PREAMBLE_TWAS, "KLM"), W(PREAMBLE_TO, "ABC")}));
 }
 
 }  // namespace

@@ -208,3 +208,76 @@ TEST_P(ScanStopRule, AWordIsAReading) {
 
 INSTANTIATE_TEST_SUITE_P(Decisions, ScanStopRule,
                          ::testing::Combine(::testing::Values(0, 27), ::testing::Bool()));
+
+namespace {
+
+// One symbol of the word's tone with another tone beside it at `rival` times its
+// amplitude (a rival louder than the word's own tone makes a weak symbol).
+void AppendWithRival(int sym, int other, double rival, std::vector<int16_t> *pcm) {
+  for (int n = 0; n < 64; ++n) {
+    const double v = 0.3 * std::cos(2 * M_PI * Fsk8_ToneHz(sym & 7) * n / 8000.0) +
+                     0.3 * rival * std::cos(2 * M_PI * Fsk8_ToneHz(other & 7) * n / 8000.0);
+    pcm->push_back(int16_t(std::lround(v * 32767)));
+  }
+}
+
+// Symbols of a frame whose first word has a louder rival tone in `weak` of its symbols.
+std::vector<int16_t> FrameWithWeakFirstWord(const std::vector<uint32_t> &words, int weak, double rival) {
+  std::vector<int16_t> pcm;
+  for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  for (size_t w = 0; w < words.size(); ++w) {
+    uint8_t sym[kAleBlockSymbols];
+    AleWord_EncodeSymbols(words[w], sym);
+    for (int s = 0; s < kAleBlockSymbols; ++s) {
+      if (w == 0 && s % 2 == 0 && s / 2 < weak) AppendWithRival(sym[s], sym[s] ^ 5, rival, &pcm);
+      else AppendWithRival(sym[s], 0, 0.0, &pcm);
+    }
+  }
+  for (int i = 0; i < 60; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
+  return pcm;
+}
+
+class KnownFirstWord : public ToneLoopback {};
+
+}  // namespace
+
+// Out of word sync a frame's first word, read weaker than word sync asks of a first
+// word but as well as a frame's words must be read, begins the frame when it is a
+// word the station knows (its own address called): otherwise the frame begins only on
+// its next word.
+TEST_P(KnownFirstWord, AKnownWordBeginsTheFrameAsReadilyAsAFramesLaterWords) {
+  const uint32_t toAbc = 0x506143, tisXyz = 0xB62CDA;
+  struct Case {
+    bool known;
+    int weak;
+    double rival;
+    std::vector<uint32_t> good;  // the good words read, in order
+  } cases[] = {
+      {true, 15, 1.6, {toAbc, toAbc, tisXyz}},
+      {false, 15, 1.6, {toAbc, tisXyz}},
+      {true, 0, 0.0, {toAbc, toAbc, tisXyz}},  // read clean: the same either way
+      {false, 0, 0.0, {toAbc, toAbc, tisXyz}},
+      {true, 24, 1.6, {toAbc, tisXyz}},  // too weak for a frame's word
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::to_string(c.known) + " " + std::to_string(c.weak));
+    AleModem_Init(nullptr);
+    FskDemod_ResetTiming();
+    FskDemod_ClearState();
+    FskDemod_ClearWordSync();
+    g_events.clear();
+    AleModem_SetKnownWords(c.known ? &toAbc : nullptr, c.known ? 1 : 0);
+    const std::vector<int16_t> pcm = FrameWithWeakFirstWord({toAbc, toAbc, tisXyz}, c.weak, c.rival);
+    Demodulate(pcm, 0, pcm.size());
+    std::vector<uint32_t> good;
+    AleEventRecord ev;
+    // Up to the terminator: no parser ends the frame here, so what the decoders
+    // make of the silence after it is no part of the case.
+    while (AleEvent_Pop(&ev))
+      if (ev.id == EV_ALE_WORD && !ev.word.bad && (good.empty() || good.back() != tisXyz))
+        good.push_back(ev.word.word);
+    EXPECT_EQ(good, c.good);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Soft, KnownFirstWord, ::testing::Combine(::testing::Values(0), ::testing::Values(true)));
