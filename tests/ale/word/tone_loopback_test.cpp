@@ -2,8 +2,10 @@
 // station's demodulator and back out of the word decoders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <tuple>
 #include <vector>
 
@@ -139,6 +141,7 @@ void Demodulate(const std::vector<int16_t> &pcm, size_t from, size_t to) {
 }
 
 class ScanStopRule : public ToneLoopback {};
+class ScanStopOnNoise : public ToneLoopback {};
 
 }  // namespace
 
@@ -205,6 +208,28 @@ TEST_P(ScanStopRule, AWordIsAReading) {
   for (int e : g_events) begins += (e == EV_RX_FRAME_BEGIN);
   EXPECT_EQ(begins, 1);
 }
+
+// A minute of white noise read with tone levels, looked at as a scanning station does at
+// the end of each 500 ms dwell: at most one dwell finds a reading that stops it (the
+// decoder finds the word that fits noise best, so a loose fit would stop it every few
+// seconds), and no frame begins.
+TEST_P(ScanStopOnNoise, AMinuteOfNoiseStopsTheScanAtMostOnce) {
+  std::mt19937 rng(4711);
+  std::normal_distribution<double> noise(0.0, 0.15 * 32767);
+  std::vector<int16_t> pcm(60 * 8000);
+  for (int16_t &v : pcm) v = int16_t(std::lround(std::max(-32767.0, std::min(32767.0, noise(rng)))));
+  const size_t dwell = 19 * kFskBlockSamples;  // 499 ms
+  int stops = 0, dwells = 0;
+  for (size_t at = 0; at + dwell <= pcm.size(); at += dwell, ++dwells) {
+    Demodulate(pcm, at, at + dwell);
+    if (AleModem_AnySyncSeen() && at > 0) ++stops;
+  }
+  EXPECT_GE(dwells, 119);
+  EXPECT_LE(stops, 1) << "of " << dwells << " dwells";
+  for (int e : g_events) EXPECT_NE(e, EV_RX_FRAME_BEGIN);
+}
+
+INSTANTIATE_TEST_SUITE_P(ToneLevels, ScanStopOnNoise, ::testing::Combine(::testing::Values(0), ::testing::Values(true)));
 
 INSTANTIATE_TEST_SUITE_P(Decisions, ScanStopRule,
                          ::testing::Combine(::testing::Values(0, 27), ::testing::Bool()));
