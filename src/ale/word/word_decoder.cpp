@@ -281,28 +281,8 @@ int CountVoteErrors(const uint8_t *r) {
   return 48 - agree;
 }
 
-int SoftDecode(WordDecoder *d) {
-  // The frequency hypothesis whose strongest tones hold the most level over the
-  // word; a tie keeps the nominal frequency.
-  auto strongest = [d](int h) {
-    float sum = 0.0f;
-    for (int s = 0; s < kAleBlockSymbols; ++s) {
-      const float *t = d->tones[s][h];
-      float m = t[0];
-      for (int k = 1; k < 8; ++k) m = t[k] > m ? t[k] : m;
-      sum += m;
-    }
-    return sum;
-  };
-  int q = kAleSoftOffsets / 2;
-  float bestSum = strongest(q);
-  for (int h = 0; h < kAleSoftOffsets; ++h) {
-    const float sum = h == kAleSoftOffsets / 2 ? bestSum : strongest(h);
-    if (sum > bestSum) {
-      bestSum = sum;
-      q = h;
-    }
-  }
+// Reads the word of the decoder's levels at frequency hypothesis q.
+void SoftDecodeAt(WordDecoder *d, int q) {
   float levels[kAleBlockSymbols][8];
   for (int s = 0; s < kAleBlockSymbols; ++s) {
     const float *t = d->tones[(d->toneHead + s) % kAleBlockSymbols][q];
@@ -334,6 +314,59 @@ int SoftDecode(WordDecoder *d) {
       break;
     }
   }
+}
+
+int SoftDecode(WordDecoder *d) {
+  // The frequency hypothesis whose strongest tones hold the most level over the
+  // word; a tie keeps the nominal frequency.
+  float sum[kAleSoftOffsets];
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    sum[h] = 0.0f;
+    for (int s = 0; s < kAleBlockSymbols; ++s) {
+      const float *t = d->tones[s][h];
+      float m = t[0];
+      for (int k = 1; k < 8; ++k) m = t[k] > m ? t[k] : m;
+      sum[h] += m;
+    }
+  }
+  int q = kAleSoftOffsets / 2;
+  for (int h = 0; h < kAleSoftOffsets; ++h)
+    if (sum[h] > sum[q]) q = h;
+  SoftDecodeAt(d, q);
+  if (d->fit >= kWordFitSync) return d->golayErrors;
+  // A hypothesis about 250 Hz (the tone spacing) away holds seven of the word's eight
+  // tones too, and near the noise floor the eighth does not always tell them apart
+  // (a signal 100 Hz or more off has one in the bank): the word is read there too,
+  // and the reading that fits its word better is kept.
+  int other = -1;
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    const int apart = h > q ? h - q : q - h;
+    if (apart >= 7 && apart <= 9 && (other < 0 || sum[h] > sum[other])) other = h;
+  }
+  if (other < 0) return d->golayErrors;
+  struct Reading {
+    uint8_t reg[kAleWordBits];
+    int voteErrors, golayErrors, word, wordB, offset;
+    float fit, fitLevel;
+  } first;
+  std::memcpy(first.reg, d->reg, sizeof first.reg);
+  first.voteErrors = d->voteErrors;
+  first.golayErrors = d->golayErrors;
+  first.word = d->word;
+  first.wordB = d->wordB;
+  first.offset = d->offset;
+  first.fit = d->fit;
+  first.fitLevel = d->fitLevel;
+  SoftDecodeAt(d, other);
+  if (d->fit > first.fit) return d->golayErrors;
+  std::memcpy(d->reg, first.reg, sizeof first.reg);
+  d->voteErrors = first.voteErrors;
+  d->golayErrors = first.golayErrors;
+  d->word = first.word;
+  d->wordB = first.wordB;
+  d->offset = first.offset;
+  d->fit = first.fit;
+  d->fitLevel = first.fitLevel;
   return d->golayErrors;
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "ale/lp/lp.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/soft_word.h"
+#include "audio/fsk8.h"
 #include "core/db/db.h"
 #include "core/events.h"
 #include "demod_double.h"
@@ -64,6 +67,33 @@ TEST(WordDecoderSteps, CleanWordDecodes) {
   EXPECT_EQ(uint32_t(d.word), kToAbc);
   EXPECT_EQ(d.voteErrors, 0);
   EXPECT_EQ(d.syncMark, 1);
+}
+
+// A word 93.75 Hz high (hypothesis 8 of 0..10, 31.25 Hz apart, 5 nominal) beside a
+// steady tone at 593.75 Hz stronger than it. Hypothesis 0 (-156.25 Hz) sees the word's
+// tones too, each as the tribit whose tone is 250 Hz higher (seven of eight), and
+// the steady tone as tribit 0's: its strongest tones hold more level than the word's
+// own hypothesis, but what it reads fits badly. The word is read at its own.
+TEST(WordDecoderSteps, AWordIsReadAtItsOwnFrequencyNotAtTheOneAToneStepAway) {
+  constexpr int kNominal = kAleSoftOffsets / 2;
+  constexpr double kStep = 31.25, kOffset = 3 * kStep, kSteady = 593.75;
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(kTisXyz, sym);
+  auto d = std::make_unique<WordDecoder>();
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    float levels[kAleSoftOffsets][8];
+    const double sent = Fsk8_ToneHz(sym[s]) + kOffset;
+    for (int h = 0; h < kAleSoftOffsets; ++h)
+      for (int t = 0; t < 8; ++t) {
+        const double f = Fsk8_ToneHz(t) + (h - kNominal) * kStep;
+        levels[h][t] = std::fabs(f - sent) < 1 ? 1.0f : std::fabs(f - kSteady) < 1 ? 1.2f : 0.1f;
+      }
+    WordSync_ShiftSoft(d.get(), sym[s], 1.0f, levels);
+  }
+  WordSync_Decode(d.get());
+  EXPECT_EQ(uint32_t(d->word), kTisXyz);
+  EXPECT_EQ(d->offset, kNominal + 3);
+  EXPECT_FLOAT_EQ(d->fit, 1.0f);
 }
 
 TEST_F(WordDecoders, LoopbackAtEachPhase) {
