@@ -316,6 +316,8 @@ void SoftDecodeAt(WordDecoder *d, int q) {
   }
 }
 
+constexpr float kAliasMargin = 0.05f;
+
 int SoftDecode(WordDecoder *d) {
   // The frequency hypothesis whose strongest tones hold the most level over the
   // word; a tie keeps the nominal frequency.
@@ -337,7 +339,8 @@ int SoftDecode(WordDecoder *d) {
   // A hypothesis about 250 Hz (the tone spacing) away holds seven of the word's eight
   // tones too, and near the noise floor the eighth does not always tell them apart
   // (a signal 100 Hz or more off has one in the bank): the word is read there too,
-  // and the reading that fits its word better is kept.
+  // and kept when it fits clearly better (the wrong one of the two fits its word far
+  // worse; on noise, taking the better of two fits would make noise pass more often).
   int other = -1;
   for (int h = 0; h < kAleSoftOffsets; ++h) {
     const int apart = h > q ? h - q : q - h;
@@ -358,7 +361,7 @@ int SoftDecode(WordDecoder *d) {
   first.fit = d->fit;
   first.fitLevel = d->fitLevel;
   SoftDecodeAt(d, other);
-  if (d->fit > first.fit) return d->golayErrors;
+  if (d->fit > first.fit + kAliasMargin) return d->golayErrors;
   std::memcpy(d->reg, first.reg, sizeof first.reg);
   d->voteErrors = first.voteErrors;
   d->golayErrors = first.golayErrors;
