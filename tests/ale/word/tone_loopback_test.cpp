@@ -246,9 +246,10 @@ void AppendWithRival(int sym, int other, double rival, std::vector<int16_t> *pcm
   }
 }
 
-// Symbols of a frame whose first word has a louder rival tone in `weak` of its symbols.
-std::vector<int16_t> FrameWithWeakFirstWord(const std::vector<uint32_t> &words, int weak, double rival) {
-  std::vector<int16_t> pcm;
+// Symbols of a frame whose first word has a louder rival tone in `weak` of its first
+// symbols (every other one), after `lead` samples of silence.
+std::vector<int16_t> FrameWithWeakFirstWord(const std::vector<uint32_t> &words, int weak, double rival, int lead = 0) {
+  std::vector<int16_t> pcm(lead, 0);
   for (int i = 0; i < 20; ++i) AppendSymbol(SYMBOL_NONE, &pcm);
   for (size_t w = 0; w < words.size(); ++w) {
     uint8_t sym[kAleBlockSymbols];
@@ -278,31 +279,39 @@ TEST_P(KnownFirstWord, AKnownWordBeginsTheFrameAsReadilyAsAFramesLaterWords) {
     double rival;
     std::vector<uint32_t> good;  // the good words read, in order
   } cases[] = {
-      {true, 15, 1.6, {toAbc, toAbc, tisXyz}},
-      {false, 15, 1.6, {toAbc, tisXyz}},
+      {true, 12, 1.8, {toAbc, toAbc, tisXyz}},
+      {false, 12, 1.8, {toAbc, tisXyz}},
       {true, 0, 0.0, {toAbc, toAbc, tisXyz}},  // read clean: the same either way
       {false, 0, 0.0, {toAbc, toAbc, tisXyz}},
-      {true, 24, 1.6, {toAbc, tisXyz}},  // too weak for a frame's word
+      {true, 18, 1.8, {toAbc, tisXyz}},  // too weak for a frame's word
   };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(std::to_string(c.known) + " " + std::to_string(c.weak));
-    AleModem_Init(nullptr);
-    FskDemod_ResetTiming();
-    FskDemod_ClearState();
-    FskDemod_ClearWordSync();
-    g_events.clear();
-    AleModem_SetKnownWords(c.known ? &toAbc : nullptr, c.known ? 1 : 0);
-    const std::vector<int16_t> pcm = FrameWithWeakFirstWord({toAbc, toAbc, tisXyz}, c.weak, c.rival);
-    Demodulate(pcm, 0, pcm.size());
-    std::vector<uint32_t> good;
-    AleEventRecord ev;
-    // Up to the terminator: no parser ends the frame here, so what the decoders
-    // make of the silence after it is no part of the case.
-    while (AleEvent_Pop(&ev))
-      if (ev.id == EV_ALE_WORD && !ev.word.bad && (good.empty() || good.back() != tisXyz))
-        good.push_back(ev.word.word);
-    EXPECT_EQ(good, c.good);
-  }
+  // At several timings against the demodulator's symbol grid.
+  for (const Case &c : cases)
+    for (int lead : {0, 27, 63}) {
+      SCOPED_TRACE(std::to_string(c.known) + " " + std::to_string(c.weak) + " lead " + std::to_string(lead));
+      // The demodulator as a station starts it, whatever the tests before left.
+      AleModem_Init(nullptr);
+      FskDemod_InitDft();
+      FskDemod_ClearDft();
+      FskDemod_ClearToneLevels();
+      FskDemod_ResetTiming();
+      FskDemod_ClearState();
+      FskDemod_ClearWordSync();
+      FskDemod_SetSymbolPhase(0);
+      g_events.clear();
+      AleModem_SetKnownWords(c.known ? &toAbc : nullptr, c.known ? 1 : 0);
+      const std::vector<int16_t> pcm = FrameWithWeakFirstWord({toAbc, toAbc, tisXyz}, c.weak, c.rival, lead);
+      Demodulate(pcm, 0, pcm.size());
+      std::vector<uint32_t> good;
+      AleEventRecord ev;
+      // Up to the terminator: no parser ends the frame here, so what the decoders
+      // make of the silence after it is no part of the case.
+      while (AleEvent_Pop(&ev))
+        if (ev.id == EV_ALE_WORD && !ev.word.bad && (good.empty() || good.back() != tisXyz))
+          good.push_back(ev.word.word);
+      EXPECT_EQ(good, c.good);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Soft, KnownFirstWord, ::testing::Combine(::testing::Values(0), ::testing::Values(true)));
+
