@@ -111,7 +111,8 @@ void BM_EncodeWord(benchmark::State &state) {
 BENCHMARK(BM_EncodeWord);
 
 // One word from tone levels (what each decoder does every symbol out of sync, four
-// decoders at 125 symbols a second): a word at about -9 dB in 3 kHz, and noise alone.
+// decoders at 125 symbols a second): a word at about -9 dB in 3 kHz, one at about
+// -2 dB, and noise alone.
 void SoftDecodeTones(benchmark::State &state, float amplitude) {
   std::mt19937 rng(5);
   std::normal_distribution<float> n(0.0f, 0.7071f);
@@ -134,8 +135,10 @@ void SoftDecodeTones(benchmark::State &state, float amplitude) {
   state.SetItemsProcessed(state.iterations());
 }
 void BM_SoftDecodeTonesWord(benchmark::State &state) { SoftDecodeTones(state, 1.74f); }
+void BM_SoftDecodeTonesStrongWord(benchmark::State &state) { SoftDecodeTones(state, 3.9f); }
 void BM_SoftDecodeTonesNoise(benchmark::State &state) { SoftDecodeTones(state, 0.0f); }
 BENCHMARK(BM_SoftDecodeTonesWord);
+BENCHMARK(BM_SoftDecodeTonesStrongWord);
 BENCHMARK(BM_SoftDecodeTonesNoise);
 
 }  // namespace

@@ -248,6 +248,7 @@ void HalfReliabilities(const float (*metric)[8], const float (*like)[8], int hal
 }
 
 constexpr int kSoftRounds = 2;
+constexpr float kSoftSureFit = 0.92f;
 
 uint32_t Codeword(const SoftGolayResult &r) { return (uint32_t(r.data) << 12) | uint32_t(r.check); }
 
@@ -296,7 +297,10 @@ SoftWordResult SoftWord_DecodeTones(const float (*level)[8]) {
   HalfReliabilities(metric, like, 1, -1, rb);
   const uint32_t a0 = Codeword(SoftGolay_Decode(ra)), b0 = Codeword(SoftGolay_Decode(rb));
   uint32_t bestA = a0, bestB = b0;
-  float best = score(a0, b0);
+  // A word that fits this well already is the word (the rounds below hardly ever
+  // change one): a word on a fair channel takes about half the work.
+  const bool sure = SoftWord_Fit(((a0 >> 12) << 12) | (b0 >> 12), level, nullptr) >= kSoftSureFit;
+  float best = sure ? 0.0f : score(a0, b0);
   auto consider = [&](uint32_t a, uint32_t b) {
     const float v = score(a, b);
     if (v > best) {
@@ -307,7 +311,7 @@ SoftWordResult SoftWord_DecodeTones(const float (*level)[8]) {
   };
   // Each half again from the other's codeword, from each side, until a round changes
   // neither (a second round seldom does; a third, on noise, hardly ever helps).
-  for (int side = 0; side < 2; ++side) {
+  for (int side = 0; side < 2 && !sure; ++side) {
     uint32_t a = a0, b = b0;
     for (int round = 0; round < kSoftRounds; ++round) {
       const uint32_t lastA = a, lastB = b;
