@@ -247,7 +247,7 @@ void HalfReliabilities(const float (*metric)[8], const float (*like)[8], int hal
   }
 }
 
-constexpr int kSoftRounds = 2;
+constexpr int kSoftRounds = 1;
 constexpr float kSoftSureFit = 0.92f;
 
 uint32_t Codeword(const SoftGolayResult &r) { return (uint32_t(r.data) << 12) | uint32_t(r.check); }
@@ -309,8 +309,9 @@ SoftWordResult SoftWord_DecodeTones(const float (*level)[8]) {
       bestB = b;
     }
   };
-  // Each half again from the other's codeword, from each side, until a round changes
-  // neither (a second round seldom does; a third, on noise, hardly ever helps).
+  // Each half again from the other's codeword, from each side (B from A's, then A from
+  // that B's; and A first): a second round reads about two words in a thousand more
+  // right at -10 dB, for half as much work again on noise.
   for (int side = 0; side < 2 && !sure; ++side) {
     uint32_t a = a0, b = b0;
     for (int round = 0; round < kSoftRounds; ++round) {
