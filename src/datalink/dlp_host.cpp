@@ -86,6 +86,12 @@ struct HostState {
   // Taken by the busy samples and by the signal's end, so that a sample taken
   // while the signal was still on does not land after its end.
   std::mutex busyLock;
+  // Data-link transmissions queued or waiting for a clear channel, and whether the
+  // receiver reset the data link asks for with each one waits until it keys: reset
+  // while it hears the far station, the receiver would drop that signal and the
+  // channel would look clear while the far station is still sending.
+  int dataLinkWaiting = 0;
+  bool rxResetDue = false;
 
   Transfer sending[kDlpSlots];
   Transfer receiving;
@@ -137,6 +143,7 @@ void Queue(TxItem item) {
   {
     std::lock_guard<std::mutex> g(s.lock);
     if (s.txRun) {
+      if (item.fromDataLink) ++s.dataLinkWaiting;
       s.txQueue.push_back(std::move(item));
       s.txCv.NotifyAll();
       return;
@@ -205,6 +212,14 @@ void TransmitWorker(void *) {
         if (h.channelBusy && !WaitForClearChannel(h.channelBusy, clearWaitMs, quietMs))
           Display_Print("[%s][LOCAL][ERROR] 110A channel busy for %.1f s: sending anyway\n", Display_TimeStamp(),
                         clearWaitMs / 1000.0);
+        bool resetDue;
+        {
+          std::lock_guard<std::mutex> p(s.lock);
+          resetDue = s.rxResetDue;
+          s.rxResetDue = false;
+          if (s.dataLinkWaiting > 0) --s.dataLinkWaiting;
+        }
+        if (resetDue && h.resetRx) h.resetRx();
         g_fs1052Dlp.OnTransmissionStarted();
       }
       {
@@ -264,6 +279,8 @@ void StopTransmitWorker() {
     std::lock_guard<std::mutex> g(s.lock);
     s.txRun = false;
     s.txQueue.clear();
+    s.dataLinkWaiting = 0;
+    s.rxResetDue = false;
     s.txCv.NotifyAll();
     t = s.txThread;
     s.txThread = nullptr;
@@ -854,6 +871,16 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
 
 void DlpHost_OnRxReset() {
   const DlpHostHooks h = Hooks();
+  {
+    // Asked with a transmission of ours waiting while the far station is heard: the
+    // receiver keeps that signal (the wait for a clear channel sees it end) and is
+    // reset just before keying.
+    std::lock_guard<std::mutex> g(S().lock);
+    if (S().dataLinkWaiting > 0 && S().rxSynced.load()) {
+      S().rxResetDue = true;
+      return;
+    }
+  }
   if (h.resetRx) h.resetRx();
 }
 

@@ -354,6 +354,49 @@ TEST_F(DlpHostThreaded, TheQuietBeforeKeyingCountsFromTheEndOfTheFarSignal) {
   }
 }
 
+// A frame of ours handed out while the far station is heard (the receiver synced on
+// its signal) waits for that signal to end. The receiver reset the data link asks
+// for with each transmission comes only just before keying: at once, the receiver
+// would drop the far signal and the channel would look clear under it.
+TEST_F(DlpHostThreaded, AFrameHandedOutWhileTheFarStationIsHeardWaitsForItsEnd) {
+  DlpHostHooks h = RecordingHooks();
+  h.resetRx = [] {
+    Record("resetRx");
+    g_busy = false;  // the receiver back to its search: the far signal no longer heard
+  };
+  DlpHost_SetHooks(h);
+  DlpHost_SetChannelWaitsForTest(20000, 150, 3000);
+  DlpHost_Init();
+  DlpHost_SetOwnAddress("ALPHA");
+  DlpHost_SetRemoteAddress("BRAVO");
+  DlpHost_SetLinkAvailable();
+  g_busy = true;
+  DlpHost_OnModemStatus(0, nullptr);  // the far station's signal found
+  uint8_t text[] = {4, 'H', 'I'};
+  PayloadRequest r{};
+  r.arq = 1;
+  r.length = 3;
+  r.data = text;
+  ASSERT_GE(DlpHost_SubmitMessage(&r), 0);
+  for (int i = 0; i < 1000 && !g_fs1052Dlp.GetStatus().transmitting; ++i) DlpHost_Tick();
+  ASSERT_TRUE(g_fs1052Dlp.GetStatus().transmitting);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  EXPECT_EQ(Plays(), 0);  // still heard: nothing keyed over it
+  g_busy = false;
+  DlpHost_OnModemStatus(1, nullptr);  // its end
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  EXPECT_EQ(Plays(), 1);
+  // The receiver was reset after the far signal's end, right before the frame went.
+  const std::vector<std::string> calls = Calls();
+  size_t reset = calls.size(), play = calls.size();
+  for (size_t i = 0; i < calls.size(); ++i) {
+    if (calls[i] == "resetRx") reset = i;
+    if (calls[i].rfind("play ", 0) == 0 && play == calls.size()) play = i;
+  }
+  ASSERT_LT(reset, calls.size());
+  EXPECT_LT(reset, play);
+}
+
 TEST_F(DlpHostThreaded, AChannelBusyForTooLongIsKeyedOverInTheEnd) {
   g_busy = true;
   DlpHost_SetChannelWaitsForTest(300, 5, 3000);
