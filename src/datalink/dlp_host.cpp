@@ -829,6 +829,7 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
         S().rxText = std::string("RX ") + (mode ? mode : "");
       }
       PostModemTexts();
+      g_fs1052Dlp.OnRxSync();
       // Our answers go no faster than the peer's transmission.
       if (h.rxMode) g_fs1052Dlp.SetHeardMode(h.rxMode());
       // Received 110A data keeps the ALE link alive.

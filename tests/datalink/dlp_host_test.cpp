@@ -384,8 +384,13 @@ TEST_F(DlpHostThreaded, AFrameHandedOutWhileTheFarStationIsHeardWaitsForItsEnd) 
   EXPECT_EQ(Plays(), 0);  // still heard: nothing keyed over it
   g_busy = false;
   DlpHost_OnModemStatus(1, nullptr);  // its end
-  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+  const auto ended = Clock::now();
+  while (Plays() == 0 && Clock::now() - ended < std::chrono::milliseconds(5000))
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_EQ(Plays(), 1);
+  // Keyed after the 150 ms of quiet that follow the signal's end, not before.
+  EXPECT_GE(std::chrono::duration<double>(Clock::now() - ended).count(), 0.15);
+  ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
   // The receiver was reset after the far signal's end, right before the frame went.
   const std::vector<std::string> calls = Calls();
   size_t reset = calls.size(), play = calls.size();

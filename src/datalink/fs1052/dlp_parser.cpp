@@ -39,6 +39,8 @@ void FS1052Dlp::OnRxByte(uint8_t byte) {
 void FS1052Dlp::OnRxLost() {
   {
     std::lock_guard<std::mutex> g(mu_);
+    rxInSync_ = false;
+    answerHeldSinceMs_ = -1;
     switch (parserState_) {
       case P_NEXT_SYNC1:
       case P_NEXT_SYNC2:

@@ -162,6 +162,11 @@ constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait
 // before it keys, the audio paths at both ends and a margin.
 constexpr double kDlpTurnaroundMargin = 6.0;
+// The longest an expired wait for an answer is held while the modem is in sync
+// on a far signal (an answer sent slower than we expected, still arriving).
+constexpr double kDlpHeardAnswerHoldSeconds = 20.0;
+// How often a held wait looks again whether that signal has ended.
+constexpr double kDlpHeardAnswerRecheckSeconds = 0.1;
 // The first bytes of a message received that tell the host what it is.
 constexpr int kDlpHeadBytes = 300;
 // The least time an idle link is kept after the last message was confirmed.

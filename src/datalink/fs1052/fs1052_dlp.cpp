@@ -604,6 +604,30 @@ void FS1052Dlp::StopAllTimers() {
 }
 
 void FS1052Dlp::DispatchTimer(int event) {
+  // A wait for the peer's answer that ends while the modem is in sync on a far
+  // signal (an answer sent at a slower rate than ours) waits for that signal's
+  // end and reads it: a retry now would key over the answer it waits for.
+  if (event == DLP_T_D_TIMEOUT &&
+      (dsmState_ == DLP_DATA_SENDING_STATE || dsmState_ == DLP_DATA_NEGOTIATING_STATE)) {
+    const int64_t now = clock_();
+    if (rxInSync_ && (answerHeldSinceMs_ < 0 || now - answerHeldSinceMs_ < kDlpHeardAnswerHoldSeconds * 1000.0)) {
+      if (answerHeldSinceMs_ < 0) {
+        answerHeldSinceMs_ = now;
+        Trace("Answer wait over with a signal heard: waiting for its end\r\n");
+      }
+      for (auto &t : timers_) {  // re-armed quietly: no trace line every look
+        if (t.active) continue;
+        t = DlpTimerSlot{};
+        t.active = true;
+        t.remainingMs = static_cast<int>(kDlpHeardAnswerRecheckSeconds * 1000.0);
+        t.event = DLP_T_D_TIMEOUT;
+        t.startedTick = tickCount_;
+        break;
+      }
+      return;
+    }
+    answerHeldSinceMs_ = -1;
+  }
   if (event == DLP_SEND_DATA_ACK_FRAME_TIMER) {
     // The series the signal was lost in is over: acknowledge what came.
     DataStateMachine(DLP_F_DATA_SERIES_COMPLETE, nullptr, nullptr);
@@ -785,6 +809,11 @@ void FS1052Dlp::OnTransmissionStarted() {
     }
   }
   Flush();
+}
+
+void FS1052Dlp::OnRxSync() {
+  std::lock_guard<std::mutex> g(mu_);
+  rxInSync_ = true;
 }
 
 void FS1052Dlp::SetHeardMode(int mode) {

@@ -84,6 +84,8 @@ class FS1052Dlp {
   // search): a frame or series in progress ends here. Without this notice a
   // frame cut short swallows the start of the next transmission.
   void OnRxLost();
+  // The modem found a signal and is in sync on it: an answer may be arriving.
+  void OnRxSync();
   // The last transmission handed out has been played.
   void OnTransmissionComplete();
   // The transmission handed out goes on air only now (the host waited for a
@@ -292,6 +294,10 @@ class FS1052Dlp {
   // When the peer was last heard on this exchange (-1: not yet), when the
   // exchange began, and why the next failure is reported.
   int64_t lastHeardMs_ = -1;
+  // The modem is in sync on a far signal, and since when an expired wait for
+  // the peer's answer has been held for it (-1: not held).
+  bool rxInSync_ = false;
+  int64_t answerHeldSinceMs_ = -1;
   int64_t exchangeStartMs_ = 0;
   int failReason_ = DLP_FAIL_NONE;
   // Modes that have carried at least half of a series on this link: a

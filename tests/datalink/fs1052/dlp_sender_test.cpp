@@ -351,6 +351,73 @@ TEST(DlpSender, WrongAckSeqResendsAtALowerRate) {
   EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 0);
 }
 
+// The wait for a series' acknowledgement (14.41 s from the herald here: see
+// SeriesOfAQuarterKilobyte) that ends while the modem is in sync on a far signal
+// (an answer sent slower than ours) holds the retry until that signal ends, at
+// most 20 s: an acknowledgement request then would key over the answer.
+struct HeldSender : Sender {
+  double heraldAt = 0;  // seconds on the test's clock
+  HeldSender() : Sender(DlpOptions{}, true) {
+    const auto m = Bytes(250);
+    dlp.SubmitMessage(m.data(), 250, 0, 9, 0);
+    Seconds(6.1);
+    Played();
+    Feed(Herald());
+    heraldAt = nowMs / 1000.0;
+    Seconds(1.1);
+    EXPECT_EQ(sent.size(), 2u);  // the series
+    Played();
+  }
+  void At(double s) { Seconds(heraldAt + s - nowMs / 1000.0); }
+};
+
+TEST(DlpSender, AnAnswerArrivingWhenTheWaitEndsIsReadNotKeyedOver) {
+  HeldSender s;
+  s.At(9.1);
+  s.dlp.OnRxSync();  // the peer's answer begins, at a slower rate than ours
+  s.At(20.0);        // 5.6 s past the wait
+  EXPECT_EQ(s.sent.size(), 2u);
+  EXPECT_NE(s.trace.find("Answer wait over with a signal heard"), std::string::npos);
+  s.Feed(DataAck(0, {3, 2, 1}));
+  s.dlp.OnRxLost();
+  EXPECT_EQ(s.Count(DLP_EVENT_MESSAGE_CONFIRM), 1);
+  EXPECT_EQ(s.sent.size(), 2u);  // no request for it went out
+}
+
+TEST(DlpSender, AHeardSignalThatBringsNoAnswerIsRetriedAtItsEnd) {
+  HeldSender s;
+  s.At(9.1);
+  s.dlp.OnRxSync();
+  s.At(17.0);
+  EXPECT_EQ(s.sent.size(), 2u);
+  s.dlp.OnRxLost();  // it ends with nothing for us
+  // The held wait looks every 0.11 s, the request goes 0.11 s after.
+  s.At(17.3);
+  ASSERT_EQ(s.sent.size(), 3u);
+  EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
+}
+
+TEST(DlpSender, ASignalHeardForeverHoldsTheRetryTwentySeconds) {
+  HeldSender s;
+  s.At(9.1);
+  s.dlp.OnRxSync();  // never ends
+  s.At(34.3);        // held since 14.41 s
+  EXPECT_EQ(s.sent.size(), 2u);
+  s.At(34.8);
+  ASSERT_EQ(s.sent.size(), 3u);
+  EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
+}
+
+// Without a far signal the retry goes when the wait ends.
+TEST(DlpSender, WithoutASignalTheRetryGoesWhenTheWaitEnds) {
+  HeldSender s;
+  s.At(14.3);
+  EXPECT_EQ(s.sent.size(), 2u);
+  s.At(14.7);
+  ASSERT_EQ(s.sent.size(), 3u);
+  EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
+}
+
 TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
   DlpOptions o;
   o.arqMinimumBps = 75;
