@@ -253,6 +253,7 @@ class Modem110A {
   // Lock evidence above 75 bps: the equaliser's counts of known symbols
   // judged wrong and judged, as they were at the last check.
   long lockWrong0_ = 0, lockJudged0_ = 0;
+  int lostBlocks_ = 0;  // interleaver blocks judged lost in a row
   // The signal's power at the data start, and the input's power summed since
   // the last check with its samples.
   double signalPower_ = 1.0, lockPower_ = 0.0;

@@ -27,6 +27,14 @@ constexpr double kLockWrong = 0.2;
 // an interleaver block stands out this far above the median delay (noise
 // alone: under 1.7 over a 75NS block; a weak signal in fading: over 2.2).
 constexpr float kLockRatio75 = 2.0f;
+// Above 75 bps a signal is given up when its blocks judged lost in a row span
+// at least this long: a fade on a fading HF path (a few hundred milliseconds)
+// can spoil one short-interleave block while the equaliser, trained again on
+// the probes, reads the next ones well; giving up there lost the rest of the
+// transmission. Noise after a signal that ended without its pattern still
+// loses lock in two short blocks or one long one. (The 75 bps evidence is
+// judged over a block with a fading signal in mind: one block decides.)
+constexpr double kLockLostSeconds = 1.2;
 // Input power below this share of the power the signal was trained at, over a
 // whole interleaver block, is silence: lock is lost.
 constexpr double kLockSilence = 1e-3;
@@ -261,5 +269,12 @@ void Modem110A::CheckLock() {
     lockJudged0_ = eq_.KnownJudged();
     lockWrong0_ = eq_.KnownWrong();
   }
-  if (lost || silent) ResetRx();
+  if (silent) {
+    ResetRx();
+    return;
+  }
+  // The interleaver block is as long as the preamble: 0.6 s short, 4.8 s long.
+  const double blockSeconds = rxInfo_->rate == 75 ? kLockLostSeconds : 0.2 * rxInfo_->preambleFrames;
+  lostBlocks_ = lost ? lostBlocks_ + 1 : 0;
+  if (lostBlocks_ > 0 && lostBlocks_ * blockSeconds >= kLockLostSeconds - 1e-6) ResetRx();
 }

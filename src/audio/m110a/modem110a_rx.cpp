@@ -218,6 +218,7 @@ void Modem110A::StartData() {
   rxFrame_ = 0;
   lockWrong0_ = eq_.KnownWrong();
   lockJudged0_ = eq_.KnownJudged();
+  lostBlocks_ = 0;
   rxState_ = M110A_RX_DATA;
   if (!trained) {
     ResetRx();

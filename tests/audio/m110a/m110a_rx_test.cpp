@@ -110,6 +110,57 @@ TEST(M110AReceiver, NoiseAfterTheMessageLosesLock) {
   }
 }
 
+// A fade: the signal gone for a while in the middle of a 1200S message
+// (8 blocks of 90 bytes, 0.6 s each), the channel's noise (20 dB below the
+// signal) going on. The fade starts 600 samples into the fourth block's data
+// at 9600 Hz (the data start 4 x (11 + 3 x 480) + 22 = 5826 samples after the
+// signal's).
+namespace {
+Result FadedAt1200(long fadeSamples, unsigned seed) {
+  const long start = static_cast<long>(0.5 * 9600) + 5826 + 3 * 5760 + 600;
+  return RunPipelineWith(M110A_1200S, Pattern(720, seed), [&](const std::vector<float> &x, double p) {
+    std::vector<float> y = x;
+    for (long i = start; i < start + fadeSamples && i < static_cast<long>(y.size()); ++i) y[i] = 0.0f;
+    Channel ch;
+    ch.snrDb = 20;
+    ch.seed = seed;
+    return ApplyChannel(y, ch, p);
+  });
+}
+}  // namespace
+
+// 0.42 s gone spoils the fourth block (bytes 270..359) and no more: the
+// receiver stays with the signal and the blocks after the fade (from the
+// sixth, byte 450, on) come out right; the message ends with its pattern
+// (the one loss of lock is the one at the end).
+TEST(M110AReceiver, AFadeOfPartOfABlockKeepsTheRestOfTheMessage) {
+  for (unsigned seed : {3u, 4u, 5u}) {
+    SCOPED_TRACE(seed);
+    const auto msg = Pattern(720, seed);
+    Result r = FadedAt1200(4000, seed);
+    EXPECT_EQ(r.syncs, 1);
+    EXPECT_EQ(r.lost, 1);
+    ASSERT_EQ(r.bytes.size(), msg.size());
+    EXPECT_EQ(ByteErrors(std::vector<uint8_t>(msg.begin(), msg.begin() + 268),
+                         std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 268)), 0);
+    EXPECT_EQ(ByteErrors(std::vector<uint8_t>(msg.begin() + 450, msg.end()),
+                         std::vector<uint8_t>(r.bytes.begin() + 450, r.bytes.end())), 0);
+  }
+}
+
+// 2 s gone is no fade: the fourth and fifth blocks read as noise and lock is
+// lost with the fifth, so no more than five blocks (450 bytes) come out.
+TEST(M110AReceiver, ASignalGoneForTwoSecondsLosesLock) {
+  const auto msg = Pattern(720, 6);
+  Result r = FadedAt1200(19200, 6);
+  EXPECT_EQ(r.syncs, 1);
+  EXPECT_GE(r.lost, 1);
+  EXPECT_LE(r.bytes.size(), 450u);
+  ASSERT_GE(r.bytes.size(), 268u);
+  EXPECT_EQ(ByteErrors(std::vector<uint8_t>(msg.begin(), msg.begin() + 268),
+                       std::vector<uint8_t>(r.bytes.begin(), r.bytes.begin() + 268)), 0);
+}
+
 TEST(M110AReceiver, DisabledReceiverIgnoresInput) {
   Modem110A tx;
   tx.SetTxBlockSize(4000);
