@@ -329,19 +329,33 @@ TEST_F(RemoteThreaded, RepliesGoAheadOfABackedUpEchoThatDropsWhatDoesNotFit) {
   c->ReadFor(200);
   for (int i = 0; i < 5000; ++i) Display_Print("[%04d ECHOED LINE]\n", i);  // 5000 x 19 bytes: past 64 KB
   EXPECT_GT(Display_EchoDropped(), 0u);
+  // The echo goes one line per pause: on a slow machine (a sanitizer build)
+  // some went while the burst was still being printed.
+  const std::string early = c->ReadFor(1);
   const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(c->Send("LQA\n"));
   const std::string upToReply = c->ReadUntil("OK\n\r", 5000);
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1000));
+  const auto waitedMs =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(waitedMs, 1000);
   EXPECT_EQ(upToReply.substr(upToReply.size() >= 4 ? upToReply.size() - 4 : 0), "OK\n\r") << upToReply;
-  // At most the echo send under way when the line came went before it.
+  // Of the thousands of lines queued, at most the echo send under way when
+  // the line came, the one after the pause already begun, and one per pause
+  // while it was run went before the reply.
   size_t echoed = 0;
   for (size_t at = upToReply.find("ECHOED LINE"); at != std::string::npos; at = upToReply.find("ECHOED LINE", at + 1))
     ++echoed;
-  EXPECT_LE(echoed, 1u) << upToReply;
-  // The drops are told with the first echo line after them.
-  const std::string all = upToReply + c->ReadFor(500);
-  const std::string told = "* ECHO: " + std::to_string(Display_EchoDropped()) + " CONSOLE TEXTS DROPPED";
-  EXPECT_NE(all.find(told), std::string::npos) << all;
+  EXPECT_LE(echoed, 2u + static_cast<size_t>(waitedMs / kRemoteLinePacingMs)) << upToReply;
+  // The drops are told with the first echo line after them, all of them:
+  // the counts told add up to the queue's own count.
+  const std::string all = early + upToReply + c->ReadFor(500);
+  const std::string mark = "* ECHO: ";
+  size_t told = 0;
+  for (size_t at = all.find(mark); at != std::string::npos; at = all.find(mark, at + 1)) {
+    const size_t end = all.find(" CONSOLE TEXTS DROPPED, THE CLIENT READ TOO SLOWLY\n", at);
+    ASSERT_NE(end, std::string::npos) << all;
+    told += std::stoul(all.substr(at + mark.size(), end - at - mark.size()));
+  }
+  EXPECT_EQ(told, Display_EchoDropped()) << all;
 }
 }  // namespace
