@@ -55,10 +55,12 @@ class YaesuPeerTest : public DriverTest {
     PtyPair radio;
     EXPECT_TRUE(radio.Open());
     ScriptedRadio scripted(radio.master, text, std::move(answer));
-    // A short time-out: the open sequence waits for answers some scripted
-    // radios never give, and the set commands expect none.
+    // A time-out of a second: the open sequence waits for answers some
+    // scripted radios never give, and the set commands expect none; at
+    // 300 ms a loaded machine now and then made rigctl give up on an answer
+    // the scripted radio did give, before it sent the command.
     std::vector<std::string> args = {"rigctl", "-m", hamlibModel, "-r", radio.path, "-s", speed, "-C",
-                                     "timeout=300,retry=3"};
+                                     "timeout=1000,retry=3"};
     args.insert(args.end(), command.begin(), command.end());
     const pid_t pid = peer::Spawn(args);
     EXPECT_TRUE(peer::WaitExit(pid, 30)) << "rigctl did not finish for model " << hamlibModel;
