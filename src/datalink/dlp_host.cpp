@@ -830,7 +830,8 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
       }
       PostModemTexts();
       g_fs1052Dlp.OnRxSync();
-      // Our answers go no faster than the peer's transmission.
+      // Our answers go no faster than the peer's transmission (the data link
+      // takes the mode once a frame of it arrives whole).
       if (h.rxMode) g_fs1052Dlp.SetHeardMode(h.rxMode());
       // Received 110A data keeps the ALE link alive.
       if (h.restartTwa) h.restartTwa();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "datalink/fs1052/dlp_frame.h"
+#include "datalink/fs1052/dlp_rates.h"
 #include "datalink/fs1052/fs1052_dlp.h"
 
 namespace {
@@ -40,6 +41,7 @@ void FS1052Dlp::OnRxLost() {
   {
     std::lock_guard<std::mutex> g(mu_);
     rxInSync_ = false;
+    syncMode_ = -1;
     answerHeldSinceMs_ = -1;
     switch (parserState_) {
       case P_NEXT_SYNC1:
@@ -81,7 +83,16 @@ void FS1052Dlp::ParserReset() {
 }
 
 void FS1052Dlp::ToMachines(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
-  if (event == DLP_F_CONTROL_FRAME || event == DLP_F_DATA_FRAME) lastHeardMs_ = clock_();
+  if (event == DLP_F_CONTROL_FRAME || event == DLP_F_DATA_FRAME) {
+    lastHeardMs_ = clock_();
+    // A whole frame shows the preamble was the peer's: its mode is heard
+    // (before the machines answer it).
+    if (syncMode_ >= 0 && (!heardValid_ || heardRate_.mode != syncMode_)) {
+      heardRate_ = DlpRate_Info(syncMode_);
+      heardValid_ = true;
+      Trace("Peer heard at %s\r\n", heardRate_.keyword);
+    }
+  }
   MessageStateMachine(event);
   DataStateMachine(event, cf, df);
   LinkStateMachine(event, cf);

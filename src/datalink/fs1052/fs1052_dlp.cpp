@@ -818,9 +818,7 @@ void FS1052Dlp::OnRxSync() {
 
 void FS1052Dlp::SetHeardMode(int mode) {
   std::lock_guard<std::mutex> g(mu_);
-  if (mode < 0 || mode >= kDlpModemModes) return;
-  heardRate_ = DlpRate_Info(mode);
-  heardValid_ = true;
+  syncMode_ = mode >= 0 && mode < kDlpModemModes ? mode : -1;
 }
 
 // ---------------------------------------------------------------------------

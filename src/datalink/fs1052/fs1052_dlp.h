@@ -91,8 +91,10 @@ class FS1052Dlp {
   // The transmission handed out goes on air only now (the host waited for a
   // clear channel): the waits for the peer's answer count from here.
   void OnTransmissionStarted();
-  // The modem found a transmission of the peer in this mode (0..13): our
-  // answers go no faster than what the peer sends.
+  // The modem synced on a signal whose preamble read this mode (0..13). It
+  // becomes the heard mode (our answers go no faster than what the peer
+  // sends) only once a frame of that transmission arrives whole: noise or a
+  // fade read as a preamble names any mode, often a long interleave.
   void SetHeardMode(int mode);
 
   // A snapshot for status displays and tests.
@@ -308,8 +310,11 @@ class FS1052Dlp {
   int seriesBytes_ = 0;  // message bytes in it
   double seriesAirSeconds_ = 0;
   int64_t seriesSentMs_ = 0;
+  // The mode of the last transmission a whole frame came in, and the mode
+  // the signal now received synced in (-1: none, or not a frame of it yet).
   DlpRateInfo heardRate_;
   bool heardValid_ = false;
+  int syncMode_ = -1;
   bool requestControlFrame_ = false, requestDataSeries_ = false, requestControlAndData_ = false;
 
   // Receive parser.

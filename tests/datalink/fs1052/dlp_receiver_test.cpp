@@ -365,4 +365,98 @@ TEST(DlpReceiver, SenderWithoutAcksDropsTheLink) {
   EXPECT_EQ(s.dlp.GetStatus().lsmState, DLP_LINK_IDLE_STATE);
 }
 
+// A transmission of the peer as the modem hands it over: the sync, with the
+// mode its preamble read, then the bytes, then the end of the signal.
+void Heard(Receiver &r, int mode, const std::vector<uint8_t> &bytes) {
+  r.dlp.OnRxSync();
+  r.dlp.SetHeardMode(mode);
+  r.Feed(bytes);
+  r.dlp.OnRxLost();
+}
+
+// The next transmission within `most` seconds, played.
+bool AnswerWithin(Receiver &r, double most, DlpTransmission &t) {
+  const size_t n = r.sent.size();
+  for (int i = 0; i < static_cast<int>(most * 100) && r.sent.size() == n; ++i) r.Ticks(1);
+  if (r.sent.size() == n) return false;
+  r.Played();
+  t = r.sent.back();
+  return true;
+}
+
+// Bytes of noise the modem decodes while synced on nothing: no sync byte.
+const std::vector<uint8_t> kNoise = {0x00, 0x37, 0xA2, 0x91, 0x0E, 0xF3};
+
+TEST(DlpReceiver, AnswersGoInTheModeThePeersFramesCameIn) {
+  Receiver r;
+  // The announcement (of a series at 600S) came whole in 600L: the herald
+  // acknowledgement goes in 600L.
+  Heard(r, DLP_MODE_600L, OnAir(Announce(4, 250, 3)));
+  DlpTransmission t;
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  EXPECT_EQ(t.keyword, "600L");
+}
+
+TEST(DlpReceiver, APreambleReadInNoiseDoesNotSetTheAnswerMode) {
+  Receiver r;
+  const auto msg = Bytes(250);
+  Heard(r, DLP_MODE_600S, OnAir(Announce(4, 250, 3)));
+  DlpTransmission t;
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  EXPECT_EQ(t.keyword, "600S");
+  // Two of the three frames, then the signal fades: the acknowledgement waits
+  // for the end of the announced series.
+  Heard(r, DLP_MODE_600S, Series(msg, {{3, 0}, {2, 100}}));
+  EXPECT_EQ(r.sent.size(), 1u);
+  // Meanwhile noise is read as a preamble of 150L and decodes to nothing
+  // for a second.
+  r.dlp.OnRxSync();
+  r.dlp.SetHeardMode(DLP_MODE_150L);
+  r.Feed(kNoise);
+  r.Seconds(1.0);
+  r.dlp.OnRxLost();
+  // The acknowledgement goes in the mode the peer's frames came in.
+  ASSERT_TRUE(AnswerWithin(r, 20.0, t));
+  EXPECT_EQ(t.keyword, "600S");
+  DlpControlFrame a;
+  ASSERT_TRUE(ControlOf(t, a));
+  EXPECT_EQ(a.ackType, DLP_DATA_ACK);
+  EXPECT_TRUE(DlpAck_Test(a.bitmap, 3));
+  EXPECT_TRUE(DlpAck_Test(a.bitmap, 2));
+  EXPECT_FALSE(DlpAck_Test(a.bitmap, 1));
+}
+
+TEST(DlpReceiver, ATransmissionOfDamagedFramesDoesNotSetTheAnswerMode) {
+  Receiver r;
+  const auto msg = Bytes(250);
+  Heard(r, DLP_MODE_600S, OnAir(Announce(4, 250, 3)));
+  DlpTransmission t;
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  // A preamble read as 300L, and not one frame after it passes its CRC:
+  // nothing shows it was the peer's, the acknowledgement (of nothing) goes
+  // in 600S as before.
+  Heard(r, DLP_MODE_300L, Series(msg, {{3, 0}, {2, 100}, {1, 200}}, {0, 1, 2}));
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  EXPECT_EQ(t.keyword, "600S");
+  DlpControlFrame a;
+  ASSERT_TRUE(ControlOf(t, a));
+  EXPECT_EQ(a.ackType, DLP_DATA_ACK);
+  for (int k = 1; k <= 3; ++k) EXPECT_FALSE(DlpAck_Test(a.bitmap, k));
+}
+
+TEST(DlpReceiver, AFasterTransmissionHeardBringsTheAnswersBackUp) {
+  Receiver r;
+  const auto msg = Bytes(250);
+  Heard(r, DLP_MODE_150L, OnAir(Announce(4, 250, 3)));
+  DlpTransmission t;
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  EXPECT_EQ(t.keyword, "150L");
+  // The series comes whole in 600S, the rate announced: so does its
+  // acknowledgement.
+  Heard(r, DLP_MODE_600S, Series(msg, {{3, 0}, {2, 100}, {1, 200}}));
+  ASSERT_TRUE(AnswerWithin(r, 1.1, t));
+  EXPECT_EQ(t.keyword, "600S");
+  ASSERT_EQ(r.Count(DLP_EVENT_DATA), 1);
+}
+
 }  // namespace

@@ -418,6 +418,45 @@ TEST(DlpSender, WithoutASignalTheRetryGoesWhenTheWaitEnds) {
   EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
 }
 
+// Noise read as a preamble of 75NL while the acknowledgement is awaited,
+// with nothing decoded from it: the request for the acknowledgement goes at
+// the link's 600S, not at 75 bps with the long interleave.
+TEST(DlpSender, ANoiseReadAsAPreambleLeavesTheRequestAtTheLinkRate) {
+  HeldSender s;
+  s.At(9.1);
+  s.dlp.OnRxSync();
+  s.dlp.SetHeardMode(DLP_MODE_75NL);
+  s.Feed({0x00, 0x37, 0xA2, 0x91, 0x0E, 0xF3});
+  s.At(10.1);
+  s.dlp.OnRxLost();
+  s.At(14.7);
+  ASSERT_EQ(s.sent.size(), 3u);
+  EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
+  EXPECT_EQ(s.sent.back().keyword, "600S");
+}
+
+// The peer's herald acknowledgement came whole in 150L: the request for the
+// series' acknowledgement goes no faster (the series itself at the ARQ rate).
+TEST(DlpSender, AnAnswerHeardInALongInterleaveSetsTheRequests) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(250);
+  s.dlp.SubmitMessage(m.data(), 250, 0, 9, 0);
+  s.Seconds(6.1);
+  s.Played();
+  s.dlp.OnRxSync();
+  s.dlp.SetHeardMode(DLP_MODE_150L);
+  s.Feed(Herald());
+  s.dlp.OnRxLost();
+  s.Seconds(1.1);
+  ASSERT_EQ(s.sent.size(), 2u);
+  EXPECT_EQ(s.sent.back().keyword, "600S");
+  s.Played();
+  for (int i = 0; i < 12000 && s.sent.size() == 2u; ++i) s.Ticks(1);
+  ASSERT_EQ(s.sent.size(), 3u);
+  EXPECT_EQ(s.Last().ackType, DLP_DATA_ACK_REQUEST);
+  EXPECT_EQ(s.sent.back().keyword, "150L");
+}
+
 TEST(DlpSender, UnansweredGivesUpWithFallingTimeout) {
   DlpOptions o;
   o.arqMinimumBps = 75;
