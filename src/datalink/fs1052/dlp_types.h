@@ -151,12 +151,13 @@ constexpr int kDlpControlAloneMax = 1000;     // transmit buffer of a control fr
 constexpr int kDlpSlots = 20;              // transmit and receive slots each
 constexpr int kDlpTimers = 10;
 constexpr int kDlpControlMaxBytes = 65;     // type 4 with its CRC
-// The wait between a request and its transmission. The peer's radio is back
-// to receive long before: the host keys only after 150 ms of quiet from the
-// end of the peer's signal as decoded, and the PTT delay comes before the
-// first tone. A full second (or a quarter) more per turnaround cost every
-// exchange (a series' acknowledgement, the herald) seconds for nothing.
-constexpr double kDlpSendWaitSeconds = 0.1;
+// The wait between a request and its transmission: none beyond the next tick.
+// The host keys only once the channel has been quiet long enough after the end
+// of the peer's signal as decoded, and the PTT delay comes before the first
+// tone, so the peer's radio is back to receive before our preamble reaches it.
+// A wait of its own on top (a second, a quarter, a tenth) delayed every
+// exchange (a series' acknowledgement, the herald) for nothing.
+constexpr double kDlpSendWaitSeconds = 0.0;
 // Seconds a peer may take to begin a series after our control frame ended.
 constexpr double kDlpSeriesStartAllowance = 2.0;
 // Beyond the air time of a frame and its answer: the peer's one-second wait
@@ -174,9 +175,11 @@ constexpr double kDlpIdleSeconds = 30.0;
 // Fewest frames of a first series at a rate: the rate steps up after a
 // series only when more than four frames of it were acknowledged.
 constexpr int kDlpProbeFrames = 5;
-// When waiting traffic starts: after the link came up (the called station
-// links a moment after the caller), and after a submit on an open link.
-constexpr int kDlpStartAfterLinkMs = 1000;
+// When waiting traffic starts: after the link came up, and after a submit on
+// an open link. The called station links on our acknowledgement, as soon as it
+// has decoded it (some 50 ms after we did), and its serial-tone receiver then
+// listens: our first preamble, a PTT delay behind the start, finds it ready.
+constexpr int kDlpStartAfterLinkMs = 200;
 constexpr int kDlpStartOnSubmitMs = 200;
 
 // The 11 configuration ints, in their stored order.

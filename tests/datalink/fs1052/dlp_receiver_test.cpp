@@ -197,7 +197,11 @@ TEST(DlpReceiver, PeerOffsetsHeldToTheMessage) {
   // real bytes are kept, nothing is written outside the buffer.
   r.Feed(Series(junk, {{3, 2000}}));
   r.dlp.OnRxLost();  // a short series: the signal ends
-  r.Seconds(7.5);    // the announced series' time (7.4 s after the herald) runs out
+  // The announced series' time (7.4 s after the herald) has not run out yet:
+  // no acknowledgement; it goes out once it has.
+  const size_t before = r.sent.size();
+  r.Seconds(7.3);
+  EXPECT_EQ(r.sent.size(), before);
   ASSERT_TRUE(r.Reply(f));
   EXPECT_EQ(f.ackType, DLP_DATA_ACK);
   r.Feed(OnAir(SeriesOnly(2)));

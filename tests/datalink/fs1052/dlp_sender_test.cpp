@@ -60,11 +60,10 @@ TEST(DlpSender, TimersFireOnTheirTick) {
   auto m = Bytes(10);
   ASSERT_EQ(s.dlp.SubmitMessage(m.data(), 10, 0, 1, 0), 0);
   // On an open link a submit brings the poll forward: it comes at the 21st
-  // tick; its 0.0 s request at the next tick; the 0.1 s wait before a
-  // transmission fires at the 11th after.
+  // tick; its 0.0 s request at the next tick; the transmission's own 0.0 s
+  // wait, started in that tick, fires at the one after.
   s.Ticks(22);
-  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.11, 1e-9);
-  s.Ticks(10);
+  EXPECT_NEAR(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0.01, 1e-9);
   EXPECT_TRUE(s.sent.empty());
   s.Ticks(1);
   ASSERT_EQ(s.sent.size(), 1u);
@@ -158,11 +157,11 @@ TEST(DlpSender, TimeLeftKeepsTheAwaitedAnswer) {
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);  // the three frames of the series
   s.Played();
-  // 14.4 s from the hand-out to the acknowledgement (see above), 1.0 s of
-  // it gone (handed out 0.1 s after the herald): nothing else of the
+  // 14.4 s from the hand-out to the acknowledgement (see above), 1.09 s of
+  // it gone (handed out at the tick after the herald): nothing else of the
   // message is left.
   DlpProgress p = s.dlp.GetProgress();
-  EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 1.0, 0.05);
+  EXPECT_NEAR(p.sending.secondsLeft, 14.4 - 1.09, 0.05);
   // 1.1 s since the herald, 1.0 s of it the series out: 0.1 s awaited.
   EXPECT_EQ(p.sending.silentSeconds, 0);
   // Overdue and asked for again: at least the answer's turn is left.
@@ -525,11 +524,30 @@ TEST(DlpSender, NothingWithoutTheLink) {
   EXPECT_EQ(s.sent.size(), 1u);
 }
 
+// A message that waited for the link goes on air a moment after the link came
+// up, not at the next five-second poll: three seconds into the poll's five
+// the link comes up and brings the poll forward to 0.2 s on, the 21st tick
+// (4800 + 21 x 10 ms passes 5000); its 0.0 s request fires at the 22nd and
+// the transmission's own 0.0 s wait at the 23rd.
+TEST(DlpSender, WaitingMessageStartsAMomentAfterTheLink) {
+  Station s;
+  const auto m = Bytes(50);
+  s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
+  s.Ticks(300);
+  ASSERT_TRUE(s.sent.empty());
+  s.dlp.SetLinkAvailable();
+  s.Ticks(22);
+  EXPECT_TRUE(s.sent.empty());
+  s.Ticks(1);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0].keyword, "600S");
+}
+
 TEST(DlpSender, KilledLinkPutsNothingOnAir) {
   Sender s(DlpOptions{});
   const auto m = Bytes(50);
   s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
-  s.Ticks(30);  // the wait before the announcement runs
+  s.Ticks(22);  // the wait before the announcement runs (it ends at the next tick)
   ASSERT_GT(s.dlp.TimerSeconds(DLP_LINK_SEND_CONTROL_FRAME_TIMEOUT), 0);
   s.dlp.Reset();
   EXPECT_GT(s.dlp.GetStatus().activeTimers, 0);  // Reset leaves timers
