@@ -83,6 +83,10 @@ struct HostState {
   // The receiver finds the end of a message only after the samples its decoder looks
   // ahead at: the far signal ended this long before the loss that follows.
   std::atomic<int64_t> endedBeforeLossMs{0};
+  // The last busy mark is the end of a far 110A message, timed by the receiver: the far
+  // station has stopped sending and needs only the time its radio takes to drop out of
+  // transmit, which the configured PTT delay stands for, not the full quiet.
+  std::atomic<bool> lastBusyWasEnd{false};
   // Taken by the busy samples and by the signal's end, so that a sample taken
   // while the signal was still on does not land after its end.
   std::mutex busyLock;
@@ -92,6 +96,11 @@ struct HostState {
   // channel would look clear while the far station is still sending.
   int dataLinkWaiting = 0;
   bool rxResetDue = false;
+  // A reset asked while the far signal is heard and nothing of ours waits (the data
+  // link has read the frames it expected): the receiver, decoding the signal's last
+  // block, finds its end of message in it and times the end; it is reset at the next
+  // tick only if still in sync then.
+  bool rxResetAtTick = false;
 
   Transfer sending[kDlpSlots];
   Transfer receiving;
@@ -157,7 +166,14 @@ void Queue(TxItem item) {
   if (item.fromDataLink) g_fs1052Dlp.OnTransmissionComplete();
 }
 
-// True once the channel has been clear for quietMs; false when it stayed
+// The quiet due after the last busy mark: after the timed end of a far message
+// the PTT delay (never more than quietMs), else quietMs.
+int QuietAfterLastBusy(int quietMs) {
+  if (!S().lastBusyWasEnd.load()) return quietMs;
+  return std::max(0, std::min(quietMs, Db_GetPttDelay()));
+}
+
+// True once the channel has been clear for the quiet due; false when it stayed
 // busy for the whole wait.
 bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
   const int64_t end = NowMs() + waitMs;
@@ -169,7 +185,10 @@ bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
     {
       std::lock_guard<std::mutex> b(S().busyLock);
       isBusy = busy();
-      if (isBusy) S().lastBusyMs.store(now);
+      if (isBusy) {
+        S().lastBusyMs.store(now);
+        S().lastBusyWasEnd.store(false);
+      }
     }
     if (isBusy) {
       clear = false;
@@ -179,7 +198,7 @@ bool WaitForClearChannel(bool (*busy)(), int waitMs, int quietMs) {
       clear = true;
       clearSince = std::min(now, S().lastBusyMs.load() + SOFT_TIMER_TICK_MS);
     }
-    if (clear && now - clearSince >= quietMs) return true;
+    if (clear && now - clearSince >= QuietAfterLastBusy(quietMs)) return true;
     if (now >= end) return false;
     {
       std::lock_guard<std::mutex> g(S().lock);
@@ -215,8 +234,8 @@ void TransmitWorker(void *) {
         bool resetDue;
         {
           std::lock_guard<std::mutex> p(s.lock);
-          resetDue = s.rxResetDue;
-          s.rxResetDue = false;
+          resetDue = s.rxResetDue || s.rxResetAtTick;
+          s.rxResetDue = s.rxResetAtTick = false;
           if (s.dataLinkWaiting > 0) --s.dataLinkWaiting;
         }
         if (resetDue && h.resetRx) h.resetRx();
@@ -280,7 +299,7 @@ void StopTransmitWorker() {
     s.txRun = false;
     s.txQueue.clear();
     s.dataLinkWaiting = 0;
-    s.rxResetDue = false;
+    s.rxResetDue = s.rxResetAtTick = false;
     s.txCv.NotifyAll();
     t = s.txThread;
     s.txThread = nullptr;
@@ -719,10 +738,29 @@ void DlpHost_Shutdown() {
 }
 
 void DlpHost_Tick() {
-  if (const DlpHostHooks h = Hooks(); h.channelBusy) {
+  const DlpHostHooks h = Hooks();
+  if (h.channelBusy) {
     std::lock_guard<std::mutex> b(S().busyLock);
-    if (h.channelBusy()) S().lastBusyMs.store(NowMs());
+    if (h.channelBusy()) {
+      S().lastBusyMs.store(NowMs());
+      S().lastBusyWasEnd.store(false);
+    }
   }
+  bool reset = false;
+  {
+    HostState &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.rxResetAtTick) {
+      // Still in sync: no end of message in that block after all. A transmission of
+      // ours queued meanwhile takes the reset just before it keys.
+      s.rxResetAtTick = false;
+      if (s.rxSynced.load()) {
+        if (s.dataLinkWaiting > 0) s.rxResetDue = true;
+        else reset = true;
+      }
+    }
+  }
+  if (reset && h.resetRx) h.resetRx();
   g_fs1052Dlp.Tick();
 }
 void DlpHost_SetLinkAvailable() { g_fs1052Dlp.SetLinkAvailable(); }
@@ -817,8 +855,13 @@ void DlpHost_OnModemStatus(int code, const void *arg) {
   if (code == kRxSync || code == kRxLost) {
     std::lock_guard<std::mutex> b(S().busyLock);
     const int64_t ago = S().endedBeforeLossMs.exchange(0);
-    if (code == kRxSync) S().lastBusyMs.store(NowMs());
-    else if (S().rxSynced.load()) S().lastBusyMs.store(NowMs() - ago);
+    if (code == kRxSync) {
+      S().lastBusyMs.store(NowMs());
+      S().lastBusyWasEnd.store(false);
+    } else if (S().rxSynced.load()) {
+      S().lastBusyMs.store(NowMs() - ago);
+      S().lastBusyWasEnd.store(ago > 0);
+    }
     S().rxSynced.store(code == kRxSync);
   }
   switch (code) {
@@ -880,6 +923,13 @@ void DlpHost_OnRxReset() {
     std::lock_guard<std::mutex> g(S().lock);
     if (S().dataLinkWaiting > 0 && S().rxSynced.load()) {
       S().rxResetDue = true;
+      return;
+    }
+    // Asked as the data link has read what it expected of the far signal (the frames
+    // announced, a control frame): the receiver is decoding that signal's last block
+    // and finds its end of message in it, which tells when the far station stopped.
+    if (S().rxSynced.load()) {
+      S().rxResetAtTick = true;
       return;
     }
   }

@@ -354,6 +354,77 @@ TEST_F(DlpHostThreaded, TheQuietBeforeKeyingCountsFromTheEndOfTheFarSignal) {
   }
 }
 
+// After the end of a far message that the receiver timed, the far station has
+// stopped sending: the quiet before keying is only the time its radio takes to
+// drop out of transmit, the configured PTT delay (never more than the quiet set,
+// here 1.5 s). The end 50 ms before the loss: with the PTT delay of 30 ms the
+// frame goes as soon as it is handed out (under the 1.5 s it would wait 1.45 s);
+// with a PTT delay of 800 ms it goes 750 ms after the loss.
+TEST_F(DlpHostThreaded, AfterTheTimedEndOfAFarMessageTheQuietIsThePttDelay) {
+  for (const int ptt : {30, 800}) {
+    SCOPED_TRACE(ptt);
+    TearDown();
+    SetUp();
+    Db_GetConfig()->pttDelayMs = ptt;
+    DlpHost_SetChannelWaitsForTest(20000, 1500, 3000);
+    g_busy = true;
+    DlpHost_OnModemStatus(0, nullptr);  // the far signal found
+    g_busy = false;
+    const double ago = 0.05;
+    DlpHost_OnModemStatus(6, &ago);     // its end of message, 50 ms after its end
+    DlpHost_OnModemStatus(1, nullptr);  // and the receiver back to its search
+    const auto lost = Clock::now();
+    HandOutAText();
+    while (Plays() == 0 && Clock::now() - lost < std::chrono::milliseconds(3000))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const double waited = std::chrono::duration<double>(Clock::now() - lost).count();
+    ASSERT_EQ(Plays(), 1);
+    if (ptt == 30) {
+      EXPECT_LT(waited, 1.0);
+    } else {
+      EXPECT_GE(waited, 0.75);
+      EXPECT_LT(waited, 1.45);
+    }
+  }
+}
+
+// The data link asks for a receiver reset once it has read what it expected of
+// the far signal (the frames announced). Still in sync on that signal and with
+// nothing of ours waiting, the receiver goes on: it is decoding the signal's last
+// block and finds the end of message in it, which times the end. It is reset at
+// the next tick only when no end came.
+TEST_F(DlpHostThreaded, AResetAskedAtTheEndOfTheFarSignalWaitsForItsEndOfMessage) {
+  auto resets = [] {
+    int n = 0;
+    for (const auto &c : Calls()) n += c == "resetRx";
+    return n;
+  };
+  DlpHost_Init();
+  const int before = resets();
+  // The end of message follows: no reset at all.
+  DlpHost_OnModemStatus(0, nullptr);
+  DlpHost_OnRxReset();
+  EXPECT_EQ(resets(), before);
+  const double ago = 0.06;
+  DlpHost_OnModemStatus(6, &ago);
+  DlpHost_OnModemStatus(1, nullptr);
+  DlpHost_Tick();
+  DlpHost_Tick();
+  EXPECT_EQ(resets(), before);
+  // None follows: reset at the next tick.
+  DlpHost_OnModemStatus(0, nullptr);
+  DlpHost_OnRxReset();
+  EXPECT_EQ(resets(), before);
+  DlpHost_Tick();
+  EXPECT_EQ(resets(), before + 1);
+  DlpHost_Tick();
+  EXPECT_EQ(resets(), before + 1);
+  // Not in sync: at once, as always.
+  DlpHost_OnModemStatus(1, nullptr);
+  DlpHost_OnRxReset();
+  EXPECT_EQ(resets(), before + 2);
+}
+
 // A frame of ours handed out while the far station is heard (the receiver synced on
 // its signal) waits for that signal to end. The receiver reset the data link asks
 // for with each transmission comes only just before keying: at once, the receiver
