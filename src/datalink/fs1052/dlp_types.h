@@ -176,10 +176,12 @@ constexpr double kDlpIdleSeconds = 30.0;
 // series only when more than four frames of it were acknowledged.
 constexpr int kDlpProbeFrames = 5;
 // When waiting traffic starts: after the link came up, and after a submit on
-// an open link. The called station links on our acknowledgement, as soon as it
-// has decoded it (some 50 ms after we did), and its serial-tone receiver then
-// listens: our first preamble, a PTT delay behind the start, finds it ready.
-constexpr int kDlpStartAfterLinkMs = 200;
+// an open link. The called station links on our acknowledgement once it has
+// decoded it: some 50 ms after us on a clean channel, but on a weak one often
+// a word (0.4 s) later, and only then does its serial-tone receiver listen. Our
+// first preamble must find it listening: at 0.2 s it came too soon there and
+// the first frame was lost (a retry some 11 s later).
+constexpr int kDlpStartAfterLinkMs = 1000;
 constexpr int kDlpStartOnSubmitMs = 200;
 
 // The 11 configuration ints, in their stored order.

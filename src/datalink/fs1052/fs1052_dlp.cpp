@@ -338,7 +338,7 @@ void FS1052Dlp::SetRandom(Random random) {
 void FS1052Dlp::SetLinkAvailable() {
   std::lock_guard<std::mutex> g(mu_);
   linkAvailable_ = true;
-  // Waiting traffic starts a moment after the link is up (the called
+  // Waiting traffic starts a second after the link is up (the called
   // station links a moment after us, on our acknowledgement), not at a
   // poll up to five seconds later.
   if (TxPending()) PollIn(kDlpStartAfterLinkMs);

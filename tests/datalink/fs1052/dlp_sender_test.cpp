@@ -524,19 +524,19 @@ TEST(DlpSender, NothingWithoutTheLink) {
   EXPECT_EQ(s.sent.size(), 1u);
 }
 
-// A message that waited for the link goes on air a moment after the link came
-// up, not at the next five-second poll: three seconds into the poll's five
-// the link comes up and brings the poll forward to 0.2 s on, the 21st tick
-// (4800 + 21 x 10 ms passes 5000); its 0.0 s request fires at the 22nd and
-// the transmission's own 0.0 s wait at the 23rd.
-TEST(DlpSender, WaitingMessageStartsAMomentAfterTheLink) {
+// A message that waited for the link goes on air a second after the link came
+// up, not at the next five-second poll: three seconds into the poll's five the
+// link comes up and brings the poll forward to 1.0 s on, the 101st tick (4000 +
+// 101 x 10 ms passes 5000); its 0.0 s request fires at the 102nd and the
+// transmission's own 0.0 s wait at the 103rd.
+TEST(DlpSender, WaitingMessageStartsASecondAfterTheLink) {
   Station s;
   const auto m = Bytes(50);
   s.dlp.SubmitMessage(m.data(), 50, 0, 1, 0);
   s.Ticks(300);
   ASSERT_TRUE(s.sent.empty());
   s.dlp.SetLinkAvailable();
-  s.Ticks(22);
+  s.Ticks(102);
   EXPECT_TRUE(s.sent.empty());
   s.Ticks(1);
   ASSERT_EQ(s.sent.size(), 1u);
