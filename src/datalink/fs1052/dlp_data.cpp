@@ -45,6 +45,7 @@ const DlpRateInfo &FS1052Dlp::ControlRateNow() const {
 // interleave at the floor); the series is rebuilt for the new rate.
 void FS1052Dlp::StepDownOnRetry() {
   DlpRate_StepDownOnRetry(arqRate_, options_.arqMinimumBps);
+  vouchedModes_ = 0;  // an unanswered frame vouches for nothing faster
   BuildSeries();
 }
 
@@ -109,17 +110,19 @@ int FS1052Dlp::SeriesLimit(const DlpRateInfo &rate) const {
   if (rate.mode >= 0 && rate.mode < kDlpModemModes) bytes = std::min(bytes, txLimit_[rate.mode]);
   const int fit = std::max(1, (bytes - 3 - kDlpControlMaxBytes) / (options_.frameSize + 11));
   int frames = arqRate_.maxFramesPerSeries;
-  // A rate whose full series came through whole may send twice as many
-  // frames at a time (within the sequence numbers): fewer turnarounds on a
-  // clean channel; the first frame lost brings the series back.
-  if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && (grownModes_ & (1u << rate.mode)))
-    frames *= 2;
+  // A rate whose full series came through whole (or the top rate right
+  // above a short first series that did) may send twice as many frames at
+  // a time (within the sequence numbers): fewer turnarounds on a clean
+  // channel; the first frame lost brings the series back.
+  const bool ours = &rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes;
+  const bool vouched = ours && (vouchedModes_ & (1u << rate.mode));
+  if (vouched || (ours && (grownModes_ & (1u << rate.mode)))) frames *= 2;
   int limit = std::min({frames, kDlpTableFrames, fit});
   // A rate that has not yet carried a series on this link is tried with a
   // sixteenth of its series, some six seconds (but enough frames to step up
   // on): a clean channel climbs to its rate in seconds instead of a series
   // of minutes at the rate it started at, and a bad one loses little.
-  if (&rate == &arqRate_ && rate.mode >= 0 && rate.mode < kDlpModemModes && !(provenModes_ & (1u << rate.mode)))
+  if (ours && !vouched && !(provenModes_ & (1u << rate.mode)))
     limit = std::min(limit, std::max(kDlpProbeFrames, arqRate_.maxFramesPerSeries / 16));
   return limit;
 }
@@ -399,7 +402,9 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     ApplyAckBitmap(f.bitmap);
     const int n = txSeries_.frameCount, a = ackedCount_;
     const bool known = seriesMode_ >= 0 && seriesMode_ < kDlpModemModes;
-    const bool trial = known && !(provenModes_ & (1u << seriesMode_));
+    const bool vouched = known && (vouchedModes_ & (1u << seriesMode_));
+    const bool trial = known && !vouched && !(provenModes_ & (1u << seriesMode_));
+    vouchedModes_ = 0;
     // A rate that kept at least half of its series (it is not stepped down
     // for it) has shown it works here: its later series are full size.
     if (n > 0 && a >= (n + 1) / 2 && known) provenModes_ |= 1u << seriesMode_;
@@ -412,7 +417,17 @@ void FS1052Dlp::OnDataAck(const DlpControlFrame &f) {
     // A first series at a rate that came through whole climbs two rates: a
     // clean channel reaches its rate a turnaround sooner, a worse one steps
     // back from the trial at the higher rate.
-    if (trial && a >= n && arqRate_.mode != before) DlpRate_StepUp(arqRate_, options_.arqMaximumBps);
+    if (trial && a >= n && arqRate_.mode != before) {
+      // Where the maximum stops the climb at one rate, that rate is the
+      // last to try and the one below came through whole: it goes in a
+      // grown series at once, as a whole first series at the top would
+      // after its own short try. A frame lost in it brings the series
+      // back to its size; half of them lost, back to the rate below and
+      // a short series the next time up.
+      if (!DlpRate_StepUp(arqRate_, options_.arqMaximumBps) && arqRate_.mode >= 0 && arqRate_.mode < kDlpModemModes &&
+          !(provenModes_ & (1u << arqRate_.mode)))
+        vouchedModes_ |= 1u << arqRate_.mode;
+    }
     // One at the highest rate allowed goes on in grown series at once: no
     // climb is left to try, and a full series first would only add a turn.
     if (trial && a >= n && a > 4 && arqRate_.mode == before && known) grownModes_ |= 1u << seriesMode_;

@@ -152,7 +152,7 @@ void FS1052Dlp::InitFields() {
   dsmState_ = DLP_DATA_IDLE_STATE;
   msmState_ = DLP_MSG_IDLE_STATE;
   messageCounter_ = 0;
-  provenModes_ = grownModes_ = 0;
+  provenModes_ = grownModes_ = vouchedModes_ = 0;
   for (auto &s : txSlots_) ReleaseSlot(s);
   for (auto &s : rxSlots_) ReleaseSlot(s);
   expectedAckSeq_ = ackSeqToSend_ = 0;
@@ -387,7 +387,7 @@ void FS1052Dlp::Stop(int reason) {
     dsmState_ = DLP_DATA_IDLE_STATE;
     msmState_ = DLP_MSG_IDLE_STATE;
     messageCounter_ = 0;
-    provenModes_ = grownModes_ = 0;
+    provenModes_ = grownModes_ = vouchedModes_ = 0;
   }
   Flush();
 }

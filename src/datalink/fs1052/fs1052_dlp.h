@@ -306,6 +306,10 @@ class FS1052Dlp {
   // series at any other starts short, so the rate finds its level quickly.
   uint32_t provenModes_ = 0;
   uint32_t grownModes_ = 0;  // modes whose full series went through whole
+  // The highest rate allowed, one step above a rate whose short first series
+  // came through whole: its own first series goes at the grown size, not
+  // short. Good for that one series only; what it brings back decides.
+  uint32_t vouchedModes_ = 0;
   int seriesMode_ = -1;  // mode of the last data series sent
   int seriesBytes_ = 0;  // message bytes in it
   double seriesAirSeconds_ = 0;

@@ -30,7 +30,7 @@ std::vector<uint8_t> Herald(int linkState = DLP_FRAME_CALL_ACK) {
   f.negotiationMode = 1;
   return OnAir(f);
 }
-std::vector<uint8_t> DataAck(int ackSeq, std::initializer_list<int> seqs, int negotiation = 1) {
+std::vector<uint8_t> DataAck(int ackSeq, const std::vector<int> &seqs, int negotiation = 1) {
   DlpControlFrame f = Frame(2, DLP_ADDRESS_2_BYTE, "XYZ", "DE");
   f.linkState = DLP_FRAME_LINK_UP;
   f.ackType = DLP_DATA_ACK;
@@ -38,6 +38,12 @@ std::vector<uint8_t> DataAck(int ackSeq, std::initializer_list<int> seqs, int ne
   f.negotiationMode = negotiation;
   for (int s : seqs) DlpAck_Set(f.bitmap, s);
   return OnAir(f);
+}
+
+std::vector<int> Seqs(int first, int last) {
+  std::vector<int> v;
+  for (int i = first; i <= last; ++i) v.push_back(i);
+  return v;
 }
 
 // A station with a message waiting, up to its first announcement on air.
@@ -188,13 +194,8 @@ TEST(DlpSender, OwnLongSeriesIsNoSilenceOfThePeer) {
     s.Feed(Herald());
     s.Seconds(1.1);
     s.Played();
+    // Five of five at 600S: 1200S, the maximum, follows in grown series.
     s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
-    s.Seconds(1.1);
-    s.Played();
-    s.Feed(Herald());
-    s.Seconds(1.1);
-    s.Played();
-    s.Feed(DataAck(1, {1, 2, 3, 4, 5, 6, 7, 8}));
     s.Seconds(1.1);
     ASSERT_EQ(s.Last().framesInNextSeries, 255) << answered;
     ASSERT_EQ(s.Last().rateCode, 4) << answered;  // 1200S
@@ -270,22 +271,75 @@ TEST(DlpSender, FirstSeriesAtARateIsShort) {
   s.Seconds(1.1);
   ASSERT_EQ(s.sent.size(), 2u);
   s.Played();
-  // All five acknowledged: up to 1200S, whose first series is 8 frames.
-  s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
+  // Four of five: still 600S, which has carried more than half of a series
+  // and sends its full 64 frames now.
+  s.Feed(DataAck(0, {1, 2, 3, 5}));
   s.Seconds(1.1);
+  EXPECT_EQ(s.Last().framesInNextSeries, 64);
+  EXPECT_EQ(s.Last().rateCode, 3);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  s.Played();
+  s.Feed(DataAck(1, Seqs(1, 64)));
+  s.Seconds(1.1);
+  // All 64: up to 1200S, never tried here, whose first series is 8 frames.
   EXPECT_EQ(s.Last().framesInNextSeries, 8);
   EXPECT_EQ(s.Last().rateCode, 4);
   s.Played();
   s.Feed(Herald());
   s.Seconds(1.1);
   s.Played();
-  s.Feed(DataAck(1, {1, 2, 3, 4, 5, 6, 7, 8}));
+  s.Feed(DataAck(0, Seqs(1, 8)));
   s.Seconds(1.1);
   // 1200S is the maximum and its first series came through whole: the
   // series grows at once beyond its 128 frames (up to twice that, within
-  // the 255 numbers), here to all 187 frames left of the message.
-  EXPECT_EQ(s.Last().framesInNextSeries, 187);
+  // the 255 numbers), here to all that is left of the message: 20000 bytes
+  // less 4 + 64 + 8 frames of 100, 124 frames.
+  EXPECT_EQ(s.Last().framesInNextSeries, 124);
   EXPECT_EQ(s.Last().rateCode, 4);
+}
+
+// A short first series at 600S that comes through whole, where the maximum
+// (1200) stops the climb at one rate: 1200S is the last rate to try and goes
+// in a grown series at once (twice its 128 frames, within the 255 numbers).
+// What that series brings back decides the next: all of it keeps the grown
+// size; a frame lost, the rate's own 128; more than half lost, back to
+// 600S's 64, and 1200S tried short (8 frames) the next time up.
+TEST(DlpSender, AWholeShortSeriesBelowTheMaximumSendsItGrown) {
+  for (int acked : {255, 254, 100}) {
+    Sender s(DlpOptions{});
+    const auto m = Bytes(60000);  // 600 frames of 100 bytes
+    s.dlp.SubmitMessage(m.data(), 60000, 0, 1, 0);
+    s.Seconds(6.1);
+    ASSERT_EQ(s.Last().framesInNextSeries, 5);
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    s.Feed(DataAck(0, {1, 2, 3, 4, 5}));
+    s.Seconds(1.1);
+    EXPECT_EQ(s.Last().rateCode, 4) << acked;  // 1200S
+    EXPECT_EQ(s.Last().framesInNextSeries, 255) << acked;
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    std::vector<int> seqs = Seqs(1, acked);
+    s.Feed(DataAck(1, seqs));
+    s.Seconds(1.1);
+    EXPECT_EQ(s.Last().rateCode, acked < 128 ? 3 : 4) << acked;
+    EXPECT_EQ(s.Last().framesInNextSeries, acked == 255 ? 255 : acked == 254 ? 128 : 64) << acked;
+    if (acked >= 128) continue;
+    s.Played();
+    s.Feed(Herald());
+    s.Seconds(1.1);
+    s.Played();
+    s.Feed(DataAck(0, Seqs(1, 64)));
+    s.Seconds(1.1);
+    EXPECT_EQ(s.Last().rateCode, 4);
+    EXPECT_EQ(s.Last().framesInNextSeries, 8);
+  }
 }
 
 // A first series at a rate that comes through whole climbs two rates when
