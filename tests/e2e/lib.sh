@@ -39,6 +39,10 @@
 #                                     FIFOs and arguments; waits until it reads its input
 #   e2e_show                          every station's output (and its stderr)
 #   e2e_fail MESSAGE                  prints the message and exits 1
+#   e2e_seeded_file PATH SIZE SEED    writes SIZE bytes that look random, the same
+#                                     bytes for the same SEED (a file to send: its
+#                                     bytes change what a noisy channel garbles, so
+#                                     a run that is to repeat takes them from a seed)
 #   e2e_resources NAME                "RSS_kB FDS THREADS" of the station's process
 #   e2e_soak PERIODS FUNCTION         soak mode: runs FUNCTION (one round of work) again
 #                                     and again; at the end of every period (a minute in
@@ -322,6 +326,12 @@ e2e_send() {
   [ -n "$fd" ] || e2e_fail "no station $name"
   e2e_log "$name <- $*"
   printf '%s\n' "$*" >&"$fd"
+}
+
+e2e_seeded_file() {
+  python3 -c 'import random, sys
+sys.stdout.buffer.write(random.Random("file-" + sys.argv[2]).randbytes(int(sys.argv[1])))' "$2" "$3" > "$1" ||
+    e2e_fail "cannot write $1"
 }
 
 # Output of the station after its mark.
