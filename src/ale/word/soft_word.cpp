@@ -247,7 +247,6 @@ void HalfReliabilities(const float (*metric)[8], const float (*like)[8], int hal
   }
 }
 
-constexpr int kSoftRounds = 1;
 constexpr float kSoftSureFit = 0.92f;
 
 uint32_t Codeword(const SoftGolayResult &r) { return (uint32_t(r.data) << 12) | uint32_t(r.check); }
@@ -309,25 +308,21 @@ SoftWordResult SoftWord_DecodeTones(const float (*level)[8]) {
       bestB = b;
     }
   };
-  // Each half again from the other's codeword, from each side (B from A's, then A from
-  // that B's; and A first): a second round reads about two words in a thousand more
-  // right at -10 dB, for half as much work again on noise.
+  // Each half again from the other's codeword, once from each side (B from A's, then A
+  // from that B's; and A first). A second such round would read about two words in a
+  // thousand more right at -10 dB, for half as much work again on noise.
   for (int side = 0; side < 2 && !sure; ++side) {
     uint32_t a = a0, b = b0;
-    for (int round = 0; round < kSoftRounds; ++round) {
-      const uint32_t lastA = a, lastB = b;
-      float r[24];
-      for (int step = 0; step < 2; ++step) {
-        if ((side + step) % 2 == 0) {
-          HalfReliabilities(metric, like, 1, int64_t(a), r);
-          b = Codeword(SoftGolay_Decode(r));
-        } else {
-          HalfReliabilities(metric, like, 0, int64_t(b), r);
-          a = Codeword(SoftGolay_Decode(r));
-        }
-        consider(a, b);
+    float r[24];
+    for (int step = 0; step < 2; ++step) {
+      if ((side + step) % 2 == 0) {
+        HalfReliabilities(metric, like, 1, int64_t(a), r);
+        b = Codeword(SoftGolay_Decode(r));
+      } else {
+        HalfReliabilities(metric, like, 0, int64_t(b), r);
+        a = Codeword(SoftGolay_Decode(r));
       }
-      if (a == lastA && b == lastB) break;
+      consider(a, b);
     }
   }
 

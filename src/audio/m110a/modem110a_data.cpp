@@ -273,8 +273,9 @@ void Modem110A::CheckLock() {
     ResetRx();
     return;
   }
-  // The interleaver block is as long as the preamble: 0.6 s short, 4.8 s long.
-  const double blockSeconds = rxInfo_->rate == 75 ? kLockLostSeconds : 0.2 * rxInfo_->preambleFrames;
+  // An interleaver block lasts 0.6 s at the short interleave, 4.8 s at the long.
+  const double blockSeconds =
+      rxInfo_->rate == 75 ? kLockLostSeconds : double(rxInfo_->blockDataBits) / rxInfo_->rate;
   lostBlocks_ = lost ? lostBlocks_ + 1 : 0;
   if (lostBlocks_ > 0 && lostBlocks_ * blockSeconds >= kLockLostSeconds - 1e-6) ResetRx();
 }

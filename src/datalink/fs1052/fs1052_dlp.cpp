@@ -577,6 +577,10 @@ std::unique_ptr<DlpEvent> FS1052Dlp::NextEvent() {
 void FS1052Dlp::StartTimer(double seconds, int event) {
   KillTimer(event);
   Trace("Start timer %s %f\r\n", EventName(event).c_str(), seconds);
+  ArmTimer(seconds, event);
+}
+
+void FS1052Dlp::ArmTimer(double seconds, int event) {
   for (auto &t : timers_) {
     if (t.active) continue;
     t.active = true;
@@ -615,15 +619,7 @@ void FS1052Dlp::DispatchTimer(int event) {
         answerHeldSinceMs_ = now;
         Trace("Answer wait over with a signal heard: waiting for its end\r\n");
       }
-      for (auto &t : timers_) {  // re-armed quietly: no trace line every look
-        if (t.active) continue;
-        t = DlpTimerSlot{};
-        t.active = true;
-        t.remainingMs = static_cast<int>(kDlpHeardAnswerRecheckSeconds * 1000.0);
-        t.event = DLP_T_D_TIMEOUT;
-        t.startedTick = tickCount_;
-        break;
-      }
+      ArmTimer(kDlpHeardAnswerRecheckSeconds, DLP_T_D_TIMEOUT);  // quietly: no trace line every look
       return;
     }
     answerHeldSinceMs_ = -1;

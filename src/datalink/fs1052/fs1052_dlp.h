@@ -139,6 +139,7 @@ class FS1052Dlp {
   // The event posted (to add details), or null when none could be made.
   DlpEvent *PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data);
   void StartTimer(double seconds, int event);
+  void ArmTimer(double seconds, int event);  // a free slot, no trace line
   void PollIn(int ms);
   void KillTimer(int event);
   void StopAllTimers();
