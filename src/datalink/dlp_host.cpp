@@ -499,9 +499,10 @@ void HandleEvent(const DlpEvent &e) {
   switch (e.type) {
     case DLP_EVENT_DATA: {
       TakeReceiving();
+      const DlpHostHooks h = Hooks();
+      if (h.markDataSource) h.markDataSource();
       Payload_ReceiveOverDataLinkFrom(Shown(e.remoteText, sizeof e.remoteText).c_str(), e.data.data(),
                                       static_cast<int>(e.data.size()));
-      const DlpHostHooks h = Hooks();
       if (h.restartTwt) h.restartTwt();
       break;
     }

@@ -46,6 +46,9 @@ struct DlpHostHooks {
   void (*restartTwa)() = nullptr;
   void (*restartTwt)() = nullptr;
   const char *(*firstToAddress)() = nullptr;
+  // Marks the data link as the source of received data, before a received
+  // message is handed to the payload layer.
+  void (*markDataSource)() = nullptr;
 };
 void DlpHost_SetHooks(const DlpHostHooks &hooks);
 

@@ -5,6 +5,7 @@
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/rx_call.h"
+#include "ale/frame/rx_message.h"
 #include "ale/link/calls.h"
 #include "ale/link/link_sm.h"
 #include "ale/frame/timing.h"
@@ -183,6 +184,7 @@ void Wiring_Install() {
   dlp.restartTwa = AleTiming_StartTwaTimer;
   dlp.restartTwt = RestartTwt;
   dlp.firstToAddress = AleFrame_GetToAddress;
+  dlp.markDataSource = AleRx_SetDataSourceDlp;
   DlpHost_SetHooks(dlp);
 
   PayloadHooks payload;

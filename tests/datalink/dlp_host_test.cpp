@@ -85,6 +85,11 @@ const char *RxModeText() { return "600S"; }
 const char *TxModeText() { return "1200L"; }
 void RestartTwa() { Record("twa"); }
 void RestartTwt() { Record("twt"); }
+// Whether the payload layer had the text yet when the source was marked.
+void MarkDataSource() {
+  Record(Display_GetDataText().find("THE QUICK BROWN FOX") == std::string::npos ? "source before payload"
+                                                                                 : "source after payload");
+}
 const char *FirstTo() { return "BRAVO"; }
 
 std::atomic<int> g_playing{0}, g_overlaps{0};
@@ -119,6 +124,7 @@ DlpHostHooks RecordingHooks() {
   h.txModeText = TxModeText;
   h.restartTwa = RestartTwa;
   h.restartTwt = RestartTwt;
+  h.markDataSource = MarkDataSource;
   h.firstToAddress = FirstTo;
   h.channelBusy = ChannelBusy;
   return h;
@@ -653,10 +659,16 @@ TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLin
   // Its start was told: what and how big, from whom.
   EXPECT_EQ(port_.With("][REMOTE][RECEIVING] text from BRAVO, 21 bytes\n").size(), 1u);
   EXPECT_EQ(data.find("THE QUICK BROWN FOX\n"), data.rfind("THE QUICK BROWN FOX\n"));  // once
-  // A received message restarts the wait for traffic.
-  int twt = 0;
-  for (const auto &c : Calls()) twt += c == "twt";
+  // A received message restarts the wait for traffic, and is marked as the
+  // data link's before the payload layer has it.
+  int twt = 0, marked = 0;
+  for (const auto &c : Calls()) {
+    twt += c == "twt";
+    marked += c == "source before payload";
+    EXPECT_NE(c, "source after payload");
+  }
   EXPECT_EQ(twt, 1);
+  EXPECT_EQ(marked, 1);
 }
 
 TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {

@@ -1,6 +1,8 @@
 #include "ale/frame/rx_message.h"
 
+#include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "ale/session/context.h"
@@ -36,6 +38,8 @@ struct ModuleState {
   ByteCollection dtmBytes{};
   ByteCollection dbmBytes{};
   void (*payloadTap)(const uint8_t *, int, int) = nullptr;
+  // Set here on the engine's thread and by the data link's event thread.
+  std::atomic<int> dataSource{ALE_RX_DATA_NONE};
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_RX_MESSAGE); }
 
@@ -80,6 +84,7 @@ void Discard(ByteCollection &c) {
 
 void Flush(ByteCollection &c, int dbm) {
   if (!c.overflow && !c.bytes.empty()) {
+    S().dataSource.store(dbm ? ALE_RX_DATA_DBM : ALE_RX_DATA_DTM);
     if (S().payloadTap) S().payloadTap(c.bytes.data(), int(c.bytes.size()), dbm);
     // The sender is the station of the link (its frames' caller so far).
     Payload_ReceiveFrom(dbm ? "DBM" : "DTM", Ale_Session().callerName, c.bytes.data(), int(c.bytes.size()));
@@ -112,6 +117,8 @@ void DtmRx_NewDbmText() {
 void DtmRx_FlushText() {
   // A text's segments follow one another in the data text under one line
   // naming its kind and sender (the station of the link).
+  if (S().textCount > 0)
+    S().dataSource.store(std::string_view(S().textKind) == "DBM" ? ALE_RX_DATA_DBM : ALE_RX_DATA_DTM);
   if (S().textCount > 0 && S().textHeaderDue) {
     Ale_Console().ReceivedTextHeader(S().textKind, Ale_Session().callerName);
     S().textHeaderDue = false;
@@ -157,3 +164,6 @@ int DtmRx_TextCount() { return S().textCount; }
 int DtmRx_ByteCount() { return int(S().dtmBytes.bytes.size()); }
 int DtmRx_DbmByteCount() { return int(S().dbmBytes.bytes.size()); }
 void DtmRx_SetPayloadTapForTest(void (*tap)(const uint8_t *bytes, int count, int dbm)) { S().payloadTap = tap; }
+
+void AleRx_SetDataSourceDlp() { S().dataSource.store(ALE_RX_DATA_FS1052); }
+int AleRx_GetDataSource() { return S().dataSource.load(); }

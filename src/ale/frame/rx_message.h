@@ -31,5 +31,16 @@ void DtmRx_Reset();
 int DtmRx_TextCount();
 int DtmRx_ByteCount();
 int DtmRx_DbmByteCount();
+// Where the last data received came from: a DTM or DBM message read here, or
+// the FS-1052 data link, whose event thread marks it before it hands a
+// received message on.
+enum AleRxDataSource : int {
+  ALE_RX_DATA_NONE = 0,
+  ALE_RX_DATA_DTM = 1,
+  ALE_RX_DATA_DBM = 2,
+  ALE_RX_DATA_FS1052 = 3,
+};
+void AleRx_SetDataSourceDlp();
+int AleRx_GetDataSource();  // AleRxDataSource
 // Test seam: sees every payload handed on (dbm 1 for the DBM collection).
 void DtmRx_SetPayloadTapForTest(void (*tap)(const uint8_t *bytes, int count, int dbm));

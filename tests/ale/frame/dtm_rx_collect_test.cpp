@@ -50,6 +50,32 @@ TEST_F(RxCollect, PayloadLongerThanTheCollectionIsDropped) {
   EXPECT_EQ(Payloads()[0].bytes, (std::vector<uint8_t>{0x42}));
 }
 
+// Where the last data came from: nothing yet, then each message read, and the
+// data link's mark until the next message read here.
+TEST_F(RxCollect, TheSourceOfTheLastDataReceivedIsKept) {
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_NONE);
+  DtmRx_FlushBytes();  // nothing collected: nothing received
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_NONE);
+  DtmRx_PutBits(0x18 << 13, 8);
+  DtmRx_FlushBytes();
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_DTM);
+  AleRx_SetDataSourceDlp();
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_FS1052);
+  DtmRx_PutDbmBits(0xAB0, 8);
+  DtmRx_FlushDbmBytes();
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_DBM);
+  AleRx_SetDataSourceDlp();
+  // A DBM text, then a DTM text.
+  DtmRx_NewDbmText();
+  DtmRx_AddTextChar('A');
+  DtmRx_FlushText();
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_DBM);
+  DtmRx_NewDtmText();
+  DtmRx_AddTextChar('B');
+  DtmRx_FlushText();
+  EXPECT_EQ(AleRx_GetDataSource(), ALE_RX_DATA_DTM);
+}
+
 TEST_F(RxCollect, EmptyFlushHandsNothingOn) {
   DtmRx_FlushBytes();
   DtmRx_FlushDbmBytes();
