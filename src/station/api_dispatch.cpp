@@ -14,6 +14,7 @@
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/display/event_lines.h"
 #include "core/display/listings.h"
 #include "core/events.h"
 #include "core/soft_timer.h"
@@ -41,8 +42,8 @@ void DispatchTableEdit(ApiEvent *ev) {
           mode.erase(mode.find_last_not_of(' ') + 1);
           Display_Print("* CHANNEL %.2d EXISTS: %d Hz %s, NOT ADDED AGAIN\n", same, static_cast<int>(rec->rxFrequency),
                         mode.c_str());
-        } else {
-          Db_AddChannel(rec);
+        } else if (Db_AddChannel(rec) == nullptr) {
+          Display_ChannelTableFull(static_cast<int>(rec->rxFrequency), rec->rxMode);
         }
       } else {
         Db_DeleteChannel(ev->arg);

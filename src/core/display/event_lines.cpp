@@ -11,6 +11,7 @@
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/display/listings.h"
 #include "core/display/log.h"
 #include "core/notify.h"
 
@@ -168,6 +169,11 @@ void Display_AqcAmdReceived(const AmdStoreEntry *entry, const char *shown, int c
 void Display_PrintDateTime() { Display_Print("%s\n", Display_DateTimeStamp()); }
 void Display_NotInUse() { Display_Print("* NOT IN USE\n"); }
 void Display_ChannelNotInUse() { Display_Print("* CHANNEL NOT IN USE\n"); }
+void Display_ChannelTableFull(int rxFrequency, int rxMode) {
+  std::string mode = Display_ModeName(rxMode);
+  mode.erase(mode.find_last_not_of(' ') + 1);
+  Display_Print("* CHANNEL TABLE FULL (100 CHANNELS): %d Hz %s NOT ADDED\n", rxFrequency, mode.c_str());
+}
 // The word an error names, as typed or received: control characters escaped,
 // so that an escape sequence cannot reach the operator's terminal.
 static std::string Word(const char *word) { return word ? Display_Escape(word, std::strlen(word), false) : std::string(); }

@@ -66,6 +66,8 @@ void Display_AqcAmdReceived(const AmdStoreEntry *entry, const char *text, int cr
 void Display_PrintDateTime();
 void Display_NotInUse();
 void Display_ChannelNotInUse();
+// A channel not added because all 100 slots are in use.
+void Display_ChannelTableFull(int rxFrequency, int rxMode);
 // The MMI error lines end with their line end, so the next line starts on
 // a line of its own; a reason, when given, follows the word.
 void Display_SyntaxError(const char *token, const char *why = nullptr);

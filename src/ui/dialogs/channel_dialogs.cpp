@@ -363,7 +363,7 @@ CAddChannelDlg::CAddChannelDlg(QWidget *parent) : CChannelEditDlg(IDD_ADD_CHANNE
 void CAddChannelDlg::OnOK() {
   if (!UpdateData(true)) return;
   const ChannelRecord r = BuildRecord(nullptr);
-  Db_AddChannel(&r);  // a full table takes nothing, silently
+  if (Db_AddChannel(&r) == nullptr) Display_ChannelTableFull(static_cast<int>(r.rxFrequency), r.rxMode);
   EndDialog(fw::IDOK);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/api_queue.h"
 #include "core/db/db.h"
+#include "core/display/event_lines.h"
 #include "radio/drivers/yaesu_cat.h"
 #include "radio/radio.h"
 #include "radio/radio_types.h"
@@ -334,7 +335,8 @@ void CRadioControlDlg::Save() {
   workChannel_.soundCountdown = 0;
   CAreYouSureDlg confirm(this);
   if (confirm.DoModal() != fw::IDOK || workChannel_.rxFrequency == 0) return;
-  Db_AddChannel(&workChannel_);  // a full table adds nothing
+  if (Db_AddChannel(&workChannel_) == nullptr)
+    Display_ChannelTableFull(static_cast<int>(workChannel_.rxFrequency), workChannel_.rxMode);
 }
 
 void CRadioControlDlg::ToggleScan() {

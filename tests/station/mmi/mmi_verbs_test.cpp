@@ -144,6 +144,27 @@ TEST_F(MmiVerbs, AddChannelBuildsTheRecord) {
   EXPECT_EQ(r.associatedChannel, 9);
 }
 
+// The table holds 100 channels: the 101st is refused with a line that names it,
+// and nothing of the 100 changes.
+TEST_F(MmiVerbs, TheHundredAndFirstChannelIsRefusedAndSaysSo) {
+  Db_ClearChannels();
+  for (int i = 0; i < 100; ++i) Run("ADD CHANNELS " + std::to_string(2000000 + 1000 * i));
+  DispatchPosted();
+  ASSERT_EQ(Output(), "");
+  for (int c = 1; c <= 100; ++c) ASSERT_TRUE(Db_ChannelInUse(c)) << c;
+  EXPECT_EQ(Db_GetChannel(100)->rxFrequency, 2099000);
+  Run("ADD CHANNELS 7100000 LSB");
+  DispatchPosted();
+  EXPECT_EQ(Output(), "* CHANNEL TABLE FULL (100 CHANNELS): 7100000 Hz LSB NOT ADDED\n");
+  for (int c = 1; c <= 100; ++c) EXPECT_EQ(Db_GetChannel(c)->rxFrequency, 2000000 + 1000 * (c - 1)) << c;
+  // A slot freed takes the next one.
+  Run("DELETE CHANNELS 40");
+  Run("ADD CHANNELS 7100000 LSB");
+  DispatchPosted();
+  EXPECT_EQ(Output(), "");
+  EXPECT_EQ(Db_GetChannel(40)->rxFrequency, 7100000);
+}
+
 TEST_F(MmiVerbs, ParseMode) {
   struct Case {
     const char *word;
