@@ -202,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         frameBegun = true;
         AleRx_OnFrameBegin((word & 1) ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
         break;
-      case RXOP_AQC: AleRx_SetAqcWord(int(word & 1)); break;
+      case RXOP_AQC: AleRx_SetFrameAqc(int(word & 1)); break;
       case RXOP_DBM:
         if (word & 1) AleRx_SetDbmReceive(); else AleRx_ClearDbmReceive();
         break;

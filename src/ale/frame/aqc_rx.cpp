@@ -122,9 +122,10 @@ void ResetFrame() {
     S().g.toDe1 = S().g.toDe2 = S().g.closeDe1 = S().g.closeDe2 = S().g.soundDe1 = -1;
     S().g.handshakeDe1 = S().g.handshakeDe2 = S().g.thruDe1 = S().g.thruDe2 = -1;
     S().g.pairPending = 0;
-    // Addresses belong to one frame: an event posted for this frame never
-    // names a station heard in an earlier one.
-    S().g.calledAddr[0] = 0;
+    // The caller belongs to one frame: an event posted for this frame never
+    // names a station heard in an earlier one. The address called stays: an
+    // acknowledgement carries no TO pair, and its THIS IS pair completes the
+    // handshake when our answer came from the address the call was for.
     S().g.callerAddr[0] = 0;
     S().g.isNet = 0;
     S().g.thisWas = 0;

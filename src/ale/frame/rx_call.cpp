@@ -16,6 +16,7 @@
 #include "ale/word/ale_word.h"
 #include "ale/word/aqc_text.h"
 #include "ale/word/word_decoder.h"
+#include "ale/word/word_modes.h"
 #include "core/ale_chars.h"
 #include "core/db/db.h"
 #include "core/display/event_lines.h"
@@ -635,6 +636,8 @@ void AleRx_OnCallEvent(int event) {
     case EV_AQC_FRAME_BEGIN:
       S().cut = false;
       S().beginPending = false;
+      // The frame's words go to the receiver of its kind until the next begin.
+      AleRx_SetFrameAqc(event == EV_AQC_FRAME_BEGIN);
       ResetState();
       AleRx_RefreshKnownWords();
       Post(event);

@@ -214,7 +214,7 @@ void AleRx_OnWord(AleWordRecord word) {
   AleRx_SetLastReading(word.word & 0xFFFFFF);
   if (AleRx_TakeFirstWord(word)) return;
   if (AleRx_IsDbmReceive()) Dbm_ReceiveBlock(word.bits);
-  else if (AleRx_IsAqcWord()) AqcRx_OnWord(word);
+  else if (AleRx_IsFrameAqc()) AqcRx_OnWord(word);
   else AleRx_OnWord2G(word);
 }
 
@@ -297,7 +297,7 @@ void AleRx_OnWord2G(const AleWordRecord &rec) {
 }
 
 void AleRx_OnWordMissed() {
-  if (S().g.state == 0 || AleRx_IsAqcWord() || AleRx_IsDbmReceive()) return;
+  if (S().g.state == 0 || AleRx_IsFrameAqc() || AleRx_IsDbmReceive()) return;
   if (S().g.held) {
     // A bad terminator word waited for the next word: none came, so it ends the frame.
     S().g.held = false;

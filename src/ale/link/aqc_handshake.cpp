@@ -34,7 +34,8 @@ int Ale_ProcessHandshakeResult(const AqcEventRecord &r) {
     }
   }
   if (r.transactionCode == AQC_TC_DIRECTED_TERMINATE) {
-    Ale_Console().EventCleared(r.caller);
+    // A clear (the caller left the link, above) has said CLEARED already.
+    if (r.inlink) Ale_Console().EventCleared(r.caller);
     LinkSm_Reset();
   }
   if (r.transactionCode == AQC_TC_NAK_LAST) Ale_Console().EventNak(r.caller);

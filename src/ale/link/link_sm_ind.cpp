@@ -102,7 +102,9 @@ void SendState(int event) {
     case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
       if (Ale_IsAqcMode()) {
         Ale_MoveToAqcChannel();
-        if (AleFrame_IsNoReplyExpected()) {
+        // A frame that announced "DON'T ACK THIS" gets no answer: waiting for
+        // one only ends in NO HANDSHAKE RECEIVED, though the frame was heard.
+        if (AleFrame_IsNoReplyExpected() || (Aqc_GetThruFirstDe() & AQC_DE_ACK_THIS_FLAG) == 0) {
           Ale_CancelAqcChannelMove();
           LinkSm_LinkUp();
           Remote_NotifyAmdSent("");

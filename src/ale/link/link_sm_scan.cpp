@@ -100,7 +100,7 @@ void ScanningStopped(int event) {
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
       Link().returnState = LS_SCANNING_STOPPED;
-      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_SetAlternateMode(event == EV_AQC_FRAME_BEGIN);
       Radio_TuneAntenna();
       Ale_ResetSlotWidths();
       Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
@@ -182,7 +182,7 @@ void Scanning(int event) {
     }
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
-      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_SetAlternateMode(event == EV_AQC_FRAME_BEGIN);
       Ale_ResetSlotWidths();
       Link().returnState = LS_SCANNING;
       Ale_Timers().StopScanCountdown();
@@ -248,7 +248,7 @@ void PauseScan(int event) {
     }
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
-      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_SetAlternateMode(event == EV_AQC_FRAME_BEGIN);
       Ale_Timers().Start(EV_DWELL_TIMER, ListenMs());
       Radio_TuneAntenna();
       Session().linkState = LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC;
@@ -342,7 +342,7 @@ void AfterWordSync(int event) {
     case EV_INITIATE_ANYCALL: CallWhileListening(event); break;
     case EV_RX_FRAME_BEGIN:
     case EV_AQC_FRAME_BEGIN:
-      Ale_SetAlternateMode(AleRx_IsAqcWord());
+      Ale_SetAlternateMode(event == EV_AQC_FRAME_BEGIN);
       Ale_ResetSlotWidths();
       Ale_Timers().Start(EV_DWELL_TIMER, 180000);
       Radio_TuneAntenna();

@@ -122,6 +122,9 @@ struct ModuleState {
   uint32_t lastWord = 0;
   uint32_t lastGoodWord = 0;  // the frame's last word read good (0: none yet)
   bool burstSkipDone = false;
+  // The kind of the frame followed (AQC-ALE or 2G), fixed at its first word: the
+  // acceptance mark moves with every reading the watch considers in sync.
+  bool frameAqc = false;
   Acquisition acq;
   Acquisition watch;
   HeldWord held;
@@ -574,6 +577,7 @@ void BeginFrame(const SyncCandidate &c, int position) {
   // mark is the one that counts.
   Port()->isAcceptableWord(c.reading);
   const int aqc = Port()->isAqcWord() ? 1 : 0;
+  S().frameAqc = aqc != 0;
   Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   AleEventRecord first = c.record;
   first.word.symbol = S().symbols - uint32_t(c.age);  // the word ended age symbols ago
@@ -740,7 +744,7 @@ void DecideFrameEnd() {
   const int p = AleWord_Preamble(Port()->lastReading(S().lastWord));
   if (p == PREAMBLE_TIS || p == PREAMBLE_TWAS) e.terminator = true;
   else if (p != PREAMBLE_DATA && p != PREAMBLE_REP) e.terminator = false;
-  if (!e.terminator || Port()->isAqcWord() || Port()->isDbmReceive()) return;
+  if (!e.terminator || S().frameAqc || Port()->isDbmReceive()) return;
   const WordDecoder &d = S().dec[S().selected];
   float sum = 0.0f;
   for (int s = kAleBlockSymbols - kEndSymbols; s < kAleBlockSymbols; ++s) {
@@ -813,7 +817,7 @@ void AleModem_OnSymbol() {
     // symbols better than the decode did (a misread, bad or not). Words under
     // protection are read scrambled, so neither compares with them there.
     const bool protectedRx = S().protection.isEnabledForSearch && S().protection.isEnabledForSearch();
-    if (soft && d.soft && !protectedRx && !Port()->isAqcWord() && !Port()->isDbmReceive()) {
+    if (soft && d.soft && !protectedRx && !S().frameAqc && !Port()->isDbmReceive()) {
       uint32_t words[kAleKnownWords + 1];
       int n = 0;
       if (S().lastGoodWord != 0) words[n++] = S().lastGoodWord;
@@ -831,7 +835,7 @@ void AleModem_OnSymbol() {
     BuildRecord(d, uint32_t(d.word), at, &ev.word);
     // An AQC-ALE FROM word may be followed by the 56 ms 8-PSK burst: read
     // the next word 21 bits later, once.
-    if (ev.word.bad && Port()->isAqcWord() &&
+    if (ev.word.bad && S().frameAqc &&
         AleWord_Preamble(Port()->lastReading(S().lastWord)) == PREAMBLE_FROM && !S().burstSkipDone &&
         !Port()->isDbmReceive()) {
       S().bitsSinceWord = 126;
@@ -866,6 +870,7 @@ void AleModem_OnSymbol() {
   }
   bool candidate[4];
   uint32_t words[4];
+  uint32_t readings[4] = {};
   const int syncVotes = Ale_Db().GetSyncVotes();
   const int syncErrors = Ale_Db().GetSyncErrors();
   TodRecord at;
@@ -880,7 +885,8 @@ void AleModem_OnSymbol() {
     if (S().dec[d].voteErrors <= syncVotes && S().dec[d].golayErrors <= syncErrors) {
       uint32_t reading = words[d];
       if (Port()->lpSearchReading) Port()->lpSearchReading(&reading, at);
-      candidate[d] = Port()->isAcceptableWord(reading & 0xFFFFFF) != 0;
+      readings[d] = reading & 0xFFFFFF;
+      candidate[d] = Port()->isAcceptableWord(readings[d]) != 0;
     }
   }
   int best = 0;
@@ -896,7 +902,9 @@ void AleModem_OnSymbol() {
   BeginWordSync();
   S().selected = best;
   S().end = FrameEndWatch{};
+  Port()->isAcceptableWord(readings[best]);  // the chosen word's mark counts
   const int aqc = Port()->isAqcWord() ? 1 : 0;
+  S().frameAqc = aqc != 0;
   Port()->onCallEvent(aqc ? EV_AQC_FRAME_BEGIN : EV_RX_FRAME_BEGIN);
   Deliver(S().dec[best], words[best], at);
   S().lastWord = words[best] & 0xFFFFFF;
@@ -968,6 +976,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().lastWord = 0;
   S().lastGoodWord = 0;
   S().burstSkipDone = false;
+  S().frameAqc = false;
   S().end = FrameEndWatch{};
   S().syncSeen = 0;
   S().markSeen = 0;

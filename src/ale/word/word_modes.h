@@ -7,10 +7,18 @@
 
 // A word the receiver takes: outside the scanning states three basic
 // characters (a valid AQC-ALE word in AQC-ALE mode); while scanning also an
-// AQC-ALE word when AQC-ALE is enabled, which marks the frame as AQC-ALE.
+// AQC-ALE word when AQC-ALE is enabled. Every word it takes is marked as an
+// AQC-ALE word or a 2G one (AleRx_IsAqcWord): the word sync reads the mark of
+// the word that begins a frame, and the frame is of that kind to its end.
 int AleUtil_IsAcceptableWord(uint32_t word);
 void AleRx_SetAqcWord(int aqc);
 int AleRx_IsAqcWord();
+// The kind of the frame the worker is parsing, set from its frame begin
+// (EV_AQC_FRAME_BEGIN or EV_RX_FRAME_BEGIN, queued ahead of its first word).
+// The mark above moves with every word the search tries, on the audio thread
+// and ahead of the worker; the frame's words are routed by this one.
+void AleRx_SetFrameAqc(int aqc);
+int AleRx_IsFrameAqc();
 void AleRx_SetDbmReceive();
 void AleRx_ClearDbmReceive();
 int AleRx_IsDbmReceive();

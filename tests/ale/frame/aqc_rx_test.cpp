@@ -354,3 +354,53 @@ TEST_F(AqcRxTest, RequestsAndReceptionBackToBack) {
 }
 
 }  // namespace
+
+namespace {
+// Words written out by hand from the base-40 coding: i1 x 1600 + i2 x 40 + i3 in
+// bits 19-4 (bit 20 a copy of bit 19), the preamble in bits 23-21, the DE in 3-0.
+// "ME1": M 25, E 17, 1 2: 40682 = 0x9EEA; << 4 = 0x9EEA0, bit 19 set, so bit 20 too.
+constexpr std::uint32_t kToMe1 = (2u << 21) | 0x19EEA0;  // 0x59EEA0, DE 0
+// "XYZ": X 36, Y 37, Z 38: 59118 = 0xE6EE; << 4 = 0xE6EE0, bit 19 set.
+constexpr std::uint32_t kToXyz = (2u << 21) | 0x1E6EE0;  // 0x5E6EE0
+// "CAL": C 15, A 13, L 24: 24544 = 0x5FE0; << 4 = 0x5FE00, bit 19 clear.
+constexpr std::uint32_t kTisCal15 = (5u << 21) | 0x5FE00 | 15;  // 0xA5FE0F
+// "@@@" (the padding of a three-character address): 12 x 1681 = 19692 = 0x4CEC.
+constexpr std::uint32_t kFromPad0 = (4u << 21) | 0x4CEC0;      // 0x84CEC0
+constexpr std::uint32_t kFromPad9 = (4u << 21) | 0x4CEC0 | 9;  // LQA score 9
+}  // namespace
+
+// The acknowledgement of an individual AQC-ALE call is the caller's THIS IS pair
+// alone. The station that answered (FROM = the address it was called on) takes it
+// as the handshake: the address called stays from the call's TO pair, heard in the
+// frame before.
+TEST_F(AqcRxTest, AcknowledgementWithoutToPairCompletesTheHandshake) {
+  w.notInCall = 1;  // scanning: the call
+  for (std::uint32_t x : {kToMe1, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  ASSERT_EQ(w.events, (Events{EV_AQC_CALL_PROBE, EV_AQC_FRAME_END}));
+  EXPECT_STREQ(AqcRx_GetEventRecord(EV_AQC_CALL_PROBE)->called, "ME1");
+  w.events.clear();
+  w.notInCall = 0;  // answered: waiting for the acknowledgement
+  w.from = "ME1";
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  ASSERT_EQ(w.events, (Events{EV_AQC_CALL_HANDSHAKE, EV_AQC_FRAME_END}));
+  const AqcEventRecord *r = AqcRx_GetEventRecord(EV_AQC_CALL_HANDSHAKE);
+  EXPECT_STREQ(r->called, "ME1");
+  EXPECT_STREQ(r->caller, "CAL");
+  EXPECT_EQ(r->thisWas, 0);
+  EXPECT_EQ(r->handshakeDe1, 15);
+  EXPECT_EQ(r->handshakeDe2, 9);
+}
+
+// A TO pair for another station heard since empties the address called: a THIS IS
+// pair alone is then no handshake for this station.
+TEST_F(AqcRxTest, ThisIsPairAfterACallToAnotherStationIsNoHandshake) {
+  for (std::uint32_t x : {kToMe1, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  for (std::uint32_t x : {kToXyz, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  w.events.clear();
+  w.notInCall = 0;
+  w.from = "ME1";
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_TRUE(w.events.empty());
+  for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);  // the frame ends in bad words
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+}

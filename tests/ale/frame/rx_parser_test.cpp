@@ -715,6 +715,35 @@ TEST(AleChars, AcceptableWordOutsideScanningIsABasicWord) {
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', ' ', '@')));
   EXPECT_FALSE(AleUtil_IsAcceptableWord(AcceptWord(0, 'k', '1', '@')));
 }
+
+// In a call the call's mode decides, and the word taken is marked with it: the
+// answer to an AQC-ALE call begins an AQC-ALE frame whatever frame was heard
+// before. TO "ME1" by hand: M 25, E 17, 1 2 give 40682, << 4 = 0x9EEA0, bit 19
+// set and copied into bit 20.
+TEST(AleChars, AcceptableWordInACallIsMarkedWithTheCallsMode) {
+  aletest::FreshEngine ale;
+  constexpr uint32_t kAqcToMe1 = (2u << 21) | 0x19EEA0;
+  Ale_SetAlternateMode(1);
+  AleRx_SetAqcWord(0);
+  EXPECT_TRUE(AleUtil_IsAcceptableWord(kAqcToMe1));
+  EXPECT_EQ(AleRx_IsAqcWord(), 1);
+  EXPECT_FALSE(AleUtil_IsAcceptableWord(kAqcToMe1 ^ (1u << 20)));  // bits 19 and 20 differ
+  Ale_SetAlternateMode(0);
+  EXPECT_TRUE(AleUtil_IsAcceptableWord(AcceptWord(2, 'K', '1', '@')));
+  EXPECT_EQ(AleRx_IsAqcWord(), 0);
+}
+
+// The worker routes a frame's words by its frame begin, not by the mark, which
+// the audio thread's search moves on ahead of the worker.
+TEST(AleChars, FrameBeginDecidesWhichReceiverTakesTheWords) {
+  aletest::FreshEngine ale;
+  AleRx_OnFrameBegin(EV_AQC_FRAME_BEGIN);
+  AleRx_SetAqcWord(0);
+  EXPECT_EQ(AleRx_IsFrameAqc(), 1);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  AleRx_SetAqcWord(1);
+  EXPECT_EQ(AleRx_IsFrameAqc(), 0);
+}
 }  // namespace
 
 namespace {

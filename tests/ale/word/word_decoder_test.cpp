@@ -632,3 +632,54 @@ TEST(KnownWords, AHardDecodeIsLeftAlone) {
   EXPECT_FALSE(WordSync_TakeKnownWord(&d, words, 1));
   EXPECT_EQ(uint32_t(d.word), kToAbc);
 }
+
+namespace {
+// The acceptance test's mark as the station's moves: set by every word it takes,
+// whichever reading that was.
+int g_mark = 0;
+int MarkAqc(uint32_t w) {
+  g_mark = 1;
+  return demod::Acceptable(w);
+}
+int Mark() { return g_mark; }
+}  // namespace
+
+// A frame is of the kind of the word that began it. The acceptance mark moves on
+// with every reading the search or the watch of word sync tries (an AQC-ALE
+// frame's words, read off their boundaries, often pass as 2G words): the burst
+// after an AQC-ALE FROM word is still stretched over, and the frame begins as
+// AQC-ALE.
+TEST_F(WordDecoders, AFramesKindIsThatOfItsFirstWordWhateverTheMarkLater) {
+  AleRxPort port = demod::kPort;
+  port.isAcceptableWord = MarkAqc;
+  port.isAqcWord = Mark;
+  AleModem_SetRxPort(&port);
+  const uint32_t from = (4u << 21) | ('A' << 14) | ('B' << 7) | 'A';  // FROM ABA
+  demod::SendWord(from, 0);
+  ASSERT_EQ(demod::g.callEvents, (std::vector<int>{EV_AQC_FRAME_BEGIN}));
+  ASSERT_EQ(AleEvent_Count(), 1);
+  g_mark = 0;  // a 2G reading taken since
+  demod::SendAlternating(7, 0);
+  demod::SendWord(kToAbc, 0);
+  auto recs = Drain();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].word, kToAbc);
+  EXPECT_EQ(recs[1].bad, 0u);
+}
+
+// The reverse: a 2G frame is not stretched when the mark says AQC-ALE later.
+TEST_F(WordDecoders, A2gFrameIsNotStretchedWhenTheMarkMovesToAqc) {
+  AleRxPort port = demod::kPort;
+  port.isAqcWord = Mark;
+  AleModem_SetRxPort(&port);
+  g_mark = 0;
+  const uint32_t from = (4u << 21) | ('A' << 14) | ('B' << 7) | 'A';
+  demod::SendWord(from, 0);
+  ASSERT_EQ(demod::g.callEvents, (std::vector<int>{EV_RX_FRAME_BEGIN}));
+  g_mark = 1;
+  demod::SendAlternating(7, 0);
+  demod::SendWord(kToAbc, 0);
+  auto recs = Drain();
+  ASSERT_EQ(recs.size(), 2u);
+  EXPECT_EQ(recs[1].bad, 1u);  // read 56 ms early: the word straddles the burst
+}
