@@ -106,6 +106,8 @@ void Mail_StartSockets() {
   if (m.started) return;
   const GatewaySettings settings = Gateway_LoadSettings();
   mkdir("email", 0700);
+  // No session runs yet: a mail file without its queue line is a leftover.
+  Smtp_RemoveUnqueuedMailFiles();
   SmtpLimits limits;
   limits.maxMailBytes = settings.maxMailBytes;
   limits.maxMailFiles = settings.maxMailFiles;

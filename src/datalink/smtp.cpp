@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -67,6 +69,41 @@ int Smtp_CountMailFiles() {
     if (IsMailFileName(e->d_name)) ++n;
   closedir(dir);
   return n;
+}
+
+int Smtp_RemoveUnqueuedMailFiles() {
+  std::set<std::string> queued;
+  if (std::FILE *q = std::fopen(kMailQueueFile, "rb")) {
+    char line[1024];
+    while (std::fgets(line, sizeof line, q) != nullptr) {
+      // "email/m  2A.txt ADDRESS 0": the name has blanks of its own.
+      const char *end = std::strstr(line, ".txt ");
+      if (end != nullptr) queued.emplace(line, static_cast<size_t>(end + 4 - line));
+    }
+    const bool failed = std::ferror(q) != 0;
+    std::fclose(q);
+    if (failed) return 0;
+  } else if (errno != ENOENT) {
+    return 0;
+  }
+  DIR *dir = opendir("email");
+  if (dir == nullptr) return 0;
+  std::vector<std::string> unqueued;
+  while (dirent *e = readdir(dir)) {
+    if (!IsMailFileName(e->d_name)) continue;
+    const std::string path = std::string("email/") + e->d_name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && queued.count(path) == 0) unqueued.push_back(path);
+  }
+  closedir(dir);
+  std::sort(unqueued.begin(), unqueued.end());
+  int removed = 0;
+  for (const std::string &path : unqueued) {
+    if (unlink(path.c_str()) != 0) continue;
+    ++removed;
+    TcpService_Print("SMTP", "mail removed:", path + " has no queue line (a mail cut off by an earlier stop)");
+  }
+  return removed;
 }
 
 std::string SmtpSession::Greet(const std::string &peer) {

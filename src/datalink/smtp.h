@@ -25,6 +25,12 @@ struct SmtpLimits {
 std::string Smtp_MailFileName(unsigned counter);
 // Mail files now in email/ (names m, hexadecimal digits or blanks, .txt).
 int Smtp_CountMailFiles();
+// Removes the mail files that no line of the queue names, each with a console
+// line: what a stop in the middle of a mail leaves (killed during DATA, or
+// between the file's last byte and its queue line). Its client had no 250 and
+// sends the mail again, and its recipients were to be in the queue line.
+// Nothing is removed when the queue cannot be read. Returns how many were.
+int Smtp_RemoveUnqueuedMailFiles();
 
 class SmtpSession {
  public:

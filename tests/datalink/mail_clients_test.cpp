@@ -140,6 +140,22 @@ TEST_F(MailClientsThreaded, RawSessionsAndPeersInTheLog) {
   EXPECT_NE(log.find("SMTP listening on 127.0.0.1:" + smtp_), std::string::npos) << log;
 }
 
+// The gateway's start clears what a station killed in a mail left: a mail
+// file without its queue line.
+TEST_F(MailClientsThreaded, TheStartRemovesMailFilesWithoutAQueueLine) {
+  Mail_StopSockets();
+  gwtest::WriteFile("email/m   7.txt", "Subject: cut off\r\n");
+  gwtest::WriteFile("email/m   8.txt", "Subject: queued\r\n.\r\n");
+  gwtest::WriteFile(kMailQueueFile, "email/m   8.txt ALPHA 0\n");
+  Display_ResetForTest();
+  Mail_StartSockets();
+  ASSERT_TRUE(Mail_IsStarted());
+  EXPECT_FALSE(gwtest::Exists("email/m   7.txt"));
+  EXPECT_TRUE(gwtest::Exists("email/m   8.txt"));
+  const std::string log = Display_GetEventText();
+  EXPECT_NE(log.find("SMTP mail removed: email/m   7.txt has no queue line"), std::string::npos) << log;
+}
+
 TEST_F(MailClientsThreaded, AllowListKeepsOtherAddressesOut) {
   Mail_StopSockets();
   gwtest::WriteFile("gateways.conf", "smtp-port 0\npop3-port 0\nallow 10.9.8.7\n");

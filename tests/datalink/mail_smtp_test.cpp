@@ -206,6 +206,52 @@ TEST_F(SmtpSessionTest, ClientThatLeavesInTheMiddleLeavesNoMail) {
   EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "");
 }
 
+// What a kill -9 in a stream of mails leaves: files written whole or in part
+// that no queue line names. They go, each with a line; the queued mails, the
+// queue and other files stay.
+TEST_F(SmtpSessionTest, MailFilesWithoutAQueueLineAreRemoved) {
+  gwtest::WriteFile("email/m  10.txt", "Subject: queued\r\n\r\nkept\r\n.\r\n");
+  gwtest::WriteFile("email/m  11.txt", "Subject: whole\r\n\r\nno line\r\n.\r\n");
+  gwtest::WriteFile("email/m  12.txt", "Subject: cut in the mid");
+  gwtest::WriteFile("email/m1F2E3.txt", "Subject: queued too\r\n.\r\n");
+  gwtest::WriteFile("email/notes.txt", "not a mail file\n");
+  const std::string queue = "email/m  10.txt ALPHA 0\nemail/m  10.txt BRAVO 0\nemail/m1F2E3.txt ALPHA 0\n";
+  gwtest::WriteFile(kMailQueueFile, queue);
+  EXPECT_EQ(Smtp_RemoveUnqueuedMailFiles(), 2);
+  EXPECT_TRUE(gwtest::Exists("email/m  10.txt"));
+  EXPECT_TRUE(gwtest::Exists("email/m1F2E3.txt"));
+  EXPECT_TRUE(gwtest::Exists("email/notes.txt"));
+  EXPECT_FALSE(gwtest::Exists("email/m  11.txt"));
+  EXPECT_FALSE(gwtest::Exists("email/m  12.txt"));
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), queue);
+  const std::string log = Display_GetEventText();
+  EXPECT_NE(log.find("][LOCAL][SMTP mail removed: email/m  11.txt has no queue line (a mail cut off by an earlier "
+                     "stop)]\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("SMTP mail removed: email/m  12.txt has no queue line"), std::string::npos) << log;
+  EXPECT_EQ(log.find("m  10.txt has no"), std::string::npos) << log;
+  // Again: nothing left to remove, nothing said.
+  Display_ResetForTest();
+  EXPECT_EQ(Smtp_RemoveUnqueuedMailFiles(), 0);
+  EXPECT_EQ(Display_GetEventText(), "");
+  // No queue at all: no mail was ever queued.
+  ASSERT_EQ(unlink(kMailQueueFile), 0);
+  EXPECT_EQ(Smtp_RemoveUnqueuedMailFiles(), 2);
+  EXPECT_FALSE(gwtest::Exists("email/m  10.txt"));
+}
+
+// A queue the station may not read tells nothing: every mail file stays.
+TEST_F(SmtpSessionTest, AQueueThatCannotBeReadRemovesNothing) {
+  gwtest::WriteFile("email/m  11.txt", "Subject: whole\r\n.\r\n");
+  gwtest::WriteFile(kMailQueueFile, "email/m  10.txt ALPHA 0\n");
+  ASSERT_EQ(unlink(kMailQueueFile), 0);
+  ASSERT_EQ(mkdir(kMailQueueFile, 0700), 0);  // a folder in its place: reading it fails
+  EXPECT_EQ(Smtp_RemoveUnqueuedMailFiles(), 0);
+  EXPECT_TRUE(gwtest::Exists("email/m  11.txt"));
+  rmdir(kMailQueueFile);
+}
+
 TEST(SmtpNames, MailFileNamesAreHexSpacePaddedToFour) {
   EXPECT_EQ(Smtp_MailFileName(0), "email/m   0.txt");
   EXPECT_EQ(Smtp_MailFileName(0xABC), "email/m ABC.txt");
