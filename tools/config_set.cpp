@@ -18,6 +18,7 @@
 
 #include "core/db/db.h"
 #include "core/value_rules.h"
+#include "folder_lock.h"
 #include "platform/folders.h"
 
 namespace {
@@ -138,12 +139,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   // A running station would save its own database over this one.
-  long holder = 0;
-  if (Platform_LockFolder(".", &holder) == 1) {
-    std::fprintf(stderr, "config_set: the station folder %s is in use by a station (process %ld); stop it first\n",
-                 argv[1], holder);
-    return 1;
-  }
+  if (!Tool_LockStationFolder("config_set", argv[1])) return 1;
   Db_Open();
   for (int i = 2; i < argc; ++i) {
     const char *eq = std::strchr(argv[i], '=');

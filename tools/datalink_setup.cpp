@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/db/db.h"
+#include "folder_lock.h"
 #include "platform/folders.h"
 
 namespace {
@@ -158,12 +159,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   // A running station would save its own database over this one.
-  long holder = 0;
-  if (Platform_LockFolder(".", &holder) == 1) {
-    std::fprintf(stderr, "datalink_setup: the station folder %s is in use by a station (process %ld); stop it first\n",
-                 argv[1], holder);
-    return 1;
-  }
+  if (!Tool_LockStationFolder("datalink_setup", argv[1])) return 1;
   Db_Open();
   ConfigRecord *c = Db_GetConfig();
   if (modemEnable >= 0) c->modemEnable = modemEnable;

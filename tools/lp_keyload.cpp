@@ -15,6 +15,7 @@
 #include <string>
 
 #include "core/db/db.h"
+#include "folder_lock.h"
 #include "platform/folders.h"
 
 namespace {
@@ -63,6 +64,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "lp_keyload: cannot use folder %s\n", argv[1]);
     return 1;
   }
+  if (!Tool_LockStationFolder("lp_keyload", argv[1])) return 1;
   Db_Open();
   LpKeySlot *k = Db_GetLpKey(static_cast<int>(slot));
   if (off) {

@@ -145,13 +145,62 @@ long LockHolder(int fd) {
 }
 }  // namespace
 
-int Platform_LockFolder(const std::string &folder, long *holder) {
+namespace {
+// Whether this process may make files in folder (its effective ids).
+bool FolderTakesFiles(const std::string &folder, int *err) {
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return true;
+  *err = errno;
+  return false;
+}
+
+// Why the lock file at path cannot be a lock: open failed with err.
+std::string UnusableLockFile(const std::string &path, int err) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return "it is a symbolic link";
+    if (S_ISDIR(st.st_mode)) return "it is a directory";
+  }
+  return std::string("it cannot be opened for writing: ") + std::strerror(err);
+}
+}  // namespace
+
+int Platform_LockFolder(const std::string &folder, long *holder, std::string *why) {
   if (holder != nullptr) *holder = 0;
+  if (why != nullptr) why->clear();
   const std::string path = Platform_JoinPath(folder, kPlatformFolderLockName);
+  auto unusable = [&](const std::string &text, int err) {
+    if (why != nullptr) *why = text;
+    errno = err;
+    return -2;
+  };
   // Opening an existing file changes nothing in it: a station that finds the
-  // folder taken leaves no trace there.
-  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
+  // folder taken leaves no trace there. O_NONBLOCK: a FIFO put there does
+  // not hold the start.
+  const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+  if (fd < 0) {
+    const int err = errno;
+    // A folder that takes no files from this process (read-only, or full
+    // when the lock file is still to be made) is the read-only start: the
+    // station says so and can overwrite nothing there.
+    int folderErr = 0;
+    if (err == EROFS || !FolderTakesFiles(folder, &folderErr)) {
+      errno = err == EROFS ? EROFS : (folderErr != 0 ? folderErr : err);
+      return -1;
+    }
+    struct stat st {};
+    const bool exists = lstat(path.c_str(), &st) == 0;
+    if (!exists && (err == ENOSPC || err == EDQUOT)) {
+      errno = err;
+      return -1;
+    }
+    return unusable(UnusableLockFile(path, err), err);
+  }
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    const std::string text = !S_ISREG(st.st_mode) ? "it is not a plain file" : "it has other names (hard links)";
+    close(fd);
+    return unusable(text, EPERM);
+  }
   struct flock lock {};
   lock.l_type = F_WRLCK;
   lock.l_whence = SEEK_SET;
@@ -162,6 +211,8 @@ int Platform_LockFolder(const std::string &folder, long *holder) {
       close(fd);
       return 1;
     }
+    // Locks not kept here (a file system without them): the start goes on
+    // and says so, as it can do nothing about it.
     close(fd);
     errno = err;
     return -1;
@@ -172,4 +223,9 @@ int Platform_LockFolder(const std::string &folder, long *holder) {
   if (g_lockFd >= 0) close(g_lockFd);
   g_lockFd = fd;
   return 0;
+}
+
+void Platform_UnlockFolderForTest() {
+  if (g_lockFd >= 0) close(g_lockFd);
+  g_lockFd = -1;
 }

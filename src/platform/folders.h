@@ -31,6 +31,14 @@ bool Platform_IsInsideWorkingFolder(const char *path);
 // made when missing and, once locked, holds this process's id for people.
 //   0   taken;
 //   1   another process holds it: *holder is its process id (0 unknown);
-//   -1  it cannot be taken (errno): a folder this process may not write.
+//   -1  the folder takes no files from this process (read-only, full; errno):
+//       nothing it does there can overwrite another's files; or the file
+//       system keeps no locks (errno ENOLCK and the like);
+//   -2  the lock file is there but unusable: it cannot be opened for writing
+//       (another user's, say: a station that went on would save over that
+//       user's database), or it is no plain file of its own (a folder, a
+//       symbolic link, a file with other names). *why says which.
 constexpr const char *kPlatformFolderLockName = "kestrel.lock";
-int Platform_LockFolder(const std::string &folder, long *holder);
+int Platform_LockFolder(const std::string &folder, long *holder, std::string *why = nullptr);
+// Tests: forget the lock this process holds (the descriptor is closed).
+void Platform_UnlockFolderForTest();

@@ -315,15 +315,23 @@ int App_Main(int argc, char **argv) {
   // One station per folder: a second one would save its database over the
   // first's. It stops here, before it reads or writes anything there.
   long holder = 0;
-  const int locked = Platform_LockFolder(".", &holder);
+  std::string why;
+  const int locked = Platform_LockFolder(".", &holder, &why);
   if (locked == 1) {
     App_StartFailed(headless, "the station folder " + Platform_WorkingFolder() + " is in use by another station (process " +
                                   std::to_string(holder) + "); not started");
     return 1;
   }
+  // A lock file this station cannot hold (another user's, a folder or a link
+  // in its place) would let it run beside a station that holds it.
+  if (locked == -2) {
+    App_StartFailed(headless, "the lock file " + Platform_JoinPath(Platform_WorkingFolder(), kPlatformFolderLockName) +
+                                  " cannot be used (" + why + "); not started");
+    return 1;
+  }
   // A folder that cannot take the lock file cannot take a database either;
   // the start-up says so, and two such stations cannot overwrite each other.
-  if (locked < 0 && errno != EACCES && errno != EROFS && errno != EPERM)
+  if (locked < 0 && errno != EACCES && errno != EROFS && errno != EPERM && errno != ENOSPC && errno != EDQUOT)
     std::fprintf(stderr, "kestrel: the station folder %s cannot be locked (%s)\n", Platform_WorkingFolder().c_str(),
                  std::strerror(errno));
   // A closed output or client socket must end a write with an error, not

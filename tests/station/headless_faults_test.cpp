@@ -194,6 +194,10 @@ TEST_F(HeadlessFaults, RejectedFileIsKeptWhenTheBadNameIsTaken) {
 // root's and private: the same refusal a second operator meets in a shared
 // folder.
 TEST_F(HeadlessFaults, UnreadableDatabaseLeavesEveryFileUntouched) {
+  if (geteuid() == 0) {
+    const std::string why = kproc::WhyNobodyCannotRun();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
   kproc::Result first = kproc::Run(dir_, "ADD OWN K1ABC\nEXIT\n", UntilExit());
   ASSERT_FALSE(first.timedOut);
   ASSERT_EQ(first.status, 0);
@@ -201,7 +205,10 @@ TEST_F(HeadlessFaults, UnreadableDatabaseLeavesEveryFileUntouched) {
   Write("SHUTDOWN.DAT", "SET INACTIVITY 120\n");
   const bool root = geteuid() == 0;
   if (root) {
+    // The folder and its lock file are nobody's (a lock file of another user
+    // stops the start before the database is looked at).
     ASSERT_EQ(chown(dir_.c_str(), kproc::kNobody, kproc::kNobody), 0);
+    ASSERT_EQ(chown((dir_ + "/kestrel.lock").c_str(), kproc::kNobody, kproc::kNobody), 0);
     ASSERT_EQ(chmod(path_.c_str(), 0600), 0);
   } else {
     ASSERT_EQ(chmod(path_.c_str(), 0), 0);
@@ -356,11 +363,131 @@ TEST_F(HeadlessFaults, ASecondStationOnALockedFolderStopsAndWritesNothing) {
   EXPECT_EQ(Db_FindOwnAddress("W2XYZ"), nullptr);
 }
 
+// A station of another user holds the folder, which both may write: the
+// second one cannot open the first one's lock file for writing, says so and
+// stops, and the first one's database stays as it saved it. As root the first
+// is root's and the second nobody's, in a folder open to all; otherwise the
+// lock file is made read-only under the running station.
+TEST_F(HeadlessFaults, AnotherUsersStationOnTheFolderKeepsASecondOneOut) {
+  const bool root = geteuid() == 0;
+  if (root) {
+    const std::string why = kproc::WhyNobodyCannotRun();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
+  kproc::Result first;
+  std::thread a([&] { first = kproc::Run(dir_, "ADD OWN K1ABC\nSAVE DATABASE\n", UntilExit()); });
+  pid_t pid = -1;
+  for (int i = 0; i < 300 && pid < 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pid = ProcessIn(dir_);
+  }
+  ASSERT_GT(pid, 0);
+  for (int i = 0; i < 300 && Text("ALE.DAT").find("K1ABC") == std::string::npos; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_NE(Text("ALE.DAT").find("K1ABC"), std::string::npos);
+  if (root) {
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+  } else {
+    ASSERT_EQ(chmod((dir_ + "/kestrel.lock").c_str(), 0400), 0);
+  }
+  const auto before = Snapshot();
+  const std::string database = Text("ALE.DAT");
+  kproc::Options o = UntilExit();
+  o.asNobodyWhenRoot = true;
+  kproc::Result second = kproc::Run(dir_, "ADD OWN W2XYZ\nSAVE DATABASE\nEXIT\n", o);
+  EXPECT_FALSE(second.timedOut);
+  EXPECT_EQ(second.status, 1) << second.out << second.err;
+  EXPECT_NE(second.err.find("kestrel: the lock file " + dir_ +
+                            "/kestrel.lock cannot be used (it cannot be opened for writing: Permission denied); "
+                            "not started"),
+            std::string::npos)
+      << second.err;
+  EXPECT_EQ(second.out, "");
+  EXPECT_EQ(Snapshot(), before);
+  kill(pid, SIGTERM);
+  a.join();
+  chmod(dir_.c_str(), 0700);
+  EXPECT_EQ(first.status, 0) << first.out << first.err;
+  // The first station's own save at its end is its database, not the second's.
+  ASSERT_EQ(Db_Open(), 1);
+  EXPECT_NE(Db_FindOwnAddress("K1ABC"), nullptr);
+  EXPECT_EQ(Db_FindOwnAddress("W2XYZ"), nullptr);
+  EXPECT_EQ(Text("ALE.DAT").size(), database.size());
+}
+
+// A lock file that is no plain file of its own lets no station hold the
+// folder: a folder or a FIFO in its place, a symbolic link, a second name of
+// the database. The start stops and says why; the tools that write the
+// database stop too; nothing is changed.
+struct UnusableLock {
+  const char *name;
+  const char *why;
+};
+class HeadlessUnusableLock : public HeadlessFaults, public ::testing::WithParamInterface<UnusableLock> {};
+
+TEST_P(HeadlessUnusableLock, StopsTheStartAndTheToolsAndChangesNothing) {
+  kproc::Result made = kproc::Run(dir_, "ADD OWN K1ABC\nEXIT\n", UntilExit());
+  ASSERT_EQ(made.status, 0) << made.out << made.err;
+  const std::string lock = dir_ + "/kestrel.lock";
+  ASSERT_EQ(unlink(lock.c_str()), 0);
+  const std::string kind = GetParam().name;
+  if (kind == "directory") {
+    ASSERT_EQ(mkdir(lock.c_str(), 0700), 0);
+  } else if (kind == "fifo") {
+    ASSERT_EQ(mkfifo(lock.c_str(), 0600), 0);
+  } else if (kind == "symlink") {
+    ASSERT_EQ(symlink("elsewhere.lock", lock.c_str()), 0);
+  } else {
+    ASSERT_EQ(link(path_.c_str(), lock.c_str()), 0);
+  }
+  const auto before = Snapshot();
+  struct stat held {};
+  ASSERT_EQ(lstat(lock.c_str(), &held), 0);
+  kproc::Result r = kproc::Run(dir_, "ADD OWN W2XYZ\nEXIT\n", UntilExit());
+  EXPECT_FALSE(r.timedOut);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("kestrel: the lock file " + lock + " cannot be used (" + GetParam().why + "); not started"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  for (const char *tool : {"config_set", "datalink_setup"}) {
+    const std::string cmd = "'" + std::string(KESTREL_BINARY_DIR) + "/tools/" + tool + "' '" + dir_ + "' " +
+                            (std::string(tool) == "config_set" ? "RemoteEnabled=1" : "MODEM=LINKED") + " 2>&1";
+    std::string said;
+    if (FILE *p = popen(cmd.c_str(), "r")) {
+      char buf[512];
+      while (std::fgets(buf, sizeof buf, p) != nullptr) said += buf;
+      EXPECT_EQ(WEXITSTATUS(pclose(p)), 1) << tool;
+    }
+    EXPECT_NE(said.find(std::string(tool) + ": the lock file " + dir_ + "/kestrel.lock cannot be used (" +
+                        GetParam().why + "); nothing changed"),
+              std::string::npos)
+        << said;
+  }
+  EXPECT_EQ(Snapshot(), before);
+  struct stat after {};
+  ASSERT_EQ(lstat(lock.c_str(), &after), 0);
+  EXPECT_EQ(after.st_mode, held.st_mode);
+  EXPECT_EQ(after.st_size, held.st_size);
+  EXPECT_FALSE(Platform_FileExists((dir_ + "/elsewhere.lock").c_str()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, HeadlessUnusableLock,
+                         ::testing::Values(UnusableLock{"directory", "it is a directory"},
+                                           UnusableLock{"fifo", "it is not a plain file"},
+                                           UnusableLock{"symlink", "it is a symbolic link"},
+                                           UnusableLock{"hardlink", "it has other names (hard links)"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
 // A folder the station may not write: said within a second of the start,
 // before any work of the session; EXIT then cannot save and the program's
 // exit status says so.
 TEST_F(HeadlessFaults, AReadOnlyFolderIsReportedAtStartAndExitFails) {
   const bool root = geteuid() == 0;
+  if (root) {
+    const std::string why = kproc::WhyNobodyCannotRun();
+    if (!why.empty()) GTEST_SKIP() << why;
+  }
   // Readable and searchable, not writable, for whoever the station runs as.
   ASSERT_EQ(chmod(dir_.c_str(), root ? 0755 : 0555), 0);
   kproc::Options o = UntilExit();

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -60,13 +61,35 @@ struct Options {
 
 inline constexpr uid_t kNobody = 65534;
 
+inline std::string ProgramPath() { return std::string(KESTREL_BINARY_DIR) + "/kestrel"; }
+
+// Why a test run as root cannot run the program as nobody (empty when it can):
+// a build inside a folder only root may enter (a clone in a 0700 home or
+// temporary folder) keeps the program out of nobody's reach.
+inline std::string WhyNobodyCannotRun() {
+  const std::string binary = ProgramPath();
+  const pid_t pid = fork();
+  if (pid < 0) return std::string("cannot fork: ") + std::strerror(errno);
+  if (pid == 0) {
+    if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(255);
+    _exit(access(binary.c_str(), X_OK) == 0 ? 0 : (errno & 0x7F));
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "the check as nobody did not end";
+  const int code = WEXITSTATUS(status);
+  if (code == 0) return std::string();
+  if (code == 255) return "cannot become nobody (65534)";
+  return "nobody (65534) cannot run " + binary + ": " + std::strerror(code) +
+         " (a folder above it is closed to other users)";
+}
+
 // Starts `kestrel args...` (o.args are not added), writes `input`, and waits
 // for the program to end by itself (or `limitMs`). The child starts with the
 // termination signals unblocked and at their default action, as a program
 // started from a terminal, whatever the test runner passes on.
 inline Result RunArgs(std::vector<std::string> argv, const std::string &input, const Options &o) {
   Result r;
-  const std::string binary = std::string(KESTREL_BINARY_DIR) + "/kestrel";
+  const std::string binary = ProgramPath();
   int in[2], out[2], err[2];
   if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0) return r;
   argv.insert(argv.begin(), binary);
