@@ -127,9 +127,13 @@ class RawClient {
     all.swap(buffer_);
     return all;
   }
-  // True when the server closed the connection within timeoutMs.
+  // True when the server closed the connection within timeoutMs (in all: a
+  // server that keeps sending does not stretch it).
   bool ClosedByPeer(int timeoutMs = 10000) {
-    while (Fill(timeoutMs)) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !Fill(static_cast<int>(left.count()))) break;
     }
     return closed_;
   }

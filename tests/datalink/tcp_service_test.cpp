@@ -153,7 +153,7 @@ TEST_F(TcpServiceThreaded, IdleLimitCountsLinesAndTheSessionLimitEndsEvenABusyCl
   std::thread trickle([&] {
     while (!stop.load() && a.Send("x")) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   });
-  EXPECT_TRUE(a.ClosedByPeer(5000));
+  EXPECT_TRUE(a.ClosedByPeer(5000)) << "a client sending bytes but no whole line was not closed at the idle limit";
   stop = true;
   trickle.join();
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(250));
@@ -168,7 +168,8 @@ TEST_F(TcpServiceThreaded, IdleLimitCountsLinesAndTheSessionLimitEndsEvenABusyCl
   std::thread lines([&] {
     while (!stop.load() && b.Send("line\n")) std::this_thread::sleep_for(std::chrono::milliseconds(100));
   });
-  EXPECT_TRUE(b.ClosedByPeer(6000));
+  EXPECT_TRUE(b.ClosedByPeer(6000)) << "a client sending a line every 100 ms was not closed at the session limit "
+                                       "of 2 s (nor within 6 s)";
   stop = true;
   lines.join();
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1900));
