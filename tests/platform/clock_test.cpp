@@ -256,6 +256,27 @@ TEST_F(ClockThreaded, TickersRunEveryPeriodOfSamples) {
   Clock_RemoveTicker(b);
 }
 
+// A block longer than a ticker's period (the free run after a stall, a
+// backend's larger block) runs it once for every period it spans, in order.
+TEST_F(ClockThreaded, ATickerDueSeveralTimesInOneStepRunsOncePerPeriod) {
+  std::atomic<int> tens{0}, quarters{0};
+  auto inc = [](void *p) { static_cast<std::atomic<int> *>(p)->fetch_add(1); };
+  const int a = Clock_AddTicker(10, inc, &tens);
+  const int b = Clock_AddTicker(25, inc, &quarters);
+  ASSERT_TRUE(Idle());
+  Clock_Advance(480 * 7);  // 70 ms at once
+  Clock_RunDue();
+  EXPECT_EQ(tens.load(), 7);
+  EXPECT_EQ(quarters.load(), 2);
+  // The next single step runs each only when its own next period is due.
+  Clock_Advance(480);  // 80 ms
+  Clock_RunDue();
+  EXPECT_EQ(tens.load(), 8);
+  EXPECT_EQ(quarters.load(), 3);  // 75 ms passed
+  Clock_RemoveTicker(a);
+  Clock_RemoveTicker(b);
+}
+
 TEST_F(ClockThreaded, PeriodicTickHasNoThreadOfItsOwnInAudioTime) {
   std::atomic<int> n{0};
   PeriodicTick tick;
