@@ -262,3 +262,32 @@ TEST(SoftWordDecodeTones, ReadsMoreWordsNearTheLimitThanTheBitsAddedUp) {
   EXPECT_GE(tones, n * 95 / 100) << tones;
   EXPECT_GT(tones, bitwise + n * 5 / 100) << tones << " against " << bitwise;
 }
+
+// At 4 dB of symbol energy over the noise density (-9.8 dB in 3 kHz) most words
+// fit their first reading only fairly (0.80 to 0.92 of the strongest tones):
+// those are read again with each half's bits known from the other, and no more
+// than 1 in 100 of 2000 words with noise of a seeded generator is misread.
+// Taken as read at the first reading, about 1.5 in 100 are.
+TEST(SoftWordDecodeTones, WordsThatFitOnlyFairlyAreReadAgainWithTheOtherHalfKnown) {
+  std::mt19937 rng(2025);
+  std::normal_distribution<float> noise(0.0f, 0.7071f);  // complex, unit power
+  const float amplitude = 1.585f;                        // 4.0 dB
+  const int n = 2000;
+  int wrong = 0, fair = 0;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t word = rng() & 0xFFFFFF;
+    uint8_t sym[kAleBlockSymbols];
+    AleWord_EncodeSymbols(word, sym);
+    ToneLevels t(kAleBlockSymbols);
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      for (int k = 0; k < 8; ++k) {
+        const float re = (k == sym[s] ? amplitude : 0.0f) + noise(rng), im = noise(rng);
+        t[s][k] = std::sqrt(re * re + im * im);
+      }
+    wrong += SoftWord_DecodeTones(Levels(t)).word != word;
+    const float fit = SoftWord_Fit(word, Levels(t), nullptr);
+    fair += fit >= 0.80f && fit < 0.92f;
+  }
+  EXPECT_GT(fair, n * 3 / 4) << "the words are not in the band of fair fits";
+  EXPECT_LE(wrong, n / 100) << wrong << " of " << n << " misread";
+}
