@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <new>
 
 #include "audio/recorder.h"
 #include "audio/resample.h"
@@ -312,14 +313,18 @@ void OnSymbolHook(void *) {
 void OnLevelHook(void *, float sum) { FskDemod_AddLevelSample(sum); }
 void OnBlockHook(void *, float *samples, int count) { VoiceDet_ProcessBlock(samples, count); }
 
+void Wire(Fsk8Demodulator &demod) {
+  Fsk8Demodulator::Hooks h;
+  h.onSymbol = OnSymbolHook;
+  h.onLevelSample = OnLevelHook;
+  h.onBlockEnd = OnBlockHook;
+  demod.SetHooks(h);
+}
+
 Fsk8Demodulator &Station() {
   static Fsk8Demodulator demod;
   static bool wired = [] {
-    Fsk8Demodulator::Hooks h;
-    h.onSymbol = OnSymbolHook;
-    h.onLevelSample = OnLevelHook;
-    h.onBlockEnd = OnBlockHook;
-    demod.SetHooks(h);
+    Wire(demod);
     return true;
   }();
   (void)wired;
@@ -334,6 +339,12 @@ void FskDemod_SetWordLayer(const FskWordLayer *layer) {
 }
 
 Fsk8Demodulator &FskDemod_Instance() { return Station(); }
+void FskDemod_ResetForTest() {
+  Fsk8Demodulator &demod = Station();
+  demod.~Fsk8Demodulator();
+  new (&demod) Fsk8Demodulator();
+  Wire(demod);
+}
 void FskDemod_Init() {
   Station().InitDft();
   VoiceDet_Init();

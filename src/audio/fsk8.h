@@ -150,6 +150,8 @@ void FskDemod_SetWordLayer(const FskWordLayer *layer);
 // The station's one demodulator, wired to the word layer, the channel level
 // measurement and the voice detector.
 Fsk8Demodulator &FskDemod_Instance();
+// Makes the station's demodulator new, as at program start (no audio thread running).
+void FskDemod_ResetForTest();
 void FskDemod_Init();
 void FskDemod_InitDft();
 void FskDemod_ClearDft();

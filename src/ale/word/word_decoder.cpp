@@ -1,5 +1,6 @@
 #include "ale/word/word_decoder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,16 @@ struct EventQueue {
   unsigned dropped = 0;
 };
 
+// A reading left undone: its word, fit and the rest are never looked at, only its hard
+// decisions may be (through the redundancy mark of the decoder's next shift), and
+// those are one of the two hypotheses the reading could end on. It runs, on the same
+// levels, before anything else reads or changes the decoder.
+struct Deferred {
+  bool on = false;
+  int first = 0;    // the hypotheses of SoftDecode
+  int second = -1;
+};
+
 // This module's state in the engine in charge (ale/session/engine_state.h).
 struct ModuleState {
   // The protection layer above, as the engine installed it.
@@ -155,6 +166,11 @@ struct ModuleState {
   uint32_t known[kAleKnownWords] = {};
   int knownCount = 0;
   EventQueue events;
+  // Readings out of word sync left undone (Consider): their decoder's votes rule them
+  // out as candidates whatever word they give.
+  Deferred deferred[4];
+  bool deferReadings = true;  // false: every reading runs (tests compare the two)
+  AleDeferredCounts deferredCounts;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
 
@@ -253,10 +269,14 @@ void Deliver(const WordDecoder &d, uint32_t word, const TodRecord &at) {
   PostWord(ev);
 }
 
-void ReadAndShift(int d, int position) {
+void LeaveDeferred(int d, int tribit, bool readingFollows);
+
+// readingFollows: the decoder's reading (Consider) comes right after the shift.
+void ReadAndShift(int d, int position, bool readingFollows = false) {
   int tribit = 0;
   float level = 0.0f;
   Port()->getSymbolAtPhase(position, &tribit, &level);
+  if (S().deferred[d].on) LeaveDeferred(d, tribit, readingFollows);
   if (Port()->getToneLevelsAtPhase) {
     float levels[kAleSoftOffsets][8];
     Port()->getToneLevelsAtPhase(position, levels);
@@ -276,6 +296,16 @@ void ReadAndShift(int d, int position) {
 
 void ReadAndShift(int d) { ReadAndShift(d, S().phase[d]); }
 
+// Shifts a tribit into a register of 147 bits, its top bit first; true when the newest
+// ten bits then repeat those 49 before (the redundancy mark).
+bool ShiftTribit(uint8_t *reg, int tribit) {
+  for (int b = 2; b >= 0; --b) {
+    std::memmove(reg, reg + 1, kAleWordBits - 1);
+    reg[kAleWordBits - 1] = uint8_t((tribit >> b) & 1);
+  }
+  return std::memcmp(reg + 137, reg + 88, 10) == 0;
+}
+
 // The votes of the copies as they stand in reg (the receiver's "BER").
 int CountVoteErrors(const uint8_t *r) {
   int agree = 0;
@@ -284,18 +314,24 @@ int CountVoteErrors(const uint8_t *r) {
   return 48 - agree;
 }
 
+// The hard decisions of the decoder's levels at frequency hypothesis q: the
+// strongest tone of each symbol (the first of equals).
+void HardBits(const WordDecoder &d, int q, uint8_t *reg) {
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    const float *t = d.tones[(d.toneHead + s) % kAleBlockSymbols][q];
+    int hard = 0;
+    for (int k = 0; k < 8; ++k)
+      if (t[k] > t[hard]) hard = k;
+    for (int b = 0; b < 3; ++b) reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
+  }
+}
+
 // Reads the word of the decoder's levels at frequency hypothesis q.
 void SoftDecodeAt(WordDecoder *d, int q) {
   float levels[kAleBlockSymbols][8];
-  for (int s = 0; s < kAleBlockSymbols; ++s) {
-    const float *t = d->tones[(d->toneHead + s) % kAleBlockSymbols][q];
-    int hard = 0;
-    for (int k = 0; k < 8; ++k) {
-      levels[s][k] = t[k];
-      if (t[k] > t[hard]) hard = k;
-    }
-    for (int b = 0; b < 3; ++b) d->reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
-  }
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    std::memcpy(levels[s], d->tones[(d->toneHead + s) % kAleBlockSymbols][q], sizeof levels[s]);
+  HardBits(*d, q, d->reg);
   d->voteErrors = CountVoteErrors(d->reg);
   int b = 0;
   for (int i = 1; i < 48; i += 2) b = (b << 1) | Majority(d->reg[i], d->reg[i + 49], d->reg[i + 98]);
@@ -321,14 +357,15 @@ void SoftDecodeAt(WordDecoder *d, int q) {
 
 constexpr float kAliasMargin = 0.05f;
 
-int SoftDecode(WordDecoder *d) {
-  // The frequency hypothesis whose strongest tones hold the most level over the
-  // word; a tie keeps the nominal frequency.
+// The frequency hypothesis SoftDecode reads a word at first (the one whose strongest
+// tones hold the most level over the word; a tie keeps the nominal frequency), and the
+// one about a tone step away it may read it at again (-1: none).
+void Hypotheses(const WordDecoder &d, int *first, int *second) {
   float sum[kAleSoftOffsets];
   for (int h = 0; h < kAleSoftOffsets; ++h) {
     sum[h] = 0.0f;
     for (int s = 0; s < kAleBlockSymbols; ++s) {
-      const float *t = d->tones[s][h];
+      const float *t = d.tones[s][h];
       float m = t[0];
       for (int k = 1; k < 8; ++k) m = t[k] > m ? t[k] : m;
       sum[h] += m;
@@ -337,6 +374,18 @@ int SoftDecode(WordDecoder *d) {
   int q = kAleSoftOffsets / 2;
   for (int h = 0; h < kAleSoftOffsets; ++h)
     if (sum[h] > sum[q]) q = h;
+  int other = -1;
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    const int apart = h > q ? h - q : q - h;
+    if (apart >= 7 && apart <= 9 && (other < 0 || sum[h] > sum[other])) other = h;
+  }
+  *first = q;
+  *second = other;
+}
+
+int SoftDecode(WordDecoder *d) {
+  int q = 0, other = -1;
+  Hypotheses(*d, &q, &other);
   SoftDecodeAt(d, q);
   if (d->fit >= kWordFitSync) return d->golayErrors;
   // A hypothesis about 250 Hz (the tone spacing) away holds seven of the word's eight
@@ -344,11 +393,6 @@ int SoftDecode(WordDecoder *d) {
   // (a signal 100 Hz or more off has one in the bank): the word is read there too,
   // and kept when it fits clearly better (the wrong one of the two fits its word far
   // worse; on noise, taking the better of two fits would make noise pass more often).
-  int other = -1;
-  for (int h = 0; h < kAleSoftOffsets; ++h) {
-    const int apart = h > q ? h - q : q - h;
-    if (apart >= 7 && apart <= 9 && (other < 0 || sum[h] > sum[other])) other = h;
-  }
   if (other < 0) return d->golayErrors;
   struct Reading {
     uint8_t reg[kAleWordBits];
@@ -374,6 +418,61 @@ int SoftDecode(WordDecoder *d) {
   d->fit = first.fit;
   d->fitLevel = first.fitLevel;
   return d->golayErrors;
+}
+
+// Runs decoder d's reading left undone, on the levels it was left with.
+void Settle(int d) {
+  if (!S().deferred[d].on) return;
+  S().deferred[d].on = false;
+  ++S().deferredCounts.runLater;
+  SoftDecode(&S().dec[d]);
+}
+
+// Leaves decoder d's reading undone when its hard decisions at both hypotheses it
+// could end on disagree between the copies more than either limit allows (Consider
+// then turns it down whatever its word and fit). Noise is turned down so in about 19
+// readings of 20; a word at -10 dB is not.
+bool Defer(int d) {
+  const WordDecoder &dec = S().dec[d];
+  if (!S().deferReadings || dec.toneCount != kAleBlockSymbols) return false;
+  const int most = std::max(Ale_Db().GetSyncVotes(), Ale_Db().GetFrameVotes());
+  int first = 0, second = -1;
+  Hypotheses(dec, &first, &second);
+  uint8_t reg[kAleWordBits];
+  HardBits(dec, first, reg);
+  if (CountVoteErrors(reg) <= most) return false;
+  if (second >= 0) {
+    HardBits(dec, second, reg);
+    if (CountVoteErrors(reg) <= most) return false;
+  }
+  S().deferred[d] = Deferred{true, first, second};
+  ++S().deferredCounts.deferred;
+  return true;
+}
+
+// Before decoder d with a reading left undone shifts tribit in. When its reading
+// follows the shift (and rewrites every bit) and both hypotheses give the same
+// redundancy mark, the first one's hard decisions stand in; else the reading runs.
+void LeaveDeferred(int d, int tribit, bool readingFollows) {
+  Deferred &w = S().deferred[d];
+  WordDecoder &dec = S().dec[d];
+  if (readingFollows) {
+    uint8_t first[kAleWordBits];
+    HardBits(dec, w.first, first);
+    bool same = true;
+    if (w.second >= 0) {
+      uint8_t a[kAleWordBits], b[kAleWordBits];
+      std::memcpy(a, first, sizeof a);
+      HardBits(dec, w.second, b);
+      same = ShiftTribit(a, tribit) == ShiftTribit(b, tribit);
+    }
+    if (same) {
+      std::memcpy(dec.reg, first, sizeof first);
+      w.on = false;
+      return;
+    }
+  }
+  Settle(d);
 }
 
 }  // namespace
@@ -431,12 +530,8 @@ const AleRxPort *AleModem_DefaultRxPort() { return &kDefaultPort; }
 namespace {
 
 void ShiftBits(WordDecoder *d, int tribit, float level) {
-  for (int b = 2; b >= 0; --b) {
-    std::memmove(d->reg, d->reg + 1, kAleWordBits - 1);
-    d->reg[kAleWordBits - 1] = uint8_t((tribit >> b) & 1);
-  }
+  d->syncMark = ShiftTribit(d->reg, tribit) ? 1 : 0;
   d->level = level;
-  d->syncMark = std::memcmp(d->reg + 137, d->reg + 88, 10) == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -554,6 +649,7 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
     pos -= 64;
     --age;
   }
+  Settle(c.decoder);
   WordDecoder &sel = S().dec[c.decoder];
   std::memcpy(sel.tones, w.tones, sizeof sel.tones);
   sel.toneHead = 0;
@@ -597,6 +693,7 @@ void BeginFrame(const SyncCandidate &c, int position) {
 // is acceptable. False when it is none.
 bool Consider(int d, const TodRecord &when, Acquisition *list) {
   WordDecoder &dec = S().dec[d];
+  if (Defer(d)) return false;
   WordSync_Decode(&dec);
   const bool strict = dec.voteErrors <= Ale_Db().GetSyncVotes() && dec.golayErrors <= Ale_Db().GetSyncErrors();
   const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Ale_Db().GetFrameVotes();
@@ -685,7 +782,7 @@ void SoftAcquire() {
   TodRecord now;
   Port()->rxTime(&now);
   for (int d = 0; d < 4; ++d) {
-    ReadAndShift(d);
+    ReadAndShift(d, S().phase[d], true);
     const WordDecoder &dec = S().dec[d];
     if (Consider(d, now, &S().acq) && (!dec.soft || dec.fit >= kWordFitScanStop ||
                                        (dec.voteErrors <= Ale_Db().GetSyncVotes() &&
@@ -916,8 +1013,13 @@ void AleModem_OnSymbol() {
 }
 
 WordDecoder *AleModem_GetDecoder(int index) {
-  return (index >= 0 && index < 4) ? &S().dec[index] : nullptr;
+  if (index < 0 || index >= 4) return nullptr;
+  Settle(index);
+  return &S().dec[index];
 }
+
+void AleModem_SetDeferredReadingsForTest(bool on) { S().deferReadings = on; }
+AleDeferredCounts AleModem_DeferredCountsForTest() { return S().deferredCounts; }
 
 int AleModem_GetDecoderPhase(int index) { return (index >= 0 && index < 4) ? S().phase[index] : -1; }
 int AleModem_GetSelectedDecoder() { return S().selected; }
@@ -969,6 +1071,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   if (eventQueueSize <= 0 || eventQueueSize > kAleEventQueueSize)
     eventQueueSize = kAleEventQueueSize;
   std::memset(S().dec, 0, sizeof S().dec);
+  for (Deferred &w : S().deferred) w = Deferred{};
   for (int d = 0; d < 4; ++d) S().phase[d] = 16 * d;
   S().selected = 0;
   S().readPos = 0;

@@ -143,6 +143,14 @@ int AleModem_GetKnownWords(uint32_t *out, int max);
 void AleModem_OnSymbol();
 
 WordDecoder *AleModem_GetDecoder(int index);  // 0..3, else null
+// Out of word sync a decoder's reading whose votes rule it out as a candidate is left
+// undone until something could tell; false runs every reading (the two must agree).
+void AleModem_SetDeferredReadingsForTest(bool on);
+struct AleDeferredCounts {
+  unsigned deferred = 0;  // readings left undone
+  unsigned runLater = 0;  // ... of them run after all (something could tell)
+};
+AleDeferredCounts AleModem_DeferredCountsForTest();
 int AleModem_GetDecoderPhase(int index);
 int AleModem_GetSelectedDecoder();
 // Reads and clears: since the last query, a reading that may begin a frame (with
