@@ -326,6 +326,21 @@ void HardBits(const WordDecoder &d, int q, uint8_t *reg) {
   }
 }
 
+// Digital silence (a sound card's input with nothing on it) gives windows without
+// any level at all, read hundreds of times a second: their reading is always the
+// same, so it is made once.
+bool NoLevel(const float (*levels)[8]) {
+  static const float kZero[kAleBlockSymbols][8] = {};
+  return std::memcmp(levels, kZero, sizeof kZero) == 0;
+}
+const SoftWordResult &SilentReading() {
+  static const SoftWordResult r = [] {
+    static const float kZero[kAleBlockSymbols][8] = {};
+    return SoftWord_DecodeTones(kZero);
+  }();
+  return r;
+}
+
 // Reads the word of the decoder's levels at frequency hypothesis q.
 void SoftDecodeAt(WordDecoder *d, int q) {
   float levels[kAleBlockSymbols][8];
@@ -336,11 +351,17 @@ void SoftDecodeAt(WordDecoder *d, int q) {
   int b = 0;
   for (int i = 1; i < 48; i += 2) b = (b << 1) | Majority(d->reg[i], d->reg[i + 49], d->reg[i + 98]);
   d->wordB = b;
-  const SoftWordResult r = SoftWord_DecodeTones(levels);
+  const bool silent = NoLevel(levels);
+  const SoftWordResult r = silent ? SilentReading() : SoftWord_DecodeTones(levels);
   d->word = int(r.word);
   d->golayErrors = r.corrections;
   d->soft = 1;
   d->offset = q;
+  if (silent) {  // what the fit and the test below give
+    d->fit = 0.0f;
+    d->fitLevel = 0.0f;
+    return;
+  }
   d->fit = SoftWord_Fit(r.word, levels, &d->fitLevel);
   // A symbol without any level is digital silence, not a faded tone: the few symbols
   // with signal would otherwise fit whatever word they half form.
