@@ -320,6 +320,7 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
     } else {
         if (closing) {
             if (S().g.previousPair == p) {
+                S().g.soundPairs = 2;  // this pair and the one before
                 S().g.soundDe1 = d1;
                 S().g.closeDe2 = d2;
                 S().g.pendingEvent = soundEvent;
@@ -455,7 +456,15 @@ void Dispatch(const AleWordRecord &rec) {
 void AqcRx_OnWord(const AleWordRecord &rec) {
     if (rec.bad) {
         S().g.badRun += 1;
-        if (S().g.badRun > 3) EndFrame();
+        if (S().g.badRun > 3) {
+            // One THIS IS or THIS WAS pair and then nothing is no sounding: a sounding
+            // repeats its pair down to the count of 1. It is the closing pair of a call
+            // whose TO pairs were not heard (or a sounding's first pair, the rest lost).
+            const int ev = S().g.pendingEvent;
+            if ((ev == EV_AQC_TIS_SOUND_PROBE || ev == EV_AQC_TWS_SOUND_PROBE) && S().g.soundPairs < 2)
+                S().g.pendingEvent = EV_AQC_FRAME_END;
+            EndFrame();
+        }
         return;
     }
     AleRx_AddStats(rec);

@@ -570,7 +570,9 @@ void OnAqcEvent(int event) {
       break;
     case EV_AQC_TIS_SOUND_PROBE:
     case EV_AQC_TWS_SOUND_PROBE: {
-      const int noise = 15;
+      // The sounding's own report: the LQA score in its FROM word's DE.
+      const AqcEventRecord *r = AqcRx_GetEventRecord(event);
+      const int noise = r && r->closeDe2 >= 0 ? r->closeDe2 : 15;
       S().lqaSinad = AleUtil_ClampSinad(AleRx_MeanSinadDb());
       S().lqaBer = AleUtil_BerFromErrors(AleRx_MeanBer());
       Ale_Db().StoreLqa(S().g.caller, Ale_Db().GetCurrentChannel(), S().lqaSinad, S().lqaBer, noise);

@@ -404,3 +404,18 @@ TEST_F(AqcRxTest, ThisIsPairAfterACallToAnotherStationIsNoHandshake) {
   for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);  // the frame ends in bad words
   EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
 }
+
+// A THIS IS pair with the countdown 15 alone (the closing pair of a scanning call
+// whose TO pair was missed) and then the end of the frame: no sounding.
+TEST_F(AqcRxTest, LoneClosingPairCutShortIsNoSounding) {
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_TRUE(w.events.empty());
+  for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+  // A sounding of two pairs (counts 2 and 1, by hand as above) is one.
+  w.events.clear();
+  const std::uint32_t tisCal2 = (5u << 21) | 0x5FE00 | 2, tisCal1 = (5u << 21) | 0x5FE00 | 1;
+  for (std::uint32_t x : {tisCal2, kFromPad9, tisCal1, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_EQ(w.events, (Events{EV_AQC_TIS_SOUND_PROBE, EV_AQC_FRAME_END}));
+  EXPECT_EQ(AqcRx_GetEventRecord(EV_AQC_TIS_SOUND_PROBE)->closeDe2, 9);
+}
