@@ -45,6 +45,7 @@ struct Frame {
     char callerAddr[7] = {};
     int isNet = 0;
     int thisWas = 0;
+    int toForMe = 0;  // a TO pair of this frame was for this station
     int toDe1 = -1, toDe2 = -1, closeDe1 = -1, closeDe2 = -1, soundDe1 = -1;
     int handshakeDe1 = -1, handshakeDe2 = -1, thruDe1 = -1, thruDe2 = -1;
     int numCommands = 0, ackThis = 0, transactionCode = 0, inlink = 0, messageExpected = 0;
@@ -73,6 +74,10 @@ void Post(int event) {
     else AleRx_OnCallEvent(event);
 }
 int NotInCall() { return S().hooks.isNotInCall ? S().hooks.isNotInCall() : LinkSm_IsNotInCall(); }
+int CollectingResponses() {
+    if (S().hooks.isCollectingResponses) return S().hooks.isCollectingResponses();
+    return LinkSm_GetState() == LS_NET_WAIT_RESPONSE ? 1 : 0;
+}
 int IsOwn(const char *a) {
     return S().hooks.isOwnAddress ? S().hooks.isOwnAddress(a) : (AddrMatch_IsAqcOwnAddress(a) ? 1 : 0);
 }
@@ -129,6 +134,7 @@ void ResetFrame() {
     S().g.callerAddr[0] = 0;
     S().g.isNet = 0;
     S().g.thisWas = 0;
+    S().g.toForMe = 0;
     S().g.messageStatus = 0;
     S().g.messageExpected = 0;
     S().g.rows = 0;
@@ -245,50 +251,73 @@ void StartMessage() {
 }
 
 // A TO pair in or out of a call: the DEs of a pair for this station.
-void OnToPair(int d1, int d2) {
-    if (S().g.forMe) {
+void OnToPair(bool forThisStation, int d1, int d2) {
+    if (forThisStation) {
         S().g.toDe1 = d1;
         S().g.toDe2 = d2;
-    } else {
+    } else if (!S().g.forMe) {
         S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
     }
 }
 
+// Whether a TO address is for this station, and as what: the event it makes,
+// the address called (empty for the global forms) and whether that is a net.
+bool MatchTo(const char *a, int *event, char called[7], int *isNet) {
+    bool match = false;
+    *event = EV_AQC_NOT_FOR_ME;
+    called[0] = 0;
+    *isNet = 0;
+    char own[7];
+    const size_t len = std::strlen(a);
+    if (std::strcmp(a, "@?@") == 0) {
+        *event = EV_AQC_ALLCALL_PROBE;
+        match = true;
+    }
+    if (std::strcmp(a, "@@?") == 0) {
+        *event = EV_AQC_ANYCALL_PROBE;
+        match = true;
+    }
+    if (IsNetAddress(a)) {
+        *isNet = 1;
+        Copy6(called, a);
+        *event = EV_AQC_CALL_PROBE;
+        match = true;
+    }
+    if (len <= 6 && IsOwn(a)) {
+        Copy6(called, a);
+        *event = EV_AQC_CALL_PROBE;
+        match = true;
+    }
+    if (len == 3 && a[0] == '@' && a[2] == '@' && OwnByLast(a[1], own)) {
+        Copy6(called, own);
+        *event = EV_AQC_ALLCALL_PROBE;
+        match = true;
+    }
+    if (len == 3 && a[0] == '@' && a[1] == '@' && OwnByLast(a[2], own)) {
+        Copy6(called, own);
+        *event = EV_AQC_ANYCALL_PROBE;
+        match = true;
+    }
+    return match;
+}
+
 void ProcessAddress(int p, const char *a, int d1, int d2) {
+    bool toMatch = false;
     if (p == PREAMBLE_TO) {
-        S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
-        S().g.calledAddr[0] = 0;
-        S().g.isNet = 0;
-        char own[7];
-        const size_t len = std::strlen(a);
-        if (std::strcmp(a, "@?@") == 0) {
-            S().g.pendingEvent = EV_AQC_ALLCALL_PROBE;
-            S().g.forMe = 1;
+        int event = EV_AQC_NOT_FOR_ME, isNet = 0;
+        char called[7];
+        toMatch = MatchTo(a, &event, called, &isNet);
+        // A list (an acknowledgement or a linked frame to several stations) names
+        // the others too: a TO pair for another station after the one for this
+        // station leaves this station's call as it was.
+        if (toMatch || !S().g.toForMe) {
+            S().g.pendingEvent = event;
+            Copy6(S().g.calledAddr, called);
+            S().g.isNet = isNet;
         }
-        if (std::strcmp(a, "@@?") == 0) {
-            S().g.pendingEvent = EV_AQC_ANYCALL_PROBE;
+        if (toMatch) {
             S().g.forMe = 1;
-        }
-        if (IsNetAddress(a)) {
-            S().g.isNet = 1;
-            Copy6(S().g.calledAddr, a);
-            S().g.pendingEvent = EV_AQC_CALL_PROBE;
-            S().g.forMe = 1;
-        }
-        if (len <= 6 && IsOwn(a)) {
-            Copy6(S().g.calledAddr, a);
-            S().g.pendingEvent = EV_AQC_CALL_PROBE;
-            S().g.forMe = 1;
-        }
-        if (len == 3 && a[0] == '@' && a[2] == '@' && OwnByLast(a[1], own)) {
-            Copy6(S().g.calledAddr, own);
-            S().g.pendingEvent = EV_AQC_ALLCALL_PROBE;
-            S().g.forMe = 1;
-        }
-        if (len == 3 && a[0] == '@' && a[1] == '@' && OwnByLast(a[2], own)) {
-            Copy6(S().g.calledAddr, own);
-            S().g.pendingEvent = EV_AQC_ANYCALL_PROBE;
-            S().g.forMe = 1;
+            S().g.toForMe = 1;
         }
     }
     if (p == PREAMBLE_THRU || p == PREAMBLE_TWAS || p == PREAMBLE_TIS) Copy6(S().g.callerAddr, a);
@@ -298,7 +327,7 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
     const int was = p == PREAMBLE_TWAS;
     const int soundEvent = was ? EV_AQC_TWS_SOUND_PROBE : EV_AQC_TIS_SOUND_PROBE;
     if (p == PREAMBLE_TO) {
-        OnToPair(d1, d2);
+        OnToPair(toMatch, d1, d2);
     } else if (NotInCall()) {
         if (closing) {
             S().g.thisWas = was;
@@ -328,7 +357,10 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
                 concluded = d1 == 1;
             } else {
                 const char *from = FromAddress();
-                if (std::strcmp(from, S().g.calledAddr) == 0 || from[0] == '@') {
+                // The answers to this station's own net, group or anycall call are
+                // THIS IS pairs alone, one in each slot.
+                const bool answer = S().g.previousPair == kNoPair && CollectingResponses();
+                if (std::strcmp(from, S().g.calledAddr) == 0 || from[0] == '@' || answer) {
                     S().g.handshakeDe1 = d1;
                     S().g.handshakeDe2 = d2;
                     if (S().g.previousPair == PREAMBLE_TO || S().g.previousPair == kNoPair)

@@ -52,6 +52,9 @@ int Ale_GetSlotStart(int n);
 struct AqcRxHooks {
     void (*postEvent)(int event) = nullptr;
     int (*isNotInCall)() = nullptr;
+    // 1 while this station collects the answers to its own net, group or anycall
+    // call (NET WAIT RESPONSE).
+    int (*isCollectingResponses)() = nullptr;
     int (*isOwnAddress)(const char *address) = nullptr;
     // An own address (at most 6 characters) ending in `last`; copied to out.
     int (*ownByLastChar)(char last, char out[7]) = nullptr;

@@ -398,6 +398,11 @@ void AfterWordSync(int event) {
     case EV_AQC_CALL_PROBE: {
       const AqcEventRecord *r = AqcReply(event);
       if (r && r->isNet) {
+        // A member answers a net call under its own address in the net, as in 2G:
+        // answers under the net's name could not be told apart.
+        const NetAddressRecord *net = Ale_Db().FindNetAddress(r->called);
+        const OwnAddressRecord *own = net ? Ale_Db().GetOwnAddress(net->selfSlot) : nullptr;
+        if (own && own->name[0]) AleFrame_SetFromAddress(own->name);
         Ale_SetReceivedCallKind(CALL_NET);
         NetResponseWait(true);
       } else {

@@ -419,3 +419,45 @@ TEST_F(AqcRxTest, LoneClosingPairCutShortIsNoSounding) {
   EXPECT_EQ(w.events, (Events{EV_AQC_TIS_SOUND_PROBE, EV_AQC_FRAME_END}));
   EXPECT_EQ(AqcRx_GetEventRecord(EV_AQC_TIS_SOUND_PROBE)->closeDe2, 9);
 }
+
+// An acknowledgement to a list names each station in a TO pair, then the caller's
+// THIS IS pair. ME1 answered (FROM ME1) and is named first: the TO pair for XYZ
+// after it leaves ME1's call as it was, and the THIS IS pair completes ME1's
+// handshake.
+TEST_F(AqcRxTest, AcknowledgementToAListCompletesTheHandshakeOfEachStationNamed) {
+  w.notInCall = 0;
+  w.from = "ME1";
+  const std::uint32_t toMe1Two = kToMe1 | 2, toXyzTwo = kToXyz | 2;  // count 2 in the first DE
+  for (std::uint32_t x : {toMe1Two, kFromPad0, toXyzTwo, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  ASSERT_EQ(w.events, (Events{EV_AQC_CALL_HANDSHAKE, EV_AQC_FRAME_END}));
+  const AqcEventRecord *r = AqcRx_GetEventRecord(EV_AQC_CALL_HANDSHAKE);
+  EXPECT_STREQ(r->called, "ME1");
+  EXPECT_STREQ(r->caller, "CAL");
+  EXPECT_EQ(r->toDe2, 0);
+  // Named after the other station, the same.
+  w.events.clear();
+  for (std::uint32_t x : {toXyzTwo, kFromPad0, toMe1Two, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_EQ(w.events, (Events{EV_AQC_CALL_HANDSHAKE, EV_AQC_FRAME_END}));
+}
+
+// The answers to this station's net call are the members' THIS IS pairs alone,
+// one per slot: each is a handshake while the station collects them, and only then.
+TEST_F(AqcRxTest, ThisIsPairAloneAnswersOurNetCallWhileTheAnswersAreCollected) {
+  static int collecting = 1;
+  hooks_.isCollectingResponses = [] { return collecting; };
+  AqcRx_SetHooksForTest(&hooks_);
+  w.notInCall = 0;
+  w.from = "ME1";
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  ASSERT_EQ(w.events, (Events{EV_AQC_CALL_HANDSHAKE, EV_AQC_FRAME_END}));
+  EXPECT_STREQ(AqcRx_GetEventRecord(EV_AQC_CALL_HANDSHAKE)->caller, "CAL");
+  w.events.clear();
+  collecting = 0;
+  for (std::uint32_t x : {kToXyz, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);  // calledAddr emptied
+  for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+  w.events.clear();
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_TRUE(w.events.empty());
+  for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+}
