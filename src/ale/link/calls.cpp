@@ -266,6 +266,21 @@ int Ale_PlaceCall(char **list, int count, const char *amdText) {
   return 1;
 }
 
+namespace {
+// A net call on a link goes to the stations of the link (its TO words are left
+// as they are), and they take it for a call to those stations: they answer in
+// its slots and wait for the acknowledgement as long as such a call lasts. The
+// net's own wait is a call length longer, so every member gave up a second
+// before the acknowledgement came, then took it for a new call and answered
+// again.
+void WaitAsForTheLinkedStations() {
+  const int n = AleFrame_GetToCount();
+  std::vector<const char *> to;
+  for (int i = 0; i < n; ++i) to.push_back(AleFrame_GetToAddressAt(i));
+  AleTiming_SetGroupTwrn(to.data(), n, AleFrame_GetFromAddress(), ResponsesCarryLqa());
+}
+}  // namespace
+
 int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
   LockScope lock;
   LinkSm_SetTypedLinkedCall(0);
@@ -288,8 +303,9 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
       break;
     case CALL_NET:
       if (NetAddressRecord *net = Ale_Db().FindNetAddress(first)) {
-        AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         SetFromOwnSlot(net->selfSlot);
+        if (Ale_IsAqcMode()) AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
+        else WaitAsForTheLinkedStations();
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
         Ale_Timers().Start(EV_INITIATE_NET_CALL, 100);
       }

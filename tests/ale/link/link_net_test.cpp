@@ -254,6 +254,22 @@ TEST_F(LinkTest, NetTwrnCountsNoLqaTheCallDoesNotAskFor) {
   EXPECT_EQ(AleTiming_GetTwrnPeriod(), 9146);
 }
 
+// A net call on a link goes to the stations of the link (the TO words are left as
+// they are), which answer it as a call to those stations and wait for the
+// acknowledgement that long: the caller waits for the answers as long as such a
+// call lasts, not the net's wait, a call length longer, which outlasted theirs.
+TEST_F(LinkTest, NetCallOnALinkWaitsAsLongAsACallToTheLinkedStations) {
+  DefineNet();
+  const char *linked[] = {"BOB", "CAT", "DAN"};
+  AleFrame_SetToAddresses(linked, 3);
+  char net[16] = "NET1";
+  char *list[21] = {net};
+  ASSERT_EQ(Ale_PlaceLinkedCall(list, 1, "NEWS"), 1);
+  // The caller ME and the three stations, 14 word periods each: 56 x 130.666666 ms.
+  EXPECT_EQ(AleTiming_GetTwrnPeriod(), 7317);
+  EXPECT_EQ(AleFrame_GetToCount(), 3);
+}
+
 // The last member's response may still be on the air when TWRN runs out (every
 // station adds its own key-up delay to its slot): a frame being received is waited
 // for, and the acknowledgement goes to it too.
