@@ -54,6 +54,7 @@ struct CallState {
   bool lastAmdSet = false;
   int amdCrcState = 0;
   int aqcCrcResult = 0;
+  int heldGlobal = 0;  // the kind of a global call not answered here, heard while linked
 };
 
 struct AddressedList {
@@ -214,6 +215,13 @@ bool RejectUncalledResponse() {
   return false;
 }
 
+// A global call this station answers: for it, from its self address.
+void TakeGlobalCall(int kind) {
+  S().g.callKind = kind;
+  S().g.forMe = true;
+  S().g.own = OwnSelf();
+}
+
 void ResetDecoders() {
   if (!AleRx_IsDecoderResetHeld()) AleModem_ResetDecodersAfterFrame();
 }
@@ -235,6 +243,11 @@ void Conclude() {
   int event = EV_RX_FRAME_END;
   bool keepRecord = false;
   const bool tis = S().g.termKind == PREAMBLE_TIS;
+  // The station of the link cleared it: the link ends here too, or this end
+  // would hold it alone until its inactivity time-out.
+  if (S().g.heldGlobal != 0 && !S().g.forMe && S().g.terminators > 0 && !tis &&
+      LinkedTable_Contains(S().g.caller))
+    TakeGlobalCall(S().g.heldGlobal);
   if (S().g.terminators > 0) {
     if (S().g.toSeen) {
       StoreLqa(S().g.caller);
@@ -510,12 +523,15 @@ void OnThisWas() {
 }
 
 // An anycall or allcall to every station (kind 4 or 5), taken when enabled.
+// A global call this station does not answer is for others, but while linked
+// it may be the linked station's clear of every link (a remote client's
+// DISCONNECT, a Clear Global Allcall): that is decided at its terminator.
 void OnGlobalCall(int kind, int enabled) {
   S().g.toSeen = true;
   if (enabled) {
-    S().g.callKind = kind;
-    S().g.forMe = true;
-    S().g.own = OwnSelf();
+    TakeGlobalCall(kind);
+  } else if ((S().linkStateHook ? S().linkStateHook() : LinkSm_GetState()) == LS_LINKED_IDLE) {
+    S().g.heldGlobal = kind;
   } else {
     PostNotForMe();
   }

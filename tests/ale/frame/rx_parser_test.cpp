@@ -559,6 +559,33 @@ TEST_F(Parse, SpecialToFieldTexts) {
   EXPECT_EQ(g_texts[0], "ABC");
 }
 
+// A clear to every station ("@?@" ended by THIS WAS) from the station this one is
+// linked with ends the link also where answering allcalls is off: the other end
+// has gone (a remote client's DISCONNECT, a Clear Global Allcall). From a station
+// of no link, or as a call (THIS IS), it stays a frame between others.
+TEST_F(Parse, GlobalClearFromTheLinkedStationWithAllcallsOff) {
+  AllcallOff();
+  g_linkState = LS_LINKED_IDLE;
+  LinkedTable_Add("XYZ");
+  ASSERT_EQ(LinkedTable_Contains("XYZ"), 1);
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TWAS, "XYZ"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_GLOBAL_CLEAR}));
+  EXPECT_EQ(AleRx_GetReceivedCallKind(), CALL_ALLCALL);
+  g_posted.clear();
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TWAS, "KLM"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_NOT_FOR_ME_CLEAR}));
+  g_posted.clear();
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TIS, "XYZ"), kBad});
+  EXPECT_EQ(Posted(), (V{EV_FRAME_NOT_FOR_ME}));
+  // Not linked: taken as not for this station at the TO field, as before.
+  g_linkState = LS_SCANNING;
+  g_posted.clear();
+  Frame({W(PREAMBLE_TO, "@?@"), W(PREAMBLE_TWAS, "XYZ"), kBad});
+  ASSERT_FALSE(Posted().empty());
+  EXPECT_EQ(Posted()[0], EV_FRAME_NOT_FOR_ME);
+  EXPECT_EQ(Posted().back(), EV_FRAME_NOT_FOR_ME_CLEAR);
+}
+
 // Every word of these frames has 2 vote errors and a SINAD ratio of 100:
 // BER 30 - 2 = 28, SINAD 20 log10(100) = 40 dB, shown as the highest value 30.
 TEST_F(Parse, CallAndSoundingLinesExactly) {
