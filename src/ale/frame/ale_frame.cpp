@@ -114,8 +114,14 @@ void BuildSections(int i, std::vector<uint32_t> &out) {
         Dbm_Send(s->message);
         break;
       case SECTION_TIME_EXCHANGE:
-      case SECTION_CONTROL_WORDS:
         for (uint32_t w : s->words) out.push_back(w);
+        break;
+      case SECTION_CONTROL_WORDS:
+        // Counted in the frame's CRC: the control message's CRC word closes them.
+        for (uint32_t w : s->words) {
+          AleTx_CrcUpdate(w);
+          out.push_back(w);
+        }
         break;
       default: break;
     }

@@ -104,7 +104,12 @@ int Aqc_GetThruFirstDe() { return (S().commandCount & 7) | (S().ackRequest ? AQC
 int Aqc_GetThruSecondDe() { return (S().transactionCode & 7) | (S().inlink ? AQC_TC_INLINK_FLAG : 0); }
 
 void CallReq_SendNak() { OperatorText("NAK"); }
-void CallReq_SendAck() { OperatorText("ACK"); }
+void CallReq_SendAck() {
+    // The operator's confirmation answers the request: the NAK that would
+    // answer it after 15 s goes with it.
+    Ale_Timers().Stop(EV_TWACK_TIMER);
+    OperatorText("ACK");
+}
 
 int CallReq_SendRequest(const char *address) {
     if (Empty(address)) return 0;

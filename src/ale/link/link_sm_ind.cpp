@@ -156,6 +156,13 @@ void SendState(int event) {
       }
       break;
     case LS_LINKED_BRINGING_DOWN_LINK:
+      if (Ale_IsAqcMode() && AleFrame_IsTerminateAfterSend()) {
+        // Terminate Own Address: every station of the link was told to leave
+        // ("?@?"), and this station leaves too, naming them as cleared.
+        AleFrame_SetTerminateAfterSend(0);
+        LinkedTable_AddressAll();
+        LinkedTable_Clear();
+      }
       if (LinkedTable_Count() == 0) {
         Ale_Console().EventCleared(AleFrame_ToAddressText());
         LinkSm_Unlink();
