@@ -120,11 +120,12 @@ TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs) {
 TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-  constexpr int kMost = 16;
-  if (count < 0 || count > kMost) return TCP_FAILED;
+  if (count < 0 || count > kTcpMostWatches) return TCP_FAILED;
   for (;;) {
-    pollfd p[kMost + 1];
-    for (int i = 0; i < count; ++i) p[i] = pollfd{watches[i].fd, static_cast<short>(watches[i].read ? POLLIN : 0), 0};
+    pollfd p[kTcpMostWatches + 1];
+    for (int i = 0; i < count; ++i)
+      p[i] = pollfd{watches[i].fd,
+                    static_cast<short>((watches[i].read ? POLLIN : 0) | (watches[i].write ? POLLOUT : 0)), 0};
     p[count] = pollfd{waker.ReadFd(), POLLIN, 0};
     int wait = -1;
     if (timeoutMs >= 0) {
@@ -144,6 +145,7 @@ TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, i
     for (int i = 0; i < count; ++i) {
       if (p[i].revents & POLLNVAL) return TCP_FAILED;
       watches[i].readable = (p[i].revents & POLLIN) != 0;
+      watches[i].writable = (p[i].revents & POLLOUT) != 0;
       watches[i].failed = (p[i].revents & (POLLERR | POLLHUP)) != 0;
     }
     return TCP_READY;
@@ -223,6 +225,15 @@ bool Tcp_ParseAddress(const char *text, uint32_t *address) {
 }
 
 uint32_t Tcp_LoopbackAddress() { return htonl(INADDR_LOOPBACK); }
+
+std::string Tcp_HostName() {
+  char name[256] = "";
+  if (gethostname(name, sizeof name - 1) != 0 || name[0] == '\0') return "localhost";
+  // Only what a reply line may carry.
+  for (char *c = name; *c; ++c)
+    if (*c <= ' ' || *c > '~') *c = '-';
+  return name;
+}
 
 void Tcp_Shutdown(int fd) {
   if (fd >= 0) shutdown(fd, SHUT_RDWR);

@@ -43,9 +43,13 @@ struct TcpWatch {
   bool read = false;      // wait for input; otherwise only for a failure
   bool readable = false;  // out: input waits (or the peer ended its side)
   bool failed = false;    // out: the connection was reset or is closed both ways
+  bool write = false;     // wait for room to send as well
+  bool writable = false;  // out: a send would take bytes
 };
+constexpr int kTcpMostWatches = 64;
 // Waits until one watch is ready, the waker fires, or timeoutMs passes
-// (negative: no limit). TCP_READY sets the out fields of every watch.
+// (negative: no limit). TCP_READY sets the out fields of every watch. At most
+// kTcpMostWatches watches.
 TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, int timeoutMs);
 // Up to size bytes: the count, 0 when the peer closed, -1 on an error.
 long Tcp_Receive(int fd, void *buffer, size_t size);
@@ -72,6 +76,8 @@ bool Tcp_PeerWindow(int fd, TcpPeerWindow *out);
 std::string Tcp_AddressText(uint32_t address);
 bool Tcp_ParseAddress(const char *text, uint32_t *address);
 uint32_t Tcp_LoopbackAddress();  // 127.0.0.1
+// This machine's name as its greetings give it ("localhost" when it has none).
+std::string Tcp_HostName();
 // Ends both directions of a connection (the descriptor stays open): a thread
 // waiting on it sees the hang-up.
 void Tcp_Shutdown(int fd);
