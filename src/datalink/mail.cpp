@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <memory>
 #include <mutex>
 
 #include "core/db/db.h"
@@ -9,12 +10,16 @@
 #include "datalink/pop3.h"
 #include "datalink/smtp.h"
 #include "datalink/tcp_service.h"
+#include "platform/tcp.h"
 
 namespace {
+// Clients each server serves at once: a mail program holding its connection
+// open, or one that talks without sending, leaves room for the others.
+constexpr int kMailClients = 4;
+
 class SmtpConnection : public TcpSession {
  public:
-  explicit SmtpConnection(TcpService &service) : service_(service) {}
-  void SetLimits(const SmtpLimits &limits) { session_.SetLimits(limits); }
+  SmtpConnection(TcpService &service, const SmtpLimits &limits) : service_(service), session_(limits) {}
   bool OnOpen(int fd, const std::string &peer, uint32_t) override {
     fd_ = fd;
     peer_ = peer;
@@ -30,6 +35,15 @@ class SmtpConnection : public TcpSession {
     session_.Abort();
     fd_ = -1;
   }
+  // RFC 5321: a server that closes the connection says 421 first.
+  std::string Farewell(TcpCloseReason reason) override {
+    switch (reason) {
+      case TCP_CLOSE_IDLE: return session_.Farewell("Idle too long");
+      case TCP_CLOSE_SESSION_LIMIT: return session_.Farewell("Session time limit reached");
+      case TCP_CLOSE_STOP: break;
+    }
+    return session_.Farewell("Service shutting down");
+  }
 
  private:
   TcpService &service_;
@@ -40,10 +54,7 @@ class SmtpConnection : public TcpSession {
 
 class Pop3Connection : public TcpSession {
  public:
-  explicit Pop3Connection(TcpService &service) : service_(service), session_(&guard_) {}
-  void Configure(int baseDelayMs, bool trace) {
-    guard_.Clear();
-    guard_.SetBaseDelayMs(baseDelayMs);
+  Pop3Connection(TcpService &service, Pop3Guard &guard, bool trace) : service_(service), session_(&guard) {
     session_.SetTrace(trace);
   }
   bool OnOpen(int fd, const std::string &peer, uint32_t peerAddress) override {
@@ -57,23 +68,24 @@ class Pop3Connection : public TcpSession {
     if (session_.TakeLineSeen()) Progress();
     return service_.Send(fd_, replies, peer_) && !quit;
   }
-  // A failed login's answer waits; the client's next bytes wait behind it.
+  // A failed login's answer waits, off the client's slot; the client's next
+  // bytes wait behind it.
   bool WantsInput() override { return session_.HeldMs() < 0; }
   bool Pending() override { return session_.HeldMs() >= 0; }
   int DueInMs() override { return session_.HeldMs(); }
+  bool HoldsSlot() override { return session_.HeldMs() < 0; }
   bool OnDue() override {
     bool quit = false;
     const std::string replies = session_.Release(&quit);
     return service_.Send(fd_, replies, peer_) && !quit;
   }
   void OnClose() override {
-    session_.Greet();  // forgets the user
+    session_.Close();  // forgets the user
     fd_ = -1;
   }
 
  private:
   TcpService &service_;
-  Pop3Guard guard_;
   Pop3Session session_;
   int fd_ = -1;
   std::string peer_;
@@ -84,8 +96,7 @@ struct MailModule {
   bool started = false;
   TcpService smtp;
   TcpService pop3;
-  SmtpConnection smtpSession{smtp};
-  Pop3Connection pop3Session{pop3};
+  Pop3Guard guard;  // used on the POP3 service's thread only
 };
 
 MailModule &M() {
@@ -112,8 +123,9 @@ void Mail_StartSockets() {
   limits.maxMailBytes = settings.maxMailBytes;
   limits.maxMailFiles = settings.maxMailFiles;
   limits.trace = settings.mailTrace;
-  m.smtpSession.SetLimits(limits);
-  m.pop3Session.Configure(settings.pop3LoginDelayMs, settings.mailTrace);
+  limits.host = Tcp_HostName();
+  m.guard.Clear();
+  m.guard.SetBaseDelayMs(settings.pop3LoginDelayMs);
   TcpServiceConfig smtp;
   smtp.name = "SMTP";
   smtp.address = Gateway_ListenAddress();
@@ -123,16 +135,26 @@ void Mail_StartSockets() {
   smtp.sessionLimitMs = settings.smtp.sessionSeconds * kMs;
   smtp.unreadLimitMs = settings.unreadSeconds * kMs;
   smtp.readSize = 1000;
-  smtp.busyReply = "421 Busy with another client, try again later\r\n";
-  m.smtp.Start(smtp, &m.smtpSession);
+  smtp.maxClients = kMailClients;
+  smtp.busyReply = "421 " + limits.host + " Busy: too many clients, try again later\r\n";
+  TcpService &smtpService = m.smtp;
+  m.smtp.Start(smtp, [&smtpService, limits] { return std::make_unique<SmtpConnection>(smtpService, limits); });
   TcpServiceConfig pop3 = smtp;
   pop3.name = "POP3";
   pop3.port = settings.pop3Port;
   pop3.idleTimeoutMs = settings.pop3.idleSeconds * kMs;
   pop3.sessionLimitMs = settings.pop3.sessionSeconds * kMs;
   pop3.readSize = 200;
-  pop3.busyReply = "-ERR Busy with another client, try again later\r\n";
-  m.pop3.Start(pop3, &m.pop3Session);
+  // Failed logins waiting for their answers hold no slot; a few beyond the
+  // guard's bound come from addresses that logged in before.
+  pop3.maxWaiting = Pop3Guard::kMostHeld + kMailClients;
+  pop3.busyReply = "-ERR Busy: too many clients, try again later\r\n";
+  TcpService &pop3Service = m.pop3;
+  Pop3Guard &guard = m.guard;
+  const bool trace = settings.mailTrace;
+  m.pop3.Start(pop3, [&pop3Service, &guard, trace] {
+    return std::make_unique<Pop3Connection>(pop3Service, guard, trace);
+  });
   // Both failed (each said why): a later start tries again.
   m.started = m.smtp.Running() || m.pop3.Running();
 }

@@ -1,8 +1,8 @@
 // The e-mail gateway: an SMTP server that files mail from local mail clients
 // for ALE stations (see smtp.h and mail_route.h) and a POP3 server that lets
-// a client log in to an always empty mailbox (pop3.h). Each serves one client
-// at a time on the listen address (127.0.0.1 when none is configured), on the
-// ports of gateways.conf (25 and 110 by default).
+// a client log in to an always empty mailbox (pop3.h). Each serves up to four
+// clients at once on the listen address (127.0.0.1 when none is configured),
+// on the ports of gateways.conf (25 and 110 by default).
 #pragma once
 #include <cstdint>
 

@@ -107,6 +107,15 @@ bool Pop3_CheckLogin(const std::string &user, const std::string &password) {
 
 int64_t Pop3Guard::Now() const { return now_ ? now_() : Platform_MonotonicMs(); }
 
+void Pop3Guard::Clear() {
+  entries_.clear();
+  trusted_.clear();
+  account_ = Entry{0, 0, 0};
+  held_ = 0;
+  refusedUntold_ = 0;
+  lastRefusalLineMs_ = -kRefusalLineGapMs;
+}
+
 Pop3Guard::Entry *Pop3Guard::Find(uint32_t address) {
   const int64_t now = Now();
   for (size_t i = 0; i < entries_.size(); ++i) {
@@ -118,6 +127,11 @@ Pop3Guard::Entry *Pop3Guard::Find(uint32_t address) {
     return &entries_[i];
   }
   return nullptr;
+}
+
+int Pop3Guard::AccountFailures() {
+  if (account_.failures > 0 && Now() - account_.lastMs >= kForgetMs) account_.failures = 0;
+  return account_.failures;
 }
 
 int Pop3Guard::Failed(uint32_t address) {
@@ -133,20 +147,60 @@ int Pop3Guard::Failed(uint32_t address) {
     entries_.push_back(Entry{address, 0, 0});
     e = &entries_.back();
   }
+  const int64_t now = Now();
   ++e->failures;
-  e->lastMs = Now();
-  const int doublings = e->failures - 1 < kMostDoublings ? e->failures - 1 : kMostDoublings;
+  e->lastMs = now;
+  AccountFailures();  // forgets an old count first
+  ++account_.failures;
+  account_.lastMs = now;
+  const int n = e->failures > account_.failures ? e->failures : account_.failures;
+  const int doublings = n - 1 < kMostDoublings ? n - 1 : kMostDoublings;
   return baseMs_ << doublings;
 }
 
 void Pop3Guard::Succeeded(uint32_t address) {
   for (size_t i = 0; i < entries_.size(); ++i)
     if (entries_[i].address == address) entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(i));
+  const int64_t now = Now();
+  for (Entry &t : trusted_) {
+    if (t.address != address) continue;
+    t.lastMs = now;
+    return;
+  }
+  if (trusted_.size() >= kMostTrusted) {
+    size_t oldest = 0;
+    for (size_t i = 1; i < trusted_.size(); ++i)
+      if (trusted_[i].lastMs < trusted_[oldest].lastMs) oldest = i;
+    trusted_.erase(trusted_.begin() + static_cast<std::ptrdiff_t>(oldest));
+  }
+  trusted_.push_back(Entry{address, 0, now});
 }
 
 int Pop3Guard::Failures(uint32_t address) {
   const Entry *e = Find(address);
   return e != nullptr ? e->failures : 0;
+}
+
+bool Pop3Guard::Trusted(uint32_t address) {
+  const int64_t now = Now();
+  for (const Entry &t : trusted_)
+    if (t.address == address && now - t.lastMs < kTrustMs) return true;
+  return false;
+}
+
+bool Pop3Guard::MayCheck(uint32_t address) {
+  if (held_ < kMostHeld || Trusted(address)) return true;
+  ++refusedUntold_;
+  return false;
+}
+
+bool Pop3Guard::RefusalLineDue(int *refused) {
+  const int64_t now = Now();
+  if (refusedUntold_ == 0 || now - lastRefusalLineMs_ < kRefusalLineGapMs) return false;
+  *refused = refusedUntold_;
+  refusedUntold_ = 0;
+  lastRefusalLineMs_ = now;
+  return true;
 }
 
 std::string Pop3Session::Greet(uint32_t address, const std::string &peer) {
@@ -159,10 +213,24 @@ std::string Pop3Session::Greet(uint32_t address, const std::string &peer) {
   Wipe(&input_);
   lineTooLong_ = false;
   failures_ = 0;
+  DropHeld();
+  return "+OK POP3 Server Ready\r\n";
+}
+
+void Pop3Session::DropHeld() {
+  if (heldUntilMs_ >= 0 && guard_ != nullptr) guard_->Release();
   held_.clear();
   heldQuits_ = false;
   heldUntilMs_ = -1;
-  return "+OK POP3 Server Ready\r\n";
+}
+
+void Pop3Session::Close() {
+  DropHeld();
+  Wipe(&user_);
+  haveUser_ = false;
+  Wipe(&line_);
+  Wipe(&input_);
+  state_ = kAuthorization;
 }
 
 std::string Pop3Session::Feed(const char *bytes, size_t count, bool *quit) {
@@ -182,6 +250,7 @@ std::string Pop3Session::Release(bool *quit) {
   std::string replies;
   replies.swap(held_);
   heldUntilMs_ = -1;
+  if (guard_ != nullptr) guard_->Release();
   if (heldQuits_) {
     *quit = true;
     return replies;
@@ -236,6 +305,7 @@ std::string Pop3Session::FailedLogin(bool *quit) {
   held_ = kRefused;
   heldQuits_ = last;
   heldUntilMs_ = Platform_MonotonicMs() + delay;
+  guard_->Hold();
   return std::string();
 }
 
@@ -250,6 +320,9 @@ std::string Pop3Session::Command(const std::string &line, bool *quit) {
     *quit = true;
     return "+OK\r\n";
   }
+  // RFC 2449: what the server offers, in either state. No STLS: the server
+  // speaks plain TCP on the listen address only.
+  if (verb == "CAPA") return "+OK Capability list follows\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n";
   if (state_ == kAuthorization) {
     if (verb == "USER") {
       user_ = Argument(line);
@@ -259,6 +332,19 @@ std::string Pop3Session::Command(const std::string &line, bool *quit) {
     }
     if (verb == "PASS") {
       std::string password = Argument(line);
+      if (guard_ != nullptr && !guard_->MayCheck(address_)) {
+        // Many failed logins wait for their answers: a guesser on several
+        // connections at once. This password is not even tried.
+        Wipe(&password);
+        int refused = 0;
+        if (guard_->RefusalLineDue(&refused))
+          TcpService_Print("POP3", "refused logins unchecked:",
+                           std::to_string(refused) + " while " + std::to_string(guard_->Held()) +
+                               " failed logins waited for their answers (last from " +
+                               (peer_.empty() ? std::string("a client") : peer_) + ")");
+        *quit = true;
+        return "-ERR Too many failed logins, try again later\r\n";
+      }
       const bool ok = haveUser_ && Pop3_CheckLogin(user_, password);
       Wipe(&password);
       haveUser_ = false;
@@ -268,7 +354,7 @@ std::string Pop3Session::Command(const std::string &line, bool *quit) {
       return "+OK\r\n";
     }
     if (verb == "STAT" || verb == "LIST" || verb == "UIDL" || verb == "RETR" || verb == "DELE" || verb == "NOOP" ||
-        verb == "RSET")
+        verb == "RSET" || verb == "TOP")
       return "-ERR not logged in\r\n";
     return "-ERR Command not implemented\r\n";
   }

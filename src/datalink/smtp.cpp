@@ -16,10 +16,9 @@
 #include "core/display/display.h"
 #include "datalink/mail_route.h"
 #include "datalink/tcp_service.h"
+#include "platform/tcp.h"
 
 namespace {
-const char kEnd[5] = {'\r', '\n', '.', '\r', '\n'};
-
 bool IsMailFileName(const char *name) {
   const size_t n = std::strlen(name);
   if (n < 9 || name[0] != 'm' || std::strcmp(name + n - 4, ".txt") != 0) return false;
@@ -29,7 +28,7 @@ bool IsMailFileName(const char *name) {
 }
 
 // The verb of a command line, upper-cased; clients may send any case.
-std::string Verb(const std::string &line) {
+std::string VerbOf(const std::string &line) {
   std::string v;
   for (char c : line) {
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') break;
@@ -106,14 +105,30 @@ int Smtp_RemoveUnqueuedMailFiles() {
   return removed;
 }
 
+const std::string &SmtpSession::Host() const {
+  if (hostName_.empty()) hostName_ = limits_.host.empty() ? Tcp_HostName() : limits_.host;
+  return hostName_;
+}
+
 std::string SmtpSession::Greet(const std::string &peer) {
   Abort();
   peer_ = peer;
   line_.clear();
   lineTooLong_ = false;
   mailName_.clear();
+  EndTransaction();
+  commandsWithoutMail_ = 0;
+  return "220 " + Host() + " Kestrel ALE mail gateway ready\r\n";
+}
+
+std::string SmtpSession::Farewell(const char *why) const {
+  return "421 " + Host() + " " + why + ", closing connection\r\n";
+}
+
+void SmtpSession::EndTransaction() {
+  mailFrom_ = false;
+  recipientsTried_ = 0;
   recipients_.clear();
-  return "220\r\n";
 }
 
 std::string SmtpSession::Feed(const char *bytes, size_t count, bool *quit) {
@@ -154,31 +169,51 @@ void SmtpSession::Summary(const char *what, const std::string &detail) {
 }
 
 std::string SmtpSession::Command(const std::string &line, bool *quit) {
-  const std::string verb = Verb(line);
+  const std::string verb = VerbOf(line);
+  const std::string reply = Verb(verb, line, quit);
+  // The steps of a mail are its work; anything else (refused steps, NOOP,
+  // RSET, unknown verbs ...) is talk without a mail.
+  const bool work = (verb == "MAIL" && reply[0] == '2') || (verb == "DATA" && reply[0] == '3') ||
+                    (verb == "RCPT" && reply.compare(0, 3, "503") != 0 && reply.compare(0, 3, "452") != 0);
+  if (work || *quit || ++commandsWithoutMail_ <= kSmtpCommandsWithoutMail) return reply;
+  Summary("closed connection:", std::to_string(kSmtpCommandsWithoutMail) + " commands without a mail");
+  *quit = true;
+  return Farewell("Too many commands without a mail");
+}
+
+std::string SmtpSession::Verb(const std::string &verb, const std::string &line, bool *quit) {
   if (verb == "HELO" || verb == "RSET") {
     NextMailFile();
-    recipients_.clear();
-    return "250\r\n";
+    EndTransaction();
+    return verb == "HELO" ? "250 " + Host() + "\r\n" : "250 OK\r\n";
   }
   if (verb == "MAIL") {
-    recipients_.clear();
+    if (mailFrom_) return "503 Nested MAIL command\r\n";
+    EndTransaction();
+    mailFrom_ = true;
     return "250 OK\r\n";
   }
   if (verb == "RCPT") {
+    if (!mailFrom_) return "503 Need MAIL before RCPT\r\n";
+    ++recipientsTried_;
+    if (recipients_.size() >= kSmtpRecipients) return "452 Too many recipients\r\n";
     std::string address;
     if (!Mail_LookupRoute(line, &address)) return "550 No ALE Address map\r\n";
     if (!QueueFileOpens()) {
       Summary("mail refused:", std::string(kMailQueueFile) + " cannot be opened: " + std::strerror(errno));
       return "550 Unable to open ALE Queue File\r\n";
     }
-    if (recipients_.size() >= kSmtpRecipients) return "452 Too many recipients\r\n";
     recipients_.push_back(address);
     return "250 OK\r\n";
   }
-  if (verb == "DATA") return Data();
+  if (verb == "DATA") {
+    if (!mailFrom_) return "503 Need MAIL before DATA\r\n";
+    if (recipientsTried_ == 0) return "503 Need RCPT before DATA\r\n";
+    return Data();
+  }
   if (verb == "QUIT") {
     *quit = true;
-    return "221\r\n";
+    return "221 " + Host() + " closing connection\r\n";
   }
   // Clients keep a connection alive with it (RFC 5321 requires 250).
   if (verb == "NOOP") return "250 OK\r\n";
@@ -219,20 +254,24 @@ std::string SmtpSession::Data() {
   size_ = 0;
   tooBig_ = false;
   writeFailed_ = false;
-  // The CR LF that ended the DATA line counts, so "." alone ends an empty mail.
-  std::memset(last_, 0, sizeof last_);
-  last_[3] = '\r';
-  last_[4] = '\n';
-  return "354\r\n";
+  // The line end of the DATA command counts, so "." alone ends an empty mail.
+  dataState_ = kLineStart;
+  return "354 End data with <CR><LF>.<CR><LF>\r\n";
 }
 
 std::string SmtpSession::DataByte(char c) {
-  std::memmove(last_, last_ + 1, 4);
-  last_[4] = c;
   if (++size_ > limits_.maxMailBytes) tooBig_ = true;
   if (!tooBig_ && !writeFailed_ && std::fputc(static_cast<unsigned char>(c), file_) == EOF) writeFailed_ = true;
-  if (std::memcmp(last_, kEnd, 5) != 0) return std::string();
+  // A line "." ends the mail, whether the client ends its lines with CR LF
+  // or LF alone; a dot-stuffed ".." line is mail.
+  const bool ends = c == '\n' && (dataState_ == kDot || dataState_ == kDotCr);
+  if (c == '\n') dataState_ = kLineStart;
+  else if (c == '.' && dataState_ == kLineStart) dataState_ = kDot;
+  else if (c == '\r' && dataState_ == kDot) dataState_ = kDotCr;
+  else dataState_ = kInLine;
+  if (!ends) return std::string();
   inData_ = false;
+  commandsWithoutMail_ = 0;  // a mail came, whether it is filed or refused
   return FinishMail();
 }
 
@@ -254,6 +293,7 @@ std::string SmtpSession::FinishMail() {
   for (const std::string &r : recipients_) lines += fileName_ + " " + r + " 0\n";
   std::vector<std::string> queuedFor;
   queuedFor.swap(recipients_);
+  EndTransaction();
   if (!AppendQueueLines(lines)) {
     Summary("mail refused:", std::string(kMailQueueFile) + " could not be written");
     RemoveMail();
@@ -269,7 +309,7 @@ std::string SmtpSession::FinishMail() {
 void SmtpSession::RemoveMail() {
   if (!fileName_.empty()) unlink(fileName_.c_str());
   fileName_.clear();
-  recipients_.clear();
+  EndTransaction();
 }
 
 void SmtpSession::Abort() {

@@ -122,11 +122,14 @@ TEST_F(MailClientsThreaded, CurlLogsInOverPop3AndAWrongPasswordFails) {
 TEST_F(MailClientsThreaded, RawSessionsAndPeersInTheLog) {
   gwtest::RawClient smtp(Mail_GetSmtpPort());
   ASSERT_TRUE(smtp.Ok());
-  EXPECT_EQ(smtp.Read(5), "220\r\n");
+  // The greeting and QUIT's reply name this machine (RFC 5321).
+  char host[256] = "";
+  gethostname(host, sizeof host - 1);
+  EXPECT_EQ(smtp.ReadUntil("\r\n"), std::string("220 ") + host + " Kestrel ALE mail gateway ready\r\n");
   smtp.Send("EHLO me\r\n");
   EXPECT_EQ(smtp.ReadUntil("\r\n"), "502 Command not implemented\r\n");
   smtp.Send("QUIT\r\n");
-  EXPECT_EQ(smtp.ReadUntil("\r\n"), "221\r\n");
+  EXPECT_EQ(smtp.ReadUntil("\r\n"), std::string("221 ") + host + " closing connection\r\n");
   EXPECT_TRUE(smtp.ClosedByPeer());
   gwtest::RawClient pop3(Mail_GetPop3Port());
   ASSERT_TRUE(pop3.Ok());

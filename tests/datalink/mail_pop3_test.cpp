@@ -42,7 +42,10 @@ TEST_F(Pop3Test, LoginThenAnEmptyMailbox) {
   EXPECT_EQ(Say(s, "list\r\n"), "+OK 0 messages\r\n.\r\n");
   EXPECT_EQ(Say(s, "LIST 1\r\nRETR 1\r\nDELE 1\r\n"),
             "-ERR no such message\r\n-ERR no such message\r\n-ERR no such message\r\n");
-  EXPECT_EQ(Say(s, "NOOP\r\nRSET\r\nCAPA\r\n"), "+OK\r\n+OK\r\n-ERR Command not implemented\r\n");
+  // RFC 2449: what the server offers; never STLS (it has no TLS).
+  EXPECT_EQ(Say(s, "NOOP\r\nRSET\r\nCAPA\r\n"),
+            "+OK\r\n+OK\r\n+OK Capability list follows\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n");
+  EXPECT_EQ(Say(s, "TOP 1 0\r\n"), "-ERR no such message\r\n");
   // An empty listing lets "leave mail on the server" clients go on.
   EXPECT_EQ(Say(s, "UIDL\r\nuidl 1\r\n"), "+OK\r\n.\r\n-ERR no such message\r\n");
   EXPECT_EQ(Say(s, "QUIT\r\n"), "+OK\r\n");
@@ -112,6 +115,15 @@ TEST(Pop3Compare, ConstantTimeEqualsIsPlainEquality) {
   EXPECT_FALSE(Pop3_ConstantTimeEquals(std::string("a\0", 2), "a"));
 }
 
+// CAPA is answered before the login too (fetchmail asks first), and the
+// commands of the transaction state are refused there.
+TEST_F(Pop3Test, CapaBeforeTheLogin) {
+  Pop3Session s;
+  s.Greet();
+  EXPECT_EQ(Say(s, "capa\r\n"), "+OK Capability list follows\r\nUSER\r\nUIDL\r\nTOP\r\n.\r\n");
+  EXPECT_EQ(Say(s, "TOP 1 0\r\nSTLS\r\n"), "-ERR not logged in\r\n-ERR Command not implemented\r\n");
+}
+
 TEST_F(Pop3Test, LongLinesAreRefused) {
   Pop3Session s;
   s.Greet();
@@ -125,34 +137,79 @@ int64_t GuardClock() { return g_guardNow; }
 }  // namespace
 
 // The guard's schedule on an injected clock: 1 s, 2 s, 4 s ... up to 64 s per
-// failed login from one address; 1000 guesses, each made as soon as the last
+// failed login on the account; 1000 guesses, each made as soon as the last
 // answer came and three per connection, take 127 + 993 x 64 s, almost 18
-// hours. Another address is not slowed; a login that succeeds, or an hour
-// without failure, starts an address again.
-TEST(Pop3GuardSchedule, ThousandGuessesFromOneAddressTakeHours) {
+// hours, from one address or each from another (the account counts them
+// all). A login that succeeds starts its address again but not the account;
+// an hour without failure starts both again.
+TEST(Pop3GuardSchedule, ThousandGuessesTakeHoursFromOneAddressOrFromMany) {
+  for (const bool rotating : {false, true}) {
+    SCOPED_TRACE(rotating ? "a new address for each guess" : "one address");
+    g_guardNow = 1000000;
+    Pop3Guard guard(1000, GuardClock);
+    const uint32_t attacker = 0x0300007F, owner = 0x0100007F;
+    int64_t totalMs = 0;
+    for (uint32_t i = 0; i < 1000; ++i) {
+      // 127.0.1.x, 127.0.2.x ... in network byte order
+      const uint32_t from = rotating ? 0x0000007F | ((1 + i / 250) << 16) | ((1 + i % 250) << 24) : attacker;
+      const int delay = guard.Failed(from);
+      const int expected = i < 6 ? 1000 << i : 64000;
+      ASSERT_EQ(delay, expected) << "guess " << i + 1;
+      g_guardNow += delay;
+      totalMs += delay;
+    }
+    EXPECT_EQ(totalMs, 127000 + 993LL * 64000);
+    std::printf("1000 POP3 guesses from %s: %.1f hours of delays\n", rotating ? "1000 addresses" : "one address",
+                totalMs / 3600000.0);
+    EXPECT_EQ(guard.Failures(attacker), rotating ? 0 : 1000);
+    EXPECT_EQ(guard.AccountFailures(), 1000);
+    // The owner's typing error waits as long; its good login clears its
+    // address, not the account.
+    EXPECT_EQ(guard.Failed(owner), 64000);
+    guard.Succeeded(owner);
+    EXPECT_EQ(guard.Failures(owner), 0);
+    EXPECT_EQ(guard.AccountFailures(), 1001);
+    const int64_t lastFailure = g_guardNow;  // the owner's; the guesser's came 64 s before
+    g_guardNow = lastFailure - 64000 + Pop3Guard::kForgetMs - 1;
+    EXPECT_EQ(guard.AccountFailures(), 1001);
+    EXPECT_EQ(guard.Failures(attacker), rotating ? 0 : 1000);
+    g_guardNow = lastFailure + Pop3Guard::kForgetMs;
+    EXPECT_EQ(guard.AccountFailures(), 0);
+    EXPECT_EQ(guard.Failures(attacker), 0);
+    EXPECT_EQ(guard.Failed(attacker), 1000);
+  }
+}
+
+// While kMostHeld failed logins wait for their answers (a guesser on many
+// connections at once), a password from an address that never logged in is
+// not checked; one from an address that did is.
+TEST(Pop3GuardSchedule, ManyHeldAnswersStopChecksFromAddressesThatNeverLoggedIn) {
   g_guardNow = 1000000;
   Pop3Guard guard(1000, GuardClock);
-  const uint32_t attacker = 0x0100007F, other = 0x0200007F;
-  int64_t totalMs = 0;
-  for (int i = 0; i < 1000; ++i) {
-    const int delay = guard.Failed(attacker);
-    const int expected = i < 6 ? 1000 << i : 64000;
-    ASSERT_EQ(delay, expected) << "guess " << i + 1;
-    g_guardNow += delay;
-    totalMs += delay;
+  const uint32_t owner = 0x0100007F, guesser = 0x0300007F, stranger = 0x0400007F;
+  guard.Succeeded(owner);
+  for (int i = 0; i < Pop3Guard::kMostHeld; ++i) {
+    EXPECT_TRUE(guard.MayCheck(guesser)) << i;
+    guard.Failed(guesser);
+    guard.Hold();
   }
-  EXPECT_EQ(totalMs, 127000 + 993LL * 64000);
-  EXPECT_GE(totalMs, 10 * 60 * 1000);  // at least minutes: here hours
-  std::printf("1000 POP3 guesses from one address: %.1f hours of delays\n", totalMs / 3600000.0);
-  EXPECT_EQ(guard.Failed(other), 1000);
-  guard.Succeeded(other);
-  EXPECT_EQ(guard.Failures(other), 0);
-  const int64_t lastFailure = g_guardNow - 64000;
-  g_guardNow = lastFailure + Pop3Guard::kForgetMs - 1;
-  EXPECT_EQ(guard.Failures(attacker), 1000);
-  g_guardNow = lastFailure + Pop3Guard::kForgetMs;
-  EXPECT_EQ(guard.Failures(attacker), 0);
-  EXPECT_EQ(guard.Failed(attacker), 1000);
+  EXPECT_FALSE(guard.MayCheck(guesser));
+  EXPECT_FALSE(guard.MayCheck(stranger));
+  EXPECT_TRUE(guard.MayCheck(owner));
+  int refused = 0;
+  EXPECT_TRUE(guard.RefusalLineDue(&refused));
+  EXPECT_EQ(refused, 2);
+  EXPECT_FALSE(guard.MayCheck(stranger));
+  EXPECT_FALSE(guard.RefusalLineDue(&refused));  // one line a minute
+  g_guardNow += Pop3Guard::kRefusalLineGapMs;
+  EXPECT_TRUE(guard.RefusalLineDue(&refused));
+  EXPECT_EQ(refused, 1);
+  guard.Release();
+  EXPECT_TRUE(guard.MayCheck(stranger));
+  // A trust lasts 30 days from the last good login.
+  g_guardNow += Pop3Guard::kTrustMs;
+  guard.Hold();
+  EXPECT_FALSE(guard.MayCheck(owner));
 }
 
 // The session holds a failed login's answer for the guard's delay (the

@@ -28,12 +28,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// The holder (silent, byte: one byte every 0.2 s and never a line end,
-// lines: a whole line every 0.2 s, data: a mail that never ends, noread: a
-// line every 50 ms and no read) and the client that wants the server after
-// it. Prints "key=value" lines.
+// The holders, as many as the server serves at once (silent, byte: one byte
+// every 0.2 s and never a line end, lines: a whole line every 0.2 s, data: a
+// mail that never ends, noread: a line every 50 ms and no read) and the client
+// that wants the server after them. Prints "key=value" lines.
 const char kHolders[] = R"(import smtplib, socket, sys, threading, time
 kind, service, port, deadline = sys.argv[1], sys.argv[2], int(sys.argv[3]), float(sys.argv[4])
+holders = int(sys.argv[5])
+# 'outlast': the holders go on after the next client was served, until closed.
+outlast = len(sys.argv) > 6 and sys.argv[6] == 'outlast'
 
 def connect(rcvbuf=None):
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -56,13 +59,14 @@ def read_until(s, end, timeout):
     return data, False
 
 stop = threading.Event()
-connected = threading.Event()
-held = {}
+connected = threading.Semaphore(0)
+held = []
 
 def hold():
     s = connect(4096 if kind == 'noread' else None)
     t0 = time.time()
-    connected.set()
+    connected.release()
+    last = b''
     step = 0.05 if kind == 'noread' else 0.2
     if service == 'smtp':
         read_until(s, b'\r\n', 2)
@@ -88,15 +92,19 @@ def hold():
         if kind == 'noread':
             time.sleep(step)
             continue
-        _, closed = read_until(s, b'\x00', step)
-    held['closed_after'] = time.time() - t0 if closed else -1
+        got, closed = read_until(s, b'\x00', step)
+        last = (last + got)[-200:]
+    lines = last.replace(b'\r', b'').split(b'\n')
+    held.append((time.time() - t0 if closed else -1, ([l for l in lines if l] or [b''])[-1].decode()))
     s.close()
 
-holder = threading.Thread(target=hold)
+threads = [threading.Thread(target=hold) for _ in range(holders)]
 start = time.time()
-holder.start()
-# The holder's connection is in the queue first: it is served first.
-connected.wait(10)
+for h in threads:
+    h.start()
+# The holders' connections are in the queue first: they are served first.
+for h in threads:
+    connected.acquire(timeout=10)
 time.sleep(0.1)
 
 t = time.time()
@@ -140,9 +148,15 @@ while time.time() - start < deadline:
         pass
     time.sleep(0.2)
 print('served_s=%.2f' % served)
+if outlast:
+    for h in threads:
+        h.join(max(0.0, deadline - (time.time() - start)))
 stop.set()
-holder.join()
-print('holder_closed_s=%.2f' % held.get('closed_after', -1))
+for h in threads:
+    h.join()
+closed = [c for c, _ in held]
+print('holder_closed_s=%.2f' % (min(closed) if closed and -1 not in closed else -1))
+print('holder_last_lines=%s' % '|'.join(sorted(set(l for _, l in held))))
 )";
 
 // Ten mails of 10 MB of 8-bit text, each refused as too large.
@@ -180,6 +194,78 @@ except (poplib.error_proto, OSError, EOFError):
     print('after3 closed')
 p = poplib.POP3('127.0.0.1', port, timeout=10)
 print('second', guess(p, 'guess4'))
+)";
+
+// The name the station's SMTP replies give: this machine's.
+std::string HostName() {
+  char name[256] = "";
+  gethostname(name, sizeof name - 1);
+  return name[0] ? name : "localhost";
+}
+
+// Password guessers beside the owner: one from 127.0.0.3, one from a new
+// address of 127.0.1.x for each connection, each making its guesses one after
+// the other as the answers come (three per connection), while the owner logs
+// in with poplib from 127.0.0.1 every `interval` seconds, `logins` times.
+const char kGuessersAndOwner[] = R"(import poplib, socket, sys, threading, time
+port, interval, logins = int(sys.argv[1]), float(sys.argv[2]), int(sys.argv[3])
+stop = threading.Event()
+guesses = {'fixed': 0, 'rotating': 0}
+
+def line(s):
+    data = b''
+    while not data.endswith(b'\n'):
+        c = s.recv(1)
+        if not c:
+            raise EOFError
+        data += c
+    return data
+
+def guesser(kind):
+    n = 0
+    while not stop.is_set():
+        n += 1
+        source = '127.0.0.3' if kind == 'fixed' else '127.0.1.%d' % (n % 250 + 1)
+        try:
+            s = socket.create_connection(('127.0.0.1', port), timeout=300, source_address=(source, 0))
+            line(s)
+            for i in range(3):
+                s.sendall(b'USER operator\r\n')
+                line(s)
+                s.sendall(b'PASS guess%d\r\n' % n)
+                answer = line(s)
+                guesses[kind] += 1
+                if not answer.startswith(b'-ERR') or stop.is_set():
+                    break
+            s.close()
+        except (OSError, EOFError):
+            time.sleep(0.05)
+
+threads = [threading.Thread(target=guesser, args=(k,), daemon=True) for k in guesses]
+for t in threads:
+    t.start()
+start = time.time()
+ok = 0
+worst = 0.0
+for i in range(logins):
+    time.sleep(max(0.0, start + i * interval - time.time()))
+    t = time.time()
+    try:
+        p = poplib.POP3('127.0.0.1', port, timeout=interval)
+        p.user('operator')
+        p.pass_('hf-radio secret')
+        p.stat()
+        p.quit()
+        ok += 1
+        worst = max(worst, time.time() - t)
+    except Exception as e:
+        print('owner_failed=%s' % e)
+stop.set()
+print('owner_ok=%d' % ok)
+print('owner_worst_ms=%d' % (worst * 1000))
+print('guesses_fixed=%d' % guesses['fixed'])
+print('guesses_rotating=%d' % guesses['rotating'])
+print('elapsed_s=%.1f' % (time.time() - start))
 )";
 
 std::map<std::string, std::string> KeyValues(const std::string &text) {
@@ -232,7 +318,7 @@ class NetworkLimits : public dbtest::DbTest {
     gwtest::WriteFile(dir_ + "/email/mroute.txt", "hq.net ALPHA\n");
     gwtest::WriteFile(dir_ + "/gateways.conf", "smtp-port 0\npop3-port 0\n" + settings);
     for (const auto &[name, text] : {std::pair{"holders.py", kHolders}, {"bigmails.py", kBigMails},
-                                     {"guesses.py", kGuesses}})
+                                     {"guesses.py", kGuesses}, {"guessers.py", kGuessersAndOwner}})
       gwtest::WriteFile(dir_ + "/" + name, text);
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
@@ -296,10 +382,14 @@ class NetworkLimits : public dbtest::DbTest {
   }
   // One holder: the next client is told at once, then served within the
   // limit (plus the time it takes to try again).
-  void ExpectHeldThenServed(const std::string &kind, const std::string &service, const std::string &port,
-                            const std::string &busyLine, double limitS) {
+  // One holder per client the server serves at once: the next client is
+  // told at once, then served within the limit (plus the time it takes to
+  // try again). The holders' last line is returned.
+  std::string ExpectHeldThenServed(const std::string &kind, const std::string &service, const std::string &port,
+                                   const std::string &busyLine, double limitS, int holders = 1) {
     SCOPED_TRACE(kind + " holder of " + service);
-    const std::string out = RunScript("holders.py " + kind + " " + service + " " + port + " 20");
+    const std::string out =
+        RunScript("holders.py " + kind + " " + service + " " + port + " 20 " + std::to_string(holders));
     const auto kv = KeyValues(out);
     EXPECT_EQ(kv.count("busy_line") ? kv.at("busy_line") : "", busyLine) << out;
     // "At once" and "within the limit" with room for a loaded machine: the
@@ -316,9 +406,10 @@ class NetworkLimits : public dbtest::DbTest {
     if (service == "smtp") {
       EXPECT_EQ(Number(kv, "mail_refused"), 0) << out;
     }
-    std::printf("%s holder of %s: the next client told in %s ms, served after %s s (limit %.0f s)\n", kind.c_str(),
-                service.c_str(), kv.count("busy_ms") ? kv.at("busy_ms").c_str() : "?",
+    std::printf("%d %s holder(s) of %s: the next client told in %s ms, served after %s s (limit %.0f s)\n", holders,
+                kind.c_str(), service.c_str(), kv.count("busy_ms") ? kv.at("busy_ms").c_str() : "?",
                 kv.count("served_s") ? kv.at("served_s").c_str() : "?", limitS);
+    return kv.count("holder_last_lines") ? kv.at("holder_last_lines") : "";
   }
 
   pid_t pid_ = -1;
@@ -350,15 +441,45 @@ TEST_F(NetworkLimits, RemoteClientThatNeverReadsIsDropped) {
   EXPECT_NE(console_.find(": replies unread for 1 s"), std::string::npos) << console_;
 }
 
+// Four clients at once: a fifth is told so, and each holder hears 421 with
+// the reason before its connection is closed (RFC 5321).
 TEST_F(NetworkLimits, SmtpHoldersLeaveTheNextClientServedWithinTheLimits) {
   Start("smtp-idle 2\nsmtp-session 4\n");
   if (HasFatalFailure() || IsSkipped()) return;
-  const std::string busy = "421 Busy with another client, try again later";
-  ExpectHeldThenServed("silent", "smtp", smtp_, busy, 2);
-  ExpectHeldThenServed("byte", "smtp", smtp_, busy, 2);
-  ExpectHeldThenServed("data", "smtp", smtp_, busy, 4);
+  const std::string host = HostName();
+  const std::string busy = "421 " + host + " Busy: too many clients, try again later";
+  EXPECT_EQ(ExpectHeldThenServed("silent", "smtp", smtp_, busy, 2, 4),
+            "421 " + host + " Idle too long, closing connection");
+  EXPECT_EQ(ExpectHeldThenServed("byte", "smtp", smtp_, busy, 2, 4),
+            "421 " + host + " Idle too long, closing connection");
+  EXPECT_EQ(ExpectHeldThenServed("data", "smtp", smtp_, busy, 4, 4),
+            "421 " + host + " Session time limit reached, closing connection");
   EXPECT_NE(console_.find("SMTP closed idle connection from 127.0.0.1:"), std::string::npos) << console_;
   EXPECT_NE(console_.find("SMTP closed connection from 127.0.0.1:"), std::string::npos) << console_;
+}
+
+// A client that talks without sending a mail (NOOP every 0.2 s, each answer
+// read) neither keeps another client from sending at once, with the default
+// limits, nor stays: it is closed with 421 after 20 commands.
+TEST_F(NetworkLimits, AChattySmtpClientKeepsNoOneFromSendingAndIsClosedAfterTwentyCommands) {
+  Start("");
+  if (HasFatalFailure() || IsSkipped()) return;
+  const std::string out = RunScript("holders.py lines smtp " + smtp_ + " 30 1 outlast");
+  const auto kv = KeyValues(out);
+  EXPECT_EQ(kv.count("busy_line") ? kv.at("busy_line") : "", "greeted") << out;
+  EXPECT_GT(Number(kv, "served_s"), 0) << out;
+  EXPECT_LT(Number(kv, "served_s"), 3) << out;
+  EXPECT_EQ(Number(kv, "mail_refused"), 0) << out;
+  // 20 NOOPs at 0.2 s or more each.
+  EXPECT_GE(Number(kv, "holder_closed_s"), 20 * 0.2 - 0.1) << out;
+  EXPECT_LT(Number(kv, "holder_closed_s"), 20) << out;
+  EXPECT_EQ(kv.count("holder_last_lines") ? kv.at("holder_last_lines") : "",
+            "421 " + HostName() + " Too many commands without a mail, closing connection")
+      << out;
+  EXPECT_NE(console_.find("SMTP mail filed:"), std::string::npos) << console_;
+  std::printf("a chatty SMTP client: another sent a mail after %s s; the chatty one closed after %s s\n",
+              kv.count("served_s") ? kv.at("served_s").c_str() : "?",
+              kv.count("holder_closed_s") ? kv.at("holder_closed_s").c_str() : "?");
 }
 
 // Ten refused 10 MB mails of 8-bit text: the console gets one line per mail,
@@ -440,4 +561,33 @@ TEST_F(NetworkLimits, Pop3GuessesWaitLongerEachTimeAndTheThirdEndsTheConnection)
   EXPECT_EQ(console_.find(lockout, first + 1), std::string::npos) << console_;  // one line per lock-out
 }
 
+// Two guessers keep guessing the owner's password, one from a fixed address
+// and one from a new address each time: neither keeps the owner out (a wrong
+// password's wait holds no slot and a right one is answered at once), and
+// the account's count slows both alike. Scaled by 10 from 1 s and 160 s:
+// failed logins wait 0.1 s doubling to 6.4 s, the owner logs in every 0.5 s.
+// Counted per address only, the rotating guesser would get a guess every
+// 0.1 s (some 160 in 16 s); per account, each wait doubles from either, so
+// after seven failures every one waits 6.4 s: at most 7 + 2 x 16 / 6.4 = 12.
+TEST_F(NetworkLimits, Pop3GuessersFromOneAddressOrManyKeepNoOwnerOut) {
+  Start("pop3-login-delay-ms 100\n");
+  if (HasFatalFailure() || IsSkipped()) return;
+  // "hf-radio secret" hashed by `openssl passwd -6 -salt kestrelsalt`.
+  gwtest::WriteFile(dir_ + "/pop3.account",
+                    "operator $6$kestrelsalt$iLke1RPGDVk8L3X7fLWUTDSvOq41aBwUPPdQaOWn5MTTzlwY8M21fLTdBg/"
+                    "pFZDSvTG2XtraMivlPwgJcDy../\n",
+                    0600);
+  const std::string out = RunScript("guessers.py " + pop3_ + " 0.5 32");
+  const auto kv = KeyValues(out);
+  EXPECT_GE(Number(kv, "owner_ok"), 30) << out;
+  EXPECT_GT(Number(kv, "guesses_fixed"), 0) << out;
+  EXPECT_GT(Number(kv, "guesses_rotating"), 0) << out;
+  EXPECT_LE(Number(kv, "guesses_fixed") + Number(kv, "guesses_rotating"), 12) << out;
+  std::printf("POP3 owner beside two guessers: %s of 32 logins in %s s (worst %s ms); guesses %s fixed + %s rotating\n",
+              kv.count("owner_ok") ? kv.at("owner_ok").c_str() : "?",
+              kv.count("elapsed_s") ? kv.at("elapsed_s").c_str() : "?",
+              kv.count("owner_worst_ms") ? kv.at("owner_worst_ms").c_str() : "?",
+              kv.count("guesses_fixed") ? kv.at("guesses_fixed").c_str() : "?",
+              kv.count("guesses_rotating") ? kv.at("guesses_rotating").c_str() : "?");
+}
 }  // namespace
