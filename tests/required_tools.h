@@ -1,5 +1,5 @@
 // Tests that run an outside program as a peer (rigctl, socat, xvfb-run,
-// python3) skip when it is not installed. With KESTREL_REQUIRE_TOOLS=1 (set by
+// python3, the mail clients) skip when it is not installed. With KESTREL_REQUIRE_TOOLS=1 (set by
 // .ci/run) a missing program fails the test instead, so a machine without it
 // cannot pass for one that ran the test.
 #pragma once

@@ -1,5 +1,6 @@
 // The e-mail gateway with real mail clients on loopback: Python's smtplib
-// and poplib and curl deliver and log in the way any mail program would.
+// and poplib, curl, swaks, msmtp and s-nail deliver, fetchmail and getmail
+// collect, each set up as the README says for a server without TLS.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "datalink/smtp.h"
 #include "gateway_test_util.h"
 #include "platform/tcp.h"
+#include "../required_tools.h"
 
 namespace {
 // "hf-radio secret" hashed by `openssl passwd -6 -salt kestrelsalt`.
@@ -187,5 +189,94 @@ TEST_F(MailClientsThreaded, AListenerThatCannotStartLeavesTheOtherRunning) {
   gwtest::RawClient pop3(Mail_GetPop3Port());
   EXPECT_EQ(pop3.ReadUntil("\r\n"), "+OK POP3 Server Ready\r\n");
   Tcp_Close(holder);
+}
+
+// What the client said and heard, for a failure's message.
+std::string Shown(const std::string &out) { return out.size() > 6000 ? out.substr(out.size() - 6000) : out; }
+
+TEST_F(MailClientsThreaded, SwaksSendsAMailThatIsFiled) {
+  KESTREL_NEEDS_PROGRAMS("swaks");
+  std::string out;
+  ASSERT_EQ(gwtest::Run("swaks --server 127.0.0.1 --port " + smtp_ +
+                            " --from op@local --to ops@hq.net --timeout 30 --data 'Subject: by swaks\\n\\nhello from "
+                            "swaks\\n.dot first'",
+                        &out),
+            0)
+      << Shown(out);
+  // swaks falls back to HELO when EHLO is refused, and ends the data it was
+  // given with CR LF . CR LF.
+  EXPECT_NE(out.find(" -> HELO "), std::string::npos) << Shown(out);
+  EXPECT_NE(out.find("<-  250 OK"), std::string::npos) << Shown(out);
+  EXPECT_EQ(gwtest::ReadFile("email/m  10.txt"), "Subject: by swaks\r\n\r\nhello from swaks\r\n..dot first\r\n.\r\n");
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "email/m  10.txt ALPHA 0\n");
+}
+
+TEST_F(MailClientsThreaded, MsmtpSendsAMailThatIsFiled) {
+  KESTREL_NEEDS_PROGRAMS("msmtp");
+  gwtest::WriteFile("msmtprc",
+                    "account gateway\nhost 127.0.0.1\nport " + smtp_ +
+                        "\nauth off\ntls off\nfrom op@local\ntimeout 30\naccount default : gateway\n",
+                    0600);
+  gwtest::WriteFile("mail.eml", "Subject: by msmtp\n\nhello from msmtp\n.dot first\n");
+  std::string out;
+  ASSERT_EQ(gwtest::Run("msmtp -C msmtprc -v cap@ship.net < mail.eml", &out), 0) << Shown(out);
+  EXPECT_NE(out.find("--> HELO "), std::string::npos) << Shown(out);
+  const std::string mail = gwtest::ReadFile("email/m  10.txt");
+  // msmtp adds the headers it needs (From, Date, Message-ID) before the mail's own.
+  EXPECT_NE(mail.find("\r\nSubject: by msmtp\r\n\r\nhello from msmtp\r\n..dot first\r\n.\r\n"), std::string::npos)
+      << mail;
+  EXPECT_EQ(mail.substr(0, 16), "From: op@local\r\n") << mail;
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "email/m  10.txt BRAVO 0\n");
+}
+
+TEST_F(MailClientsThreaded, SnailSendsAMailThatIsFiled) {
+  KESTREL_NEEDS_PROGRAMS("s-nail");
+  std::string out;
+  // -:/ reads no start-up files; sendwait makes the exit status the delivery's.
+  ASSERT_EQ(gwtest::Run("echo 'hello from s-nail' | HOME='" + dir_ +
+                            "' s-nail -:/ -Sv15-compat -Smta=smtp://127.0.0.1:" + smtp_ +
+                            " -Ssmtp-auth=none -Sfrom=op@local -Ssendwait -s 'by s-nail' ops@hq.net",
+                        &out),
+            0)
+      << Shown(out);
+  const std::string mail = gwtest::ReadFile("email/m  10.txt");
+  EXPECT_NE(mail.find("Subject: by s-nail\r\n"), std::string::npos) << mail;
+  EXPECT_NE(mail.find("\r\n\r\nhello from s-nail\r\n.\r\n"), std::string::npos) << mail;
+  EXPECT_EQ(gwtest::ReadFile(kMailQueueFile), "email/m  10.txt ALPHA 0\n");
+  EXPECT_FALSE(gwtest::Exists("dead.letter"));
+}
+
+// fetchmail tries STLS whether or not CAPA offers it unless told the server
+// has no TLS (sslproto ""), as the README says; it then logs in and finds the
+// mailbox empty (its status 1), and a wrong password is status 3.
+TEST_F(MailClientsThreaded, FetchmailWithoutTlsCollectsAndAWrongPasswordFails) {
+  KESTREL_NEEDS_PROGRAMS("fetchmail");
+  auto rc = [&](const std::string &password) {
+    return "poll 127.0.0.1 service " + pop3_ + " protocol pop3 auth password\n  user \"operator\" password \"" +
+           password + "\" sslproto \"\"\n";
+  };
+  gwtest::WriteFile("fetchmailrc", rc("hf-radio secret"), 0600);
+  const std::string run = "HOME='" + dir_ + "' fetchmail -v --nodetach -f fetchmailrc --mda cat";
+  std::string out;
+  EXPECT_EQ(gwtest::Run(run, &out), 1) << Shown(out);
+  EXPECT_NE(out.find("POP3< +OK 0 0"), std::string::npos) << Shown(out);
+  EXPECT_NE(out.find("No mail for operator at 127.0.0.1"), std::string::npos) << Shown(out);
+  gwtest::WriteFile("fetchmailrc", rc("guess"), 0600);
+  EXPECT_EQ(gwtest::Run(run, &out), 3) << Shown(out);
+  EXPECT_NE(out.find("POP3< -ERR invalid user name or password"), std::string::npos) << Shown(out);
+}
+
+TEST_F(MailClientsThreaded, GetmailCollects) {
+  KESTREL_NEEDS_PROGRAMS("getmail");
+  mkdir("getmail", 0700);
+  gwtest::WriteFile("mbox", "");
+  gwtest::WriteFile("getmail/getmailrc",
+                    "[retriever]\ntype = SimplePOP3Retriever\nserver = 127.0.0.1\nport = " + pop3_ +
+                        "\nusername = operator\npassword = hf-radio secret\n\n[destination]\ntype = Mboxrd\npath = " +
+                        dir_ + "/mbox\n\n[options]\nverbose = 2\n",
+                    0600);
+  std::string out;
+  EXPECT_EQ(gwtest::Run("getmail --getmaildir='" + dir_ + "/getmail' --rcfile=getmailrc", &out), 0) << Shown(out);
+  EXPECT_NE(out.find("0 messages (0 bytes) retrieved, 0 skipped"), std::string::npos) << Shown(out);
 }
 }  // namespace
