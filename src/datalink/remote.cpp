@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -36,6 +37,8 @@ constexpr size_t kOutboxBytes = 256u << 10;
 // noticed soon (and then dropped after the unread limit).
 constexpr int kSendBufferBytes = 8192;
 const char kBusy[] = "ERROR Busy: another client is connected\n\r";
+// How often a send that waits for room looks at whether the client reads.
+constexpr int kUnreadCheckMs = 250;
 
 struct Line {
   std::string text;
@@ -72,18 +75,20 @@ struct Client {
   long mostWindow = 0;
   size_t lastSend = 0;
   int64_t unreadSinceMs = -1;
+  bool dropped = false;  // told once; nothing more is sent to it
 };
 
-// True when the client has left its replies unread for the limit: its TCP
-// window shows more of our bytes in its buffer than the last send (which it
-// may not have come to yet), send after send.
+// True when the client has left its replies unread for the limit. One that
+// reads has at most the last send not yet taken, on its way or in its
+// buffer. More than that, check after check, is a client that does not
+// read: its buffer fills (the window it advertises shrinks) and then, the
+// window closed, our send queue fills behind it and no longer shrinks.
 bool LeftUnread(Client &c, int limitMs) {
   TcpPeerWindow w;
   if (!Tcp_PeerWindow(c.fd, &w)) return false;
   if (w.window > c.mostWindow) c.mostWindow = w.window;
-  const long held = c.mostWindow - w.window;
-  // Bytes still on their way say nothing of the reading.
-  const bool unread = w.unacked == 0 && held > static_cast<long>(c.lastSend) + w.unit;
+  const long inItsBuffer = c.mostWindow - w.window;
+  const bool unread = inItsBuffer + w.unacked > static_cast<long>(c.lastSend) + w.unit;
   const int64_t now = Platform_MonotonicMs();
   if (!unread) {
     c.unreadSinceMs = -1;
@@ -167,30 +172,53 @@ void QueueFor(uint64_t client, const std::vector<std::string> &texts) {
   o.wake.notify_one();
 }
 
+// Ends a client that does not read its replies, with one console line.
+bool Drop(Client &c, int limitMs) {
+  if (!c.dropped)
+    TcpService_Print("Remote control", "dropped",
+                     c.peer + ": replies unread for " + std::to_string(limitMs / 1000) + " s");
+  c.dropped = true;
+  // The service sees the hang-up and ends the session.
+  Tcp_Shutdown(c.fd);
+  return false;
+}
+
 // Sends texts to the client as lines; false when there is none (or another
-// one now) or it failed.
+// one now) or it failed. While the socket is full the send waits a little at
+// a time, watching whether the client reads.
 bool SendToClient(const std::vector<std::string> &texts, uint64_t client) {
   RemoteModule &m = M();
   Client &c = m.client;
   std::lock_guard<std::mutex> g(c.lock);
-  if (c.fd < 0 || client != c.id) return false;
+  if (c.fd < 0 || client != c.id || c.dropped) return false;
   std::string bytes;
   for (const std::string &t : texts) {
     bytes += t;
     bytes += '\r';
   }
-  const std::string unread = c.peer + ": replies unread for " + std::to_string(m.unreadLimitMs / 1000) + " s";
-  if (LeftUnread(c, m.unreadLimitMs)) {
-    TcpService_Print("Remote control", "dropped", unread);
-    Tcp_Shutdown(c.fd);
-    return false;
-  }
-  const int64_t start = Platform_MonotonicMs();
+  if (LeftUnread(c, m.unreadLimitMs)) return Drop(c, m.unreadLimitMs);
   c.lastSend = bytes.size();
-  if (Tcp_SendAll(c.fd, bytes.data(), bytes.size(), m.unreadLimitMs, m.senderWaker)) return true;
-  if (Platform_MonotonicMs() - start >= m.unreadLimitMs)
-    TcpService_Print("Remote control", "dropped", unread);
-  // The service sees the hang-up and ends the session.
+  size_t at = 0;
+  int64_t stuckSince = -1;  // without the window: no room for the whole limit
+  while (at < bytes.size()) {
+    const long n = Tcp_TrySend(c.fd, bytes.data() + at, bytes.size() - at);
+    if (n > 0) {
+      at += static_cast<size_t>(n);
+      stuckSince = -1;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const int64_t now = Platform_MonotonicMs();
+      if (stuckSince < 0) stuckSince = now;
+      const TcpWaitResult r = Tcp_WaitWritable(c.fd, m.senderWaker, kUnreadCheckMs);
+      if (r == TCP_WOKEN || r == TCP_FAILED) break;
+      if (LeftUnread(c, m.unreadLimitMs) || Platform_MonotonicMs() - stuckSince >= m.unreadLimitMs)
+        return Drop(c, m.unreadLimitMs);
+      continue;
+    }
+    break;  // the client is gone
+  }
+  if (at == bytes.size()) return true;
   Tcp_Shutdown(c.fd);
   return false;
 }
@@ -307,6 +335,7 @@ bool RemoteSession::OnOpen(int fd, const std::string &peer, uint32_t) {
     m.client.mostWindow = 0;
     m.client.lastSend = 0;
     m.client.unreadSinceMs = -1;
+    m.client.dropped = false;
   }
   m.current.store(id);
   return true;

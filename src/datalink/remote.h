@@ -25,6 +25,7 @@ struct RemoteHooks {
   int (*callOne)(const char *address, const char *amdText) = nullptr;      // call or send over the link
   int (*clearAddress)(const char *address, const char *amdText) = nullptr;
   int (*isLinkedAndQuiet)() = nullptr;
+  int (*anyLink)() = nullptr;  // non-zero while linked, idle or not
   void (*setTerminatorThisIs)() = nullptr;
   void (*setTerminatorThisWas)() = nullptr;
   int (*openCatPort)(int port) = nullptr;  // -1 on failure

@@ -183,13 +183,6 @@ std::vector<std::string> Cmd(const std::string &line) {
   return reply;
 }
 
-// The line as an error names it: without its end, escaped, cut short.
-std::string Named(const std::string &line) {
-  const std::string text = After(line, 0);
-  if (text.empty()) return "(an empty line)";
-  return Display_Shown(text.data(), text.size(), 40);
-}
-
 std::string Parse(const std::string &line) {
   int on = 0;
   long n = 0;
@@ -200,6 +193,8 @@ std::string Parse(const std::string &line) {
   if (StartsWith(line, "DISCONNECT")) {
     const RemoteHooks &h = Remote_Hooks();
     if (!h.clearAddress) return kError;
+    // Nothing linked: nothing is left to clear.
+    if (h.anyLink && !h.anyLink()) return kOk;
     // The clear goes out only from a quiet link; any other time it would be
     // dropped, so the client is told at once and may try again.
     if (h.isLinkedAndQuiet && !h.isLinkedAndQuiet()) return kError;
@@ -229,7 +224,8 @@ std::string Parse(const std::string &line) {
   for (const char *p : {"CH", "ERASE:", "FI", "FR", "GR", "LQA"})
     if (StartsWith(line, p)) return kOk;
   if (StartsWith(line, "CONNECTPLOVER:WREN")) return "READY\n";
-  return "ERROR Command not supported: " + Named(line) + "\n";
+  // The reply control programs match, to its colon.
+  return "ERROR Command not supported:\n";
 }
 }  // namespace
 

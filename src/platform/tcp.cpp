@@ -117,6 +117,10 @@ TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs) {
   return WaitFor(fd, POLLIN, waker, timeoutMs);
 }
 
+TcpWaitResult Tcp_WaitWritable(int fd, const TcpWaker &waker, int timeoutMs) {
+  return WaitFor(fd, POLLOUT, waker, timeoutMs);
+}
+
 TcpWaitResult Tcp_WaitAny(TcpWatch *watches, int count, const TcpWaker &waker, int timeoutMs) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point end = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);

@@ -37,6 +37,8 @@ int Tcp_Accept(int listenFd, uint32_t *peerAddress, std::string *peerText);
 // Waits until fd is readable (or has hung up), the waker fires, or timeoutMs
 // passes (negative: no limit).
 TcpWaitResult Tcp_WaitReadable(int fd, const TcpWaker &waker, int timeoutMs);
+// The same for room to send (or a hang-up).
+TcpWaitResult Tcp_WaitWritable(int fd, const TcpWaker &waker, int timeoutMs);
 // One descriptor of a wait on several.
 struct TcpWatch {
   int fd = -1;

@@ -10,6 +10,7 @@
 #include "ale/link/link_sm.h"
 #include "ale/frame/timing.h"
 #include "ale/lp/lp.h"
+#include "ale/session/session.h"
 #include "ale/msg/data_msg.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/word_decoder.h"
@@ -75,6 +76,8 @@ bool ModemHasTheChannel() {
 bool DataLinkChannelBusy() {
   return AleModem_GetTxState() != 9 || Audio_Is110AActive() != 1 || g_modem110A.RxState() != M110A_RX_SEARCH;
 }
+// A link is up, idle or with an exchange on the air, or stations are linked.
+int AnyLink() { return LinkSm_IsLinked() || LinkSm_IsExchangeUnderWay() || LinkedTable_Count() > 0 ? 1 : 0; }
 // A received data-link message is traffic on the ALE link.
 bool IsKnownStation(const char *address) { return Db_FindOtherAddress(address) != nullptr; }
 void RestartTwt() { Timer_Start(EV_TWT_TIMER, static_cast<unsigned>(AleTiming_GetTwtPeriod())); }
@@ -110,6 +113,7 @@ void Wiring_Install() {
   remote.callOne = Ale_CallOne;
   remote.clearAddress = Ale_ClearAddress;
   remote.isLinkedAndQuiet = LinkSm_IsLinkedAndQuiet;
+  remote.anyLink = AnyLink;
   remote.setTerminatorThisIs = AleFrame_SetTerminatorThisIs;
   remote.setTerminatorThisWas = AleFrame_SetTerminatorThisWas;
   remote.openCatPort = Radio_OpenCatPort;

@@ -14,6 +14,7 @@ namespace {
 
 std::vector<std::string> g_calls;
 int g_linkedAndQuiet = 0;
+int g_anyLink = 0;
 
 RemoteHooks RecordingHooks() {
   RemoteHooks h;
@@ -31,6 +32,7 @@ RemoteHooks RecordingHooks() {
     return 1;
   };
   h.isLinkedAndQuiet = [] { return g_linkedAndQuiet; };
+  h.anyLink = [] { return g_anyLink; };
   h.setTerminatorThisIs = [] { g_calls.push_back("THIS IS"); };
   h.setTerminatorThisWas = [] { g_calls.push_back("THIS WAS"); };
   h.openCatPort = [](int port) {
@@ -50,6 +52,7 @@ class RemoteProtocol : public ::testing::Test {
     Remote_SetHooks(RecordingHooks());
     g_calls.clear();
     g_linkedAndQuiet = 0;
+    g_anyLink = 0;
   }
   void TearDown() override {
     Remote_ResetForTest();
@@ -133,7 +136,10 @@ TEST_F(RemoteProtocol, RadioPortDisconnectAndMmiLines) {
   EXPECT_EQ(Remote_ParseCommand("COM9\n"), "ERROR\n");  // the port would not open
   EXPECT_EQ(Remote_ParseCommand("COMX\n"), "ERROR\n");
   EXPECT_EQ(Remote_ParseCommand("COM0\n"), "ERROR\n");
-  // A clear goes out only from a quiet link: else it is refused, not "OK".
+  // Nothing linked: nothing to clear, "OK".
+  EXPECT_EQ(Remote_ParseCommand("DISCONNECT\r\n"), "OK\n");
+  // Linked, but the clear would be dropped now (not quiet): refused.
+  g_anyLink = 1;
   EXPECT_EQ(Remote_ParseCommand("DISCONNECT\r\n"), "ERROR\n");
   g_linkedAndQuiet = 1;
   EXPECT_EQ(Remote_ParseCommand("DISCONNECT\r\n"), "OK\n");
@@ -196,12 +202,13 @@ TEST_F(RemoteProtocol, AcknowledgedVerbsAndTheRest) {
       {"GR\n", "OK\n"},
       {"LQA\n", "OK\n"},
       {"CONNECTPLOVER:WREN\r\n", "READY\n"},
-      {"CONNECTPLOVER:ROBIN\n", "ERROR Command not supported: CONNECTPLOVER:ROBIN\n"},
-      {"HELLO\n", "ERROR Command not supported: HELLO\n"},
-      {"amd:x\r\n", "ERROR Command not supported: amd:x\n"},  // verbs are upper case
-      {"BELL\x07\n", "ERROR Command not supported: BELL\\x07\n"},
-      {std::string(60, 'Q') + "\n", "ERROR Command not supported: " + std::string(40, 'Q') + "...\n"},
-      {"\n", "ERROR Command not supported: (an empty line)\n"},
+      // The reply ends at its colon: control programs match it whole.
+      {"CONNECTPLOVER:ROBIN\n", "ERROR Command not supported:\n"},
+      {"HELLO\n", "ERROR Command not supported:\n"},
+      {"amd:x\r\n", "ERROR Command not supported:\n"},  // verbs are upper case
+      {"BELL\x07\n", "ERROR Command not supported:\n"},
+      {std::string(60, 'Q') + "\n", "ERROR Command not supported:\n"},
+      {"\n", "ERROR Command not supported:\n"},
   };
   for (const Case &c : cases) EXPECT_EQ(Remote_ParseCommand(c.line), c.reply) << c.line;
   EXPECT_EQ(Take(), Calls{});

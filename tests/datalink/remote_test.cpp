@@ -57,6 +57,7 @@ RemoteHooks Hooks() {
     return 1;
   };
   h.isLinkedAndQuiet = [] { return g_linked.load(); };
+  h.anyLink = [] { return g_linked.load(); };
   h.setTerminatorThisIs = [] { Record("THIS IS"); };
   h.setTerminatorThisWas = [] { Record("THIS WAS"); };
   h.openCatPort = [](int port) { return port == 2 ? 0 : -1; };
@@ -116,7 +117,7 @@ TEST_F(RemoteThreaded, EveryVerbAnswersWithItsExactBytesOneLinePer100Ms) {
       {"CALLTI:bad address\n", "ERROR\n\r"},
       {"COM2\n", "OK\n\r"},
       {"COM7\n", "ERROR\n\r"},
-      {"DISCONNECT\n", "ERROR\n\r"},  // not linked: nothing to clear
+      {"DISCONNECT\n", "OK\n\r"},  // not linked: nothing to clear
       {"LINKTIMEOUT:0\n", "OK\n\r"},
       {"RXAUTOFILL:1\n", "OK\n\r"},
       {"SELF03:KESTREL\n", "OK\n\r"},
@@ -130,7 +131,7 @@ TEST_F(RemoteThreaded, EveryVerbAnswersWithItsExactBytesOneLinePer100Ms) {
       {"LQA\n", "OK\n\r"},
       {"CONNECTPLOVER:WREN\n", "READY\n\r"},
       {"CMD LIST\n", "MMI SAYS  LIST\n\rOK\n\r"},
-      {"NOSUCHVERB\r", "ERROR Command not supported: NOSUCHVERB\n\r"},
+      {"NOSUCHVERB\r", "ERROR Command not supported:\n\r"},
   };
   std::string all, expected;
   for (const Case &k : cases) {

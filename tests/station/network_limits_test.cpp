@@ -268,6 +268,32 @@ print('guesses_rotating=%d' % guesses['rotating'])
 print('elapsed_s=%.1f' % (time.time() - start))
 )";
 
+// A remote client with a small receive buffer sends 300 "CMD HELP" at once
+// and never reads: prints when the station ended the connection.
+const char kNeverReads[] = R"(import select, socket, sys, time
+s = socket.socket()
+s.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+s.connect(('127.0.0.1', int(sys.argv[1])))
+t0 = time.time()
+s.setblocking(False)
+sent = 0
+while sent < 300 and time.time() - t0 < 5:
+    try:
+        s.send(b'CMD HELP\n')
+        sent += 1
+    except BlockingIOError:
+        time.sleep(0.01)
+p = select.poll()
+p.register(s, select.POLLRDHUP | select.POLLHUP | select.POLLERR)
+ended = -1
+while time.time() - t0 < float(sys.argv[2]):
+    if p.poll(100):
+        ended = time.time() - t0
+        break
+print('sent=%d' % sent)
+print('ended_s=%.2f' % ended)
+)";
+
 std::map<std::string, std::string> KeyValues(const std::string &text) {
   std::map<std::string, std::string> out;
   std::istringstream in(text);
@@ -318,7 +344,8 @@ class NetworkLimits : public dbtest::DbTest {
     gwtest::WriteFile(dir_ + "/email/mroute.txt", "hq.net ALPHA\n");
     gwtest::WriteFile(dir_ + "/gateways.conf", "smtp-port 0\npop3-port 0\n" + settings);
     for (const auto &[name, text] : {std::pair{"holders.py", kHolders}, {"bigmails.py", kBigMails},
-                                     {"guesses.py", kGuesses}, {"guessers.py", kGuessersAndOwner}})
+                                     {"guesses.py", kGuesses}, {"guessers.py", kGuessersAndOwner},
+                                     {"neverreads.py", kNeverReads}})
       gwtest::WriteFile(dir_ + "/" + name, text);
     int in[2], out[2];
     ASSERT_EQ(pipe(in), 0);
@@ -439,6 +466,28 @@ TEST_F(NetworkLimits, RemoteClientThatNeverReadsIsDropped) {
   ExpectHeldThenServed("noread", "remote", remote_, "ERROR Busy: another client is connected\\n\\r", 1);
   EXPECT_NE(console_.find("Remote control dropped 127.0.0.1:"), std::string::npos) << console_;
   EXPECT_NE(console_.find(": replies unread for 1 s"), std::string::npos) << console_;
+}
+
+// A client that sends many lines and never reads their replies fills its
+// buffer, then the station's send queue behind its closed window: it is
+// dropped at the unread limit, with one console line. The limit is longer
+// than its buffer takes to fill (some seconds at a line per 100 ms), so the
+// drop must also see the replies piling up in the station's own queue.
+TEST_F(NetworkLimits, RemoteClientWhoseRepliesPileUpUnreadIsDroppedAtTheUnreadLimit) {
+  Start("unread-limit 15\n");
+  if (HasFatalFailure() || IsSkipped()) return;
+  const std::string out = RunScript("neverreads.py " + remote_ + " 60");
+  const auto kv = KeyValues(out);
+  EXPECT_EQ(Number(kv, "sent"), 300) << out;
+  EXPECT_GE(Number(kv, "ended_s"), 15 - 0.5) << out;
+  EXPECT_LT(Number(kv, "ended_s"), 15 + 5) << out;
+  Drain(300);
+  const std::string line = "Remote control dropped 127.0.0.1:";
+  const size_t first = console_.find(line);
+  EXPECT_NE(first, std::string::npos) << console_;
+  EXPECT_EQ(console_.find(line, first + 1), std::string::npos) << "told more than once\n" << console_;
+  std::printf("a remote client that never reads: dropped %s s after it began (unread limit 15 s, target 20 s)\n",
+              kv.count("ended_s") ? kv.at("ended_s").c_str() : "?");
 }
 
 // Four clients at once: a fifth is told so, and each holder hears 421 with
