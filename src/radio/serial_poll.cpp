@@ -29,48 +29,36 @@ struct Accumulator {
 Accumulator g_radioAcc;
 Accumulator g_emuAcc;
 
-// What the emulation takes from its program: a radio on a 19200-baud line
-// gets at most some 20 bytes in 10 ms, three CI-V frames or six short
-// Kenwood queries. The emulation takes frames at up to eight per 10 ms, and
-// lets a program run ahead of that by a burst of up to 64 frames: a client
-// that waits for each answer never comes near it, also when the worker was
-// held up and finds a client's retries waiting all at once. Frames past it are
-// read and dropped, as a radio drops what it cannot take: a program that
-// floods the port cannot keep the worker from everything else. One line per
-// burst says so; a burst ends with a tick that dropped nothing.
-constexpr int kEmuFramesPerTick = 8;
-constexpr int kEmuTickMs = 10;
-constexpr int kEmuBurstFrames = 64;
+// What the emulation takes from its program. A program that waits for each
+// answer has one query unanswered at a time, at whatever pace it goes; frames
+// found waiting together were sent without waiting for answers. Of those the
+// emulation takes up to kEmuFramesInFlight (room for a client's retries that
+// piled up while the worker was held up) and reads and drops the rest, as a
+// radio drops what it cannot take: a program that floods the port cannot keep
+// the worker from everything else. One line says so per flood (a flood ends
+// with a second without a drop).
+constexpr int kEmuFramesInFlight = 64;
+constexpr int kEmuFloodLineGapMs = 1000;
 // Read from the emulation port in one step at most (the rest waits for the
 // next step, after the worker's other work).
 constexpr int kEmuBytesPerStep = 4096;
 
-// A token bucket: kEmuFramesPerTick tokens a tick, at most kEmuBurstFrames.
-struct EmuBudget {
-  int64_t tick = -1;
-  int tokens = kEmuBurstFrames;
-  int64_t lastDropTick = -2;
+struct EmuGuard {
+  int waiting = 0;  // frames found in this step's read
+  int64_t lastDropMs = INT64_MIN / 2;
   long dropped = 0;
 };
-EmuBudget g_emuBudget;
+EmuGuard g_emuGuard;
 int64_t (*g_emuClock)() = nullptr;
 
 // True when the frame may be handled now; else it is counted as dropped.
 bool EmuFrameTaken() {
-  EmuBudget& b = g_emuBudget;
-  const int64_t tick = (g_emuClock ? g_emuClock() : Platform_MonotonicMs()) / kEmuTickMs;
-  if (b.tick >= 0 && tick > b.tick) {
-    const int64_t refill = (tick - b.tick) * kEmuFramesPerTick;
-    b.tokens = refill >= kEmuBurstFrames - b.tokens ? kEmuBurstFrames : b.tokens + static_cast<int>(refill);
-  }
-  b.tick = tick;
-  if (b.tokens > 0) {
-    --b.tokens;
-    return true;
-  }
-  if (tick - b.lastDropTick > 1) Display_Print("ERROR CAT Emulation Input Flooded, frames dropped\n");
-  b.lastDropTick = tick;
-  ++b.dropped;
+  EmuGuard& g = g_emuGuard;
+  if (++g.waiting <= kEmuFramesInFlight) return true;
+  const int64_t now = g_emuClock ? g_emuClock() : Platform_MonotonicMs();
+  if (now - g.lastDropMs >= kEmuFloodLineGapMs) Display_Print("ERROR CAT Emulation Input Flooded, frames dropped\n");
+  g.lastDropMs = now;
+  ++g.dropped;
   return false;
 }
 std::atomic<uint8_t> g_termA{0}, g_termB{0};
@@ -154,6 +142,7 @@ void Serial_PollPorts() {
     if (hooks.gpsTakeFix != nullptr && hooks.gpsTakeFix() == 1) Tod_SetFromGps();
   }
   if (cfg->emulationPortChanged == 1) {
+    g_emuGuard.waiting = 0;
     ReadAll(EmulationPort, [](const uint8_t* b, int n) {
       Gather(g_emuAcc, b, n, g_emuTermA, g_emuTermB, [](const uint8_t* f, int len) {
         if (!EmuFrameTaken()) return;
@@ -182,14 +171,14 @@ int Serial_PollFds(int* fds, int max) {
   return n;
 }
 
-long SerialPoll_EmulationFramesDropped() { return g_emuBudget.dropped; }
+long SerialPoll_EmulationFramesDropped() { return g_emuGuard.dropped; }
 
 void SerialPoll_SetClockForTest(int64_t (*nowMs)()) { g_emuClock = nowMs; }
 
 void SerialPoll_Reset() {
   g_radioAcc = Accumulator();
   g_emuAcc = Accumulator();
-  g_emuBudget = EmuBudget();
+  g_emuGuard = EmuGuard();
   g_termA = 0;
   g_termB = 0;
   g_emuTermA = 0xFD;

@@ -108,14 +108,15 @@ TEST_F(PollTest, RadioAndEmulationStreamsAreGatheredApart) {
   EXPECT_EQ(Log(), "Civ_OnReply(4)");
 }
 
-// A program that sends faster than a radio takes: frames are taken at eight
-// per 10 ms tick with a burst of 64 allowed ahead, the rest read and dropped
-// with one line per burst. A client's retries found waiting all at once after
-// the worker was held up are a burst, not a flood.
+// A program that waits for each answer has one query unanswered at a time,
+// at any pace: each is taken. Frames found waiting together were sent
+// without waiting: up to 64 of them are taken (a client's retries found
+// after the worker was held up among them), the rest read and dropped, with
+// one line per flood (a flood ends with a second without a drop).
 int64_t g_pollNow = 0;
 int64_t PollClock() { return g_pollNow; }
 
-TEST_F(PollTest, EmulationFloodBeyondTheBurstAndRateIsDroppedWithOneLinePerBurst) {
+TEST_F(PollTest, EmulationTakesEveryQueryOfAClientThatWaitsAndDropsWhatAFloodSendsAhead) {
   PtyPair emu;
   ASSERT_TRUE(emu.Open());
   Serial_SetPortPath(6, emu.path.c_str());
@@ -144,33 +145,42 @@ TEST_F(PollTest, EmulationFloodBeyondTheBurstAndRateIsDroppedWithOneLinePerBurst
     emu.WaitReadable(3 * frames);
     Serial_PollPorts();
   };
-  // 100 at once: the burst of 64 is taken.
+  // 1000 queries, each sent when the last was answered, in no time at all.
+  int answered = 0;
+  for (int i = 0; i < 1000; ++i) {
+    send(1);
+    answered += answers(1);
+  }
+  EXPECT_EQ(answered, 1000);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 0);
+  EXPECT_EQ(lines(), 0);
+  // 100 at once: 64 are taken.
   send(100);
   EXPECT_EQ(answers(64), 64);
+  EXPECT_EQ(answers(0), 0);
   EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 36);
   EXPECT_EQ(lines(), 1);
-  // Still the same tick: all five dropped, and the burst is the same one.
-  send(5);
-  EXPECT_EQ(answers(0), 0);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 41);
-  EXPECT_EQ(lines(), 1);
-  // One tick later eight more may go: five are taken, none dropped.
-  g_pollNow += 10;
+  // The same instant: a few at once are all taken, the pace does not count.
   send(5);
   EXPECT_EQ(answers(5), 5);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 41);
-  // Two ticks on: the three left and sixteen more; a new burst, a new line.
-  g_pollNow += 20;
-  send(100);
-  EXPECT_EQ(answers(19), 19);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 122);
-  EXPECT_EQ(lines(), 2);
-  // A second later (a worker held up meanwhile, say) 64 waiting frames are
-  // all taken: the burst has filled again, and no more.
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 36);
+  // More of the flood within the second: dropped, no new line.
+  g_pollNow += 999;
+  send(70);
+  EXPECT_EQ(answers(64), 64);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 42);
+  EXPECT_EQ(lines(), 1);
+  // A second without a drop: the next flood is told again.
   g_pollNow += 1000;
+  send(65);
+  EXPECT_EQ(answers(64), 64);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 43);
+  EXPECT_EQ(lines(), 2);
+  // 64 waiting (a worker held up meanwhile, say) are all taken.
+  g_pollNow += 5000;
   send(64);
   EXPECT_EQ(answers(64), 64);
-  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 122);
+  EXPECT_EQ(SerialPoll_EmulationFramesDropped(), 43);
   EXPECT_EQ(lines(), 2);
   SerialPoll_SetClockForTest(nullptr);
 }

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <chrono>
@@ -234,4 +235,53 @@ INSTANTIATE_TEST_SUITE_P(
                       FloodCase{"KenwoodIfNeverRead", "IF;", 2000, false}),
     [](const ::testing::TestParamInfo<FloodCase> &i) { return std::string(i.param.name); });
 
+// A program that sends its next query the moment the answer to the last one
+// has come (one query in flight, as Hamlib does), as fast as the pseudo-
+// terminal carries it: every one of 1000 queries is answered and no flood is
+// reported. Kenwood frequency and identity reads and the CI-V identity read
+// (its bus echo, then the answer), in turn.
+class EmulationSequential : public EmulationFlood {};
+
+TEST_F(EmulationSequential, AClientWithOneQueryInFlightHasEveryQueryAnswered) {
+  Start();
+  if (HasFatalFailure()) return;
+  struct Query {
+    std::string frame;
+    size_t answer;  // bytes
+    std::string begins;
+  };
+  const std::string civId("\xFE\xFE\x66\xE0\x19\x00\xFD", 7);
+  const Query queries[] = {
+      {"FA;", 14, "FA"},
+      {"ID;", 6, "ID020;"},
+      {civId, 14, civId + std::string("\xFE\xFE\xE0\x66\x19\x66\xFD", 7)},
+  };
+  int answered = 0, wrong = 0;
+  const auto start = Clock::now();
+  for (int i = 0; i < 1000; ++i) {
+    const Query &q = queries[i % 3];
+    ASSERT_EQ(write(master_, q.frame.data(), q.frame.size()), static_cast<ssize_t>(q.frame.size()));
+    std::string got;
+    const auto asked = Clock::now();
+    while (got.size() < q.answer && MsSince(asked) < 1000) {
+      pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buf[256];
+      const ssize_t n = read(master_, buf, std::min(sizeof buf, q.answer - got.size()));
+      if (n > 0) got.append(buf, static_cast<size_t>(n));
+    }
+    if (got.size() == q.answer && got.compare(0, q.begins.size(), q.begins) == 0 && got.back() == q.frame.back())
+      ++answered;
+    else if (!got.empty())
+      ++wrong;
+  }
+  const long long ms = MsSince(start);
+  const std::string out = Output();
+  size_t told = 0;
+  for (size_t p = out.find("Input Flooded"); p != std::string::npos; p = out.find("Input Flooded", p + 1)) ++told;
+  std::printf("1000 sequential queries on a pty: %d answered, %d wrong, %zu flood lines, %lld ms (%.0f per s)\n",
+              answered, wrong, told, ms, ms > 0 ? 1000.0 * 1000 / ms : 0.0);
+  EXPECT_EQ(answered, 1000);
+  EXPECT_EQ(told, 0u) << out.substr(0, 4000);
+}
 }  // namespace
