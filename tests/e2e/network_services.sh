@@ -21,7 +21,7 @@ cat > "$E2E_DIR/driver.py" << 'EOF'
 import socket, sys, threading, time
 remote_port, smtp_port, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 end = time.time() + seconds
-counts = {'sent': 0, 'ok': 0, 'error': 0, 'smtp': 0}
+counts = {'sent': 0, 'ok': 0, 'error': 0, 'smtp': 0, 'smtp_bad': 0}
 lines = [b'LINKTIMEOUT:300\n', b'WAITRX:5\n', b'RXAUTOFILL:1\n', b'RXAUTOFILL:0\n', b'SELF00:AAA\n',
          b'TXSILENT:0\n', b'CMD STATUS\n', b'LQA\n', b'CMD MYADDRESS\n', b'AMD:HELLO\n']
 
@@ -47,16 +47,20 @@ reader = threading.Thread(target=read_remote)
 reader.start()
 
 def smtp():
-    s = socket.create_connection(('127.0.0.1', smtp_port))
-    f = s.makefile('rb')
-    f.readline()
     while time.time() < end:
-        s.sendall(b'HELO driver\r\nRSET\r\n')
+        s = socket.create_connection(('127.0.0.1', smtp_port))
+        f = s.makefile('rb')
         f.readline()
+        # A connection takes 20 commands without a mail: a new one after 18.
+        for _ in range(9):
+            if time.time() >= end:
+                break
+            s.sendall(b'HELO driver\r\nRSET\r\n')
+            for _ in range(2):
+                counts['smtp' if f.readline().startswith(b'250 ') else 'smtp_bad'] += 1
+        s.sendall(b'QUIT\r\n')
         f.readline()
-        counts['smtp'] += 2
-    s.sendall(b'QUIT\r\n')
-    f.readline()
+        s.close()
 mail = threading.Thread(target=smtp)
 mail.start()
 
@@ -79,8 +83,10 @@ while time.time() < end:
     time.sleep(0.01)
 mail.join()
 reader.join()
-print('remote lines sent %(sent)d, answered OK %(ok)d, ERROR %(error)d; SMTP commands %(smtp)d' % counts)
-sys.exit(0 if counts['ok'] + counts['error'] == counts['sent'] and counts['smtp'] > 0 else 1)
+print('remote lines sent %(sent)d, answered OK %(ok)d, ERROR %(error)d; SMTP commands %(smtp)d, not 250 %(smtp_bad)d'
+      % counts)
+sys.exit(0 if counts['ok'] + counts['error'] == counts['sent'] and counts['smtp'] > 0 and counts['smtp_bad'] == 0
+         else 1)
 EOF
 
 e2e_start --snr 20

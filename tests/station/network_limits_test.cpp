@@ -251,7 +251,7 @@ for i in range(logins):
     time.sleep(max(0.0, start + i * interval - time.time()))
     t = time.time()
     try:
-        p = poplib.POP3('127.0.0.1', port, timeout=interval)
+        p = poplib.POP3('127.0.0.1', port, timeout=10)
         p.user('operator')
         p.pass_('hf-radio secret')
         p.stat()
