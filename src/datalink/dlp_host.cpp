@@ -712,6 +712,9 @@ void DlpHost_Init() {
     HostState &s = S();
     std::lock_guard<std::mutex> g(s.lock);
     s.eventRun = true;
+    // The new thread's first event goes at once: a time of the old thread's
+    // may be of another clock (a test in audio time after one in real time).
+    s.lastEventMs = -1000000;
     s.eventThread = StartClockedThread(EventThread);
   }
 

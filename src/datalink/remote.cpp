@@ -62,6 +62,9 @@ struct Outbox {
   bool exitDone = false;
   int64_t exitDeadlineMs = 0;
   uint64_t exitLine = 0;  // the count of `done` once it has gone
+  // Tests: each pause between lines ends when the test gives a step.
+  bool stepped = false;
+  uint64_t steps = 0;
 };
 
 struct Client {
@@ -283,7 +286,12 @@ void SenderLoop(void *) {
     if (sent) {
       // The client reads one line per pause.
       std::unique_lock<std::mutex> g(o.lock);
-      o.wake.wait_for(g, std::chrono::milliseconds(kRemoteLinePacingMs), [&] { return o.stop; });
+      if (o.stepped) {
+        o.wake.wait(g, [&] { return o.stop || o.steps > 0; });
+        if (o.steps > 0) --o.steps;
+      } else {
+        o.wake.wait_for(g, std::chrono::milliseconds(kRemoteLinePacingMs), [&] { return o.stop; });
+      }
     }
   }
 }
@@ -529,7 +537,33 @@ void Remote_SendPair(const char *a, const char *b) {
   RemoteOut_Queue(line);
 }
 
+void Remote_SetPacingStepsForTest(bool on) {
+  Outbox &o = M().out;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    o.stepped = on;
+    o.steps = 0;
+  }
+  o.wake.notify_all();
+}
+
+void Remote_PacingStepForTest() {
+  Outbox &o = M().out;
+  {
+    std::lock_guard<std::mutex> g(o.lock);
+    ++o.steps;
+  }
+  o.wake.notify_all();
+}
+
+size_t Remote_QueuedRepliesForTest() {
+  Outbox &o = M().out;
+  std::lock_guard<std::mutex> g(o.lock);
+  return o.lines.size();
+}
+
 void Remote_ResetForTest() {
+  Remote_SetPacingStepsForTest(false);
   Remote_Stop();
   Remote_SetHooks(RemoteHooks{});
   Remote_ResetProtocolState();

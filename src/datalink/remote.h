@@ -113,3 +113,9 @@ std::string Remote_ParseCommand(const std::string &line);
 std::string Remote_GetCurrentAddress();
 std::string Remote_GetPendingAmd();
 void Remote_ResetForTest();
+// Tests: the pause after each line sent (kRemoteLinePacingMs) ends when the
+// test gives a step (on), or after its time again (off); a step given ends
+// the pause under way or the next one. The replies queued and not yet sent.
+void Remote_SetPacingStepsForTest(bool on);
+void Remote_PacingStepForTest();
+size_t Remote_QueuedRepliesForTest();

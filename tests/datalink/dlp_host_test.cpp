@@ -7,9 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "core/display/display.h"
 #include "core/notify.h"
 #include "datalink/payload.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -35,7 +39,7 @@ std::vector<std::string> Calls() {
   return g_calls;
 }
 
-// Event-text additions with the time they were printed.
+// Event-text additions with the station's time (ms) they were printed at.
 class LinePort final : public NotifyPort {
  public:
   LinePort() { Notify_SetPort(this); }
@@ -43,7 +47,7 @@ class LinePort final : public NotifyPort {
   void TextChanged(NotifyText which, const char *added, bool) override {
     if (which != NOTIFY_EVENT_TEXT) return;
     std::lock_guard<std::mutex> g(lock_);
-    lines_.push_back({added, Clock::now()});
+    lines_.push_back({added, Clock_MonotonicMs()});
   }
   void StatusChanged(StatusPane, int) override {}
   void WarningBox(const char *) override {}
@@ -51,9 +55,9 @@ class LinePort final : public NotifyPort {
   void Beep(int, int) override {}
   int ShellOpen(const char *) override { return -1; }
   // Lines holding `part`, in order, with their times.
-  std::vector<std::pair<std::string, Clock::time_point>> With(const std::string &part) {
+  std::vector<std::pair<std::string, int64_t>> With(const std::string &part) {
     std::lock_guard<std::mutex> g(lock_);
-    std::vector<std::pair<std::string, Clock::time_point>> out;
+    std::vector<std::pair<std::string, int64_t>> out;
     for (const auto &l : lines_)
       if (l.first.find(part) != std::string::npos) out.push_back(l);
     return out;
@@ -68,7 +72,7 @@ class LinePort final : public NotifyPort {
 
  private:
   std::mutex lock_;
-  std::vector<std::pair<std::string, Clock::time_point>> lines_;
+  std::vector<std::pair<std::string, int64_t>> lines_;
 };
 
 // ---- a recording modem ----
@@ -561,15 +565,32 @@ bool PlayToPeer(const uint8_t *b, int n) {
   return true;
 }
 
+// In the station's audio time, stepped by the test 10 ms at a time: the host's
+// event thread and transmit worker follow that clock, so what they do is
+// bounded in steps, whatever the machine's load. Both links draw on fixed
+// random sequences.
 class DlpHostLinkThreaded : public DlpHostThreaded {
  protected:
   void SetUp() override {
+    Clock_SetMode(CLOCK_AUDIO);
+    Clock_SetAudioStart(1700000000);
     DlpHostThreaded::SetUp();
+    // A hang of a thread that never waits ends the test, not the run.
+    watchdog_ = std::thread([this] {
+      std::unique_lock<std::mutex> hold(watchLock_);
+      if (!watchCv_.wait_for(hold, std::chrono::seconds(120), [this] { return watchDone_; })) {
+        stop_.store(true);
+        Clock_WakeDriver();
+      }
+    });
     g_peer = &peer_;
     DlpHostHooks h = RecordingHooks();
     h.transmit = PlayToPeer;
     DlpHost_SetHooks(h);
     DlpHost_SetEventPeriodForTest(50);
+    auto ours = std::make_shared<std::minstd_rand>(11), theirs = std::make_shared<std::minstd_rand>(22);
+    g_fs1052Dlp.SetRandom([ours] { return static_cast<uint32_t>((*ours)()); });
+    peer_.dlp.SetRandom([theirs] { return static_cast<uint32_t>((*theirs)()); });
     peer_.dlp.SetTransmitCallback([this](DlpTransmission t) {
       std::lock_guard<std::mutex> g(peer_.lock);
       peer_.toHost.push_back(std::move(t.bytes));
@@ -584,15 +605,30 @@ class DlpHostLinkThreaded : public DlpHostThreaded {
     DlpHost_SetLinkAvailable();
   }
   void TearDown() override {
+    // The station's time runs on by itself while the host closes, as after a
+    // sound card closes: a wait of its threads under way ends.
+    Clock_RunFree();
     DlpHost_Shutdown();
     g_peer = nullptr;
     DlpHostThreaded::TearDown();
+    {
+      std::lock_guard<std::mutex> hold(watchLock_);
+      watchDone_ = true;
+    }
+    watchCv_.notify_all();
+    watchdog_.join();
+    Clock_ResetForTest();
   }
-  // One 10 ms tick of both links; what either sent is heard before the next.
+  // Until the host's threads have done what the last step gave them.
+  void Settle() { ASSERT_TRUE(Clock_WaitIdle(stop_)) << "a thread of the host never waited (2 minutes)"; }
+  // One 10 ms tick of the station's time for both links; what the peer sent
+  // is heard before the next; the station's sends go as its worker plays them.
   void Step() {
+    Clock_Advance(10 * kClockSamplesPerMs);
+    Clock_RunDue();
     DlpHost_Tick();
     peer_.dlp.Tick();
-    ASSERT_TRUE(DlpHost_WaitTransmitIdleForTest(5000));
+    Settle();
     for (;;) {
       std::vector<uint8_t> t;
       {
@@ -612,24 +648,16 @@ class DlpHostLinkThreaded : public DlpHostThreaded {
       DlpHost_OnModemStatus(1, nullptr);
       peer_.dlp.OnTransmissionComplete();
     }
+    Settle();
     while (auto e = peer_.dlp.NextEvent()) peer_.events.push_back(std::move(e));
   }
+  // Steps until done, at most `steps` of them (20 s of the station's time by default).
   template <class Done>
-  bool RunUntil(Done done, int ticks) {
-    for (int i = 0; i < ticks; ++i) {
-      Step();
-      if (done()) return true;
-    }
-    return false;
-  }
-  // The event thread runs in real time: waits up to 10 s, ticking on.
-  template <class Done>
-  bool WaitFor(Done done) {
-    const auto until = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < until) {
+  bool RunUntil(Done done, int steps = 2000) {
+    for (int i = 0; i < steps; ++i) {
       if (done()) return true;
       Step();
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (stop_.load()) return false;
     }
     return done();
   }
@@ -641,6 +669,11 @@ class DlpHostLinkThreaded : public DlpHostThreaded {
   Peer peer_;
   LinePort port_;
   bool garbleFirstDataFrame_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread watchdog_;
+  std::mutex watchLock_;
+  std::condition_variable watchCv_;
+  bool watchDone_ = false;
 };
 
 TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLines) {
@@ -652,7 +685,7 @@ TEST_F(DlpHostLinkThreaded, AReceivedMessageReachesThePayloadLayerAndTheEventLin
   ASSERT_TRUE(RunUntil([&] { return PeerCount(DLP_EVENT_DISCONNECT_CONFIRM) == 1; }, 20000));
   EXPECT_EQ(PeerCount(DLP_EVENT_MESSAGE_CONFIRM), 1);
   // The station shows the message, then reports the end of the link.
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
   EXPECT_EQ(port_.With("][FS-1052 Disconnect Indication BRAVO]\r\n").size(), 1u);
   const std::string data = Display_GetDataText();
   EXPECT_NE(data.find("THE QUICK BROWN FOX\n"), std::string::npos);
@@ -689,14 +722,14 @@ TEST_F(DlpHostLinkThreaded, ASentPayloadIsConfirmedWithItsIdThenTheLinkEnds) {
     }
   }
   // One event a period, oldest first.
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("FS-1052 Disconnect").empty(); }));
   const auto confirm = port_.With("][FS-1052 Message Confirm ID 77 BRAVO]\r\n");
   const auto down = port_.With("][FS-1052 Disconnect Confirm BRAVO]\r\n");
   ASSERT_EQ(confirm.size(), 1u);
   ASSERT_EQ(down.size(), 1u);
   // Each line is stamped as it is printed, inside its event's handling; the
   // next event's handling begins more than a period after the last ended.
-  EXPECT_GE(down[0].second - confirm[0].second, std::chrono::milliseconds(50));
+  EXPECT_GE(down[0].second - confirm[0].second, 50);
   // One outcome line names what was confirmed, to whom, right behind the
   // data link's own line (the next line printed, in the same event's turn:
   // order, not the test thread's view of the time, tells it).
@@ -726,8 +759,7 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
   ASSERT_GE(Payload_Send(&r), 0);
   int shownMax = -1;
   std::string bar;
-  const auto until = Clock::now() + std::chrono::seconds(20);
-  while (Clock::now() < until && port_.With("[LOCAL][CONFIRMED]").empty()) {
+  for (int i = 0; i < 20000 && port_.With("[LOCAL][CONFIRMED]").empty(); ++i) {
     Step();
     std::string t;
     const int p = Status_GetTransferProgress(&t);
@@ -735,7 +767,6 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
       shownMax = p;
       bar = t;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   // Named with the id of the data link's confirm line.
   ASSERT_EQ(port_.With("][LOCAL][CONFIRMED] notes.txt (ID 5) to BRAVO, 6000 bytes").size(), 1u);
@@ -746,7 +777,7 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
   EXPECT_GE(shownMax, 0);
   EXPECT_EQ(bar.rfind("Sending notes.txt (ID 5) to BRAVO: ", 0), 0u) << bar;
   // Once done the bar goes.
-  ASSERT_TRUE(WaitFor([&] { return Status_GetTransferProgress(nullptr) < 0; }));
+  ASSERT_TRUE(RunUntil([&] { return Status_GetTransferProgress(nullptr) < 0; }));
 }
 
 TEST_F(DlpHostLinkThreaded, AFileTransfersReplyIsToldByItsOwnLineOnly) {
@@ -756,7 +787,7 @@ TEST_F(DlpHostLinkThreaded, AFileTransfersReplyIsToldByItsOwnLineOnly) {
   ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(reply.data()), static_cast<int>(reply.size()),
                                     0, 0, 0),
             0);
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("][REMOTE][TRANSFER] OK download\\a.txt").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("][REMOTE][TRANSFER] OK download\\a.txt").empty(); }));
   EXPECT_TRUE(port_.With("[REMOTE][RECEIVING]").empty());
 }
 
@@ -774,7 +805,7 @@ TEST_F(DlpHostLinkThreaded, AMessageCutOffByTheLinkSaysSoAtTheSender) {
   ASSERT_TRUE(RunUntil([&] { return g_fs1052Dlp.GetProgress().sending.doneBytes > 0; }, 30000));
   DlpHost_Stop();
   DlpHost_ResetAfterUnlink();
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("[LOCAL][FAILED]").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("[LOCAL][FAILED]").empty(); }));
   const auto failed = port_.With("][LOCAL][FAILED] text (ID 9) to BRAVO: link lost (");
   ASSERT_EQ(failed.size(), 1u);
   EXPECT_NE(failed[0].first.find(" of 20001 bytes confirmed)\n"), std::string::npos) << failed[0].first;
@@ -792,10 +823,10 @@ TEST_F(DlpHostLinkThreaded, AMessageReceivedInPartSaysSoAtTheReceiver) {
   ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()),
                                     0, 3, 0),
             0);
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][RECEIVING]").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("[REMOTE][RECEIVING]").empty(); }));
   EXPECT_EQ(port_.With("][REMOTE][RECEIVING] file big.dat from BRAVO, 20000 bytes\n").size(), 1u);
   DlpHost_Stop();
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("[REMOTE][FAILED]").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("[REMOTE][FAILED]").empty(); }));
   const auto failed = port_.With("][REMOTE][FAILED] file big.dat from BRAVO: link lost (");
   ASSERT_EQ(failed.size(), 1u) << port_.With("[REMOTE][FAILED]")[0].first;
   EXPECT_NE(failed[0].first.find(" of 20000 bytes received)\n"), std::string::npos) << failed[0].first;
@@ -815,7 +846,7 @@ TEST_F(DlpHostLinkThreaded, AStartWithoutItsFirstBytesIsNamedOnceTheyCome) {
   ASSERT_GE(peer_.dlp.SubmitMessage(reinterpret_cast<const uint8_t *>(text.data()), static_cast<int>(text.size()),
                                     0, 3, 0),
             0);
-  ASSERT_TRUE(WaitFor([&] { return !port_.With("][REMOTE][PROGRESS] file big.dat from BRAVO: ").empty(); }));
+  ASSERT_TRUE(RunUntil([&] { return !port_.With("][REMOTE][PROGRESS] file big.dat from BRAVO: ").empty(); }));
   EXPECT_EQ(port_.With("][REMOTE][RECEIVING] message from BRAVO, 30011 bytes\n").size(), 1u);
   const auto lines = port_.With("][REMOTE][PROGRESS] file big.dat from BRAVO: ");
   EXPECT_NE(lines[0].first.find(" of 30000 bytes received ("), std::string::npos) << lines[0].first;

@@ -324,39 +324,49 @@ namespace {
 // A burst of console text (a gateway, a long listing) backs up the echo:
 // the client's own reply still comes at once, the echo keeps to its bound in
 // bytes, and the client is told how much of it was dropped.
+// The pauses between lines are the test's steps here, so what goes out in
+// which pause does not hang on the machine's speed.
 TEST_F(RemoteThreaded, RepliesGoAheadOfABackedUpEchoThatDropsWhatDoesNotFit) {
   Display_EnableEcho();
   auto c = Connect();
-  c->ReadFor(200);
+  Remote_SetPacingStepsForTest(true);
   for (int i = 0; i < 5000; ++i) Display_Print("[%04d ECHOED LINE]\n", i);  // 5000 x 19 bytes: past 64 KB
   EXPECT_GT(Display_EchoDropped(), 0u);
-  // The echo goes one line per pause: on a slow machine (a sanitizer build)
-  // some went while the burst was still being printed.
-  const std::string early = c->ReadFor(1);
-  const auto t0 = std::chrono::steady_clock::now();
   ASSERT_TRUE(c->Send("LQA\n"));
-  const std::string upToReply = c->ReadUntil("OK\n\r", 5000);
-  const auto waitedMs =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(waitedMs, 1000);
+  // The reply waits in the queue for the end of the pause under way.
+  for (int i = 0; i < 30000 && Remote_QueuedRepliesForTest() == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(Remote_QueuedRepliesForTest(), 1u);
+  Remote_PacingStepForTest();
+  const std::string upToReply = c->ReadUntil("OK\n\r", 10000);
   EXPECT_EQ(upToReply.substr(upToReply.size() >= 4 ? upToReply.size() - 4 : 0), "OK\n\r") << upToReply;
-  // Of the thousands of lines queued, at most the echo send under way when
-  // the line came, the one after the pause already begun, and one per pause
-  // while it was run went before the reply.
-  size_t echoed = 0;
-  for (size_t at = upToReply.find("ECHOED LINE"); at != std::string::npos; at = upToReply.find("ECHOED LINE", at + 1))
-    ++echoed;
-  EXPECT_LE(echoed, 2u + static_cast<size_t>(waitedMs / kRemoteLinePacingMs)) << upToReply;
-  // The drops are told with the first echo line after them, all of them:
-  // the counts told add up to the queue's own count.
-  const std::string all = early + upToReply + c->ReadFor(500);
+  // Of the thousands of lines queued, only the one that may have gone at the
+  // end of the pause after GR came before it: the reply was the next line.
+  auto echoed = [](const std::string &text) {
+    size_t n = 0;
+    for (size_t at = text.find("ECHOED LINE"); at != std::string::npos; at = text.find("ECHOED LINE", at + 1)) ++n;
+    return n;
+  };
+  EXPECT_LE(echoed(upToReply), 1u) << upToReply;
+  // The drops are told with the first echo line after them, all of them: the
+  // counts told add up to the queue's own count once an echo line has gone
+  // after the burst.
   const std::string mark = "* ECHO: ";
-  size_t told = 0;
-  for (size_t at = all.find(mark); at != std::string::npos; at = all.find(mark, at + 1)) {
-    const size_t end = all.find(" CONSOLE TEXTS DROPPED, THE CLIENT READ TOO SLOWLY\n", at);
-    ASSERT_NE(end, std::string::npos) << all;
-    told += std::stoul(all.substr(at + mark.size(), end - at - mark.size()));
+  auto told = [&](const std::string &all) {
+    size_t sum = 0;
+    for (size_t at = all.find(mark); at != std::string::npos; at = all.find(mark, at + 1)) {
+      const size_t end = all.find(" CONSOLE TEXTS DROPPED, THE CLIENT READ TOO SLOWLY\n", at);
+      if (end == std::string::npos) return static_cast<size_t>(-1);
+      sum += std::stoul(all.substr(at + mark.size(), end - at - mark.size()));
+    }
+    return sum;
+  };
+  std::string all = upToReply;
+  for (int step = 0; step < 3 && told(all) != Display_EchoDropped(); ++step) {
+    Remote_PacingStepForTest();
+    all += c->ReadUntil("ECHOED LINE]\n\r", 10000);
   }
-  EXPECT_EQ(told, Display_EchoDropped()) << all;
+  EXPECT_EQ(told(all), Display_EchoDropped()) << all;
+  EXPECT_LE(echoed(all), echoed(upToReply) + 3) << all;
 }
 }  // namespace
