@@ -85,6 +85,14 @@ std::string PlatformAudio_OutputRoute();
 // in *error) when the value is missing.
 int PlatformAudio_TakeOption(int argc, char **argv, int *i, std::string *error);
 
+// ---- audio time (platform/clock.h) ----
+// Called once, on the layer's thread, when the file or FIFO input that moves
+// the station's clock has ended (a file read to its end, a FIFO whose writers
+// have all gone): route names it, samples is the time taken in all. From then
+// on the clock runs on by itself in real time and nothing more is played.
+using AudioInputEndedFn = void (*)(const char *route, int64_t samples, bool fifo);
+void PlatformAudio_SetInputEndedHandler(AudioInputEndedFn handler);
+
 // ---- the virtual card (route "sim") ----
 // Moves time by `frames` on both directions at once: queued output is played (and
 // captured), queued input is filled from the fed samples (silence when none are left).

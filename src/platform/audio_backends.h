@@ -16,11 +16,12 @@ int AudioAlsa_OpenInput(const std::string &name, AudioDoneFn fn, void *ctx, std:
 
 // The file streams in audio time (platform/clock.h), on a descriptor opened by
 // the file backend: raw or WAV output (its header written; rewritten at the end
-// when seekable), input with the bytes read past a WAV header.
+// when seekable), input with the bytes read past a WAV header (a FIFO opened
+// for reading only, so that the end of its writers is seen; route names it).
 void AudioClocked_OpenOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, void *ctx,
                              std::unique_ptr<AudioOutput> *out);
-void AudioClocked_OpenInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx,
-                            std::unique_ptr<AudioInput> *out);
+void AudioClocked_OpenInput(int fd, bool fifo, const std::string &route, std::vector<uint8_t> pre, AudioDoneFn fn,
+                            void *ctx, std::unique_ptr<AudioInput> *out);
 // The 44-byte header of a 48000 Hz 16-bit mono WAV file of dataBytes.
 void AudioFile_WavHeader(uint8_t *h, uint32_t dataBytes);
 

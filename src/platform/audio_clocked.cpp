@@ -4,10 +4,13 @@
 // every thread of the station has finished the work the last one caused, so that a
 // run as fast as the machine allows does what a run in real time does. A FIFO's
 // other end sets the pace: the channel simulator hands out an input block only
-// after it has taken every station's output block.
+// after it has taken every station's output block. At the end of the input (a
+// file's end, a FIFO whose writers all went away) no more time can be taken from
+// it: the thread stops, the clock runs on by itself, and the station is told.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +50,8 @@ Driver &D() {
   static Driver d;
   return d;
 }
+
+std::atomic<AudioInputEndedFn> g_inputEnded{nullptr};
 
 // Waits until fd is ready for `events` or the driver is stopped; false on stop.
 bool WaitReady(int fd, short events) {
@@ -130,13 +135,29 @@ class ClockedOutput : public QueuedAudioOutput {
 
 class ClockedInput : public QueuedAudioInput {
  public:
-  ClockedInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
-      : QueuedAudioInput(fn, ctx), fd_(fd), pre_(std::move(pre)) {}
+  ClockedInput(int fd, bool fifo, std::string route, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx)
+      : QueuedAudioInput(fn, ctx), fd_(fd), fifo_(fifo), route_(std::move(route)), pre_(std::move(pre)) {}
   ~ClockedInput() override;
 
-  // The next block of the source (silence after the end of a regular file);
-  // false when the driver was stopped.
-  bool ReadBlock(int16_t *dst) {
+  enum Read { READ_BLOCK, READ_STOPPED, READ_ENDED };
+
+  // A regular file read to its end: nothing more will come (checked before the
+  // output block that would go with the next input block is played).
+  bool AtEnd() {
+    if (ended_) return true;
+    if (fifo_ || preAt_ < pre_.size()) return false;
+    struct stat st {};
+    const off_t at = ::lseek(fd_, 0, SEEK_CUR);
+    if (at < 0 || ::fstat(fd_, &st) != 0 || at < st.st_size) return false;
+    ended_ = true;
+    return true;
+  }
+  bool Ended() const { return ended_; }
+
+  // The next block of the source into dst: READ_BLOCK (a last part of one is
+  // filled with silence), READ_STOPPED when the driver was stopped, READ_ENDED
+  // when the source had nothing more.
+  Read ReadBlock(int16_t *dst) {
     uint8_t *p = reinterpret_cast<uint8_t *>(dst);
     const size_t bytes = kBlock * sizeof(int16_t);
     size_t got = 0;
@@ -144,20 +165,24 @@ class ClockedInput : public QueuedAudioInput {
     if (fromPre > 0) std::memcpy(p, pre_.data() + preAt_, fromPre);
     preAt_ += fromPre;
     got += fromPre;
-    while (got < bytes && !eof_) {
+    while (got < bytes && !ended_) {
+      // A FIFO is read only once it says so: with no writer yet it says
+      // nothing, and once its writers have gone it reads as its end.
+      if (fifo_ && !WaitReady(fd_, POLLIN)) return READ_STOPPED;
       const ssize_t r = ::read(fd_, p + got, bytes - got);
       if (r > 0) {
         got += static_cast<size_t>(r);
       } else if (r < 0 && errno == EINTR) {
         continue;
       } else if (r < 0 && errno == EAGAIN) {
-        if (!WaitReady(fd_, POLLIN)) return false;
+        if (!WaitReady(fd_, POLLIN)) return READ_STOPPED;
       } else {
-        eof_ = true;  // a regular file runs on in silence
+        ended_ = true;
       }
     }
+    if (got == 0) return READ_ENDED;
     std::memset(p + got, 0, bytes - got);
-    return true;
+    return READ_BLOCK;
   }
 
   // Into the queued buffers; without one (or while stopped) the block is lost, as
@@ -183,22 +208,49 @@ class ClockedInput : public QueuedAudioInput {
     GiveBack(full);
   }
 
+  // Tells the station once that its input has ended.
+  void TellEnded() {
+    if (told_) return;
+    told_ = true;
+    if (AudioInputEndedFn fn = g_inputEnded.load()) fn(route_.c_str(), Clock_Samples(), fifo_);
+  }
+
  private:
   int fd_;
+  bool fifo_;
+  std::string route_;
   std::vector<uint8_t> pre_;
   size_t preAt_ = 0;
-  bool eof_ = false;
+  bool ended_ = false, told_ = false;
 };
+
+// The input has ended: the clock runs on by itself from here (the station's
+// waits still end while it closes), nothing more is played, and the station is
+// told.
+void EndOfInput(ClockedInput *in) {
+  Clock_DetachDriver();
+  in->TellEnded();
+}
 
 void Run(ClockedOutput *out, ClockedInput *in) {
   Driver &d = D();
   int16_t block[kBlock], played[kBlock];
+  // Started again for an input that has ended (the output closed before it).
+  if (in != nullptr && in->Ended()) {
+    EndOfInput(in);
+    return;
+  }
   while (!d.stop.load()) {
     // The output first: what the station queued up to now goes on the air before
     // it hears the block that comes with it. The block leaves only once the work
     // the buffers it finished caused (the next buffer written) is done, so that
     // the other end, having it, knows the station waits for its input.
     if (!Clock_WaitIdle(d.stop)) break;
+    // A file read to its end: no block of output goes with no input.
+    if (in != nullptr && in->AtEnd()) {
+      EndOfInput(in);
+      return;
+    }
     const bool play = out != nullptr && d.played <= d.taken;
     if (play) out->TakeBlock(played);
     if (!Clock_WaitIdle(d.stop)) break;
@@ -206,7 +258,14 @@ void Run(ClockedOutput *out, ClockedInput *in) {
       if (!out->WriteBlock(played)) break;
       d.played += kBlock;
     }
-    if (in != nullptr && !in->ReadBlock(block)) break;
+    if (in != nullptr) {
+      const ClockedInput::Read r = in->ReadBlock(block);
+      if (r == ClockedInput::READ_STOPPED) break;
+      if (r == ClockedInput::READ_ENDED) {
+        EndOfInput(in);
+        return;
+      }
+    }
     // Work that came from outside while we waited for the channel (a console
     // line) is done before the block arrives.
     if (!Clock_WaitIdle(d.stop)) break;
@@ -287,12 +346,14 @@ void AudioClocked_OpenOutput(int fd, bool wav, bool seekable, AudioDoneFn fn, vo
   Restart();
 }
 
-void AudioClocked_OpenInput(int fd, std::vector<uint8_t> pre, AudioDoneFn fn, void *ctx,
-                            std::unique_ptr<AudioInput> *out) {
-  auto *i = new ClockedInput(fd, std::move(pre), fn, ctx);
+void AudioClocked_OpenInput(int fd, bool fifo, const std::string &route, std::vector<uint8_t> pre, AudioDoneFn fn,
+                            void *ctx, std::unique_ptr<AudioInput> *out) {
+  auto *i = new ClockedInput(fd, fifo, route, std::move(pre), fn, ctx);
   out->reset(i);
   Driver &d = D();
   std::lock_guard<std::mutex> hold(d.attach);
   d.in = i;
   Restart();
 }
+
+void PlatformAudio_SetInputEndedHandler(AudioInputEndedFn handler) { g_inputEnded.store(handler); }

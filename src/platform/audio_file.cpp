@@ -406,7 +406,11 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
     AudioBackend_SetWhy("not a file or FIFO");
     return AUDIO_ERR_BADDEVICEID;
   }
-  int fd = ::open(path.c_str(), (fifo ? O_RDWR | O_NONBLOCK : O_RDONLY) | O_CLOEXEC);
+  // In audio time a FIFO is opened for reading only, so that its writers'
+  // end is seen (it never blocks: the clock's thread waits for its first
+  // writer); in real time for reading and writing, so that it never ends.
+  const int fifoFlags = Clock_IsAudio() ? O_RDONLY | O_NONBLOCK : O_RDWR | O_NONBLOCK;
+  int fd = ::open(path.c_str(), (fifo ? fifoFlags : O_RDONLY) | O_CLOEXEC);
   if (fd < 0) return OpenErrorCode(errno);
   if (fifo) (void)::fcntl(fd, F_SETPIPE_SZ, 1 << 20);
   std::vector<uint8_t> rest;
@@ -418,7 +422,7 @@ int AudioFile_OpenInput(const std::string &path, AudioDoneFn fn, void *ctx, std:
       return rc;
     }
   }
-  if (Clock_IsAudio()) AudioClocked_OpenInput(fd, std::move(rest), fn, ctx, out);
+  if (Clock_IsAudio()) AudioClocked_OpenInput(fd, fifo, path, std::move(rest), fn, ctx, out);
   else out->reset(new FileInput(fd, fifo, std::move(rest), fn, ctx));
   return AUDIO_OK;
 }

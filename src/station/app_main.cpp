@@ -64,7 +64,9 @@ const char kUsage[] =
     "                    audio it has taken, not the wall clock: 480 samples are one\n"
     "                    10 ms tick, and the next block is taken once the last one's\n"
     "                    work is done, so a station joined to others by chansim runs\n"
-    "                    in lockstep with them as fast as the machine allows\n"
+    "                    in lockstep with them as fast as the machine allows; at the\n"
+    "                    end of the input (a file's end, a FIFO's writers gone) the\n"
+    "                    station says so and stops, as at EXIT\n"
     "  --clock real      the wall clock (the default)\n"
     "  --start-time UTC  with --clock audio, the time of day at the first sample, as\n"
     "                    YYYY-MM-DDTHH:MM:SS (default: the PC clock at start)\n"
@@ -117,6 +119,14 @@ void SeedDataLink(const std::string &folder) {
   for (unsigned char c : name) seed = (seed ^ c) * 16777619u;
   auto engine = std::make_shared<std::minstd_rand>(seed == 0 ? 1 : seed);
   g_fs1052Dlp.SetRandom([engine]() { return static_cast<uint32_t>((*engine)()); });
+}
+
+// In audio time the end of the input ends the station's time: it says so and
+// stops, as at EXIT (the clock runs on in real time meanwhile).
+void OnAudioInputEnded(const char *route, int64_t samples, bool fifo) {
+  Display_Print("* AUDIO INPUT %s ENDED%s AFTER %.2f SECONDS OF AUDIO: THE STATION STOPS\n", route,
+                fifo ? " (ITS WRITER WENT AWAY)" : "", static_cast<double>(samples) / kAudioRate);
+  ConsoleHost_RequestStop();
 }
 
 // Set by the console host: output goes out oldest line first.
@@ -354,6 +364,7 @@ int App_Main(int argc, char **argv) {
     if (startTime != nullptr && ParseStartTime(startTime, &start)) Clock_SetAudioStart(start);
     Clock_CountCurrentThread();
     SeedDataLink(folder);
+    PlatformAudio_SetInputEndedHandler(OnAudioInputEnded);
   }
   static ConsolePort console(stdout, stderr);
   console.Start();

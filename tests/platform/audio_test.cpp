@@ -368,11 +368,39 @@ struct ClockedReturns {
 
 }  // namespace
 
+// What the end of the input in audio time was told: how often, at which
+// sample, for which route.
+struct InputEnd {
+  std::mutex m;
+  int count = 0;
+  int64_t samples = -1;
+  std::string route;
+  bool fifo = false;
+};
+InputEnd g_inputEnd;
+void OnInputEnded(const char *route, int64_t samples, bool fifo) {
+  std::lock_guard<std::mutex> lock(g_inputEnd.m);
+  ++g_inputEnd.count;
+  g_inputEnd.samples = samples;
+  g_inputEnd.route = route;
+  g_inputEnd.fifo = fifo;
+}
+int InputEndsTold() {
+  std::lock_guard<std::mutex> lock(g_inputEnd.m);
+  return g_inputEnd.count;
+}
+
 TEST(PlatformAudioClockedThreaded, FilesMoveTheClockBlockByBlock) {
   RouteGuard g;
   Clock_ResetForTest();
   Clock_SetMode(CLOCK_AUDIO);
   Clock_CountCurrentThread();
+  {
+    std::lock_guard<std::mutex> lock(g_inputEnd.m);
+    g_inputEnd.count = 0;
+    g_inputEnd.samples = -1;
+  }
+  PlatformAudio_SetInputEndedHandler(OnInputEnded);
   std::string pin = TempPath("clocked_in.raw"), pout = TempPath("clocked_out.raw");
   auto data = Ramp(2520, 1);
   {
@@ -399,30 +427,41 @@ TEST(PlatformAudioClockedThreaded, FilesMoveTheClockBlockByBlock) {
   // Nothing moves while this thread runs, whatever the wall clock does.
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(Clock_Samples(), 0);
-  ASSERT_TRUE(ri.WaitFor(3));
+  ASSERT_TRUE(ri.WaitFor(2));
   ASSERT_TRUE(ro.WaitFor(1));
+  // The file's end is told once its last block is taken (this thread waits in
+  // the station's time, which then runs on by itself).
+  for (int i = 0; i < 1000 && InputEndsTold() == 0; ++i) Clock_SleepMs(10);
   // Each buffer comes back in the block that fills it: 1260 samples are taken in
-  // the third block of 480, 2520 in the sixth, 3780 in the eighth; the output's
-  // last sample plays in the fifth block, before that block's input is taken.
-  ASSERT_EQ(ri.at.size(), 3u);
+  // the third block of 480, 2520 in the sixth; the output's last sample plays in
+  // the fifth block, before that block's input is taken. The sixth block holds the
+  // file's last 120 samples and silence; then the file has ended: the clock takes
+  // nothing more from it (it runs on by itself), the third buffer is never filled
+  // and nothing is played past the sixth block.
+  {
+    std::lock_guard<std::mutex> lock(g_inputEnd.m);
+    EXPECT_EQ(g_inputEnd.count, 1);
+    EXPECT_EQ(g_inputEnd.samples, 2880);
+    EXPECT_EQ(g_inputEnd.route, pin);
+    EXPECT_FALSE(g_inputEnd.fifo);
+  }
+  ASSERT_EQ(ri.at.size(), 2u);
   EXPECT_EQ(ri.at[0], 1440);
   EXPECT_EQ(ri.at[1], 2880);
-  EXPECT_EQ(ri.at[2], 3840);
   EXPECT_EQ(ro.at[0], 1920);
-  EXPECT_EQ(Clock_Samples(), 3840);
   EXPECT_EQ(bufs[0], std::vector<int16_t>(data.begin(), data.begin() + 1260));
   EXPECT_EQ(bufs[1], std::vector<int16_t>(data.begin() + 1260, data.end()));
-  EXPECT_EQ(bufs[2], std::vector<int16_t>(1260, 0));
   out.reset();
   in.reset();
+  EXPECT_EQ(InputEndsTold(), 1);
+  PlatformAudio_SetInputEndedHandler(nullptr);
   Clock_ResetForTest();
   auto bytes = ReadFile(pout);
-  ASSERT_GE(bytes.size(), 2400u * 2);
   std::vector<int16_t> played(bytes.size() / 2);
   std::memcpy(played.data(), bytes.data(), played.size() * 2);
+  ASSERT_EQ(played.size(), 2880u);
   EXPECT_EQ(std::vector<int16_t>(played.begin(), played.begin() + 2400), tone);
   // Silence after it: the stream keeps its time, one block at a time.
-  EXPECT_EQ(played.size() % 480, 0u);
   for (size_t i = 2400; i < played.size(); ++i) ASSERT_EQ(played[i], 0) << "at sample " << i;
   std::remove(pin.c_str());
   std::remove(pout.c_str());

@@ -4,6 +4,7 @@
 // there. Each case runs the real program in a folder of its own and looks at
 // what it wrote there.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <stdlib.h>
@@ -12,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/db/db.h"
@@ -447,7 +450,7 @@ TEST_F(CommandLine, AudioTimeRunsOnTheSamplesTaken) {
   const std::string in = root_ + "/in.raw", out = root_ + "/out.raw";
   {
     std::ofstream f(in, std::ios::binary);
-    f << std::string(96000, '\0');  // one second, then silence
+    f << std::string(3 * 96000, '\0');  // three seconds: the file outlasts the run
   }
   const std::string dir = root_ + "/station";
   const kproc::Result r = Start({"--headless", "--dir", dir, "--audio-in", in, "--audio-out", out, "--port", "1=none",
@@ -465,6 +468,92 @@ TEST_F(CommandLine, AudioTimeRunsOnTheSamplesTaken) {
   EXPECT_EQ(fs::file_size(out) % 960, 0u);
   EXPECT_GE(fs::file_size(out), 192000u);
   EXPECT_LE(fs::file_size(out), 192000u + 10 * 960);
+}
+
+// 48000 Hz 16-bit mono WAV of `seconds`: a 1000 Hz tone at a quarter of full scale.
+std::string ToneWav(double seconds) {
+  const uint32_t n = static_cast<uint32_t>(seconds * 48000);
+  std::string w;
+  auto put = [&w](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) w += static_cast<char>((v >> (8 * i)) & 0xFF);
+  };
+  w += "RIFF";
+  put(36 + 2 * n, 4);
+  w += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(1, 2);
+  put(48000, 4);
+  put(96000, 4);
+  put(2, 2);
+  put(16, 2);
+  w += "data";
+  put(2 * n, 4);
+  for (uint32_t i = 0; i < n; ++i)
+    put(static_cast<uint16_t>(static_cast<int16_t>(8192 * std::sin(2 * M_PI * 1000 * i / 48000.0))), 2);
+  return w;
+}
+
+// In audio time a file input sets how long the station's time runs: at its end
+// the station says so and stops as at EXIT (saved, status 0), having played no
+// more than it heard, and not running on in silence as fast as the machine goes.
+TEST_F(CommandLine, AudioTimeEndsAtTheEndOfAFileInput) {
+  const std::string in = root_ + "/in.wav", out = root_ + "/out.wav";
+  {
+    std::ofstream f(in, std::ios::binary);
+    f << ToneWav(2.0);
+  }
+  kproc::Options o;
+  o.keepInputOpen = true;  // only the end of the audio ends it
+  const kproc::Result r = Start({"--headless", "--dir", root_ + "/station", "--audio-in", in, "--audio-out", out,
+                                 "--port", "1=none", "--clock", "audio"},
+                                "ADD OWN K1ABC\n", {}, o);
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("* AUDIO INPUT " + in + " ENDED AFTER 2.00 SECONDS OF AUDIO: THE STATION STOPS\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.out.find("WRITER"), std::string::npos) << r.out;
+  // The header and at most the two seconds heard.
+  EXPECT_LE(fs::file_size(out), 44u + 2 * 96000u);
+  EXPECT_GE(fs::file_size(out), 44u + 2 * 96000u - 10 * 960u);
+  // Saved as at EXIT.
+  EXPECT_NE(ReadText(root_ + "/station/ALE.DAT").find("K1ABC"), std::string::npos);
+}
+
+// A FIFO input whose writer goes away (a channel simulator that died, a
+// recording piped in that ended) ends the station's time the same way, where
+// the station held the FIFO open itself and waited for ever.
+TEST_F(CommandLine, AudioTimeEndsWhenTheWriterOfAFifoInputGoesAway) {
+  const std::string in = root_ + "/in.fifo", out = root_ + "/out.raw";
+  ASSERT_EQ(mkfifo(in.c_str(), 0600), 0);
+  std::thread writer([&] {
+    // Opens once the station reads it; one second of audio, then gone.
+    const int fd = open(in.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    const std::string second(96000, '\0');
+    size_t at = 0;
+    while (at < second.size()) {
+      const ssize_t w = write(fd, second.data() + at, second.size() - at);
+      if (w <= 0) break;
+      at += static_cast<size_t>(w);
+    }
+    close(fd);
+  });
+  kproc::Options o;
+  o.keepInputOpen = true;
+  const kproc::Result r = Start({"--headless", "--dir", root_ + "/station", "--audio-in", in, "--audio-out", out,
+                                 "--port", "1=none", "--clock", "audio"},
+                                "", {}, o);
+  writer.join();
+  ASSERT_FALSE(r.timedOut) << r.out << r.err;
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("* AUDIO INPUT " + in +
+                       " ENDED (ITS WRITER WENT AWAY) AFTER 1.00 SECONDS OF AUDIO: THE STATION STOPS\n"),
+            std::string::npos)
+      << r.out;
+  // One block of output may go ahead of the input it waits for.
+  EXPECT_LE(fs::file_size(out), 96000u + 960u);
 }
 
 }  // namespace
