@@ -1,9 +1,10 @@
 // chansim: an HF channel between stations, on 16-bit 48000 Hz mono audio (raw S16LE).
 //   chansim [options] [IN [OUT]]          one direction: IN (default stdin) to OUT (stdout)
 //   chansim [options] --duplex A_OUT B_OUT A_IN B_IN
-//                                          two stations joined full duplex through FIFOs:
-//                                          what both transmit is summed, passed through the
-//                                          channel and heard by both
+//                                          two stations joined through FIFOs as two
+//                                          radios: each hears the other's transmissions
+//                                          through the channel, never its own (the bus
+//                                          below with two stations)
 //   chansim [options] --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]
 //                                          N stations on one frequency: each hears the sum
 //                                          of all the others' transmissions (overlaps
@@ -20,6 +21,15 @@
 //                                          station that has gone (its output closed) is
 //                                          silent until it starts again on the same FIFOs
 //                                          (the script can wait for either: "gone", "back").
+// Without --control the bus keeps the wall clock, as the air does: it begins once
+// every station has handed in its first block (or 5 s after the first did), then
+// moves one 10 ms block every 10 ms whoever is there. A station that is not running
+// (no process holds its output) is silence to the others and is not fed; one that
+// starts again is heard, and hears, from the block it came back in, none of what went
+// on while it was away; a station that is there but late with a block is waited for
+// at most 0.25 s. Audio handed in ahead of its time is played as it comes; a station
+// that keeps more than 0.1 s ahead of the bus for half a second (it sent while the
+// bus was held up or had not begun) is taken up to the bus's time.
 // In both modes every station's output block is taken before any input block is
 // handed out, so the key log's times are samples of the bus.
 // Options: --snr DB (noise in 3 kHz against --ref-dbfs, default -9.03 dBFS: the ALE
@@ -34,6 +44,7 @@
 // its noise (tests of what stations do when nothing gets through any more).
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +60,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "channel_model.h"
@@ -72,22 +84,6 @@ void Usage() {
                "       chansim [options] [--control CMD REPLY] --duplex A_OUT B_OUT A_IN B_IN\n"
                "       chansim [options] [--keylog FILE] [--control CMD REPLY]\n"
                "               --bus OUT1 IN1 OUT2 IN2 [OUT3 IN3 ...]\n");
-}
-
-bool ReadFull(int fd, void *buf, size_t n) {
-  char *p = static_cast<char *>(buf);
-  while (n > 0) {
-    ssize_t r = ::read(fd, p, n);
-    if (r > 0) {
-      p += r;
-      n -= static_cast<size_t>(r);
-    } else if (r < 0 && errno == EINTR && !gStop) {
-      continue;
-    } else {
-      return false;
-    }
-  }
-  return true;
 }
 
 bool WriteFull(int fd, const void *buf, size_t n) {
@@ -205,6 +201,18 @@ void Drain(int in) {
   (void)::fcntl(in, F_SETFL, flags);
 }
 
+// Drops the oldest n bytes (an even number, whole samples) of what a station's input
+// FIFO holds unread; the FIFO is read without waiting.
+void DropOldest(int in, size_t n) {
+  char junk[4096];
+  n &= ~static_cast<size_t>(1);
+  while (n > 0) {
+    const ssize_t r = ::read(in, junk, std::min(n, sizeof junk));
+    if (r <= 0 && !(r < 0 && errno == EINTR)) return;
+    if (r > 0) n -= static_cast<size_t>(r);
+  }
+}
+
 // A station that had gone and has started again (a new writer with its first
 // block): what the old one left unread in its input is dropped, and it is heard
 // from this block on. 1 when it is back with the block read, 0 when not, -1 on a
@@ -270,38 +278,56 @@ class KeyLog {
   std::vector<State> st_;
 };
 
-// N stations on one frequency: each hears the others' sum through its own channel.
-int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath,
-           Output *out, LockstepControl *control) {
-  size_t n = paths.size() / 2;
-  std::vector<int> outs(n), ins(n);
-  std::vector<bool> gone(n, false);
-  std::vector<ChannelModel> channels;
-  channels.reserve(n);
-  for (size_t i = 0; i < n; ++i) {
-    outs[i] = control ? OpenOutputForReading(paths[2 * i]) : OpenPath(paths[2 * i], false);
-    ins[i] = OpenPath(paths[2 * i + 1], true);
-    if (outs[i] < 0 || ins[i] < 0) return 1;
-    ChannelParams p = base;
-    p.seed = base.seed + static_cast<unsigned>(i) * 7919u;  // independent noise per listener
-    channels.emplace_back(p);
-  }
-  FILE *keylog = nullptr;
-  if (keylogPath != nullptr) {
-    keylog = std::fopen(keylogPath, "w");
-    if (keylog == nullptr) {
-      std::fprintf(stderr, "chansim: cannot open %s: %s\n", keylogPath, std::strerror(errno));
-      return 1;
+// What every station hears of one block: the others' sum, each through its own
+// channel. Every station's output block is taken before any input block is handed
+// out, so the key log's times are samples of the bus.
+class Mixer {
+ public:
+  Mixer(const ChannelParams &base, size_t n, FILE *keylog, Output *out) : log_(keylog, n), keylog_(keylog), out_(out) {
+    channels_.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      ChannelParams p = base;
+      p.seed = base.seed + static_cast<unsigned>(i) * 7919u;  // independent noise per listener
+      channels_.emplace_back(p);
     }
   }
-  KeyLog log(keylog, n);
-  constexpr size_t kChunk = 480;  // 10 ms
-  std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk));
-  std::vector<int16_t> rx(kChunk);
+  void Mix(const std::vector<std::vector<int16_t>> &tx, uint64_t t, std::vector<std::vector<int16_t>> *rx) {
+    const size_t n = tx.size(), len = tx[0].size();
+    sum_.assign(len, 0);
+    for (size_t i = 0; i < n; ++i)
+      for (size_t k = 0; k < len; ++k) {
+        sum_[k] += tx[i][k];
+        if (keylog_) log_.Sample(i, t + k, tx[i][k]);
+      }
+    const bool dead = gDead != 0;
+    for (size_t i = 0; i < n; ++i)
+      for (size_t k = 0; k < len; ++k)
+        (*rx)[i][k] = out_->ToPcm(channels_[i].Process(dead ? 0.0 : (sum_[k] - tx[i][k]) / 32768.0));
+  }
+  void Finish() {
+    if (keylog_) log_.Finish();
+  }
+
+ private:
+  std::vector<ChannelModel> channels_;
+  KeyLog log_;
+  FILE *keylog_;
+  Output *out_;
+  std::vector<int32_t> sum_;
+};
+
+constexpr size_t kChunk = 480;  // 10 ms
+
+// The bus under a script's control (--control): every block waits for every station
+// that is there, so a run in audio time repeats exactly.
+bool RunLockstep(const std::vector<int> &outs, const std::vector<int> &ins, Mixer *mixer, LockstepControl *control) {
+  const size_t n = outs.size();
+  std::vector<bool> gone(n, false);
+  std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk)), rx = tx;
   // What the script may ask of the stations between two blocks.
   class Stations : public LockstepStations {
    public:
-    Stations(std::vector<int> &outs, std::vector<int> &ins, std::vector<bool> &gone,
+    Stations(const std::vector<int> &outs, const std::vector<int> &ins, std::vector<bool> &gone,
              std::vector<std::vector<int16_t>> &tx)
         : outs_(outs), ins_(ins), gone_(gone), tx_(tx) {}
     size_t Count() const override { return outs_.size(); }
@@ -326,11 +352,11 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
     }
 
    private:
-    std::vector<int> &outs_, &ins_;
+    const std::vector<int> &outs_, &ins_;
     std::vector<bool> &gone_;
     std::vector<std::vector<int16_t>> &tx_;
   } stations(outs, ins, gone, tx);
-  if (control) control->SetStations(&stations);
+  control->SetStations(&stations);
   uint64_t t = 0;
   while (!gStop) {
     bool ok = true;
@@ -339,10 +365,6 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
         const int r = Returned(outs[i], ins[i], tx[i].data(), kChunk * 2);
         if (r < 0) ok = false;
         if (r > 0) gone[i] = false;
-        continue;
-      }
-      if (!control) {
-        ok = ReadFull(outs[i], tx[i].data(), kChunk * 2);
         continue;
       }
       const int r = ReadBlock(outs[i], tx[i].data(), kChunk * 2);
@@ -355,28 +377,271 @@ int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, co
         std::fill(tx[i].begin(), tx[i].end(), 0);
       }
     }
-    if (!ok) break;
-    if (control && !control->BeforeBlock(t)) break;
-    std::vector<int32_t> sum(kChunk, 0);
-    for (size_t i = 0; i < n; ++i)
-      for (size_t k = 0; k < kChunk; ++k) {
-        sum[k] += tx[i][k];
-        if (keylog) log.Sample(i, t + k, tx[i][k]);
-      }
-    const bool dead = gDead != 0;
-    for (size_t i = 0; i < n && ok; ++i) {
-      for (size_t k = 0; k < kChunk; ++k)
-        rx[k] = out->ToPcm(channels[i].Process(dead ? 0.0 : (sum[k] - tx[i][k]) / 32768.0));
-      if (!gone[i]) ok = WriteFull(ins[i], rx.data(), kChunk * 2);
-    }
+    if (!ok || !control->BeforeBlock(t)) break;
+    mixer->Mix(tx, t, &rx);
+    for (size_t i = 0; i < n && ok; ++i)
+      if (!gone[i]) ok = WriteFull(ins[i], rx[i].data(), kChunk * 2);
     if (!ok) break;
     t += kChunk;
-    if (control) control->AfterBlock(kChunk);
+    control->AfterBlock(kChunk);
   }
-  if (keylog) {
-    log.Finish();
-    std::fclose(keylog);
+  control->SetStations(nullptr);
+  return true;
+}
+
+// One station of the bus in real time, as a radio on the air: what it sends is heard
+// as it comes, at the pace of the wall clock, and while it is away it is silence;
+// its receiver hears the bus from the block it came (back) in. Nothing waits for a
+// station that has gone, and nothing of it piles up for a later one.
+class LiveStation {
+ public:
+  LiveStation(int out, int in) : out_(out), in_(in) {}
+  int Out() const { return out_; }
+  int In() const { return in_; }
+  // Takes in what the station has written so far, and whether any process still
+  // holds its output for writing (a station that has gone holds none).
+  void Take() {
+    char buf[65536];
+    while (Level() < kMostQueued) {
+      const ssize_t r = ::read(out_, buf, sizeof buf);
+      if (r > 0) {
+        Append(buf, static_cast<size_t>(r));
+        continue;
+      }
+      if (r < 0 && errno == EINTR) continue;
+      writer_ = r < 0 && errno == EAGAIN;
+      return;
+    }
   }
+  size_t Level() const { return q_.size() - head_; }
+  bool Writer() const { return writer_; }
+  // Its next block: a whole one, or the end of what a station that has gone sent
+  // (then filled with silence); false, and silence, when there is none.
+  bool Block(std::vector<int16_t> *dst) {
+    const size_t level = Level();
+    Watch(level);
+    if (level < kChunk && (level == 0 || writer_)) {
+      std::fill(dst->begin(), dst->end(), 0);
+      return false;
+    }
+    const size_t take = std::min(level, kChunk);
+    std::copy(q_.begin() + static_cast<long>(head_), q_.begin() + static_cast<long>(head_ + take), dst->begin());
+    std::fill(dst->begin() + static_cast<long>(take), dst->end(), 0);
+    head_ += take;
+    if (head_ > (1u << 16) && head_ * 2 > q_.size()) {
+      q_.erase(q_.begin(), q_.begin() + static_cast<long>(head_));
+      head_ = 0;
+    }
+    return true;
+  }
+  // Keeps only the newest samples (a backlog that the bus has left behind).
+  void Trim(size_t keep) {
+    if (Level() > keep) head_ += Level() - keep;
+  }
+  bool on = false;    // on the bus: heard, and its receiver fed
+  bool late = false;  // there, but its block did not come in time: not waited for again
+  // Its input is to be emptied at this time, once it has gone (see RunLive).
+  std::chrono::steady_clock::time_point dropInput{};
+  bool inputToDrop = false;
+
+ private:
+  // Audio comes in at the pace it is played, so a station that stays more than
+  // kBehind behind the bus for a whole window without catching up handed in what
+  // the bus did not take when it was sent (it waited before the bus began, or
+  // the bus was held up): it is taken up to the bus's time. A burst handed in
+  // ahead of its time (a file) shrinks as it is played and is left alone.
+  void Watch(size_t level) {
+    if (!on || !writer_) {
+      blocks_ = 0;
+      return;
+    }
+    if (blocks_ == 0) first_ = lowest_ = level;
+    lowest_ = std::min(lowest_, level);
+    if (++blocks_ < kWindow) return;
+    blocks_ = 0;
+    if (lowest_ >= kChunk + kBehind && level + kWindow * kChunk / 4 > first_) Trim(kChunk + kKept);
+  }
+  void Append(const char *p, size_t n) {
+    if (odd_) {
+      Push(static_cast<uint8_t>(oddByte_), static_cast<uint8_t>(*p));
+      odd_ = false;
+      ++p;
+      --n;
+    }
+    for (; n >= 2; n -= 2, p += 2) Push(static_cast<uint8_t>(p[0]), static_cast<uint8_t>(p[1]));
+    if (n == 1) {
+      odd_ = true;
+      oddByte_ = *p;
+    }
+  }
+  void Push(uint8_t lo, uint8_t hi) { q_.push_back(static_cast<int16_t>(lo | (hi << 8))); }
+
+  static constexpr size_t kMostQueued = 10 * 48000;  // the rest stays in its FIFO
+  static constexpr size_t kBehind = 4800;            // 100 ms
+  static constexpr size_t kKept = 960;               // 20 ms for the jitter of its writes
+  static constexpr size_t kWindow = 50;              // blocks: 0.5 s
+  int out_, in_;
+  std::vector<int16_t> q_;
+  size_t head_ = 0;
+  bool writer_ = false, odd_ = false;
+  char oddByte_ = 0;
+  size_t blocks_ = 0, first_ = 0, lowest_ = 0;
+};
+
+// Hands a block to a station's receiver without ever waiting: one that does not read
+// (it hangs) keeps at most kInputMost of the newest audio, as a card's ring would.
+bool Feed(int fd, const std::vector<int16_t> &block) {
+  constexpr int kInputMost = 2 * 48000 * 2;  // 2 s
+  const size_t n = block.size() * 2;
+  int queued = 0;
+  if (::ioctl(fd, FIONREAD, &queued) == 0 && queued > kInputMost) DropOldest(fd, static_cast<size_t>(queued - kInputMost));
+  const char *p = reinterpret_cast<const char *>(block.data());
+  size_t left = n;
+  for (int tries = 0; left > 0 && tries < 4;) {
+    const ssize_t w = ::write(fd, p, left);
+    if (w > 0) {
+      p += w;
+      left -= static_cast<size_t>(w);
+    } else if (w < 0 && errno == EINTR) {
+      continue;
+    } else if (w < 0 && errno == EAGAIN) {
+      DropOldest(fd, n);  // a full FIFO: its oldest audio makes room
+      ++tries;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The bus in real time (no --control): it keeps the wall clock as the air does. A
+// station that is there but late with a block is waited for a moment; one that has
+// gone is silence at once.
+bool RunLive(const std::vector<int> &outs, const std::vector<int> &ins, Mixer *mixer) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kBlock = std::chrono::microseconds(10000);
+  // How long a block waits for a station that is there: a busy machine holds a
+  // station up now and then, and its audio is late rather than lost.
+  constexpr auto kLateWait = std::chrono::milliseconds(250);
+  // Held up longer than this (a stopped process), the bus leaves the blocks it
+  // missed and goes on from the wall clock's time.
+  constexpr auto kMostBehind = std::chrono::seconds(2);
+  // The bus begins once every station has handed in its first block, or this long
+  // after the first did (a station not started yet joins when it comes).
+  constexpr auto kStartWait = std::chrono::seconds(5);
+  // What a station that has gone left unread in its input is dropped this long
+  // after (its reader may still be taking the last blocks), so that the next one on
+  // its FIFO hears nothing of the time before it came.
+  constexpr auto kLeftUnread = std::chrono::seconds(1);
+  const size_t n = outs.size();
+  std::vector<LiveStation> st;
+  for (size_t i = 0; i < n; ++i) {
+    st.emplace_back(outs[i], ins[i]);
+    (void)::fcntl(ins[i], F_SETFL, ::fcntl(ins[i], F_GETFL) | O_NONBLOCK);
+  }
+  Clock::time_point first{};
+  bool any = false;
+  while (!gStop) {
+    size_t ready = 0;
+    for (LiveStation &s : st) {
+      s.Take();
+      if (s.Level() >= kChunk || (s.Level() > 0 && !s.Writer())) ++ready;
+      if (s.Level() > 0 && !any) {
+        any = true;
+        first = Clock::now();
+      }
+    }
+    if (ready == n || (any && Clock::now() - first >= kStartWait)) break;
+    ::usleep(5000);
+  }
+  for (LiveStation &s : st) s.on = s.Level() > 0;
+  std::vector<std::vector<int16_t>> tx(n, std::vector<int16_t>(kChunk)), rx = tx;
+  Clock::time_point t0 = Clock::now();
+  uint64_t t = 0;
+  for (uint64_t k = 0; !gStop; ++k, t += kChunk) {
+    const Clock::time_point due = t0 + kBlock * static_cast<int64_t>(k + 1);
+    std::this_thread::sleep_until(due);
+    Clock::time_point now = Clock::now();
+    if (now - due > kMostBehind) {
+      t0 = now - kBlock * static_cast<int64_t>(k + 1);
+      for (LiveStation &s : st) {
+        s.Take();
+        s.Trim(0);
+      }
+    }
+    const Clock::time_point deadline = std::max(now, due) + kLateWait;
+    for (;;) {
+      std::vector<pollfd> fds;
+      std::vector<LiveStation *> waited;
+      for (LiveStation &s : st) {
+        s.Take();
+        if (s.on && s.Writer() && !s.late && s.Level() < kChunk) {
+          fds.push_back(pollfd{s.Out(), POLLIN, 0});
+          waited.push_back(&s);
+        }
+      }
+      if (fds.empty() || gStop) break;
+      now = Clock::now();
+      if (now >= deadline) {
+        for (LiveStation *s : waited) s->late = true;
+        break;
+      }
+      const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count() + 1;
+      if (::poll(fds.data(), fds.size(), static_cast<int>(ms)) < 0 && errno != EINTR) return false;
+    }
+    for (size_t i = 0; i < n; ++i) {
+      LiveStation &s = st[i];
+      if (s.Block(&tx[i])) {
+        s.late = false;
+        if (!s.on) {
+          // Back: what the process before it left unread is not for this one.
+          s.on = true;
+          s.inputToDrop = false;
+          Drain(s.In());
+        }
+      } else if (!s.Writer() && s.on) {
+        s.on = false;
+        s.inputToDrop = true;
+        s.dropInput = now + kLeftUnread;
+      } else if (s.inputToDrop && now >= s.dropInput) {
+        s.inputToDrop = false;
+        Drain(s.In());
+      }
+    }
+    mixer->Mix(tx, t, &rx);
+    for (size_t i = 0; i < n; ++i)
+      if (st[i].on && !Feed(st[i].In(), rx[i])) return false;
+  }
+  return true;
+}
+
+// N stations on one frequency: each hears the others' sum through its own channel.
+int RunBus(const ChannelParams &base, const std::vector<const char *> &paths, const char *keylogPath,
+           Output *out, LockstepControl *control) {
+  const size_t n = paths.size() / 2;
+  std::vector<int> outs(n), ins(n);
+  for (size_t i = 0; i < n; ++i) {
+    // A station's output is opened for reading only, so that its end (its last
+    // writer gone) is seen, and without waiting for it to start.
+    outs[i] = OpenOutputForReading(paths[2 * i]);
+    ins[i] = OpenPath(paths[2 * i + 1], true);
+    if (outs[i] < 0 || ins[i] < 0) return 1;
+  }
+  FILE *keylog = nullptr;
+  if (keylogPath != nullptr) {
+    keylog = std::fopen(keylogPath, "w");
+    if (keylog == nullptr) {
+      std::fprintf(stderr, "chansim: cannot open %s: %s\n", keylogPath, std::strerror(errno));
+      return 1;
+    }
+  }
+  Mixer mixer(base, n, keylog, out);
+  if (control)
+    RunLockstep(outs, ins, &mixer, control);
+  else
+    RunLive(outs, ins, &mixer);
+  mixer.Finish();
+  if (keylog) std::fclose(keylog);
   return out->Report();
 }
 
@@ -476,8 +741,7 @@ int main(int argc, char **argv) {
   }
   Output output(gain);
   ChannelModel ch(p);
-  constexpr size_t kChunk = 480;  // 10 ms
-  std::vector<int16_t> a(kChunk), b(kChunk), out(kChunk);
+  std::vector<int16_t> a(kChunk), out(kChunk);
   int controlIn = -1;
   FILE *controlOut = nullptr;
   if (controlCmd != nullptr) {
@@ -521,32 +785,9 @@ int main(int argc, char **argv) {
       Usage();
       return 2;
     }
-    LockstepControl *lc = lockstep.get();
-    int aOut = lc ? OpenOutputForReading(paths[0]) : OpenPath(paths[0], false);
-    int bOut = lc ? OpenOutputForReading(paths[1]) : OpenPath(paths[1], false);
-    int aIn = OpenPath(paths[2], true), bIn = OpenPath(paths[3], true);
-    if (aOut < 0 || bOut < 0 || aIn < 0 || bIn < 0) return 1;
-    if (lc == nullptr) {
-      while (ReadFull(aOut, a.data(), kChunk * 2) && ReadFull(bOut, b.data(), kChunk * 2)) {
-        for (size_t i = 0; i < kChunk; ++i) out[i] = output.ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
-        if (!WriteFull(aIn, out.data(), kChunk * 2) || !WriteFull(bIn, out.data(), kChunk * 2)) break;
-      }
-      return output.Report();
-    }
-    bool aGone = false, bGone = false;
-    for (uint64_t t = 0; !gStop; t += kChunk) {
-      const int ra = aGone ? 0 : ReadBlock(aOut, a.data(), kChunk * 2);
-      const int rb = ra < 0 || bGone ? 0 : ReadBlock(bOut, b.data(), kChunk * 2);
-      if (ra < 0 || rb < 0) break;
-      if (ra == 0) aGone = true, std::fill(a.begin(), a.end(), 0);
-      if (rb == 0) bGone = true, std::fill(b.begin(), b.end(), 0);
-      if (!lc->BeforeBlock(t)) break;
-      for (size_t i = 0; i < kChunk; ++i) out[i] = output.ToPcm(ch.Process((a[i] + b[i]) / 32768.0));
-      if (!aGone && !WriteFull(aIn, out.data(), kChunk * 2)) break;
-      if (!bGone && !WriteFull(bIn, out.data(), kChunk * 2)) break;
-      lc->AfterBlock(kChunk);
-    }
-    return output.Report();
+    // Two radios: each hears the other, never itself; the same bus as --bus with two.
+    const std::vector<const char *> pair = {paths[0], paths[2], paths[1], paths[3]};
+    return RunBus(p, pair, nullptr, &output, lockstep.get());
   }
 
   if (paths.size() > 2) {

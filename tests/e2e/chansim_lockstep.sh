@@ -5,7 +5,7 @@
 # hears only what comes after it started; the script can wait for a station's end
 # and for its return. Station 1 sends 1000 for 0.2 s and closes its output, station
 # 2 sends 700 for 1 s and closes; station 1 starts again later, then both.
-# Then the same bus in --duplex mode.
+# Then --duplex: the same bus with two.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init
@@ -84,7 +84,8 @@ want=$'2 1.4300 1.5300\n1 1.5300 1.5500'
 got=$(awk 'NR > 3 { printf "%s %s %.4f\n", $1, $2, $3 + 1 / 48000 }' "$d/keylog")
 [ "$got" = "$want" ] || e2e_fail "key log after the returns: $(cat "$d/keylog")"
 
-# --duplex under control: both hear the sum of both, and only as far as asked.
+# --duplex under control: each hears the other, never itself (as two radios), and
+# only as far as asked.
 kill -TERM "$E2E_CHANSIM_PID"
 wait "$E2E_CHANSIM_PID"
 mkfifo "$d/a.tx" "$d/a.rx" "$d/b.tx" "$d/b.rx"
@@ -93,9 +94,9 @@ E2E_CHANSIM_PID=$!
 samples 9600 100 > "$d/a.tx" &
 samples 9600 20 > "$d/b.tx" &
 ask run 4800 'done 4800'
-for k in a b; do
-  head -c 9600 "$d/$k.rx" > "$d/$k.raw"
-  [ "$(at "$k" 1000)" = 120 ] || e2e_fail "duplex: $k heard $(at "$k" 1000) at sample 1000, not 120"
+for k in a:20 b:100; do
+  head -c 9600 "$d/${k%:*}.rx" > "$d/${k%:*}.raw"
+  [ "$(at "${k%:*}" 1000)" = "${k#*:}" ] || e2e_fail "duplex: ${k%:*} heard $(at "${k%:*}" 1000) at sample 1000, not ${k#*:}"
 done
 ! timeout 0.5 head -c 2 "$d/a.rx" > /dev/null || e2e_fail "duplex: the bus moved past 4800 samples unasked"
 
