@@ -9,13 +9,24 @@
 #include <string>
 #include <vector>
 
+#include "../ale/fresh_engine.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/link/link_sm.h"
+#include "ale/session/session.h"
+#include "ale/word/word_decoder.h"
+#include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
+#include "core/events.h"
+#include "core/safe_queue.h"
+#include "core/soft_timer.h"
 #include "datalink/payload.h"
 #include "platform/folders.h"
 #include "ui/frame/data_bar.h"
 #include "ui/frame/frame_resources.h"
 #include "ui/frame/main_frame_window.h"
+#include "station/api_dispatch.h"
+#include "station/mmi/mmi_line.h"
 #include "ui/fw/test_driver.h"
 #include "ui_test_app.h"
 
@@ -288,6 +299,102 @@ TEST_F(DataBarTest, MainWindowBarButtonsReachTheBar) {
                                                "CLEAR AFTER 0"}));
   frame.EnableDataBar(0);
   EXPECT_FALSE(frame.Bar(IDD_DATA_BAR)->isEnabled());
+}
+
+// The bar with the station's own calls: its AMD goes as the console's "AMD BBB
+// HELLO" does. With a link up it waits in the sections of the frame on the link;
+// with none (this station was started again while BBB still holds the link) it goes
+// with a new call, in its acknowledgement's sections, so the handshake carries it.
+// A link frame asked for with no link up goes as a bare call that never sends it.
+class DataBarOnTheEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    UiTestApp();
+    ChannelRecord *c = Db_GetChannel(1);
+    c->inUse = 1;
+    c->usage = 3;
+    c->scanGroups = 1;
+    c->rxFrequency = c->txFrequency = 7000000;
+    c->selfAddress = 0;
+    Db_SetScanGroup(0);
+    Db_SetCurrentChannel(1);
+    OwnAddressRecord *own = Db_GetOwnAddress(0);
+    own->inUse = 1;
+    std::snprintf(own->name, sizeof own->name, "AAA");
+    OtherAddressRecord bbb{};
+    std::snprintf(bbb.name, sizeof bbb.name, "BBB");
+    bbb.twrMs = 2048;
+    bbb.twrtMs = 1045;
+    ASSERT_NE(Db_AddOtherAddress(&bbb), nullptr);
+    AleModem_Init(nullptr);
+    AleFrame_Init();
+    LinkSm_Init();
+    DataBar_SetCallsForTest(nullptr);
+    bar_ = std::make_unique<fw::DialogBar>(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight,
+                                           nullptr);
+    data_ = std::make_unique<CDataDialogBar>(bar_.get());
+    data_->ResetModeButtons();
+  }
+  void TearDown() override {
+    data_.reset();
+    bar_.reset();
+    while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
+  }
+  // Where the AMD waits: "ack" (the acknowledgement of a new call), "linked" (the
+  // frame on the link), with whether the call is on its way.
+  static std::string Queued() {
+    std::string where = std::to_string(AleFrame_QueuedCount(3)) + " ack, " + std::to_string(AleFrame_QueuedCount(4)) +
+                        " linked, " + std::to_string(AleFrame_QueuedCount(0)) + " operator";
+    if (Timer_IsRunning(EV_INITIATE_INDIVIDUAL_CALL)) where += ", call in 100 ms";
+    return where;
+  }
+
+  aletest::FreshEngine engine_;
+  std::unique_ptr<fw::DialogBar> bar_;
+  std::unique_ptr<CDataDialogBar> data_;
+};
+
+TEST_F(DataBarOnTheEngine, AmdGoesAsTheConsolesAmdGoesWithOrWithoutALink) {
+  struct Case {
+    bool linked;
+    const char *queued;  // worked out from where each kind of call puts its text
+  };
+  const Case cases[] = {
+      {false, "1 ack, 0 linked, 0 operator, call in 100 ms"},
+      {true, "0 ack, 1 linked, 0 operator, call in 100 ms"},
+  };
+  for (const Case &k : cases) {
+    SCOPED_TRACE(k.linked ? "linked" : "no link up");
+    for (bool fromBar : {true, false}) {
+      SCOPED_TRACE(fromBar ? "data bar" : "console");
+      LinkSm_ResetForTest();
+      AleFrame_ClearAllSections();
+      Timer_Stop(EV_INITIATE_INDIVIDUAL_CALL);
+      LinkSm_Init();
+      if (k.linked) {
+        Ale_Session().linkState = LS_LINKED_IDLE;
+        LinkedTable_Add("BBB");
+      }
+      Display_ResetForTest();
+      if (fromBar) {
+        bar_->Ctl().SetText(IDC_DATA_ADDRESS, "BBB");
+        bar_->Ctl().SetText(IDC_DATA_TEXT, "hello");
+        data_->OnSendData();
+        EXPECT_NE(Display_GetDataText().find("]>>[BBB]HELLO\n"), std::string::npos) << Display_GetDataText();
+      } else {
+        const char line[] = "AMD BBB HELLO";
+        MmiLine_Run(line, sizeof line - 1, MMI_FROM_OPERATOR);
+        ApiEvent *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()));
+        ASSERT_NE(ev, nullptr);
+        Api_DispatchEvent(ev);
+      }
+      EXPECT_EQ(Queued(), k.queued);
+      EXPECT_EQ(Display_GetEventText().find("FAILED"), std::string::npos) << Display_GetEventText();
+    }
+  }
+  LinkSm_ResetForTest();
+  AleFrame_ClearAllSections();
+  Timer_Stop(EV_INITIATE_INDIVIDUAL_CALL);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@
 namespace {
 
 const DataBarCalls kStationCalls = {
-    AleFrame_SetTerminatorThisIs, Ale_LinkedCallAddress, AleFrame_SetDataAddress, Calls_SendText,
+    AleFrame_SetTerminatorThisIs, Ale_CallOne, AleFrame_SetDataAddress, Calls_SendText,
     Ale_SetClearAfterMessage,     Ale_ResetModem,        MmiLine_Run,             Timer_Start,
 };
 const DataBarCalls *g_calls = &kStationCalls;
@@ -81,7 +81,10 @@ void CDataDialogBar::OnSendData() {
   if (c.Check(IDC_MODE_AMD) == 1) {
     if (!ReadText(kAmdTextChars, &text) || text.empty()) return;
     text = Upper(text);
-    sent = g_calls->linkedCallAddress(address.c_str(), text.c_str()) == 1;
+    // As the console's AMD: a frame on the link while one is up, else a new call
+    // that carries the text after its handshake (a link frame asked for with no
+    // link up would go as a bare call, the text left behind).
+    sent = g_calls->callWithAmd(address.c_str(), text.c_str()) == 1;
   } else {
     if (!ReadText(kDataTextChars, &text) || text.empty()) return;
     int transport = TRANSPORT_FS1052;

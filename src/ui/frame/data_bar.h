@@ -31,7 +31,9 @@ constexpr int kMmiLineChars = 90;
 // What the bar asks of the station; tests put spies in their place.
 struct DataBarCalls {
   void (*setTerminatorThisIs)();
-  int (*linkedCallAddress)(const char *address, const char *amdText);  // 1: call started
+  // The AMD as the console's AMD sends it: in a frame on the link while one is up,
+  // else with a new call; 1 when the call was started.
+  int (*callWithAmd)(const char *address, const char *amdText);
   void (*setDataAddress)(const char *address);
   int (*sendText)(PayloadRequest *request);  // < 0: not sent
   void (*setClearAfterMessage)(int on);

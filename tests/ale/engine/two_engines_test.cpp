@@ -154,6 +154,30 @@ class TwoEngines : public ::testing::Test {
     EXPECT_EQ(Db_IsScanningActive(), 0);
   }
 
+  // A and B link; then A or B or both lose the link without a word (a station
+  // started again), and A's operator sends an AMD as the console and the data bar
+  // send it: it reaches B once, on the link or with the handshake of a new call.
+  void AmdWithOrWithoutLink(bool aLost, bool bLost) {
+    AtA([] { Ale_CallAddress("BBB", ""); });
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    for (Side *s : {&a_, &b_}) {
+      if (s == &a_ ? !aLost : !bLost) continue;
+      AleEngine::Scope scope(s->Engine());
+      LinkedTable_Clear();
+      LinkSm_Reset();
+    }
+    AtA([] {
+      AleFrame_SetTerminatorThisIs();
+      EXPECT_EQ(Ale_CallOne("BBB", "HELLO BBB"), 1);
+    });
+    for (int t = 0; t < 30000 && !b_.Printed("AMD AAA HELLO BBB"); t += kTickMs) Tick();
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(b_.Count("AMD AAA HELLO BBB"), 1) << b_.Lines();
+    EXPECT_FALSE(a_.Printed("FAILED BBB")) << a_.Lines();
+    EXPECT_EQ(a_.LinkedCount(), 1);
+    EXPECT_EQ(b_.LinkedCount(), 1);
+  }
+
   aletest::FreshStation station_{aletest::kDatabaseDefaults};  // what the two engines share, as new
   Side a_{"AAA", "BBB"};
   Side b_{"BBB", "AAA"};
@@ -270,6 +294,11 @@ TEST_F(TwoEngines, ACallTypedOnTheLinkGoesOnTheLink) {
     EXPECT_EQ(a_.LinkedCount(), 1);
   }
 }
+
+TEST_F(TwoEngines, AnAmdOnTheLinkArrives) { AmdWithOrWithoutLink(false, false); }
+TEST_F(TwoEngines, AnAmdFromAStationThatLostTheLinkArrives) { AmdWithOrWithoutLink(true, false); }
+TEST_F(TwoEngines, AnAmdToAStationThatLostTheLinkArrives) { AmdWithOrWithoutLink(false, true); }
+TEST_F(TwoEngines, AnAmdWhenBothLostTheLinkArrives) { AmdWithOrWithoutLink(true, true); }
 
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {
   Protect();
