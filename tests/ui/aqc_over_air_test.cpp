@@ -19,6 +19,12 @@
 #include "core/safe_queue.h"
 #include "dialog_fixture.h"
 #include "ui/dialogs/aqc_dialogs.h"
+#include "ui/dialogs/dialog_engine.h"
+#include "ui/dialogs/message_dialogs.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
 
 using fw::Dialog;
 using fw::TestDriver;
@@ -43,6 +49,8 @@ class AqcOverAir : public DialogDb {
     Other("BBB");
     AqcDialogs_Register();
     AqcDialogs_SetEngineForTest(nullptr);  // the engine's own requests
+    MessageDialogs_Register();
+    DialogEngine_SetForTest(nullptr);
     for (Side *s : {&a_, &b_}) twoeng::InitSide(*s);
   }
   void TearDown() override {
@@ -82,6 +90,14 @@ class AqcOverAir : public DialogDb {
     driver.OnDialog(dialog, fill);
     AleEngine::Scope scope(s.Engine());
     EXPECT_EQ(driver.Open(dialog), fw::IDOK);
+  }
+  static void Key(QWidget *w, const char *text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromLatin1(text));
+    QApplication::sendEvent(w, &press);
+  }
+  static void DoubleClick(Dialog &d, int id, int row) {
+    auto *list = qobject_cast<QListWidget *>(d.Ctl().Get(id));
+    emit list->itemDoubleClicked(list->item(row));
   }
   static void Choose(Dialog &d, int id, const char *name) {
     const int index = d.Ctl().FindExact(id, name);
@@ -199,5 +215,25 @@ TEST_F(AqcOverAir, OperatorAcknowledgementNakAckAndTermination) {
   EXPECT_EQ(b_.LinkedCount(), 0);
   EXPECT_NE(a_.State(), LS_LINKED_IDLE);
   EXPECT_NE(b_.State(), LS_LINKED_IDLE);
+}
+
+// A Quick AMD message (orderwire codes: the letters H and I typed, the built-in
+// word THE chosen) to BBB on the link: BBB prints it decoded, with the good CRC
+// of the control message that carries it.
+TEST_F(AqcOverAir, QuickAmdOrderwireTextReachesTheLinkedStation) {
+  Link();
+  Open(a_, IDD_QUICK_AMD, [](Dialog &d) {
+    QWidget *edit = d.Ctl().Get(IDC_QUICK_TEXT);
+    Key(edit, "h");
+    Key(edit, "i");
+    DoubleClick(d, IDC_DICTIONARY0, 22);  // THE
+    Choose(d, IDC_ADD_ADDRESS, "BBB");
+    TestDriver::PressOk(d);
+  });
+  // The last word is filled with two blank codes; the line shows the CRC state 1 (good).
+  ASSERT_TRUE(StepUntil(b_, "AQC AMD AAA HI THE   1", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  Step(3000);
+  EXPECT_TRUE(BothLinkedIdle()) << a_.State() << " " << b_.State();
+  EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
 }
 #endif
