@@ -59,7 +59,7 @@ test-tsan: deps
 # Two stations on the air under TSan: an optimised TSan build of kestrel (at
 # -O0 it is too slow for real-time audio) with the release build's chansim
 # and tools. Only the station program is built; any report ends the station.
-TSAN_E2E_TESTS := ^e2e\.(al2_link|two_station|individual_clear_by_called|network_services)$$
+TSAN_E2E_TESTS := ^e2e\.(al2_link|two_station|individual_clear_by_called|network_services|aqc_call)$$
 test-tsan-e2e: build
 	@$(CMAKE) -S . -B build-tsan-e2e -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTREL_SANITIZE=thread -DKESTREL_BUILD_BENCH=OFF -DKESTREL_BUILD_GUI=OFF -DKESTREL_E2E_CHANSIM=$(CURDIR)/$(BUILD)/tools/chansim >/dev/null
 	@$(CMAKE) --build build-tsan-e2e -j $(JOBS) --target kestrel
