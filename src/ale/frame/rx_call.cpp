@@ -15,6 +15,7 @@
 #include "ale/session/session.h"
 #include "ale/word/ale_word.h"
 #include "ale/word/aqc_text.h"
+#include "ale/word/aqc_word.h"
 #include "ale/word/word_decoder.h"
 #include "ale/word/word_modes.h"
 #include "core/ale_chars.h"
@@ -323,6 +324,22 @@ void AqcCaller(int event) {
   }
 }
 
+// The same for an AQC-ALE handshake, whose addresses have at most six characters:
+// while this station waits for the answer to its individual call or for the
+// acknowledgement of its own answer, a THIS IS pair of any other station (a
+// sounding's first pair, a call between others heard from its closing pair) is no
+// handshake.
+bool RejectUncalledAqcHandshake() {
+  const int s = S().linkStateHook ? S().linkStateHook() : LinkSm_GetState();
+  if (s != LS_IND_WAIT_RESPONSE && s != LS_IND_WAIT_ACKNOWLEDGEMENT) return false;
+  const OtherAddressRecord *station = S().stationHook ? S().stationHook() : Ale_GetStationRecord();
+  if (station == nullptr) return s == LS_IND_WAIT_RESPONSE;
+  char name[7];
+  Copy(name, station->name, sizeof name);
+  Aqc_StripPadding(name);
+  return std::strcmp(name, S().g.caller) != 0;
+}
+
 bool AqcToNet(int event) {
   const AqcEventRecord *r = AqcRx_GetEventRecord(event);
   return r && r->isNet;
@@ -562,6 +579,7 @@ void OnAqcEvent(int event) {
     return;
   }
   AqcCaller(event);
+  if (event == EV_AQC_CALL_HANDSHAKE && RejectUncalledAqcHandshake()) event = EV_AQC_NOT_FOR_ME;
   switch (event) {
     case EV_AQC_CALL_PROBE:
       if (AqcToNet(event)) {

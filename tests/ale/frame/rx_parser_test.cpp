@@ -9,6 +9,8 @@
 
 #include "../fresh_engine.h"
 #include "../../core/ui_capture.h"
+#include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_rx.h"
 #include "ale/frame/orderwire_cmd.h"
 #include "ale/frame/rx_call.h"
 #include "ale/frame/rx_parser.h"
@@ -859,4 +861,44 @@ TEST_F(Parse, AcknowledgementOnlyFromTheStationAnswered) {
   }
 }
 
+}  // namespace
+
+namespace {
+// AQC-ALE words by hand (base 40, bit 20 a copy of bit 19): TO "ABC" (13, 14, 15:
+// 21375 << 4 = 0x537F0), FROM "@@@" (12, 12, 12: 19692 << 4 = 0x4CEC0), TIS "XYZ"
+// (36, 37, 38: 59118 << 4 = 0xE6EE0, bit 19 set) with the count 15.
+constexpr uint32_t kAqcToAbc = (2u << 21) | 0x537F0;
+constexpr uint32_t kAqcFromPad = (4u << 21) | 0x4CEC0;
+constexpr uint32_t kAqcTisXyz = (5u << 21) | 0x1E6EE0 | 15;
+
+// While this station waits for the acknowledgement of its answer, or for the
+// answer to its call, an AQC-ALE handshake of another station than the one
+// answered or called ends the wait (not for this station), as in 2G.
+TEST_F(Parse, AqcHandshakeOnlyFromTheStationAnsweredOrCalled) {
+  AleFrame_SetFromAddress("ABC");
+  OtherAddressRecord cal{}, xyz{};
+  std::strcpy(cal.name, "CAL");
+  std::strcpy(xyz.name, "XYZ");
+  const struct {
+    int state;
+    OtherAddressRecord *station;
+    int event;
+  } rows[] = {
+      {LS_IND_WAIT_ACKNOWLEDGEMENT, &cal, EV_AQC_NOT_FOR_ME},
+      {LS_IND_WAIT_ACKNOWLEDGEMENT, &xyz, EV_AQC_CALL_HANDSHAKE},
+      {LS_IND_WAIT_RESPONSE, &cal, EV_AQC_NOT_FOR_ME},
+      {LS_IND_WAIT_RESPONSE, nullptr, EV_AQC_NOT_FOR_ME},
+      {LS_IND_WAIT_RESPONSE, &xyz, EV_AQC_CALL_HANDSHAKE},
+      {LS_NET_WAIT_RESPONSE, &cal, EV_AQC_CALL_HANDSHAKE},
+  };
+  for (const auto &row : rows) {
+    SCOPED_TRACE(row.state);
+    g_posted.clear();
+    g_linkState = row.state;
+    g_station = row.station;
+    for (uint32_t w : {kAqcToAbc, kAqcFromPad, kAqcTisXyz, kAqcFromPad}) AqcRx_OnWordValue(w, 0);
+    ASSERT_FALSE(g_posted.empty());
+    EXPECT_EQ(g_posted[0], row.event);
+  }
+}
 }  // namespace
