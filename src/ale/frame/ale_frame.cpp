@@ -177,13 +177,9 @@ void SendCallFrame(bool scanning) {
   if (scanning) {
     AleTx_SendScanningCallForGroup(S().toCount, ToList());
   } else {
+    // The scanning-call length is the phase's length in words.
     const int len = Ale_Db().GetScanCallLength();
-    if (len > 0) {
-      const int k = Ale_Db().GetScanDwellMs() == 1000 ? 3 : 2;
-      int channels = (len - 2 + k - 1) / k;
-      if (channels < 1) channels = 1;
-      AleTx_SendScanningCall(S().toCount, ToList(), channels);
-    }
+    if (len > 0) AleTx_SendScanningCallWords(S().toCount, ToList(), len);
   }
   AleTx_SendToAddresses(S().toCount, ToList());
   SendLqaIfEnabled();

@@ -175,8 +175,11 @@ int AleTx_SoundingRepeats(int channels, const char *address) {
 }
 
 int AleTx_SendScanningCall(int count, const char *const *addresses, int channels) {
+  return AleTx_SendScanningCallWords(count, addresses, AleTx_ScanningCallWords(channels));
+}
+
+int AleTx_SendScanningCallWords(int count, const char *const *addresses, int w) {
   if (count < 1 || !addresses) return 0;
-  int w = AleTx_ScanningCallWords(channels);
   if (w <= 0) return 0;
   AleTx_SetKindSequencer((w % 2) ? TXKIND_PAIR_SECOND : TXKIND_PAIR_FIRST);
   if (count == 1) {

@@ -29,6 +29,9 @@ int AleTx_SoundingRepeats(int channels, const char *address);
 
 // Scanning call and soundings.
 int AleTx_SendScanningCall(int count, const char *const *addresses, int channels);
+// The same phase with `words` words (no limits applied): the call made with
+// scanning off, whose phase is the scanning-call length in words.
+int AleTx_SendScanningCallWords(int count, const char *const *addresses, int words);
 int AleTx_SendScanningCallForGroup(int count, const char *const *addresses);
 int AleTx_SendSoundTis(const char *ownAddress);
 int AleTx_SendSoundTws(const char *ownAddress);

@@ -1,5 +1,6 @@
 #include "../fresh_engine.h"
 #include "ale/frame/word_builder.h"
+#include "ale/frame/ale_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,35 @@ TEST_F(WordBuilders, ScanningCallLongDwellAndMinimum) {
   Db_SetScanCallMinSeconds(10);  // 25.5 words
   ASSERT_EQ(AleTx_SendScanningCall(1, to, 4), 0);
   EXPECT_EQ(g_sent.size(), 25u);
+}
+
+// A call with scanning off: its scanning-call phase is SET SCL words long, its
+// words of kinds 1 and 2, before the TO words (kind 3); none with SCL 0.
+TEST_F(WordBuilders, ACallWithScanningOffHasTheScanningCallLengthInWords) {
+  AleFrame_SetToAddress("ABCDE");
+  AleFrame_SetFromAddress("XYZ");
+  for (int length : {12, 7, 1, 0}) {
+    for (int rate : {0, 1}) {  // 1000 ms and 500 ms dwell: the same length
+      g_sent.clear();
+      Db_SetScanCallLength(length);
+      Db_SetScanRate(rate);
+      AleFrame_SendCall();
+      const std::vector<std::string> texts = Texts();
+      const std::vector<int> kinds = Kinds();
+      size_t phase = 0;
+      while (phase < kinds.size() && (kinds[phase] == 1 || kinds[phase] == 2)) ++phase;
+      EXPECT_EQ(phase, static_cast<size_t>(length)) << "SCL " << length << " rate " << rate;
+      for (size_t i = 0; i < phase; ++i) EXPECT_EQ(texts[i], "TO  ABC") << i;
+      // The last word of the phase is the second of a pair.
+      if (phase > 0) {
+        EXPECT_EQ(kinds[phase - 1], 2);
+      }
+      ASSERT_GT(texts.size(), phase + 1);
+      EXPECT_EQ(texts[phase], "TO  ABC");
+      EXPECT_EQ(kinds[phase], 3);
+      EXPECT_EQ(texts.back(), "TIS XYZ");
+    }
+  }
 }
 
 TEST_F(WordBuilders, ScanningCallToSeveralStations) {
