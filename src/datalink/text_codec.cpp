@@ -288,7 +288,9 @@ bool TextCodec::Encode(const char *text, size_t length) {
   const size_t swapped = EstimateBits(text, length, TEXTCODEC_SWAPPED);
   int method = coded <= swapped ? TEXTCODEC_CODED : TEXTCODEC_SWAPPED;
   if (plain < coded && plain < swapped) method = TEXTCODEC_7BIT;
-  return EncodeAs(text, length, method) && output_.size() < length;
+  // Never longer than the text (seven bits a character at most): the code
+  // goes whenever the text can be encoded, as a peer expects of abc.
+  return EncodeAs(text, length, method) && output_.size() <= length;
 }
 
 bool TextCodec::Decode(const uint8_t *bytes, size_t length, int method) {

@@ -21,10 +21,9 @@ class TextCodec {
 
   // Picks the method with the smallest size estimate and encodes the text
   // into the output buffer (the text is not touched). Returns true when the
-  // encoded form is shorter than the text and should be sent; false when the
-  // text has to go plain: empty, a byte above 0x7F or a NUL in it (no code
-  // for them), or nothing gained. The output is filled whenever the text
-  // could be encoded, also when nothing is gained.
+  // encoded form should be sent (it is never longer than the text); false
+  // when the text has to go plain: empty, or a byte above 0x7F or a NUL in
+  // it (no code for them).
   bool Encode(const char *text, size_t length);
   // The same with the method given; false (and no output) for a text that
   // cannot be encoded or an unknown method.

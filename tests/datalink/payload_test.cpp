@@ -215,16 +215,16 @@ TEST_F(PayloadTest, AcknowledgedTextGoesCompressedWhenItPays) {
   EXPECT_EQ(Calls(), "fs1052 arq 1 id 7 07E2E1847C7800");
 }
 
-TEST_F(PayloadTest, TextGoesPlainWhenCompressionDoesNotPayOrIsOff) {
+TEST_F(PayloadTest, TextGoesPlainWhenItHasNoCodeOrIsBroadcastOrCompressionIsOff) {
   Db_SetChatCompression(1);
-  // abc: 7-bit packing gives three bytes, no gain.
+  // abc: 7-bit packing, three bytes (identifier 5, C3 D1 18), though no shorter.
   Send({4, 'a', 'b', 'c'}, TRANSPORT_FS1052);
   // A byte above 0x7F has no code.
   Send({4, 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 'A', 0xE9}, TRANSPORT_FS1052);
   // Broadcast text is never compressed.
   Send(kTenA, TRANSPORT_FS1052, 0);
   EXPECT_EQ(Calls(),
-            "fs1052 arq 1 id 7 04616263; fs1052 arq 1 id 7 04414141414141414141E9; "
+            "fs1052 arq 1 id 7 05C3D118; fs1052 arq 1 id 7 04414141414141414141E9; "
             "fs1052 arq 0 id 7 0441414141414141414141");
   g_calls.clear();
   Db_SetChatCompression(0);
