@@ -65,6 +65,16 @@ lateness() {
 # values FILE FROM TO: the distinct values read between FROM and TO seconds.
 values() { awk -v a="$2" -v b="$3" '$1 >= a && $1 <= b { print $3 }' "$1" | sort -nu | tr '\n' ' '; }
 
+# stop_chansim WHAT: ends the channel simulator started last; it must end well
+# (nothing clipped).
+stop_chansim() {
+  kill -TERM "$E2E_CHANSIM_PID"
+  wait "$E2E_CHANSIM_PID"
+  local rc=$?
+  E2E_CHANSIM_PID=
+  [ "$rc" = 0 ] || e2e_fail "${1:+$1: }the channel simulator ended with status $rc: $(cat "$d/chansim.err")"
+}
+
 mkfifo "$d/1.tx" "$d/1.rx" "$d/2.tx" "$d/2.rx"
 "$CHANSIM" --bus "$d/1.tx" "$d/1.rx" "$d/2.tx" "$d/2.rx" 2> "$d/chansim.err" &
 E2E_CHANSIM_PID=$!
@@ -83,11 +93,7 @@ pids+=($!)
 sleep 0.2
 station tx "$d/2.tx" 2.5 700 > "$d/tx2b"
 wait "${pids[@]}"
-kill -TERM "$E2E_CHANSIM_PID"
-wait "$E2E_CHANSIM_PID"
-rc=$?
-E2E_CHANSIM_PID=
-[ "$rc" = 0 ] || e2e_fail "the channel simulator ended with status $rc: $(cat "$d/chansim.err")"
+stop_chansim ""
 back=$(cat "$d/tx2b")
 e2e_log "station 2 came back at $back s"
 
@@ -130,11 +136,7 @@ station rx "$d/a.rx" 4 > "$d/rxa" &
 pids+=($!)
 station rx "$d/b.rx" 1.5 > "$d/rxb"
 wait "${pids[@]}"
-kill -TERM "$E2E_CHANSIM_PID"
-wait "$E2E_CHANSIM_PID"
-rc=$?
-E2E_CHANSIM_PID=
-[ "$rc" = 0 ] || e2e_fail "duplex: the channel simulator ended with status $rc: $(cat "$d/chansim.err")"
+stop_chansim "duplex"
 v=$(values "$d/rxa" 0 99)
 [ "$v" = "0 20 " ] || e2e_fail "duplex: a heard the values $v, not 0 20 (b, then silence)"
 heard=$(tail -n 1 "$d/rxa" | awk '{ print $2 }')
@@ -157,11 +159,7 @@ station rx "$d/2.rx" 3.5 > "$d/rx3" &
 pids+=($!)
 station tx "$d/2.tx" 3.5 0 > "$d/tx3"
 wait "${pids[@]}"
-kill -TERM "$E2E_CHANSIM_PID"
-wait "$E2E_CHANSIM_PID"
-rc=$?
-E2E_CHANSIM_PID=
-[ "$rc" = 0 ] || e2e_fail "late start: the channel simulator ended with status $rc: $(cat "$d/chansim.err")"
+stop_chansim "late start"
 began=$(cat "$d/tx3")
 l=$(lateness "$d/rx3" "$(awk -v t="$began" 'BEGIN { print t + 1 }')" 99)
 awk -v l="$l" 'BEGIN { split(l, x, " "); exit !(l != "none" && x[1] >= 0 && x[2] < 0.5) }' ||

@@ -65,6 +65,15 @@ const DataBarCalls kSpies = {
     [](int id, unsigned ms) { g_calls.push_back("TIMER " + std::to_string(id) + " " + std::to_string(ms)); },
 };
 
+// A bar as the main window makes it, working through these calls (null: the
+// station's own).
+void MakeBar(const DataBarCalls *calls, std::unique_ptr<fw::DialogBar> *bar, std::unique_ptr<CDataDialogBar> *data) {
+  DataBar_SetCallsForTest(calls);
+  *bar = std::make_unique<fw::DialogBar>(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight, nullptr);
+  *data = std::make_unique<CDataDialogBar>(bar->get());
+  (*data)->ResetModeButtons();
+}
+
 class DataBarTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -80,11 +89,7 @@ class DataBarTest : public ::testing::Test {
     g_calls.clear();
     g_callResult = 1;
     g_sendResult = 0;
-    DataBar_SetCallsForTest(&kSpies);
-    bar_ = std::make_unique<fw::DialogBar>(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight,
-                                           nullptr);
-    data_ = std::make_unique<CDataDialogBar>(bar_.get());
-    data_->ResetModeButtons();
+    MakeBar(&kSpies, &bar_, &data_);
   }
   void TearDown() override {
     data_.reset();
@@ -329,11 +334,7 @@ class DataBarOnTheEngine : public ::testing::Test {
     AleModem_Init(nullptr);
     AleFrame_Init();
     LinkSm_Init();
-    DataBar_SetCallsForTest(nullptr);
-    bar_ = std::make_unique<fw::DialogBar>(IDD_DATA_BAR, kDataBar, kDataBarCount, kDataBarWidth, kDataBarHeight,
-                                           nullptr);
-    data_ = std::make_unique<CDataDialogBar>(bar_.get());
-    data_->ResetModeButtons();
+    MakeBar(nullptr, &bar_, &data_);
   }
   void TearDown() override {
     data_.reset();
