@@ -19,6 +19,35 @@ int16_t g_toneTable[kFskToneRows * kFskToneSamples];
 
 }  // namespace
 
+// The mixing phasors of the tone bank at each of the 256 sample positions of its
+// period, one row per position, in the bank's order (hypothesis, then tribit): each
+// frequency is a multiple of 31.25 Hz, so a phasor repeats every 256 samples.
+struct FskBankPhasors {
+  double re[256][kFskOffsets * 8], im[256][kFskOffsets * 8];
+  FskBankPhasors() {
+    const double kTwoPi = 6.28318530717958647692;
+    double oscRe[256], oscIm[256];
+    for (int i = 0; i < 256; ++i) {
+      oscRe[i] = std::cos(-kTwoPi * i / 256.0);
+      oscIm[i] = std::sin(-kTwoPi * i / 256.0);
+    }
+    for (int n = 0; n < 256; ++n)
+      for (int q = 0; q < kFskOffsets; ++q)
+        for (int t = 0; t < 8; ++t) {
+          const int k = ((kToneFactor[t] * 4 + (q - kFskOffsets / 2)) * n) & 255;
+          re[n][q * 8 + t] = oscRe[k];
+          im[n][q * 8 + t] = oscIm[k];
+        }
+  }
+};
+
+namespace {
+const FskBankPhasors &Phasors() {
+  static const FskBankPhasors table;
+  return table;
+}
+}  // namespace
+
 int Fsk8_ToneHz(int symbol) {
   if (symbol == kFskSymbolTune) symbol = 0;
   if (symbol < 0 || symbol > 7) return 0;
@@ -65,16 +94,10 @@ Fsk8Demodulator::Fsk8Demodulator() {
   std::memset(phaseBest_, 0, sizeof phaseBest_);
   std::memset(phaseSum_, 0, sizeof phaseSum_);
   std::memset(sinadRing_, 0, sizeof sinadRing_);
-  const double kTwoPi = 6.28318530717958647692;
-  for (int i = 0; i < 256; ++i) {
-    oscRe_[i] = std::cos(-kTwoPi * i / 256.0);
-    oscIm_[i] = std::sin(-kTwoPi * i / 256.0);
-  }
-  for (int q = 0; q < kFskOffsets; ++q)
-    for (int t = 0; t < 8; ++t) bankMult_[q * 8 + t] = kToneFactor[t] * 4 + (q - kFskOffsets / 2);
   // The levels already measured stay through the clears of the DFT (a frame's end):
   // they are what word sync reads a following frame's first word from.
-  std::memset(toneHist_, 0, sizeof toneHist_);
+  toneHist_.reset(new double[size_t(kFskToneHistory) * kBank]());
+  phasors_ = &Phasors();
   InitDft();
   DoClearDft();
 }
@@ -145,8 +168,13 @@ void Fsk8Demodulator::GetSymbolAtPhase(int pos, int *tribit, float *level) const
   *level = levelRing_[i];
 }
 
+void Fsk8Demodulator::LevelsAt(int index, FskToneLevels *out) const {
+  const double *p = &toneHist_[size_t(index) * kBank];
+  for (int b = 0; b < kBank; ++b) out->level[b / 8][b % 8] = static_cast<float>(std::sqrt(p[b]));
+}
+
 void Fsk8Demodulator::GetToneLevelsAtPhase(int pos, FskToneLevels *out) const {
-  *out = toneHist_[(toneNext_ - 64 + (pos & 63)) & (kFskToneHistory - 1)];
+  LevelsAt((toneNext_ - 64 + (pos & 63)) & (kFskToneHistory - 1), out);
 }
 
 void Fsk8Demodulator::GetToneLevelsAgo(int samplesAgo, FskToneLevels *out) const {
@@ -154,7 +182,7 @@ void Fsk8Demodulator::GetToneLevelsAgo(int samplesAgo, FskToneLevels *out) const
     std::memset(out, 0, sizeof *out);
     return;
   }
-  *out = toneHist_[(toneNext_ - 1 - samplesAgo) & (kFskToneHistory - 1)];
+  LevelsAt((toneNext_ - 1 - samplesAgo) & (kFskToneHistory - 1), out);
 }
 
 float Fsk8Demodulator::SinadRatio() const {
@@ -201,19 +229,37 @@ void Fsk8Demodulator::Step(float x) {
   float old = delayLine_[delayIndex_];
   delayLine_[delayIndex_] = x;
   nonZero_ += (x != 0.0f) - (old != 0.0f);
-  FskToneLevels &tones = toneHist_[toneNext_];
+  double *power = &toneHist_[size_t(toneNext_) * kBank];
   toneNext_ = (toneNext_ + 1) & (kFskToneHistory - 1);
-  float bankBest = 0.0f;
-  for (int b = 0; b < kBank; ++b) {
-    const int k = (bankMult_[b] * oscIndex_) & 255;
-    const double pr = x * oscRe_[k], pi = x * oscIm_[k];
-    bankRe_[b] += pr - bankInRe_[delayIndex_][b];
-    bankIm_[b] += pi - bankInIm_[delayIndex_][b];
-    bankInRe_[delayIndex_][b] = pr;
-    bankInIm_[delayIndex_][b] = pi;
-    const float level = static_cast<float>(std::sqrt(bankRe_[b] * bankRe_[b] + bankIm_[b] * bankIm_[b]));
-    tones.level[b / 8][b % 8] = level;
-    bankBest = level > bankBest ? level : bankBest;
+  double bankBestPower = 0.0;
+  {
+    // Two tones at a time (each lane does what one tone's arithmetic did).
+    typedef double Pair __attribute__((vector_size(16)));
+    static_assert(kBank % 2 == 0, "the bank goes in pairs");
+    const double *oscRe = phasors_->re[oscIndex_], *oscIm = phasors_->im[oscIndex_];
+    double *inRe = bankInRe_[delayIndex_], *inIm = bankInIm_[delayIndex_];
+    const Pair xd = {double(x), double(x)};
+    Pair best = {0.0, 0.0};
+    for (int b = 0; b < kBank; b += 2) {
+      Pair cr, ci, sr, si, ir, ii;
+      std::memcpy(&cr, oscRe + b, sizeof cr);
+      std::memcpy(&ci, oscIm + b, sizeof ci);
+      std::memcpy(&sr, bankRe_ + b, sizeof sr);
+      std::memcpy(&si, bankIm_ + b, sizeof si);
+      std::memcpy(&ir, inRe + b, sizeof ir);
+      std::memcpy(&ii, inIm + b, sizeof ii);
+      const Pair pr = xd * cr, pi = xd * ci;
+      sr += pr - ir;
+      si += pi - ii;
+      const Pair p = sr * sr + si * si;
+      best = p > best ? p : best;
+      std::memcpy(bankRe_ + b, &sr, sizeof sr);
+      std::memcpy(bankIm_ + b, &si, sizeof si);
+      std::memcpy(inRe + b, &pr, sizeof pr);
+      std::memcpy(inIm + b, &pi, sizeof pi);
+      std::memcpy(power + b, &p, sizeof p);
+    }
+    bankBestPower = best[0] > best[1] ? best[0] : best[1];
   }
   if (nonZero_ == 0) {
     // A window of digital silence: the running sums start again from exactly zero.
@@ -222,9 +268,11 @@ void Fsk8Demodulator::Step(float x) {
     // after a frame then passed for one more word of it).
     std::memset(bankRe_, 0, sizeof bankRe_);
     std::memset(bankIm_, 0, sizeof bankIm_);
-    std::memset(tones.level, 0, sizeof tones.level);
-    bankBest = 0.0f;
+    std::memset(power, 0, kBank * sizeof *power);
+    bankBestPower = 0.0;
   }
+  // The strongest level is the root of the strongest square.
+  const float bankBest = static_cast<float>(std::sqrt(bankBestPower));
   oscIndex_ = (oscIndex_ + 1) & 255;
   delayIndex_ = (delayIndex_ + 1) & 63;
   float dx = x - old;

@@ -3,6 +3,7 @@
 // demodulator (64-point sliding DFT at 8000 Hz, one symbol = 64 samples = 8 ms).
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 constexpr int kFskToneSamples = 384;      // one symbol at 48000 Hz
 constexpr int kFskToneRows = 10;          // tribits 0..7, tune (8), none (9)
@@ -37,6 +38,8 @@ void Audio_BuildToneTable();
 const int16_t *Audio_ToneTable();
 // Tribit decided for DFT bin k (bins 6, 8 .. 22); 8 for "no bin".
 int Fsk8_BinTribit(int bin);
+
+struct FskBankPhasors;
 
 class Fsk8Demodulator {
  public:
@@ -107,13 +110,15 @@ class Fsk8Demodulator {
   static constexpr int kBank = kFskOffsets * 8;
   double bankRe_[kBank], bankIm_[kBank];
   double bankInRe_[64][kBank], bankInIm_[64][kBank];
-  int bankMult_[kBank];  // frequency in units of 31.25 Hz
-  double oscRe_[256], oscIm_[256];
+  const FskBankPhasors *phasors_;  // shared by every demodulator
   int oscIndex_ = 0;
   // The levels of every sample of the last 4096 (a little over one word and a
-  // symbol): word sync reads a word again at finer timing than the grid's four.
-  FskToneLevels toneHist_[kFskToneHistory];
+  // symbol): word sync reads a word again at finer timing than the grid's four. Kept
+  // as the squares the levels are the roots of: the few windows read (four of every
+  // 64) take their roots when read.
+  std::unique_ptr<double[]> toneHist_;  // [kFskToneHistory][kBank]
   int toneNext_ = 0;  // where the next sample's levels go
+  void LevelsAt(int index, FskToneLevels *out) const;
   float cosT_[32], sinT_[32];
   int sampleCounter_ = 0;
   float phaseBest_[64], phaseSum_[64];
