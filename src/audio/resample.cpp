@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -137,8 +138,8 @@ void Resample_Decimate(const int16_t *src, int count, int16_t *dst8k, int *count
 InputDecimator::InputDecimator() { Reset(); }
 
 void InputDecimator::Reset() {
-  for (float &v : hist_) v = 0.0f;
-  pos_ = 0;
+  for (float &v : buf_) v = 0.0f;
+  count_ = 0;
   phase8_ = 0;
   phase96_ = 0;
 }
@@ -146,21 +147,44 @@ void InputDecimator::Reset() {
 const float *InputDecimator::Taps8k() { return kLowPass8k.h; }
 const float *InputDecimator::Taps9k6() { return kLowPass9k6.h; }
 
+void InputDecimator::Take(const int16_t *src, int count) {
+  static_assert(kDecimTaps8k == kDecimTaps9k6, "one history serves both filters");
+  constexpr int kKeep = kDecimTaps8k - 1;
+  if (count > kDecimBlockMax) count = kDecimBlockMax;
+  // The newest 180 samples so far go in front of the new block.
+  std::memmove(buf_, buf_ + count_, kKeep * sizeof buf_[0]);
+  phase8_ = (phase8_ + count_) % 6;
+  phase96_ = (phase96_ + count_) % 5;
+  for (int i = 0; i < count; ++i) buf_[kKeep + i] = static_cast<float>(src[i]);
+  count_ = count < 0 ? 0 : count;
+}
+
+// Output sample j is taken at the input sample whose phase is 0, from the 181 samples
+// ending there, oldest first (the filters are symmetric, so the order of the dot
+// product does not matter).
+int InputDecimator::To8k(int16_t *dst) const {
+  int a = 0;
+  for (int i = (6 - phase8_) % 6; i < count_; i += 6) dst[a++] = RoundToPcm(Dot(&buf_[i], kLowPass8k.h, kDecimTaps8k));
+  return a;
+}
+
+int InputDecimator::To9k6(int16_t *dst) const {
+  int b = 0;
+  for (int i = (5 - phase96_) % 5; i < count_; i += 5)
+    dst[b++] = RoundToPcm(Dot(&buf_[i], kLowPass9k6.h, kDecimTaps9k6));
+  return b;
+}
+
 void InputDecimator::Run(const int16_t *src, int count, int16_t *dst8k, int *count8k,
                          int16_t *dst9k6, int *count9k6) {
-  static_assert(kDecimTaps8k == kDecimTaps9k6, "one history serves both filters");
-  constexpr int N = kDecimTaps8k;
   int a = 0, b = 0;
-  for (int i = 0; i < count; ++i) {
-    // Oldest first from hist_[pos_]: the filters are symmetric, so the order of the
-    // dot product does not matter.
-    hist_[pos_] = hist_[pos_ + N] = static_cast<float>(src[i]);
-    pos_ = (pos_ + 1) % N;
-    const float *x = &hist_[pos_];
-    if (phase8_ == 0) dst8k[a++] = RoundToPcm(Dot(x, kLowPass8k.h, N));
-    if (phase96_ == 0) dst9k6[b++] = RoundToPcm(Dot(x, kLowPass9k6.h, N));
-    phase8_ = (phase8_ + 1) % 6;
-    phase96_ = (phase96_ + 1) % 5;
+  while (count > 0) {
+    const int n = count < kDecimBlockMax ? count : kDecimBlockMax;
+    Take(src, n);
+    a += To8k(dst8k + a);
+    b += To9k6(dst9k6 + b);
+    src += n;
+    count -= n;
   }
   *count8k = a;
   *count9k6 = b;

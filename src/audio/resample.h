@@ -27,19 +27,28 @@ void Resample_Decimate(const int16_t *src, int count, int16_t *dst8k, int *count
 constexpr int kDecimTaps8k = 181;
 constexpr int kDecimTaps9k6 = 181;
 constexpr int kDecimDelay = 90;  // input samples
+constexpr int kDecimBlockMax = 1260;  // samples taken at once (the sound card's block)
 class InputDecimator {
  public:
   InputDecimator();
   void Run(const int16_t *src, int count, int16_t *dst8k, int *count8k, int16_t *dst9k6,
            int *count9k6);
+  // The same in steps, so that a stream nobody wants now is not made: Take a block
+  // (at most kDecimBlockMax samples), then either stream of it, each once at most.
+  // Each returns how many samples it wrote.
+  void Take(const int16_t *src, int count);
+  int To8k(int16_t *dst) const;
+  int To9k6(int16_t *dst) const;
   void Reset();
   static const float *Taps8k();
   static const float *Taps9k6();
 
  private:
-  float hist_[2 * kDecimTaps8k];  // the newest 181 samples, kept twice so one run is straight
-  int pos_ = 0;
-  int phase8_ = 0, phase96_ = 0;
+  // The 180 samples before the block taken, then the block: the window of each
+  // output sample is one straight run.
+  float buf_[kDecimTaps8k - 1 + kDecimBlockMax];
+  int count_ = 0;                 // samples of the block taken
+  int phase8_ = 0, phase96_ = 0;  // of its first sample
 };
 
 // The interpolation filter h[0..104]: a Kaiser-windowed sinc at 48 kHz (beta 6.755, for

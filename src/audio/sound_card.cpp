@@ -602,10 +602,10 @@ int Audio_ProcessStep() {
   }
   if (in) {
     if (c.state.load() == AUDIO_STATE_RX) {
-      int n8 = 0, n96 = 0;
-      c.decimator.Run(in->data, kAudioInFrames, c.block8k, &n8, c.block9k6, &n96);
-      hk.rxBlock8k(c.block8k, n8);
-      if (hk.is110AActive() == 1) hk.rx110A(c.block9k6, n96);
+      // The 9600 Hz stream is made only while the 110A receiver listens.
+      c.decimator.Take(in->data, kAudioInFrames);
+      hk.rxBlock8k(c.block8k, c.decimator.To8k(c.block8k));
+      if (hk.is110AActive() == 1) hk.rx110A(c.block9k6, c.decimator.To9k6(c.block9k6));
     }
     std::lock_guard<std::mutex> lock(c.inputLock);
     in->user = AUDIO_TAG_NONE;
