@@ -116,6 +116,8 @@ struct Deferred {
   bool on = false;
   int first = 0;    // the hypotheses of SoftDecode
   int second = -1;
+  uint8_t firstBits[kAleWordBits];  // their hard decisions
+  uint8_t secondBits[kAleWordBits];
 };
 
 // This module's state in the engine in charge (ale/session/engine_state.h).
@@ -314,14 +316,25 @@ int CountVoteErrors(const uint8_t *r) {
   return 48 - agree;
 }
 
+// The largest of eight levels, four at a time (levels are never NaN).
+float MaxOfEight(const float *t) {
+  typedef float Quad __attribute__((vector_size(16)));
+  Quad a, b;
+  std::memcpy(&a, t, sizeof a);
+  std::memcpy(&b, t + 4, sizeof b);
+  const Quad m = a > b ? a : b;
+  const float lo = m[0] > m[1] ? m[0] : m[1], hi = m[2] > m[3] ? m[2] : m[3];
+  return lo > hi ? lo : hi;
+}
+
 // The hard decisions of the decoder's levels at frequency hypothesis q: the
 // strongest tone of each symbol (the first of equals).
 void HardBits(const WordDecoder &d, int q, uint8_t *reg) {
   for (int s = 0; s < kAleBlockSymbols; ++s) {
     const float *t = d.tones[(d.toneHead + s) % kAleBlockSymbols][q];
+    const float m = MaxOfEight(t);
     int hard = 0;
-    for (int k = 0; k < 8; ++k)
-      if (t[k] > t[hard]) hard = k;
+    while (t[hard] != m) ++hard;  // the first of equals
     for (int b = 0; b < 3; ++b) reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
   }
 }
@@ -385,12 +398,7 @@ void Hypotheses(const WordDecoder &d, int *first, int *second) {
   float sum[kAleSoftOffsets];
   for (int h = 0; h < kAleSoftOffsets; ++h) {
     sum[h] = 0.0f;
-    for (int s = 0; s < kAleBlockSymbols; ++s) {
-      const float *t = d.tones[s][h];
-      float m = t[0];
-      for (int k = 1; k < 8; ++k) m = t[k] > m ? t[k] : m;
-      sum[h] += m;
-    }
+    for (int s = 0; s < kAleBlockSymbols; ++s) sum[h] += MaxOfEight(d.tones[s][h]);
   }
   int q = kAleSoftOffsets / 2;
   for (int h = 0; h < kAleSoftOffsets; ++h)
@@ -404,9 +412,9 @@ void Hypotheses(const WordDecoder &d, int *first, int *second) {
   *second = other;
 }
 
-int SoftDecode(WordDecoder *d) {
-  int q = 0, other = -1;
-  Hypotheses(*d, &q, &other);
+// Reads the word at hypothesis q and, when it does not fit well, at `other` too
+// (Hypotheses gives both).
+int ReadAtHypotheses(WordDecoder *d, int q, int other) {
   SoftDecodeAt(d, q);
   if (d->fit >= kWordFitSync) return d->golayErrors;
   // A hypothesis about 250 Hz (the tone spacing) away holds seven of the word's eight
@@ -441,6 +449,12 @@ int SoftDecode(WordDecoder *d) {
   return d->golayErrors;
 }
 
+int SoftDecode(WordDecoder *d) {
+  int q = 0, other = -1;
+  Hypotheses(*d, &q, &other);
+  return ReadAtHypotheses(d, q, other);
+}
+
 // Runs decoder d's reading left undone, on the levels it was left with.
 void Settle(int d) {
   if (!S().deferred[d].on) return;
@@ -453,20 +467,21 @@ void Settle(int d) {
 // could end on disagree between the copies more than either limit allows (Consider
 // then turns it down whatever its word and fit). Noise is turned down so in about 19
 // readings of 20; a word at -10 dB is not.
-bool Defer(int d) {
+// first and second: the reading's hypotheses (Hypotheses).
+bool Defer(int d, int first, int second) {
   const WordDecoder &dec = S().dec[d];
-  if (!S().deferReadings || dec.toneCount != kAleBlockSymbols) return false;
+  if (!S().deferReadings) return false;
   const int most = std::max(Ale_Db().GetSyncVotes(), Ale_Db().GetFrameVotes());
-  int first = 0, second = -1;
-  Hypotheses(dec, &first, &second);
-  uint8_t reg[kAleWordBits];
-  HardBits(dec, first, reg);
-  if (CountVoteErrors(reg) <= most) return false;
+  Deferred &w = S().deferred[d];
+  HardBits(dec, first, w.firstBits);
+  if (CountVoteErrors(w.firstBits) <= most) return false;
   if (second >= 0) {
-    HardBits(dec, second, reg);
-    if (CountVoteErrors(reg) <= most) return false;
+    HardBits(dec, second, w.secondBits);
+    if (CountVoteErrors(w.secondBits) <= most) return false;
   }
-  S().deferred[d] = Deferred{true, first, second};
+  w.on = true;
+  w.first = first;
+  w.second = second;
   ++S().deferredCounts.deferred;
   return true;
 }
@@ -478,17 +493,15 @@ void LeaveDeferred(int d, int tribit, bool readingFollows) {
   Deferred &w = S().deferred[d];
   WordDecoder &dec = S().dec[d];
   if (readingFollows) {
-    uint8_t first[kAleWordBits];
-    HardBits(dec, w.first, first);
     bool same = true;
     if (w.second >= 0) {
       uint8_t a[kAleWordBits], b[kAleWordBits];
-      std::memcpy(a, first, sizeof a);
-      HardBits(dec, w.second, b);
+      std::memcpy(a, w.firstBits, sizeof a);
+      std::memcpy(b, w.secondBits, sizeof b);
       same = ShiftTribit(a, tribit) == ShiftTribit(b, tribit);
     }
     if (same) {
-      std::memcpy(dec.reg, first, sizeof first);
+      std::memcpy(dec.reg, w.firstBits, sizeof w.firstBits);
       w.on = false;
       return;
     }
@@ -714,8 +727,14 @@ void BeginFrame(const SyncCandidate &c, int position) {
 // is acceptable. False when it is none.
 bool Consider(int d, const TodRecord &when, Acquisition *list) {
   WordDecoder &dec = S().dec[d];
-  if (Defer(d)) return false;
-  WordSync_Decode(&dec);
+  if (dec.toneCount == kAleBlockSymbols) {  // WordSync_Decode's soft reading
+    int first = 0, second = -1;
+    Hypotheses(dec, &first, &second);
+    if (Defer(d, first, second)) return false;
+    ReadAtHypotheses(&dec, first, second);
+  } else {
+    WordSync_Decode(&dec);
+  }
   const bool strict = dec.voteErrors <= Ale_Db().GetSyncVotes() && dec.golayErrors <= Ale_Db().GetSyncErrors();
   const bool loose = dec.soft && dec.fit >= kWordFitCandidate && dec.voteErrors <= Ale_Db().GetFrameVotes();
   if (!strict && !loose) return false;
