@@ -1,6 +1,8 @@
 // The virtual card: time moves only when a test calls AudioSim_Advance, or,
 // for the program's own "sim" route, with the clock (AudioSim_SetRealTime).
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -32,6 +34,7 @@ struct SimState {
   int failTimes[2] = {0, 0};
   bool realTime = false;
   bool pacing = false;  // the pacer thread runs
+  std::condition_variable paceWake;  // a buffer queued or a stream closed
 };
 
 // Never destroyed: the pacer thread may still be ending as the program does.
@@ -62,6 +65,7 @@ class SimOutput : public AudioOutput {
     std::lock_guard<std::mutex> cb(S().callbacks);
     std::lock_guard<std::mutex> lock(S().m);
     if (S().out == this) S().out = nullptr;
+    S().paceWake.notify_all();
   }
   int Write(AudioHeader *h) override {
     if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
@@ -69,6 +73,7 @@ class SimOutput : public AudioOutput {
     h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
     q_.push_back(h);
     paused_ = false;
+    if (q_.size() == 1) S().paceWake.notify_all();  // the pacer may wait for nothing
     return AUDIO_OK;
   }
   void Pause() override {
@@ -85,17 +90,18 @@ class SimOutput : public AudioOutput {
     }
     RunCallbacks(done);
   }
-  // Under S().m.
+  // Under S().m. The card's own route in real time keeps nothing of what it plays.
   void Play(uint32_t frames, std::vector<Done> &done) {
+    const bool keep = !S().realTime;
     while (frames > 0) {
       if (paused_ || q_.empty()) {
-        S().captured.insert(S().captured.end(), frames, 0);
+        if (keep) S().captured.insert(S().captured.end(), frames, 0);
         if (!paused_) S().starved += frames;
         return;
       }
       AudioHeader *h = q_.front();
       uint32_t take = std::min(frames, h->length - pos_);
-      S().captured.insert(S().captured.end(), h->data + pos_, h->data + pos_ + take);
+      if (keep) S().captured.insert(S().captured.end(), h->data + pos_, h->data + pos_ + take);
       pos_ += take;
       frames -= take;
       if (pos_ >= h->length) {
@@ -106,6 +112,8 @@ class SimOutput : public AudioOutput {
     }
   }
   int Queued() const { return static_cast<int>(q_.size()); }
+  // Frames until the buffer playing comes back (0: none plays).
+  uint32_t FramesToNextDone() const { return paused_ || q_.empty() ? 0 : q_.front()->length - pos_; }
 
  private:
   Done Finish(AudioHeader *h) {
@@ -126,6 +134,7 @@ class SimInput : public AudioInput {
     std::lock_guard<std::mutex> cb(S().callbacks);
     std::lock_guard<std::mutex> lock(S().m);
     if (S().in == this) S().in = nullptr;
+    S().paceWake.notify_all();
   }
   int Add(AudioHeader *h) override {
     if (!h || !h->data) return AUDIO_ERR_INVALPARAM;
@@ -133,11 +142,13 @@ class SimInput : public AudioInput {
     h->recorded = 0;
     h->flags = (h->flags | AUDIO_HDR_QUEUED) & ~AUDIO_HDR_DONE;
     q_.push_back(h);
+    if (q_.size() == 1) S().paceWake.notify_all();
     return AUDIO_OK;
   }
   int Start() override {
     std::lock_guard<std::mutex> lock(S().m);
     started_ = true;
+    S().paceWake.notify_all();
     return AUDIO_OK;
   }
   int Stop() override {
@@ -166,14 +177,10 @@ class SimInput : public AudioInput {
       }
       AudioHeader *h = q_.front();
       uint32_t take = std::min(frames, h->length - h->recorded);
-      for (uint32_t i = 0; i < take; ++i) {
-        int16_t v = 0;
-        if (!feed.empty()) {
-          v = feed.front();
-          feed.pop_front();
-        }
-        h->data[h->recorded + i] = v;
-      }
+      const uint32_t fed = static_cast<uint32_t>(std::min<size_t>(take, feed.size()));
+      std::copy(feed.begin(), feed.begin() + fed, h->data + h->recorded);
+      feed.erase(feed.begin(), feed.begin() + fed);
+      std::memset(h->data + h->recorded + fed, 0, (take - fed) * sizeof(int16_t));  // nothing fed: silence
       h->recorded += take;
       frames -= take;
       if (h->recorded >= h->length) {
@@ -183,6 +190,8 @@ class SimInput : public AudioInput {
     }
   }
   int Queued() const { return static_cast<int>(q_.size()); }
+  // Frames until the buffer recording is full (0: none records).
+  uint32_t FramesToNextDone() const { return !started_ || q_.empty() ? 0 : q_.front()->length - q_.front()->recorded; }
 
  private:
   Done Finish(AudioHeader *h) {
@@ -231,7 +240,7 @@ void AudioSim_Advance(uint32_t frames) {
   {
     std::lock_guard<std::mutex> lock(S().m);
     if (S().out) S().out->Play(frames, done);
-    else S().captured.insert(S().captured.end(), frames, 0);
+    else if (!S().realTime) S().captured.insert(S().captured.end(), frames, 0);
     if (S().in) S().in->Record(frames, done);
     else S().feed.erase(S().feed.begin(), S().feed.begin() + std::min<size_t>(frames, S().feed.size()));
   }
@@ -239,27 +248,33 @@ void AudioSim_Advance(uint32_t frames) {
 }
 
 namespace {
-// Moves the card on by what the clock says has passed, in steps of about
-// 10 ms, while a stream is open; nothing it plays is kept (no test takes it).
+// Moves the card on by what the clock says has passed while a stream is open,
+// waking when the next buffer is due back (a block of the card's), or 100 ms on
+// when none is queued; a buffer queued meanwhile wakes it to look again.
 void Pace() {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   uint64_t done = 0;
+  std::unique_lock<std::mutex> lock(S().m);
   for (;;) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    {
-      std::lock_guard<std::mutex> lock(S().m);
-      if (S().out == nullptr && S().in == nullptr) {
-        S().pacing = false;
-        return;
-      }
+    if (S().out == nullptr && S().in == nullptr) {
+      S().pacing = false;
+      return;
     }
+    uint32_t next = 0;
+    for (uint32_t n : {S().out ? S().out->FramesToNextDone() : 0u, S().in ? S().in->FramesToNextDone() : 0u})
+      if (n > 0 && (next == 0 || n < next)) next = n;
+    if (next == 0) next = kAudioRate / 10;
+    // Rounded up, or the frame count taken on waking falls one short of the buffer.
+    const auto due = start + std::chrono::microseconds(((done + next) * 1000000 + kAudioRate - 1) / kAudioRate);
+    S().paceWake.wait_until(lock, due);
     const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
-    const uint64_t due = static_cast<uint64_t>(us) * kAudioRate / 1000000;
-    if (due > done) AudioSim_Advance(static_cast<uint32_t>(due - done));
-    done = due;
-    std::lock_guard<std::mutex> lock(S().m);
-    S().captured.clear();
+    const uint64_t now = static_cast<uint64_t>(us) * kAudioRate / 1000000;
+    if (now <= done) continue;
+    lock.unlock();
+    AudioSim_Advance(static_cast<uint32_t>(now - done));
+    done = now;
+    lock.lock();
   }
 }
 }  // namespace
