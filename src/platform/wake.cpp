@@ -21,6 +21,32 @@ bool Wakeup::Wait(int timeoutMs) {
   return got;
 }
 
+WakeFd::WakeFd() : fd_(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+WakeFd::~WakeFd() {
+  if (fd_ >= 0) close(fd_);
+}
+
+void WakeFd::Signal() {
+  const uint64_t one = 1;
+  // A full counter already means "wake": nothing is lost when this fails.
+  if (fd_ >= 0) (void)!write(fd_, &one, sizeof one);
+}
+
+void WakeFd::Wait() {
+  if (fd_ < 0) {  // no descriptor to be had: a wait of a while stands in
+    Clock_SleepMs(50);
+    return;
+  }
+  pollfd p{fd_, POLLIN, 0};
+  int rc;
+  do {
+    rc = Clock_Poll(&p, 1, -1, -1);
+  } while (rc < 0 && errno == EINTR);
+  uint64_t drained;
+  (void)!read(fd_, &drained, sizeof drained);
+}
+
 namespace {
 struct Gate {
   std::mutex lock;

@@ -21,6 +21,23 @@ class Wakeup {
   bool pending_ = false;
 };
 
+// A wake-up that a thread gives without taking a lock or waiting (a print from the
+// audio thread), and that the waiting thread never misses: a signal given while
+// nobody waits is kept for the next wait. The wait follows the clock (a thread of
+// the station's waits there as in Clock_Poll).
+class WakeFd {
+ public:
+  WakeFd();
+  ~WakeFd();
+  WakeFd(const WakeFd &) = delete;
+  WakeFd &operator=(const WakeFd &) = delete;
+  void Signal();
+  void Wait();  // until signalled
+
+ private:
+  int fd_;
+};
+
 // The engine worker's wake-up: queues it reads post here, and the worker
 // also wakes when one of the given descriptors has input (or hangs up).
 void Platform_WakeWorker();

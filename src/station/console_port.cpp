@@ -27,10 +27,7 @@ bool ConsolePort::Start() {
 void ConsolePort::Stop() {
   if (writer_ != nullptr) {
     stop_.store(true);
-    {
-      std::lock_guard<std::mutex> hold(wakeLock_);
-      wake_.NotifyAll();
-    }
+    wake_.Signal();
     Platform_JoinThread(writer_);
     writer_ = nullptr;
   }
@@ -81,10 +78,7 @@ void ConsolePort::FlushLocked() {
 void ConsolePort::Writer(void *self) {
   ConsolePort *port = static_cast<ConsolePort *>(self);
   while (!port->stop_.load()) {
-    {
-      std::unique_lock<std::mutex> hold(port->wakeLock_);
-      port->wake_.WaitFor(hold, 50, [port] { return port->changed_.load() || port->stop_.load(); });
-    }
+    if (!port->changed_.load()) port->wake_.Wait();
     const bool changed = port->changed_.exchange(false);
     {
       // Held while the descriptor is used, so that it is not closed under us.
@@ -106,14 +100,14 @@ void ConsolePort::SetFlushNotify(int fd) {
   }
   // Output that came in meanwhile is not left waiting.
   changed_.store(true);
-  wake_.NotifyOne();
+  wake_.Signal();
 }
 
 void ConsolePort::TextChanged(NotifyText, const char *, bool) {
   // Only a wake-up: the writer thread takes the text from the feed. No lock
   // is taken here, so a print from the audio thread never waits.
   changed_.store(true);
-  wake_.NotifyOne();
+  wake_.Signal();
 }
 
 void ConsolePort::StatusChanged(StatusPane, int) {}

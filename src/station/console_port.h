@@ -8,7 +8,7 @@
 #include <mutex>
 
 #include "core/notify.h"
-#include "platform/clock.h"
+#include "platform/wake.h"
 #include "platform/thread.h"
 
 class ConsolePort final : public NotifyPort {
@@ -48,8 +48,7 @@ class ConsolePort final : public NotifyPort {
   void FlushLocked();
 
   std::mutex writeLock_;   // one writer of the streams at a time
-  std::mutex wakeLock_;
-  ClockCondition wake_;
+  WakeFd wake_;            // the writer sleeps here until there is output (or Stop)
   std::atomic<bool> changed_{false};
   std::atomic<bool> stop_{false};
   std::mutex notifyLock_;
