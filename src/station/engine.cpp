@@ -50,8 +50,12 @@ std::atomic<int> running{0};
 PlatformThread *worker = nullptr;
 thread_local bool onWorker = false;
 EngineStepHook stepHook = nullptr;
-// How long an idle worker sleeps when nothing wakes it (a backstop only).
-constexpr int kWorkerIdleWaitMs = 50;
+// How long an idle worker sleeps when nothing wakes it: every queue it takes from
+// and every port it reads wakes it, so this only bounds what a missed wake-up
+// could cost.
+constexpr int kWorkerIdleWaitMs = 1000;
+// How long a port that hung up is left out of the wait before it is looked at again.
+constexpr int kHungPortMs = 50;
 
 std::vector<std::string> switches;
 std::string plainArgument;
@@ -219,11 +223,13 @@ void Engine_WorkerThread(void *) {
     for (int i = 0; i < count; ++i)
       if (all[i] != hungFd || now >= hungUntilMs) fds[n++] = all[i];
     uint8_t ready[8] = {};
-    Platform_WaitForWork(fds, n, kWorkerIdleWaitMs, ready);
+    // A port left out is looked at again when its time is up.
+    const bool leftOut = n < count;
+    Platform_WaitForWork(fds, n, leftOut ? kHungPortMs : kWorkerIdleWaitMs, ready);
     for (int i = 0; i < n; ++i) {
       if (ready[i] == 2) {
         hungFd = fds[i];
-        hungUntilMs = Platform_MonotonicMs() + kWorkerIdleWaitMs;
+        hungUntilMs = Platform_MonotonicMs() + kHungPortMs;
       }
     }
   }
