@@ -143,6 +143,7 @@ void Fsk8Demodulator::DoClearDft() {
   nonZero_ = 0;
   std::memset(re_, 0, sizeof re_);
   std::memset(im_, 0, sizeof im_);
+  dftZero_ = true;
   std::memset(bankRe_, 0, sizeof bankRe_);
   std::memset(bankIm_, 0, sizeof bankIm_);
   std::memset(bankInRe_, 0, sizeof bankInRe_);
@@ -232,7 +233,10 @@ void Fsk8Demodulator::Step(float x) {
   double *power = &toneHist_[size_t(toneNext_) * kBank];
   toneNext_ = (toneNext_ + 1) & (kFskToneHistory - 1);
   double bankBestPower = 0.0;
-  {
+  // Digital silence on a window already silent: every sum is zero and stays so
+  // (the product stored 64 samples ago, of a zero sample, is zero too).
+  const bool silent = x == 0.0f && old == 0.0f && nonZero_ == 0;
+  if (!silent) {
     // Two tones at a time (each lane does what one tone's arithmetic did).
     typedef double Pair __attribute__((vector_size(16)));
     static_assert(kBank % 2 == 0, "the bank goes in pairs");
@@ -266,8 +270,10 @@ void Fsk8Demodulator::Step(float x) {
     // Added and taken away again, the tones before it leave rounding behind, and
     // the word decoders would read a word into those crumbs (a quiet line's silence
     // after a frame then passed for one more word of it).
-    std::memset(bankRe_, 0, sizeof bankRe_);
-    std::memset(bankIm_, 0, sizeof bankIm_);
+    if (!silent) {
+      std::memset(bankRe_, 0, sizeof bankRe_);
+      std::memset(bankIm_, 0, sizeof bankIm_);
+    }
     std::memset(power, 0, kBank * sizeof *power);
     bankBestPower = 0.0;
   }
@@ -277,16 +283,26 @@ void Fsk8Demodulator::Step(float x) {
   delayIndex_ = (delayIndex_ + 1) & 63;
   float dx = x - old;
   float mag[28];
-  for (int k = 1; k <= 27; ++k) {
-    float h = dx + re_[k];
-    float r = h * cosT_[k] - im_[k] * sinT_[k];
-    float m = h * sinT_[k] + im_[k] * cosT_[k];
-    re_[k] = r;
-    im_[k] = m;
-    mag[k] = std::sqrt(r * r + m * m);
-    float t = toneLevels_[k].load(std::memory_order_relaxed);
-    toneLevels_[k].store(mag[k] > t ? mag[k] : 0.999f * t + 0.001f * mag[k],
-                         std::memory_order_relaxed);
+  // Each bin's displayed level follows a rise at once and a fall slowly.
+  auto follow = [this](int k, float level) {
+    const float t = toneLevels_[k].load(std::memory_order_relaxed);
+    toneLevels_[k].store(level > t ? level : 0.999f * t + 0.001f * level, std::memory_order_relaxed);
+  };
+  if (dftZero_ && dx == 0.0f) {
+    // Nothing has entered the DFT since it was cleared: each bin turns zero round.
+    for (int k = 0; k <= 27; ++k) mag[k] = 0.0f;
+    for (int k = 1; k <= 27; ++k) follow(k, 0.0f);
+  } else {
+    dftZero_ = false;
+    for (int k = 1; k <= 27; ++k) {
+      float h = dx + re_[k];
+      float r = h * cosT_[k] - im_[k] * sinT_[k];
+      float m = h * sinT_[k] + im_[k] * cosT_[k];
+      re_[k] = r;
+      im_[k] = m;
+      mag[k] = std::sqrt(r * r + m * m);
+      follow(k, mag[k]);
+    }
   }
   float best = 0.0f, sum = 0.0f;
   int bin = 0;

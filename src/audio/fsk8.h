@@ -103,6 +103,7 @@ class Fsk8Demodulator {
   int nonZero_ = 0;  // samples of the window that are not exactly zero
   int delayIndex_ = 0;
   float re_[32], im_[32];
+  bool dftZero_ = true;  // nothing but zeros has entered the DFT since it was cleared
   // Tone bank of the soft decisions: one 64-sample window per tone and hypothesis,
   // each frequency a multiple of 31.25 Hz, so that the mixing phasor repeats every
   // 256 samples and comes from a table. Window sums run on products kept for 64

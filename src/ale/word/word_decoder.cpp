@@ -455,6 +455,12 @@ int SoftDecode(WordDecoder *d) {
   return ReadAtHypotheses(d, q, other);
 }
 
+// A decoder's levels all zero at every hypothesis (digital silence).
+bool SilentWindow(const WordDecoder &d) {
+  static const float kZero[kAleBlockSymbols][kAleSoftOffsets][8] = {};
+  return std::memcmp(d.tones, kZero, sizeof kZero) == 0;
+}
+
 // Runs decoder d's reading left undone, on the levels it was left with.
 void Settle(int d) {
   if (!S().deferred[d].on) return;
@@ -728,9 +734,11 @@ void BeginFrame(const SyncCandidate &c, int position) {
 bool Consider(int d, const TodRecord &when, Acquisition *list) {
   WordDecoder &dec = S().dec[d];
   if (dec.toneCount == kAleBlockSymbols) {  // WordSync_Decode's soft reading
-    int first = 0, second = -1;
-    Hypotheses(dec, &first, &second);
-    if (Defer(d, first, second)) return false;
+    // What Hypotheses gives a silent window; its hard decisions agree (no votes).
+    int first = kAleSoftOffsets / 2, second = -1;
+    const bool silent = SilentWindow(dec);
+    if (!silent) Hypotheses(dec, &first, &second);
+    if (!silent && Defer(d, first, second)) return false;
     ReadAtHypotheses(&dec, first, second);
   } else {
     WordSync_Decode(&dec);
