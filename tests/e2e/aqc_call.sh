@@ -4,7 +4,8 @@
 # an AMD and BBB one back (linked frames: THRU pair with the AMD words); each end
 # prints the other's text with its CRC mark, and neither waits for an answer it
 # did not ask for. AAA then clears: its terminate frame (THIS WAS over THRU, not
-# inlink, DIRECTED LINK TERMINATE) clears BBB too, each printing CLEARED once.
+# inlink, DIRECTED LINK TERMINATE) clears BBB too, each printing CLEARED once. Last
+# AAA calls again with an AMD, which BBB prints once the link is up.
 set -u
 . "$(dirname "$0")/lib.sh"
 : "${CONFIG_SET:=$(dirname "$CHANSIM")/config_set}"
@@ -67,6 +68,15 @@ e2e_send A 'STATUS'
 e2e_send B 'STATUS'
 e2e_wait A '^\[FRQ [0-9]+ [A-Z]+\]\[STOPPED +\]' 5 || e2e_fail "AAA did not go back to SCANNING STOPPED"
 e2e_wait B '^\[FRQ [0-9]+ [A-Z]+\]\[STOPPED +\]' 5 || e2e_fail "BBB did not go back to SCANNING STOPPED"
+
+# A call with an AMD (typed while not linked): the AQC-ALE acknowledgement has no
+# room for it, so it goes in the first frame on the new link; BBB prints it.
+e2e_since A
+e2e_since B
+e2e_send A 'AMD BBB "ON THE CALL"'
+e2e_wait A "$(aqc_event 'AQC LINKED  ' BBB) *$" 30 || e2e_fail "AAA did not link with BBB again"
+e2e_wait B "$(aqc_event 'AQC LINKED  ' AAA) *$" 10 || e2e_fail "BBB did not link with AAA again"
+e2e_wait B "$(aqc_event AMD AAA)\\[ON THE CALL *\\]\\[CRC OK\\]" 20 || e2e_fail "BBB did not print the call's AMD"
 
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"

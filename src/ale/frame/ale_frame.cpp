@@ -265,6 +265,11 @@ void SendAckFrame(bool linked) {
       AqcTx_SendAckList(nullptr, 0, S().from);
     else
       AqcTx_SendAckList(ToList(), S().toCount, S().from);
+    // An AQC-ALE acknowledgement is address pairs alone: the message of the call
+    // (an AMD typed with it) goes in the first frame on the link instead.
+    if (!linked)
+      while (auto *sec = static_cast<FrameSection *>(Queue_Pop(Q(Q_ACK))))
+        if (!Push(Q_CALL, sec)) FreeOwned(sec);
     EndFrame();
     return;
   }
