@@ -96,6 +96,10 @@ void Post(int event) {
 void PostNotForMe() {
   S().cut = true;
   Post(EV_FRAME_NOT_FOR_ME);
+  // The rest may not be found again (the frame ends, or fades): its word times go
+  // on as missed words, so that it is concluded when it is over and not when the
+  // next frame begins.
+  AleModem_KeepFrameClock();
 }
 
 void PostMonitor(int event) {
@@ -398,6 +402,26 @@ constexpr int kWordSymbols = 49;  // one word on the air
 // words on) and is a word the open field can take: another address word of
 // the calling section, or the same terminator word again.
 enum class FirstWord { kNewFrame, kGoesOn, kReadAgain };
+
+// Whether the word of preamble p continues what parser state s has open: the next
+// word of an address (DATA and REP alternating after its first word) or of a message
+// section, or the terminator or command that follows a message.
+bool NextWordFits(int s, int p) {
+  const bool data = p == PREAMBLE_DATA, rep = p == PREAMBLE_REP;
+  const bool closing = p == PREAMBLE_TIS || p == PREAMBLE_TWAS || p == PREAMBLE_CMD;
+  switch (s) {
+    case 1: case 3: return data;
+    case 2: return rep;
+    case 4: return data || rep;
+    case 5: case 6: case 9: case 11: return data || closing;
+    case 10: return rep || closing;
+    case 8: return data || rep || closing;
+    case 12: return true;
+    case 13: case 14: case 16: case 18: return data;
+    case 15: case 17: return rep;
+    default: return false;
+  }
+}
 FirstWord ClassifyFirstWord(const AleWordRecord &last, const AleWordRecord &word) {
   if (word.bad || last.symbol == 0 || word.symbol == 0) return FirstWord::kNewFrame;
   const uint32_t w = word.word & 0xFFFFFF;
@@ -407,6 +431,10 @@ FirstWord ClassifyFirstWord(const AleWordRecord &last, const AleWordRecord &word
   if (gap < kWordSymbols / 2 || gap > 2 * kWordSymbols + 6) return FirstWord::kNewFrame;
   const int p = AleWord_Preamble(w);
   const int s = AleRx_GetParserState();
+  // Right behind the word before it, a word the open field takes as the frame's
+  // next word: a long address goes on, and so does a message section (a call's
+  // LQA, command or AMD words, its terminator after them).
+  if (gap <= kWordSymbols + kWordSymbols / 2 && NextWordFits(s, p)) return FirstWord::kGoesOn;
   if (s >= 1 && s <= 4) {
     const bool calling = p == PREAMBLE_TO || p == PREAMBLE_THRU || p == PREAMBLE_TIS ||
                          p == PREAMBLE_TWAS || p == PREAMBLE_CMD;

@@ -134,6 +134,12 @@ struct ModuleState {
   uint32_t symbols = 0;  // symbols received, never 0 once one is in
   uint32_t lastWord = 0;
   uint32_t lastGoodWord = 0;  // the frame's last word read good (0: none yet)
+  // The symbol count at which the last word read good ended (0: none): no frame
+  // begins on a reading that overlaps it (OverlapsWordReadGood).
+  uint32_t lastGoodEnd = 0;
+  // The frame's first repeated word has been checked against the other offsets of
+  // its period (OffGridOnRepeat).
+  bool gridChecked = false;
   bool burstSkipDone = false;
   // The kind of the frame followed (AQC-ALE or 2G), fixed at its first word: the
   // acceptance mark moves with every reading the watch considers in sync.
@@ -640,6 +646,57 @@ float WordLevel(const WordDecoder &w, const uint8_t (&sym)[kAleBlockSymbols], in
   return sum;
 }
 
+// A frame's words lie on its grid, 392 ms apart: a reading that overlaps a word read
+// good is that word read off its boundary (a run of repeated words read 17 symbols
+// off gives three copies that agree and a word that decodes), never the first word
+// of another frame, which begins after the one before it ends. A few symbols of
+// overlap are allowed for timing and a second path's echo.
+constexpr int kGridSlack = 3;
+bool OverlapsWordReadGood(uint32_t end) {
+  return S().lastGoodEnd != 0 && int32_t(end - S().lastGoodEnd) < kAleBlockSymbols - kGridSlack;
+}
+
+int Strongest(const float *t) {
+  int k = 0;
+  for (int i = 1; i < 8; ++i)
+    if (t[i] > t[k]) k = i;
+  return t[k] > 0.0f ? k : -1;
+}
+
+// True when the symbols of a reading (its last symbol `ago` samples back, read at
+// hypothesis q) repeat those a word before and after it, as far as the history
+// holds them: the reading lies inside a run of repeated words.
+bool InRepeatedRun(const WordDecoder &w, int ago, int q) {
+  if (!Port()->getToneLevelsAgo) return false;
+  float levels[kAleSoftOffsets][8];
+  int n = 0, same = 0;
+  auto compare = [&](int samplesAgo, int s) {
+    Port()->getToneLevelsAgo(samplesAgo, levels);
+    const int a = Strongest(levels[q]), b = Strongest(w.tones[(w.toneHead + s) % kAleBlockSymbols][q]);
+    ++n;
+    same += (a >= 0 && a == b) ? 1 : 0;
+  };
+  for (int j = 1; j < kAleBlockSymbols && ago + (kAleBlockSymbols - 1 + j) * 64 < kAleToneHistory; ++j)
+    compare(ago + (kAleBlockSymbols - 1 + j) * 64, kAleBlockSymbols - j);
+  for (int k = 1; k < kAleBlockSymbols && ago - 64 * k >= 0; ++k) compare(ago - 64 * k, k - 1);
+  return n >= 6 && 2 * same >= n;
+}
+
+// Inside a run of repeated words every offset reads some rotation of the word; the
+// true boundary is the one whose word fits best. True when another offset of the
+// reading's period (its symbols rotated) reads a word that fits clearly better.
+constexpr float kRotationMargin = 0.02f;
+bool RotationFitsBetter(const WordDecoder &w, int q, float fit) {
+  float levels[kAleBlockSymbols][8];
+  for (int r = 1; r < kAleBlockSymbols; ++r) {
+    for (int s = 0; s < kAleBlockSymbols; ++s)
+      std::memcpy(levels[s], w.tones[(w.toneHead + s + r) % kAleBlockSymbols][q], sizeof levels[s]);
+    const SoftWordResult x = SoftWord_DecodeTones(levels);
+    if (SoftWord_Fit(x.word, levels, nullptr) > fit + kRotationMargin) return true;
+  }
+  return false;
+}
+
 // Reads a candidate again sample by sample around its timing, in the demodulator's
 // history, where its word's own tones hold the most level, and decodes it there.
 // True when that reading gives the candidate's word and fits it as only a received
@@ -679,8 +736,8 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   WordSync_Decode(&w);
   const bool same = (uint32_t(w.word) & 0xFFFFFF) == c.rawWord;
   const float need = knownBar && IsKnownWord(c.rawWord) ? kWordFitFrame : kWordFitSync;
-  if (!same || w.fit < need || w.voteErrors > Ale_Db().GetFrameVotes()) return c.strict;
-  BuildRecord(w, c.word, c.at, &c.record.word);
+  const bool confirmed = same && w.fit >= need && w.voteErrors <= Ale_Db().GetFrameVotes();
+  if (!confirmed && !c.strict) return false;
   int pos = coarse + delta, age = c.age;
   if (pos < 0) {
     pos += 64;
@@ -689,6 +746,10 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
     pos -= 64;
     --age;
   }
+  if (OverlapsWordReadGood(S().symbols - uint32_t(age))) return false;
+  if (w.soft && InRepeatedRun(w, ago0 - delta, w.offset) && RotationFitsBetter(w, w.offset, w.fit)) return false;
+  if (!confirmed) return true;
+  BuildRecord(w, c.word, c.at, &c.record.word);
   Settle(c.decoder);
   WordDecoder &sel = S().dec[c.decoder];
   std::memcpy(sel.tones, w.tones, sizeof sel.tones);
@@ -720,6 +781,8 @@ void BeginFrame(const SyncCandidate &c, int position) {
   PostWord(first);
   S().lastWord = c.word;
   S().lastGoodWord = c.word & 0xFFFFFF;
+  S().lastGoodEnd = first.word.symbol;
+  S().gridChecked = false;
   S().bitsSinceWord = 3 * c.age;
   S().burstSkipDone = false;
   S().end = FrameEndWatch{};
@@ -910,6 +973,28 @@ void DecideFrameEnd() {
   e.posted = true;
 }
 
+// A frame begun at an offset inside a run of repeated words (where the history could
+// not yet show the run) reads the same rotation of the word again at every word time.
+// At its first repeated word the reading is held against the other offsets of its
+// period; when one fits clearly better the frame was read off its boundary: word sync
+// is dropped, with nothing of the frame counted as read good, and the search finds
+// the run's true boundary (at most a word later).
+bool OffGridOnRepeat(const WordDecoder &d) {
+  if (S().gridChecked || !d.soft || d.fit < kWordFitFrame ||
+      (uint32_t(d.word) & 0xFFFFFF) != (S().lastWord & 0xFFFFFF))
+    return false;
+  S().gridChecked = true;
+  if (!RotationFitsBetter(d, d.offset, d.fit)) return false;
+  S().lastGoodEnd = 0;
+  S().lastGoodWord = 0;
+  S().watch = Acquisition{};
+  S().held = HeldWord{};
+  S().end = FrameEndWatch{};
+  S().bitsSinceWord = 0;
+  Port()->clearWordSync();
+  return true;
+}
+
 // Out of word sync after a parser error: the frame's word times go on, each posted
 // as a missed word until a new frame begins or the frame has ended.
 void PostMissedWord() {
@@ -919,8 +1004,11 @@ void PostMissedWord() {
     S().missedFrame = f;
     S().missedWords = 0;
   }
-  if (S().bitsSinceWord < kAleWordBits || S().missedWords >= kAleMissedWords) return;
-  S().bitsSinceWord = 0;
+  // With tone levels the word time is missed once the search has had its window to
+  // find a word that completes on it (the frame's next word, found again).
+  const int late = Port()->getToneLevelsAtPhase ? 3 * (kSyncWindowTicks + 1) : 0;
+  if (S().bitsSinceWord < kAleWordBits + late || S().missedWords >= kAleMissedWords) return;
+  S().bitsSinceWord = late;
   ++S().missedWords;
   AleEventRecord ev;
   std::memset(&ev, 0, sizeof ev);
@@ -958,6 +1046,7 @@ void AleModem_OnSymbol() {
     if (S().bitsSinceWord < kAleWordBits) return;
     WordDecoder &d = S().dec[S().selected];
     WordSync_Decode(&d);
+    if (soft && !Port()->isDbmReceive() && OffGridOnRepeat(d)) return;
     // Inside a 2G frame the word before it or a known address word may fit the
     // symbols better than the decode did (a misread, bad or not). Words under
     // protection are read scrambled, so neither compares with them there.
@@ -999,7 +1088,10 @@ void AleModem_OnSymbol() {
       }
     } else {
       PostWord(ev);
-      if (!ev.word.bad) S().lastGoodWord = ev.word.word & 0xFFFFFF;
+      if (!ev.word.bad) {
+        S().lastGoodWord = ev.word.word & 0xFFFFFF;
+        S().lastGoodEnd = S().symbols;
+      }
       if (soft && !ev.word.bad) WatchFrameEnd(d);
     }
     S().lastWord = ev.word.word;
@@ -1111,6 +1203,13 @@ void AleModem_ResetDecodersInFrame() {
   ProtectionResetRx();
 }
 
+void AleModem_KeepFrameClock() {
+  std::lock_guard<std::mutex> g(S().syncLock);
+  const unsigned taken = S().frameTaken.load();
+  const unsigned begun = S().frameBegun.load();
+  if ((taken == 0 || taken == begun) && !Port()->hasWordSync()) S().lapseFrame.store(begun);
+}
+
 void AleModem_TakeFrame(unsigned frame) { S().frameTaken.store(frame); }
 
 void AleModem_DropWordSync() { Port()->clearWordSync(); }
@@ -1126,6 +1225,8 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   S().bitsSinceWord = 0;
   S().lastWord = 0;
   S().lastGoodWord = 0;
+  S().lastGoodEnd = 0;
+  S().gridChecked = false;
   S().burstSkipDone = false;
   S().frameAqc = false;
   S().end = FrameEndWatch{};

@@ -178,6 +178,10 @@ void AleModem_ResetDecodersAfterFrame();
 // heard ends as one of bad words does, instead of staying open.
 void AleModem_ResetDecodersInFrame();
 constexpr int kAleMissedWords = 6;
+// After a reset that dropped word sync inside a frame the worker still reads (a call
+// for others concluded early, whose rest is to be found again): its word times go on
+// as after a parser error. Nothing when word sync is held, or a frame has begun since.
+void AleModem_KeepFrameClock();
 // The worker takes the records of `frame` (the engine loop, before each word,
 // and after a frame begin has closed the frame before it).
 void AleModem_TakeFrame(unsigned frame);

@@ -704,6 +704,52 @@ TEST_F(Cut, ScanningCallForOthersHeardInPiecesIsOneCallLine) {
   EXPECT_EQ(g_monitor, (V{EV_FRAME_NOT_FOR_ME}));
 }
 
+// The word found right behind the word read before the cut goes on with the open
+// field when the field takes it as its next word: a caller's address of two words
+// (THIS IS KES, DATA TRL) is printed whole, not as a station "KES" that was never on
+// the air; the words of a message section and the terminator after it go on too.
+TEST_F(Cut, TheNextWordOfTheOpenFieldGoesOnAfterTheCut) {
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> after;  // the words found one word after another
+    const char *line;
+  } cases[] = {
+      {"a long caller", {W(PREAMBLE_DATA, "TRL")}, "][TO ][DEF            ][TIS][KESTRL         ][AL0]"},
+      {"a caller of three words", {W(PREAMBLE_DATA, "TRL"), W(PREAMBLE_REP, "9X@")},
+       "][TO ][DEF            ][TIS][KESTRL9X       ][AL0]"},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    CapturePort ui;
+    Ale_Session().linkState = 1;
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    Read(W(PREAMBLE_TO, "DEF"), 49);
+    Read(W(PREAMBLE_TO, "DEF"), 98);
+    Read(W(PREAMBLE_TIS, "KES"), 147);  // closes the repeated TO: the cut
+    AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+    uint32_t at = 196;
+    for (uint32_t w : c.after) {
+      Read(w, at);
+      at += 49;
+    }
+    Read(kBad, at);
+    EXPECT_EQ(Lines(ui, c.line), 1);
+    EXPECT_EQ(Lines(ui, "[TIS][KES            ]"), 0);
+    EXPECT_EQ(AleRx_GetParserState(), 0);
+  }
+  // A message after the cut: CMD HEL (the cut), then DATA LOW and the caller.
+  CapturePort ui;
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(W(PREAMBLE_TO, "DEF"), 1049);
+  Read(W(PREAMBLE_TO, "DEF"), 1098);
+  Read(W(PREAMBLE_CMD, "HEL"), 1147);
+  AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
+  Read(W(PREAMBLE_DATA, "LOW"), 1196);
+  Read(W(PREAMBLE_TIS, "XYZ"), 1245);
+  Read(kBad, 1294);
+  EXPECT_EQ(Lines(ui, "][TO ][DEF            ][TIS][XYZ            ][AL0] BER 28 SN 30 [AMD]HELLOW\n"), 1);
+}
+
 // A frame found later than the frame's next word times, or with a word the open
 // field cannot take, is a frame of its own: the open one is concluded first.
 TEST_F(Cut, AFrameFoundOutOfTheCutFramesWordTimesIsAFrameOfItsOwn) {

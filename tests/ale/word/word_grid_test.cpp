@@ -1,0 +1,147 @@
+// Word sync keeps a frame's words on their 392 ms grid. A run of repeated words (a
+// scanning section, a sounding) read at an offset inside it gives three copies that
+// agree and, at many offsets, a word that decodes; such a reading must never begin a
+// frame. The frames here are made by the second coder (tools/ale_ref_coder.h), written
+// from the standard apart from the station's, and played as phase-continuous tones;
+// they go through the sound card's input, the demodulator, word sync, parser and call
+// interpreter. Seeded, so every run sees the same noise.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../../../tools/ale_ref_coder.h"
+#include "ale/word/golay.h"
+#include "station_rx.h"
+
+using namespace station_rx;
+
+namespace {
+
+// 48 kHz audio of words (full-scale units): half-scale tones, continuous in phase
+// from `phase`, their first and last 2 ms ramped. skipSymbols of the first word
+// are left out (a station that comes to the frequency in the middle of the run),
+// and the words in `faded` are sent at no level (a fade of one word time).
+std::vector<double> RefAudio(const std::vector<uint32_t> &words, int skipSymbols, double phase,
+                             const std::vector<int> &faded = {}) {
+  std::vector<double> out;
+  const int ramp = 96;
+  for (size_t w = 0; w < words.size(); ++w) {
+    uint8_t sym[aleref::kWordSymbols];
+    aleref::WordSymbols(words[w], sym);
+    bool fade = false;
+    for (int f : faded) fade = fade || f == int(w);
+    for (int s = (w == 0 ? skipSymbols : 0); s < aleref::kWordSymbols; ++s) {
+      const double step = 2.0 * M_PI * aleref::ToneHz(sym[s]) / 48000.0;
+      for (int i = 0; i < aleref::kSymbolSamples; ++i) {
+        out.push_back(fade ? 0.0 : 0.5 * std::sin(phase));
+        phase += step;
+      }
+    }
+  }
+  for (int i = 0; i < ramp && i < int(out.size()); ++i) {
+    const double g = 0.5 - 0.5 * std::cos(M_PI * i / ramp);
+    out[size_t(i)] *= g;
+    out[out.size() - 1 - size_t(i)] *= g;
+  }
+  return out;
+}
+
+// A scanning call between two other stations: TO XYZ in 14 words, THIS IS QRS.
+std::vector<uint32_t> CallXyzFromQrs() {
+  std::vector<uint32_t> w(14, aleref::Word(aleref::TO, 'X', 'Y', 'Z'));
+  w.push_back(aleref::Word(aleref::TIS, 'Q', 'R', 'S'));
+  return w;
+}
+
+struct Heard {
+  int calls = 0;   // lines of the call, XYZ from QRS
+  int others = 0;  // any other call or sounding line
+  std::vector<std::string> otherLines;
+};
+
+// What the link state machine does when a frame concludes early as a call for others
+// (the repeated TO address): its reset drops word sync and clears the demodulator,
+// while the frame goes on on the air and is searched for again.
+void ResetOnNotForMe(int ev) {
+  OnLinkPost(ev);
+  if (ev != EV_FRAME_NOT_FOR_ME) return;
+  FskDemod_ClearState();
+  AleRx_Reset();
+  (void)AleModem_AnySyncSeen();
+  AleModem_ResetDecoders();
+  FskDemod_ClearDft();
+}
+
+Heard Listen(Station &rx, const std::vector<double> &audio, double snrDb, unsigned seed, int leadMs) {
+  AleRx_SetPostHooksForTest(ResetOnNotForMe, OnMonitorPost);
+  ChannelModel ch(Channel(snrDb, seed));
+  for (int i = 0; i < 48 * leadMs; ++i) rx.Push(ch.Process(0.0));
+  for (double v : audio) rx.Push(ch.Process(v));
+  for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+  Heard h;
+  for (const std::string &l : g_printed.Take()) {
+    const bool call = l.find("][TO ][") != std::string::npos || l.find("][SND][") != std::string::npos;
+    if (!call) continue;
+    if (l.find("][TO ][XYZ            ][TIS][QRS            ]") != std::string::npos) {
+      ++h.calls;
+    } else {
+      ++h.others;
+      h.otherLines.push_back(l);
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+// What the hazard is, by the standard's coding alone: the 49 symbols of TO XYZ
+// repeated, read 17 symbols into a word, are three identical copies of a pattern
+// that Golay-decodes (2 and 3 corrections) to THIS IS "135", a valid-looking word.
+TEST(WordGrid, ARepeatedWordReadOffItsBoundaryDecodesToAnotherWord) {
+  uint8_t sym[aleref::kWordSymbols];
+  aleref::WordSymbols(aleref::Word(aleref::TO, 'X', 'Y', 'Z'), sym);
+  WordDecoder d{};
+  for (int s = 0; s < aleref::kWordSymbols; ++s) WordSync_Shift(&d, sym[(s + 17) % aleref::kWordSymbols], 1.0f);
+  EXPECT_EQ(WordSync_Decode(&d), 3);
+  EXPECT_EQ(d.voteErrors, 0);
+  EXPECT_EQ(uint32_t(d.word), aleref::Word(aleref::TIS, '1', '3', '5'));
+}
+
+// A station that comes to the frequency at any point of a scanning section, or hears
+// it from its start, prints the call once and nothing else: no frame begins on the
+// run read off its word boundaries.
+TEST(WordGrid, ARunOfRepeatedWordsIsReadOnlyOnItsBoundaries) {
+  Station rx("AAA");
+  rx.Open();
+  const std::vector<uint32_t> words = CallXyzFromQrs();
+  struct Case {
+    int skip;       // symbols of the first word not heard
+    double snrDb;
+  } cases[] = {{0, 0.0}, {17, 0.0}, {15, -3.0}, {30, 3.0}, {2, 0.0}, {45, -3.0}, {17, 10.0}, {8, 3.0}};
+  unsigned seed = 101;
+  for (const Case &c : cases) {
+    SCOPED_TRACE("joined " + std::to_string(c.skip) + " symbols in, " + std::to_string(c.snrDb) + " dB");
+    const Heard h = Listen(rx, RefAudio(words, c.skip, 0.3 * c.skip), c.snrDb, seed++, 400 + 13 * c.skip);
+    EXPECT_EQ(h.calls, 1);
+    EXPECT_EQ(h.others, 0) << (h.otherLines.empty() ? std::string() : h.otherLines[0]);
+  }
+}
+
+// A word of the run lost (a fade of one word time) leaves the frame on its grid: the
+// readings beside the lost word overlap words read good and begin nothing.
+TEST(WordGrid, AWordLostInsideTheRunBeginsNoFrameOffTheGrid) {
+  Station rx("AAA");
+  rx.Open();
+  const std::vector<uint32_t> words = CallXyzFromQrs();
+  unsigned seed = 201;
+  for (int lost : {3, 6, 9}) {
+    SCOPED_TRACE("word " + std::to_string(lost) + " lost");
+    for (double snr : {0.0, 6.0}) {
+      const Heard h = Listen(rx, RefAudio(words, 0, 1.0, {lost}), snr, seed++, 500);
+      EXPECT_EQ(h.others, 0) << (h.otherLines.empty() ? std::string() : h.otherLines[0]);
+      EXPECT_EQ(h.calls, 1);
+    }
+  }
+}
