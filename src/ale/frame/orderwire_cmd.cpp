@@ -70,6 +70,12 @@ int CmdWord_Decode(const AleWordRecord &rec) {
   S().fill = 0;
   RingAdd(w);
   const int c1 = C1(w), c2 = C2(w);
+  // A message (AMD, orderwire text, DTM, DBM) is taken only from a CMD word read
+  // good: near the noise floor a calling word read off its boundary can come out a
+  // CMD word, and what follows it would be a message nobody sent. A text opened by a
+  // bad one is still collected, so that its words are not read as commands, and
+  // dropped at its end.
+  const bool good = rec.bad == 0;
   if (c1 != 0 && AleUtil_IsExtendedChar(c1)) {
     AleRx_StartAmd();
     S().state = 1;
@@ -98,14 +104,19 @@ int CmdWord_Decode(const AleWordRecord &rec) {
     case '|': S().state = 38; break;
     case 'b':
       S().state = 4;
+      if (!good) break;
       Ale_SetDataFrameSent();
       Dbm_StartReceive(rec);
       break;
     case 'd':
       S().state = 6;
+      result = 12;
+      if (!good) {
+        DtmRx_ResetWordCount();  // no header: its words and CRC are not taken
+        break;
+      }
       Ale_SetDataFrameSent();
       AleRx_OnDataMessageWord(rec);
-      result = 12;
       break;
     case 'm': {
       const int s = ModeState(c2);

@@ -34,6 +34,7 @@ struct Parser {
   int fieldWords = 0;
   int badRun = 0;
   int amdExtended = 0;
+  bool amdGarbled = false;  // the AMD's CMD word was read bad, or a word of it is no text
   uint32_t crc = 0xFFFF;
   bool skipCrc = false;
   bool held = false;      // a bad THIS IS / THIS WAS word read inside an address field
@@ -417,12 +418,14 @@ const AleWordRecord &AleRx_GetCurrentWord() { return S().g.current; }
 
 void AleRx_StartAmd() {
   S().g.amdExtended = 0;
+  S().g.amdGarbled = S().g.current.bad != 0;
   StartText();
   AleRx_AddAmdWord();
 }
 
 void AleRx_StartAmdExtended() {
   S().g.amdExtended = 1;
+  S().g.amdGarbled = S().g.current.bad != 0;
   StartText();
   AleRx_AddAmdWord();
 }
@@ -436,7 +439,10 @@ void AleRx_AddAmdWord() {
   if (S().g.amdExtended) {
     PutChars(w, 0x80);
   } else if (!AleUtil_IsTextWord(w)) {
+    // Its characters are no text: the message is dropped at its end (the places stay
+    // counted for its length).
     Err();
+    S().g.amdGarbled = true;
     for (int i = 0; i < 3 && S().g.textLen < kRxTextMax; ++i) S().g.text[S().g.textLen++] = char(0x95);
     S().g.text[S().g.textLen] = '\0';
   } else {
@@ -447,9 +453,13 @@ void AleRx_AddAmdWord() {
 void AleRx_FinishAmd() {
   const int n = S().g.textLen;
   if (n < 1 || n > 90) return;
+  // A message whose CMD word was read bad, or with a word that is no text, is not
+  // shown: its characters cannot be trusted, and those outside the set never reach
+  // the operator as received text.
+  if (S().g.amdGarbled) return;
   if (!S().g.amdExtended) {
     for (int i = 0; i < n; ++i)
-      if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(S().g.text[i]))) S().g.text[i] = char(0x95);
+      if (!AleUtil_IsExtendedChar(static_cast<unsigned char>(S().g.text[i]))) return;
     if (Ale_Db().IsTraceCommands()) Ale_Print("[AMD  %s]\n", S().g.text);
     Report(EV_RX_AMD);
   } else {

@@ -344,6 +344,26 @@ TEST_F(Dtm, ThroughTheCmdWordDecoderForThisStationOnly) {
   EXPECT_EQ(Responses(), (std::vector<int>{0}));
 }
 
+// A segment whose header word was read bad is not taken, however right its CRC: near
+// the noise floor a word read off its boundary can come out a CMD word "d...".
+TEST_F(Dtm, AHeaderReadBadTakesNothing) {
+  std::vector<uint8_t> t = {'C', 'Q', ' ', 'D', 'X'};
+  auto w = Build(kText | kAck, t);
+  AleRx_SetForMe();
+  AleRx_CrcInit();
+  for (size_t i = 0; i < w.size(); ++i) {
+    AleWordRecord r = Rec(w[i]);
+    r.bad = i == 0 ? 1 : 0;
+    AleRx_SetCurrentWord(r);
+    CmdWord_Decode(r);
+  }
+  EXPECT_EQ(ui.data, "");
+  EXPECT_TRUE(Responses().empty());
+  AleRx_CrcInit();
+  DecodeAll(w);  // the same copy, its header read good
+  EXPECT_EQ(ui.Text(), "CQ DX");
+}
+
 }  // namespace
 
 namespace {

@@ -465,6 +465,62 @@ TEST_F(Parse, AmdOver90CharactersRaisesNoEvent) {
   EXPECT_EQ(AleRx_GetLastAmd(), nullptr);
 }
 
+// A message is taken only from a CMD word read good, and shown only when every word
+// of it is text. Near the noise floor TO AAA read 15 symbols off its boundary
+// decodes to the CMD word "P(0" (worked out from the standard's coding): taken for an
+// AMD's first word it gave messages nobody sent, shown with three 0x95 characters
+// for each word that was no text.
+TEST_F(Parse, AMessageIsShownOnlyFromAGoodCmdWordAndOnlyAsText) {
+  const uint32_t noText = (uint32_t(PREAMBLE_DATA) << 21) | (0x01u << 14) | (uint32_t('L') << 7) | 'O';
+  struct Case {
+    const char *what;
+    std::vector<uint32_t> message;
+    const char *shown;  // nullptr: no AMD
+  } cases[] = {
+      {"good CMD word, text", {W(PREAMBLE_CMD, "HEL"), W(PREAMBLE_DATA, "LO ")}, "HELLO "},
+      {"CMD word read bad", {BadOf(W(PREAMBLE_CMD, "HEL")), W(PREAMBLE_DATA, "LO ")}, nullptr},
+      {"the CMD word of TO AAA read off its boundary", {BadOf(W(PREAMBLE_CMD, "P(0")), BadOf(W(PREAMBLE_CMD, "P(0"))},
+       nullptr},
+      {"a word that is no text", {W(PREAMBLE_CMD, "HEL"), noText}, nullptr},
+      {"a word that is no text, read bad", {W(PREAMBLE_CMD, "HEL"), BadOf(noText), W(PREAMBLE_REP, "ABC")}, nullptr},
+      {"orderwire text from a bad CMD word", {BadOf(W(PREAMBLE_CMD, "\x00" "AB")), W(PREAMBLE_DATA, "CDE")},
+       nullptr},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    aletest::FreshEngine fresh;
+    SetUp();
+    CapturePort ui;
+    std::vector<uint32_t> words = {W(PREAMBLE_TO, "ABC"), W(PREAMBLE_TO, "ABC")};
+    words.insert(words.end(), c.message.begin(), c.message.end());
+    words.push_back(W(PREAMBLE_TIS, "XYZ"));
+    words.push_back(kBad);
+    Frame(words);
+    EXPECT_EQ(Posted(), (V{EV_FRAME_FOR_ME}));  // the call itself is concluded
+    const int amdEvents = int(std::count(g_parsed.begin(), g_parsed.end(), EV_RX_AMD)) +
+                          int(std::count(g_parsed.begin(), g_parsed.end(), EV_RX_QAMD));
+    int stored = 0;
+    const AmdStoreEntry *store = Db_GetAmdStore();
+    for (int i = 0; i < 100; ++i) stored += store[i].valid ? 1 : 0;
+    int amdLines = 0;
+    for (const std::string &e : ui.Events()) {
+      amdLines += e.find("][AMD][") != std::string::npos ? 1 : 0;
+      for (unsigned char ch : e) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << "shown: " << e;
+    }
+    if (c.shown) {
+      EXPECT_EQ(amdEvents, 1);
+      EXPECT_EQ(stored, 1);
+      EXPECT_EQ(amdLines, 1);
+      EXPECT_STREQ(AleRx_GetLastAmd(), c.shown);
+    } else {
+      EXPECT_EQ(amdEvents, 0);
+      EXPECT_EQ(stored, 0);
+      EXPECT_EQ(amdLines, 0);
+      EXPECT_EQ(AleRx_GetLastAmd(), nullptr);
+    }
+  }
+}
+
 TEST_F(Parse, FieldTextStaysBounded) {
   AleRx_OnFrameBegin(EV_RX_FRAME_BEGIN);
   Feed(W(PREAMBLE_TO, "ABC"));
