@@ -22,8 +22,25 @@
 
 namespace {
 
+pid_t ProcessIn(const std::string &dir);
+
 class HeadlessFaults : public dbtest::DbTest {
  protected:
+  // A station on the folder that adds K1ABC, saves it and runs on (on the
+  // thread given, its result into *result); its process id once it is up and
+  // its database holds K1ABC, -1 when it did not come up.
+  pid_t StartHoldingStation(kproc::Result *result, std::thread *runner) {
+    *runner = std::thread([this, result] { *result = kproc::Run(dir_, "ADD OWN K1ABC\nSAVE DATABASE\n", UntilExit()); });
+    pid_t pid = -1;
+    for (int i = 0; i < 300 && pid < 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      pid = ProcessIn(dir_);
+    }
+    // Its own address is saved before the test goes on.
+    for (int i = 0; i < 300 && pid > 0 && Text("ALE.DAT").find("K1ABC") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return pid;
+  }
   void SetUp() override {
     dbtest::DbTest::SetUp();
     Db_SetClockForTest(nullptr);  // the program saves with the real time
@@ -325,16 +342,9 @@ pid_t ProcessIn(const std::string &dir) {
 // first carries on and keeps its own database.
 TEST_F(HeadlessFaults, ASecondStationOnALockedFolderStopsAndWritesNothing) {
   kproc::Result first;
-  std::thread a([&] { first = kproc::Run(dir_, "ADD OWN K1ABC\nSAVE DATABASE\n", UntilExit()); });
-  pid_t pid = -1;
-  for (int i = 0; i < 300 && pid < 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pid = ProcessIn(dir_);
-  }
+  std::thread a;
+  const pid_t pid = StartHoldingStation(&first, &a);
   ASSERT_GT(pid, 0);
-  // Its own address is saved before the second one starts.
-  for (int i = 0; i < 300 && Text("ALE.DAT").find("K1ABC") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   const auto before = Snapshot();
   kproc::Result second = kproc::Run(dir_, "ADD OWN W2XYZ\nSAVE DATABASE\nEXIT\n", UntilExit());
   EXPECT_FALSE(second.timedOut);
@@ -375,15 +385,9 @@ TEST_F(HeadlessFaults, AnotherUsersStationOnTheFolderKeepsASecondOneOut) {
     if (!why.empty()) GTEST_SKIP() << why;
   }
   kproc::Result first;
-  std::thread a([&] { first = kproc::Run(dir_, "ADD OWN K1ABC\nSAVE DATABASE\n", UntilExit()); });
-  pid_t pid = -1;
-  for (int i = 0; i < 300 && pid < 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    pid = ProcessIn(dir_);
-  }
+  std::thread a;
+  const pid_t pid = StartHoldingStation(&first, &a);
   ASSERT_GT(pid, 0);
-  for (int i = 0; i < 300 && Text("ALE.DAT").find("K1ABC") == std::string::npos; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   ASSERT_NE(Text("ALE.DAT").find("K1ABC"), std::string::npos);
   if (root) {
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);

@@ -237,29 +237,36 @@ TEST(SoftWordDecodeTones, TheOtherHalfsBitsRuleOutTones) {
   EXPECT_EQ(SoftWord_DecodeTones(Levels(t)).word, word);
 }
 
+// The tone levels of a word's symbols over complex noise of unit power, the
+// word's own tone at `amplitude`.
+ToneLevels NoisyWordLevels(uint32_t word, float amplitude, std::mt19937 &rng) {
+  std::normal_distribution<float> noise(0.0f, 0.7071f);
+  uint8_t sym[kAleBlockSymbols];
+  AleWord_EncodeSymbols(word, sym);
+  ToneLevels t(kAleBlockSymbols);
+  for (int s = 0; s < kAleBlockSymbols; ++s)
+    for (int k = 0; k < 8; ++k) {
+      const float re = (k == sym[s] ? amplitude : 0.0f) + noise(rng), im = noise(rng);
+      t[s][k] = std::sqrt(re * re + im * im);
+    }
+  return t;
+}
+
 // Past the sensitivity limit (3.8 dB of symbol energy over the noise density, -10 dB
 // in 3 kHz) with noise of a seeded generator: the words sent come back far more often
 // than from the bits added up, and at least 95 in 100.
 TEST(SoftWordDecodeTones, ReadsMoreWordsNearTheLimitThanTheBitsAddedUp) {
   std::mt19937 rng(2024);
-  std::normal_distribution<float> noise(0.0f, 0.7071f);  // complex, unit power
-  const float amplitude = 1.549f;                        // 3.8 dB
+  const float amplitude = 1.549f;  // 3.8 dB
   const int n = 400;
   int tones = 0, bitwise = 0;
   for (int i = 0; i < n; ++i) {
     const uint32_t word = rng() & 0xFFFFFF;
-    uint8_t sym[kAleBlockSymbols];
-    AleWord_EncodeSymbols(word, sym);
-    ToneLevels t(kAleBlockSymbols);
-    for (int s = 0; s < kAleBlockSymbols; ++s)
-      for (int k = 0; k < 8; ++k) {
-        const float re = (k == sym[s] ? amplitude : 0.0f) + noise(rng), im = noise(rng);
-        t[s][k] = std::sqrt(re * re + im * im);
-      }
+    const ToneLevels t = NoisyWordLevels(word, amplitude, rng);
     tones += SoftWord_DecodeTones(Levels(t)).word == word;
     bitwise += BitwiseWord(t) == word;
   }
-  EXPECT_GE(tones, n * 95 / 100) << tones;
+  EXPECT_GE(tones, n * 95 / 100) << tones << " of " << n;
   EXPECT_GT(tones, bitwise + n * 5 / 100) << tones << " against " << bitwise;
 }
 
@@ -270,20 +277,12 @@ TEST(SoftWordDecodeTones, ReadsMoreWordsNearTheLimitThanTheBitsAddedUp) {
 // Taken as read at the first reading, about 1.5 in 100 are.
 TEST(SoftWordDecodeTones, WordsThatFitOnlyFairlyAreReadAgainWithTheOtherHalfKnown) {
   std::mt19937 rng(2025);
-  std::normal_distribution<float> noise(0.0f, 0.7071f);  // complex, unit power
-  const float amplitude = 1.585f;                        // 4.0 dB
+  const float amplitude = 1.585f;  // 4.0 dB
   const int n = 2000;
   int wrong = 0, fair = 0;
   for (int i = 0; i < n; ++i) {
     const uint32_t word = rng() & 0xFFFFFF;
-    uint8_t sym[kAleBlockSymbols];
-    AleWord_EncodeSymbols(word, sym);
-    ToneLevels t(kAleBlockSymbols);
-    for (int s = 0; s < kAleBlockSymbols; ++s)
-      for (int k = 0; k < 8; ++k) {
-        const float re = (k == sym[s] ? amplitude : 0.0f) + noise(rng), im = noise(rng);
-        t[s][k] = std::sqrt(re * re + im * im);
-      }
+    const ToneLevels t = NoisyWordLevels(word, amplitude, rng);
     wrong += SoftWord_DecodeTones(Levels(t)).word != word;
     const float fit = SoftWord_Fit(word, Levels(t), nullptr);
     fair += fit >= 0.80f && fit < 0.92f;
