@@ -28,18 +28,12 @@ void Answer(const uint8_t* data, int len) {
   CatEmu_Answer(out, len + 5);
 }
 
-// CI-V radios acknowledge a set command they took; clients wait for it.
-void Acknowledge() {
-  static const uint8_t kOk[] = {0xFB};
-  Answer(kOk, 1);
-}
+// CI-V radios acknowledge a set command they took (FB); clients wait for it.
+void Acknowledge() { Civ_EmulationAckOk(); }
 
 // ... and refuse one they cannot take (FA), so the client need not wait
 // for an answer that never comes.
-void Refuse() {
-  static const uint8_t kNg[] = {0xFA};
-  Answer(kNg, 1);
-}
+void Refuse() { Civ_EmulationAckNg(); }
 
 int ModeCodeOf(uint8_t civ) {
   switch (civ) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "radio/command_queue.h"
+#include "radio/drivers/civ.h"
 #include "radio/models.h"
 #include "radio_fixture.h"
 
@@ -221,6 +223,16 @@ TEST_F(CatEmuTest, CivFixedReadsAndUnknownFrames) {
 }
 
 // ---- Kenwood ----
+
+// The CI-V jam signal of the library, five FC bytes, goes out on the emulation
+// port through its answer queue (no frame of a program makes the emulation send
+// it).
+TEST_F(CatEmuTest, CivJamSignalGoesOutOnTheEmulationPort) {
+  Civ_EmulationJam();
+  EXPECT_EQ(emu.ReadFromStation(60), (B{0xFC, 0xFC, 0xFC, 0xFC, 0xFC}));
+  EXPECT_EQ(CatEmu_Queue().Waiting(), 0);
+  EXPECT_EQ(Log(), "");
+}
 
 TEST_F(CatEmuTest, KenwoodIdentity) { EXPECT_EQ(Send(std::string("ID;")), "ID020;"); }
 

@@ -194,6 +194,85 @@ TEST_F(QueueTest, EmulationAndTunerQueues) {
   EXPECT_EQ(Atu_Queue().Waiting(), 0);
 }
 
+// The operations of each of the three queues, on its port (a pseudo-terminal):
+// a command to an idle queue goes out inside the call, the next when the first
+// is released or its 50 ms run out; a command written at once passes the queue;
+// send-next writes the one in flight again; a slot built in place (length byte,
+// then the bytes) is written as it is; a rejected command is not repeated.
+TEST_F(QueueTest, EveryOperationOfTheThreeQueues) {
+  struct Ops {
+    const char *name;
+    void (*send)(const uint8_t *, int);
+    void (*sendNow)(const uint8_t *, int);
+    uint8_t *(*nextSlot)();
+    void (*writeNow)(const uint8_t *);
+    void (*sendNext)();
+    void (*acknowledged)();
+    void (*rejected)();
+    void (*onTimer)(int);
+    int timerId;
+    int payload;
+  };
+  const Ops queues[] = {
+      {"radio", Radio_SendCommand, Radio_SendCommandNow, Radio_NextCommandSlot, Radio_WriteNow,
+       Radio_SendNextCommand, Radio_CommandAcknowledged, Radio_CommandRejected, Radio_OnTimer, EV_RADIO_TIMEOUT, 49},
+      {"emulation", CatEmu_SendReply, CatEmu_SendReplyNow, CatEmu_NextReplySlot, CatEmu_WriteNow,
+       CatEmu_SendNextReply, CatEmu_ReleaseReply, CatEmu_DiscardCommand, CatEmu_OnQueueTimer,
+       EV_RADIO_EMULATION_TIMEOUT, 49},
+      {"tuner", Atu_SendCommand, Atu_SendCommandNow, Atu_NextCommandSlot, Atu_WriteNow, Atu_SendNextCommand,
+       Atu_CommandAcknowledged, Atu_CommandRejected, Atu_OnQueueTimer, EV_ATU_TIMEOUT, 99},
+  };
+  PtyPair cat, emu, atu;
+  OpenCatOnPty(cat);
+  ASSERT_TRUE(emu.Open());
+  Serial_SetPortPath(6, emu.path.c_str());
+  Cfg()->emulationPort = 6;
+  Cfg()->emulationPortChanged = 1;
+  CatEmu_OpenPort();
+  ASSERT_TRUE(atu.Open());
+  Serial_SetPortPath(7, atu.path.c_str());
+  ASSERT_TRUE(At200_OpenPort(7));
+  PtyPair *ports[] = {&cat, &emu, &atu};
+  const auto b = [](const char *t) { return reinterpret_cast<const uint8_t *>(t); };
+  for (int q = 0; q < 3; ++q) {
+    const Ops &o = queues[q];
+    PtyPair &port = *ports[q];
+    SCOPED_TRACE(o.name);
+    o.send(b("A1"), 2);
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 2)), "A1");
+    o.send(b("B2"), 2);
+    o.send(b("C3"), 2);
+    EXPECT_TRUE(port.ReadFromStation(60).empty());
+    o.sendNow(b("N"), 1);
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 1)), "N");
+    o.sendNext();  // the one in flight again
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 2)), "A1");
+    o.acknowledged();
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 2)), "B2");
+    o.onTimer(o.timerId);  // no answer within 50 ms
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 2)), "C3");
+    o.rejected();  // released, not repeated
+    EXPECT_TRUE(port.ReadFromStation(60).empty());
+    o.acknowledged();  // a release with nothing in flight writes nothing
+    o.onTimer(o.timerId);
+    EXPECT_TRUE(port.ReadFromStation(60).empty());
+    // Built in place: the payload handed out, its length byte before it.
+    uint8_t *slot = o.nextSlot();
+    ASSERT_NE(slot, nullptr);
+    memcpy(slot, "SLOT", 4);
+    slot[-1] = 4;
+    o.writeNow(slot - 1);
+    EXPECT_EQ(Bytes(port.ReadFromStation(300, 4)), "SLOT");
+    // A whole payload goes; one byte more is refused.
+    std::vector<uint8_t> full(static_cast<size_t>(o.payload), 'x');
+    o.sendNow(full.data(), o.payload);
+    EXPECT_EQ(port.ReadFromStation(300, full.size()).size(), full.size());
+    full.push_back('x');
+    o.sendNow(full.data(), o.payload + 1);
+    EXPECT_TRUE(port.ReadFromStation(60).empty());
+  }
+}
+
 // Four threads send, release and time out at once; every accepted command
 // leaves exactly once and the counts add up.
 TEST(CommandQueueThreaded, FourThreadStress) {

@@ -179,6 +179,31 @@ TEST_F(CivTest, GenericIcomUsesTheConfiguredAddress) {
   EXPECT_EQ(TakeFrames(), "FE FE 94 E0 0F 01 FD");
 }
 
+// The GENERIC ICOM library's memory and VFO frames, at the configured address:
+// VFO select 07 00 / 07 01, memory select 08 with the channel as two BCD digits,
+// memory write 09; a channel stored as select, frequency, mode (its own mode
+// table: CW is 03) and write.
+TEST_F(CivTest, GenericIcomMemoryAndVfoFrames) {
+  UseType(1);
+  Cfg()->customRadioAddress = 0x5E;
+  GenericIcom_SelectVfo(0);
+  GenericIcom_SelectVfo(1);
+  GenericIcom_SelectMemory(7);
+  GenericIcom_SelectMemory(42);
+  GenericIcom_WriteMemory();
+  EXPECT_EQ(TakeFrames(), "FE FE 5E E0 07 00 FD | FE FE 5E E0 07 01 FD | FE FE 5E E0 08 07 FD | "
+                          "FE FE 5E E0 08 42 FD | FE FE 5E E0 09 FD");
+  ChannelRecord r{};
+  r.number = 12;
+  r.rxFrequency = 14070500;
+  r.rxMode = 2;
+  GenericIcom_StoreChannel(&r);
+  EXPECT_EQ(TakeFrames(), "FE FE 5E E0 08 12 FD | FE FE 5E E0 05 00 05 07 14 00 FD | FE FE 5E E0 06 03 FD | "
+                          "FE FE 5E E0 09 FD");
+  GenericIcom_StoreChannel(nullptr);
+  EXPECT_EQ(TakeFrames(), "");
+}
+
 TEST_F(CivTest, WjCsmaFrames) {
   UseType(145);
   WJCSMA_SetFrequency(5000000);

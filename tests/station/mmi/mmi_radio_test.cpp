@@ -2,6 +2,7 @@
 // timelines and the console lines.
 #include <gtest/gtest.h>
 
+#include "core/events.h"
 #include "station/mmi/mmi.h"
 #include "station/mmi/mmi_radio.h"
 #include "../../radio/radio_fixture.h"
@@ -146,6 +147,26 @@ TEST_F(MmiRadioTest, LinesReachTheTunerVerb) {
   EXPECT_EQ(TunerSent(), B{0x3A});
   Line("LDG VSWR17");
   EXPECT_EQ(TunerSent(), B{0x35});
+}
+
+// Tuner commands typed one after the other go through the tuner's paced queue:
+// the tuner answers nothing that releases a command, so the next goes out when
+// the 50 ms of the one before have run out (AUTO 3A, BYPASS 2C, ANT1 0A).
+TEST_F(MmiRadioTest, TunerLinesTypedTogetherGoOutFiftyMillisecondsApart) {
+  OpenTuner();
+  Observe();
+  Line("LDG AUTO");
+  Line("LDG BYPASS");
+  Line("LDG ANT1");
+  EXPECT_EQ(tuner.ReadFromStation(50), B{0x3A});
+  EXPECT_EQ(Atu_Queue().Waiting(), 3);
+  Atu_OnQueueTimer(EV_ATU_TIMEOUT);
+  EXPECT_EQ(tuner.ReadFromStation(50), B{0x2C});
+  Atu_OnQueueTimer(EV_ATU_TIMEOUT);
+  EXPECT_EQ(tuner.ReadFromStation(50), B{0x0A});
+  Atu_OnQueueTimer(EV_ATU_TIMEOUT);
+  EXPECT_EQ(tuner.ReadFromStation(30), B{});
+  EXPECT_EQ(Atu_Queue().Waiting(), 0);
 }
 
 TEST_F(MmiRadioTest, LdgFreqWithoutAFrequencyReportsTheMissingWord) {
