@@ -78,7 +78,10 @@ void WakeGuiToStop(int) {
   const char one = 1;
   if (g_stopPipe[1] >= 0) (void)!write(g_stopPipe[1], &one, 1);
 }
+void (*g_windowHook)(CMainFrame *) = nullptr;
 }  // namespace
+
+void QtHost_SetWindowHook(void (*hook)(CMainFrame *frame)) { g_windowHook = hook; }
 
 int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
   int sigFd = -1;
@@ -119,6 +122,7 @@ int QtHost_Run(int argc, char **argv, int count, const char *const *args) {
       port.WarningBox("The station database cannot be read; the station stops and writes nothing.");
       return 1;
     }
+    if (g_windowHook != nullptr) g_windowHook(&frame);
     if (!App_InitInstance(&frame, &port, count, args)) return 1;
     if (!stop.load()) rc = QApplication::exec();
     // The window is closed: the station shuts down in its order; a failed
@@ -146,5 +150,6 @@ void QtHost_ShowStartError(const char *text) {
 int QtHost_DisplayAvailable() { return 0; }
 int QtHost_ProbeDisplay() { return 1; }
 int QtHost_Run(int, char **, int, const char *const *) { return -1; }
+void QtHost_SetWindowHook(void (*)(CMainFrame *)) {}
 void QtHost_ShowStartError(const char *) {}
 #endif

@@ -12,6 +12,11 @@ int QtHost_ProbeDisplay();
 // Starts the station in the window and runs until the window is closed;
 // returns the exit code, or -1 when no window could be made.
 int QtHost_Run(int argc, char **argv, int count, const char *const *args);
+// For a program that drives the window itself (the end-to-end runs' desktop
+// station): called on the GUI thread with the window once it is made, before
+// the station starts in it; null removes it.
+class CMainFrame;
+void QtHost_SetWindowHook(void (*hook)(CMainFrame *frame));
 // Shows why the station did not start in an error box (the program's own
 // application object when it has none yet) and returns once it is closed.
 void QtHost_ShowStartError(const char *text);

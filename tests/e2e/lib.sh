@@ -16,6 +16,9 @@
 #   e2e_station NAME LINE...          a station whose CONFIG.DAT holds the lines
 #   e2e_station_args NAME ARG...      more command-line arguments for the station
 #                                     (--port N=PATH ...), given before e2e_start
+#   e2e_station_program NAME PATH     the station's program instead of $KESTREL (the
+#                                     desktop station $KESTREL_DESKTOP, which takes
+#                                     window actions on its input), before e2e_start
 #   e2e_start [CHANSIM OPTIONS...]    chansim --bus (each station hears all the others;
 #                                     transmissions logged in $E2E_KEYLOG), then the
 #                                     stations (serial port 1, the default of every
@@ -79,7 +82,7 @@ E2E_BUS_REPLY=
 E2E_BUS_T=0
 E2E_BUS_PART=
 E2E_CLOCK_ARGS=()
-declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=() E2E_TTY=()
+declare -A E2E_PID=() E2E_FD=() E2E_MARK=() E2E_ARGS=() E2E_TTY=() E2E_PROGRAM=()
 
 e2e_log() { printf '[e2e %s] %s\n' "$(date +%H:%M:%S)" "$*" >&2; }
 
@@ -175,6 +178,8 @@ print('\n'.join(l.rstrip() for l in lines))
 PY
 }
 
+e2e_station_program() { E2E_PROGRAM[$1]=$2; }
+
 # Kept shell-quoted, read back as words by e2e_start.
 e2e_station_args() {
   local name=$1
@@ -220,7 +225,7 @@ e2e_launch() {
   E2E_FD[$name]=$fd
   eval "extra=(${E2E_ARGS[$name]:-})"
   # No station opens a real serial port unless the scenario maps one.
-  local argv=("$KESTREL" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx"
+  local argv=("${E2E_PROGRAM[$name]:-$KESTREL}" --headless --dir "$E2E_DIR/$name" --audio-in "$E2E_DIR/$name.rx"
     --audio-out "$E2E_DIR/$name.tx" --port 1=none "${E2E_CLOCK_ARGS[@]}" "${extra[@]}")
   if [ -n "${E2E_TTY[$name]:-}" ]; then
     # The station's own process id stays what e2e_stop waits for: script execs
