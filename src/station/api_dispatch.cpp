@@ -26,6 +26,15 @@
 #include "station/voice_id.h"
 
 namespace {
+// With polling on, a station whose reading of a channel has just gone stale is
+// polled there, so that a fresh reading ranks the channels for the next call.
+// Only while scanning: a poll sets the frame's TO address and the current
+// channel, which a call or a link must keep.
+void PollStaleStation(const DbLqaExpired &expired) {
+  if (Db_IsPollingEnabled() != 1 || expired.other < 0 || LinkSm_GetState() != LS_SCANNING) return;
+  if (const OtherAddressRecord *o = Db_GetOtherAddress(expired.other)) Ale_Poll(o->name, expired.channel);
+}
+
 void DispatchTableEdit(ApiEvent *ev) {
   const bool add = ev->subCode == API_SUB_ADD;
   const bool del = ev->subCode == API_SUB_DELETE;
@@ -217,7 +226,7 @@ void Api_DispatchTimer(int id) {
       Radio_OnTxPollTimer();
       return;
     case EV_LQA_AGE_TIMER:
-      Db_AgeLqa();
+      PollStaleStation(Db_AgeLqa());
       Sounding_Tick();
       return;
     case EV_SGC2000_INIT_BREAK_ON: SGC2000_InitBreakOn(); return;

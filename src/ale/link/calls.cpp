@@ -538,6 +538,11 @@ void Ale_Poll(const char *address, int channel) {
   Copy15(S().pollAddress, address);
   AleFrame_SetToAddress(S().pollAddress);
   AleFrame_SetFromCurrentChannel();
+  // A poll asks for an answer: it ends with THIS IS whatever the frame before
+  // ended with (a clear leaves THIS WAS), and only the station polled can give
+  // it, in that station's reply time.
+  AleFrame_SetTerminatorThisIs();
+  Ale_SetStationRecord(Ale_Db().FindOtherAddress(S().pollAddress));
   AleFrame_SetPollLqa(1);
   Ale_Timers().Stop(EV_DWELL_TIMER);
   Ale_Db().SetCurrentChannel(channel);

@@ -114,7 +114,14 @@ int Db_DefineNet(const char *const *names, int count);  // names[0] the net, the
 // ---- Link quality, ageing, time quality, sounding countdown ----
 void Db_StoreLqa(const char *address, int channel, int sinad, int ber, int noise);
 void Db_StoreReportedLqa(const char *address, int channel, int sinad, int ber);
-void Db_AgeLqa();
+// The minute's ageing step; names the first station (other-address slot) whose
+// reading measured on a channel went stale in this step and was emptied, so
+// that it can be polled there (other -1 when none).
+struct DbLqaExpired {
+  int other = -1;
+  int channel = 0;
+};
+DbLqaExpired Db_AgeLqa();
 void Db_AgeByMinutes(int minutes);
 void Db_AgeAtOpen();
 // The minute's sounding step: counts every channel's countdown down and names

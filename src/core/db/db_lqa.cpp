@@ -81,23 +81,32 @@ void Db_StoreReportedLqa(const char *address, int channel, int sinad, int ber) {
   Display_LqaRecord(static_cast<int>(o - Image().other), channel, &e);
 }
 
-void Db_AgeLqa() {
+DbLqaExpired Db_AgeLqa() {
   DatabaseImage &img = Image();
   const int32_t timeout = img.config.lqaTimeoutMinutes;
+  DbLqaExpired expired;
   for (auto &o : img.other) {
     if (o.inUse != 1 || o.heardMinutes == kDbNever) continue;
     o.heardMinutes = AddMinutes(o.heardMinutes, 1);
     if (o.heardMinutes >= timeout && o.learned == 1) o.inUse = 0;
     for (int c = 1; c < kDbChannelCount; ++c) {
       LqaEntry &e = o.lqa[c];
+      const bool measured = e.measuredAge != kDbNever;
       if (e.reportedAge != kDbNever) e.reportedAge = AddMinutes(e.reportedAge, 1);
-      if (e.measuredAge != kDbNever) e.measuredAge = AddMinutes(e.measuredAge, 1);
+      if (measured) e.measuredAge = AddMinutes(e.measuredAge, 1);
       // "Never measured" counts as stale, so a lone reported reading goes too.
-      if (e.measuredAge >= timeout) Db_ResetLqaEntry(&e);
+      if (e.measuredAge >= timeout) {
+        Db_ResetLqaEntry(&e);
+        if (measured && o.inUse == 1 && expired.other < 0) {
+          expired.other = static_cast<int>(&o - img.other);
+          expired.channel = c;
+        }
+      }
     }
   }
   Db_IncrementTimeSyncAge();
   img.timeStamp = static_cast<int32_t>(db_detail::Now());
+  return expired;
 }
 
 void Db_AgeByMinutes(int minutes) {

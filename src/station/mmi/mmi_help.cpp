@@ -60,7 +60,7 @@ constexpr MmiHelpForm kSwitches[] = {
     {"GPS", "the GPS receiver"},
     {"ALLCALL", "answering allcalls"},
     {"ANYCALL", "answering anycalls"},
-    {"POLL", "answering polls"},
+    {"POLL", "polling stations whose link quality went stale"},
     {"LQA", "link-quality exchange"},
     {"ECHO", "echo"},
     {"BELLS", "the bell at a link"},

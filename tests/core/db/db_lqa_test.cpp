@@ -156,6 +156,36 @@ TEST_F(DbLqaTest, MinuteStepAgesAndEmptiesStaleEntries) {
   EXPECT_EQ(o->lqa[2].measured, kDbEmptyReading);  // reached 180
 }
 
+// The step names the first station whose measured reading went stale in it, and
+// the channel, for a poll: not a reading never measured, nor a learned station
+// freed in the same step.
+TEST_F(DbLqaTest, MinuteStepNamesTheFirstReadingThatWentStale) {
+  Db_GetConfig()->lqaTimeoutMinutes = 10;
+  OtherAddressRecord *gone = Add("GONE", 1);
+  OtherAddressRecord *a = Add("ALPHA", 0);
+  OtherAddressRecord *b = Add("BRAVO", 0);
+  Db_StoreLqa("GONE", 3, 20, 20, 0);
+  Db_StoreLqa("ALPHA", 5, 20, 20, 0);
+  Db_StoreLqa("BRAVO", 2, 20, 20, 0);
+  Db_StoreReportedLqa("ALPHA", 4, 20, 20);  // reported only: nothing measured
+  gone->heardMinutes = 9;
+  gone->lqa[3].measuredAge = 9;
+  a->heardMinutes = 1;
+  a->lqa[5].measuredAge = 8;
+  b->heardMinutes = 1;
+  b->lqa[2].measuredAge = 8;
+  DbLqaExpired e = Db_AgeLqa();
+  EXPECT_EQ(e.other, -1);  // GONE was freed; ALPHA's channel 4 was never measured
+  EXPECT_EQ(gone->inUse, 0);
+  e = Db_AgeLqa();
+  EXPECT_EQ(e.other, static_cast<int>(a - Db_GetOtherAddressTable()));
+  EXPECT_EQ(e.channel, 5);
+  EXPECT_EQ(a->lqa[5].measured, kDbEmptyReading);
+  EXPECT_EQ(b->lqa[2].measured, kDbEmptyReading);  // emptied too, not named
+  e = Db_AgeLqa();
+  EXPECT_EQ(e.other, -1);
+}
+
 struct QualityCase {
   int age;
   int quality;
