@@ -217,6 +217,26 @@ TEST_F(AqcOverAir, OperatorAcknowledgementNakAckAndTermination) {
   EXPECT_NE(b_.State(), LS_LINKED_IDLE);
 }
 
+// Terminate Other Address of BBB: AAA sends the directed link termination to BBB
+// alone; BBB prints CLEARED and leaves the link (the link-down procedure: no
+// station left in its table), and AAA, whose only linked station BBB was, prints
+// CLEARED and takes the link down too.
+TEST_F(AqcOverAir, TerminateOtherAddressEndsTheLinkWithThatStation) {
+  Link();
+  Open(a_, IDD_TERMINATE_OTHER_ADDRESS, [](Dialog &d) {
+    TestDriver::SetText(d, IDC_TERMINATE_OTHER, "BBB");
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(StepUntil(b_, "CLEARED AAA", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  Step(2000);
+  EXPECT_EQ(b_.Count("CLEARED AAA"), 1) << b_.Lines();
+  EXPECT_EQ(a_.Count("CLEARED BBB"), 1) << a_.Lines();
+  EXPECT_EQ(a_.LinkedCount(), 0);
+  EXPECT_EQ(b_.LinkedCount(), 0);
+  EXPECT_NE(a_.State(), LS_LINKED_IDLE);
+  EXPECT_NE(b_.State(), LS_LINKED_IDLE);
+}
+
 // A Quick AMD message (orderwire codes: the letters H and I typed, the built-in
 // word THE chosen) to BBB on the link: BBB prints it decoded, with the good CRC
 // of the control message that carries it.

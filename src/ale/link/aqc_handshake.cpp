@@ -33,10 +33,12 @@ int Ale_ProcessHandshakeResult(const AqcEventRecord &r) {
       Ale_Timers().Stop(EV_TWACK_RESP_TIMER);
     }
   }
-  if (r.transactionCode == AQC_TC_DIRECTED_TERMINATE) {
-    // A clear (the caller left the link, above) has said CLEARED already.
-    if (r.inlink) Ale_Console().EventCleared(r.caller);
-    LinkSm_Reset();
+  if (r.transactionCode == AQC_TC_DIRECTED_TERMINATE && r.inlink) {
+    // This station is told to leave the caller's link: the caller goes from the
+    // table as on a clear (which has said CLEARED above when the caller left).
+    LinkedTable_RemoveAddress(r.caller);
+    Ale_Console().EventCleared(r.caller);
+    if (LinkedTable_Count() == 0) LinkSm_Reset();
   }
   if (r.transactionCode == AQC_TC_NAK_LAST) Ale_Console().EventNak(r.caller);
   if (r.transactionCode == AQC_TC_ACK_LAST) Ale_Console().EventAck(r.caller);

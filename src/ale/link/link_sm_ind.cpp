@@ -102,6 +102,19 @@ void SendState(int event) {
     case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
       if (Ale_IsAqcMode()) {
         Ale_MoveToAqcChannel();
+        if (CallReq_GetTransactionCode() == AQC_TC_DIRECTED_TERMINATE && !AleFrame_IsTerminateAfterSend()) {
+          // Terminate Other Address: the station told to leave is no longer linked
+          // here either; the code is not kept for the frames that follow.
+          CallReq_SetTransactionCode(AQC_TC_RESERVED_0);
+          const char *gone = AleFrame_GetFirstToAddress();
+          LinkedTable_RemoveAddress(gone);
+          Ale_Console().EventCleared(gone);
+          if (LinkedTable_Count() == 0) {
+            Remote_NotifyAmdSent("");
+            LinkSm_Unlink();
+            break;
+          }
+        }
         // A frame that announced "DON'T ACK THIS" gets no answer: waiting for
         // one only ends in NO HANDSHAKE RECEIVED, though the frame was heard.
         if (AleFrame_IsNoReplyExpected() || (Aqc_GetThruFirstDe() & AQC_DE_ACK_THIS_FLAG) == 0) {
@@ -401,7 +414,7 @@ void LinkedIdle(int event) {
       const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
       if (!rec) break;
       const int r = Ale_ProcessHandshakeResult(*rec);
-      if (rec->inlink == 0) {
+      if (rec->inlink == 0 || rec->transactionCode == AQC_TC_DIRECTED_TERMINATE) {
         if (LinkedTable_Count() == 0) LinkSm_Unlink();
       } else if (r == 1) {
         LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
