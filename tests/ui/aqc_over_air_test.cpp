@@ -73,6 +73,18 @@ class AqcOverAir : public DialogDb {
   void Step(int ms) {
     for (int t = 0; t < ms; t += twoeng::kTickMs) Tick();
   }
+  // The link ends at both: each prints CLEARED with the other once and is linked
+  // with nobody.
+  void ExpectClearedAtBothEnds() {
+    ASSERT_TRUE(StepUntil(b_, "CLEARED AAA", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    Step(2000);
+    EXPECT_EQ(b_.Count("CLEARED AAA"), 1) << b_.Lines();
+    EXPECT_EQ(a_.Count("CLEARED BBB"), 1) << a_.Lines();
+    EXPECT_EQ(a_.LinkedCount(), 0);
+    EXPECT_EQ(b_.LinkedCount(), 0);
+    EXPECT_NE(a_.State(), LS_LINKED_IDLE);
+    EXPECT_NE(b_.State(), LS_LINKED_IDLE);
+  }
   bool BothLinkedIdle() { return a_.State() == LS_LINKED_IDLE && b_.State() == LS_LINKED_IDLE; }
   void Link() {
     {
@@ -207,14 +219,7 @@ TEST_F(AqcOverAir, OperatorAcknowledgementNakAckAndTermination) {
   EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
 
   Open(a_, IDD_TERMINATE_OWN_ADDRESS, [](Dialog &d) { TestDriver::PressOk(d); });
-  ASSERT_TRUE(StepUntil(b_, "CLEARED AAA", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
-  Step(2000);
-  EXPECT_EQ(b_.Count("CLEARED AAA"), 1) << b_.Lines();
-  EXPECT_EQ(a_.Count("CLEARED BBB"), 1) << a_.Lines();
-  EXPECT_EQ(a_.LinkedCount(), 0);
-  EXPECT_EQ(b_.LinkedCount(), 0);
-  EXPECT_NE(a_.State(), LS_LINKED_IDLE);
-  EXPECT_NE(b_.State(), LS_LINKED_IDLE);
+  ExpectClearedAtBothEnds();
 }
 
 // Terminate Other Address of BBB: AAA sends the directed link termination to BBB
@@ -227,14 +232,7 @@ TEST_F(AqcOverAir, TerminateOtherAddressEndsTheLinkWithThatStation) {
     TestDriver::SetText(d, IDC_TERMINATE_OTHER, "BBB");
     TestDriver::PressOk(d);
   });
-  ASSERT_TRUE(StepUntil(b_, "CLEARED AAA", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
-  Step(2000);
-  EXPECT_EQ(b_.Count("CLEARED AAA"), 1) << b_.Lines();
-  EXPECT_EQ(a_.Count("CLEARED BBB"), 1) << a_.Lines();
-  EXPECT_EQ(a_.LinkedCount(), 0);
-  EXPECT_EQ(b_.LinkedCount(), 0);
-  EXPECT_NE(a_.State(), LS_LINKED_IDLE);
-  EXPECT_NE(b_.State(), LS_LINKED_IDLE);
+  ExpectClearedAtBothEnds();
 }
 
 // A Quick AMD message (orderwire codes: the letters H and I typed, the built-in
