@@ -143,6 +143,27 @@ int TcpService::Active() {
   return n;
 }
 
+bool TcpService::HasRoom() {
+  return Active() < config_.maxClients &&
+         static_cast<int>(connections_.size()) < config_.maxClients + config_.maxWaiting;
+}
+
+// A client that closed and came straight back can be accepted before its old
+// connection's end has been read (the new connection is taken while the
+// accept queue is drained, or its handshake overtook the old one's end): the
+// held connections are looked at once more, without waiting, before anyone
+// is told the service is busy.
+void TcpService::ReapLeft() {
+  std::vector<TcpWatch> w;
+  for (const std::unique_ptr<Connection> &c : connections_)
+    w.push_back(TcpWatch{c->fd, !c->inputEnded && c->session->WantsInput(), false, false});
+  if (w.empty() || Tcp_WaitAny(w.data(), static_cast<int>(w.size()), waker_, 0) != TCP_READY) return;
+  const size_t held = connections_.size();
+  for (size_t i = 0; i < held; ++i)
+    if (w[i].readable || w[i].failed) ServeConnection(*connections_[i], &w[i]);
+  CloseEnded();
+}
+
 void TcpService::Refuse(int fd, const std::string &peer) {
   const int64_t now = Platform_MonotonicMs();
   if (now - lastBusyLineMs_ >= kBusyLineGapMs) {
@@ -195,8 +216,8 @@ void TcpService::AcceptClients() {
       Tcp_Close(fd);
       continue;
     }
-    if (Active() < config_.maxClients &&
-        static_cast<int>(connections_.size()) < config_.maxClients + config_.maxWaiting)
+    if (!HasRoom()) ReapLeft();
+    if (HasRoom())
       Open(fd, peer, peerAddress);
     else
       Refuse(fd, peer);

@@ -130,6 +130,8 @@ class TcpService {
   int Active();
   // Accepts whoever waits: served while a slot is free, else refused.
   void AcceptClients();
+  bool HasRoom();
+  void ReapLeft();
   void Refuse(int fd, const std::string &peer);
   void ServeRefused(const TcpWatch *watches, int count);
 
