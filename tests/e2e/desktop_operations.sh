@@ -1,6 +1,8 @@
 # What only the desktop window offers, on the air. AAA is the desktop program (its
 # window offscreen, used as an operator uses it: tools/desktop/desktop_station.cpp),
-# BBB a headless station. The popup menu's Rapid Call calls the rapid-call address,
+# BBB a headless station. The radio panel's SCAN button starts scanning and stops
+# it again (the console says so each time). The popup menu's Rapid Call calls the
+# rapid-call address,
 # BBB: both link. The data bar's SEND RPT sends the position report on the link:
 # BBB prints it as an AMD with its CRC checked and nobody answers. After a clear,
 # the DTM dialog with "Terminate when done" calls BBB, sends the message and, once
@@ -19,9 +21,15 @@ e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ENABLE ALLCALL' 'ADD CHANNELS 70000
 "$CONFIG_SET" "$E2E_DIR/A" RapidCallAddress=BBB > /dev/null || e2e_fail "config_set A"
 e2e_station_program A "$KESTREL_DESKTOP"
 e2e_start --snr 20
-# Window ids: the popup's Rapid Call 32925, the data bar's SEND RPT button 1492,
-# the Data menu's DTM MSG 32817 and its dialog 175 (address 1103, message 1150,
-# "Terminate when done" 1290).
+# Window ids: the Tools menu's Radio Control 32853 and its panel 204 (SCAN 1276),
+# the popup's Rapid Call 32925, the data bar's SEND RPT button 1492, the Data
+# menu's DTM MSG 32817 and its dialog 175 (address 1103, message 1150, "Terminate
+# when done" 1290).
+for what in STARTED STOPPED; do
+  e2e_send A '!DIALOG 204|C1276|CANCEL'
+  e2e_send A '!RUN 32853'
+  e2e_wait A "^\\[[0-9:]{8}\\]\\[FRQ 07000000\\]\\[SCANNING $what\\]$" 5 || e2e_fail "the panel's SCAN did not say SCANNING $what"
+done
 t0=$(e2e_now)
 e2e_send A '!RUN 32925'
 e2e_wait A "$(e2e_event CALLING BBB)" 5 || e2e_fail "AAA's rapid call did not call BBB"
