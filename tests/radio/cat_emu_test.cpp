@@ -17,12 +17,7 @@ class CatEmuTest : public RadioTest {
  protected:
   void SetUp() override {
     RadioTest::SetUp();
-    ASSERT_TRUE(emu.Open());
-    Serial_SetPortPath(6, emu.path.c_str());
-    Cfg()->emulationPort = 6;
-    Cfg()->emulationPortChanged = 1;
-    CatEmu_OpenPort();
-    ASSERT_TRUE(EmulationPort.IsOpen());
+    OpenEmulationOnPty(emu);
     Cfg()->radioType = 20;  // a CI-V radio: relayed calls show as Civ_*
     OpenCatOnPty(cat);
     SetChannel(7102000, 1, 7102000);

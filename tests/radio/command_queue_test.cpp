@@ -224,11 +224,7 @@ TEST_F(QueueTest, EveryOperationOfTheThreeQueues) {
   };
   PtyPair cat, emu, atu;
   OpenCatOnPty(cat);
-  ASSERT_TRUE(emu.Open());
-  Serial_SetPortPath(6, emu.path.c_str());
-  Cfg()->emulationPort = 6;
-  Cfg()->emulationPortChanged = 1;
-  CatEmu_OpenPort();
+  OpenEmulationOnPty(emu);
   ASSERT_TRUE(atu.Open());
   Serial_SetPortPath(7, atu.path.c_str());
   ASSERT_TRUE(At200_OpenPort(7));

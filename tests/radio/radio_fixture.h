@@ -86,4 +86,13 @@ class RadioTest : public ::testing::Test {
     Cfg()->pttPort = 3;
     ASSERT_EQ(Radio_OpenPortSteps(CatPort, 3, settings), SERIAL_OK);
   }
+  // The CAT emulation port (6) on a pseudo-terminal, opened as the station opens it.
+  void OpenEmulationOnPty(PtyPair& pty) {
+    ASSERT_TRUE(pty.Open());
+    Serial_SetPortPath(6, pty.path.c_str());
+    Cfg()->emulationPort = 6;
+    Cfg()->emulationPortChanged = 1;
+    CatEmu_OpenPort();
+    ASSERT_TRUE(EmulationPort.IsOpen());
+  }
 };

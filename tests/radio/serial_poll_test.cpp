@@ -118,12 +118,7 @@ int64_t PollClock() { return g_pollNow; }
 
 TEST_F(PollTest, EmulationTakesEveryQueryOfAClientThatWaitsAndDropsWhatAFloodSendsAhead) {
   PtyPair emu;
-  ASSERT_TRUE(emu.Open());
-  Serial_SetPortPath(6, emu.path.c_str());
-  Cfg()->emulationPort = 6;
-  Cfg()->emulationPortChanged = 1;
-  CatEmu_OpenPort();
-  ASSERT_TRUE(EmulationPort.IsOpen());
+  OpenEmulationOnPty(emu);
   g_pollNow = 100000;
   SerialPoll_SetClockForTest(PollClock);
   const std::string kLine = "ERROR CAT Emulation Input Flooded, frames dropped\n";
@@ -189,12 +184,7 @@ TEST_F(PollTest, EmulationTakesEveryQueryOfAClientThatWaitsAndDropsWhatAFloodSen
 // "civ-echo 0" in emulation.conf turns that off. Kenwood text is not echoed.
 TEST_F(PollTest, CivFramesAreEchoedAheadOfTheirAnswerUnlessTurnedOff) {
   PtyPair emu;
-  ASSERT_TRUE(emu.Open());
-  Serial_SetPortPath(6, emu.path.c_str());
-  Cfg()->emulationPort = 6;
-  Cfg()->emulationPortChanged = 1;
-  CatEmu_OpenPort();
-  ASSERT_TRUE(EmulationPort.IsOpen());
+  OpenEmulationOnPty(emu);
   const std::vector<uint8_t> id = {0xFE, 0xFE, 0x66, 0xE0, 0x19, 0x00, 0xFD};
   const std::vector<uint8_t> answer = {0xFE, 0xFE, 0xE0, 0x66, 0x19, 0x66, 0xFD};
   emu.SendToStation(id);
