@@ -114,7 +114,7 @@ def main():
     if case.startswith("others"):
         need = math.floor(len(calls) * 32 / 34)
         target(printed >= need, ">= %d calls printed" % need)
-    if case in ("to-own", "others", "others-scan", "mixed"):
+    if case in ("to-own", "to-own-poor", "others", "others-scan", "mixed"):
         target(len(false_amd) == 0, "0 false AMD/DTM")
     if case in ("near-miss", "noise", "mixed", "others", "others-scan"):
         target(len(linked) == 0 and keyed == 0 and not own_lines, "0 calls/links/keyings")

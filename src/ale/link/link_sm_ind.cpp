@@ -342,6 +342,10 @@ void LinkedIdle(int event) {
     }
     case EV_FRAME_FOR_ME_CLEAR:
     case EV_FRAME_GLOBAL_CLEAR:
+      // A THIS WAS for this station from one it holds no link with clears nothing:
+      // near the noise floor it is most often the linked station's own terminator
+      // misread, and a CLEARED line would name a station never on the air.
+      if (event == EV_FRAME_FOR_ME_CLEAR && !LinkedTable_Contains(Ale_GetCallerName())) break;
       LinkedTable_RemoveAddress(Ale_GetCallerName());
       Ale_Console().EventCleared(Ale_GetCallerName());
       if (LinkedTable_Count() == 0 || event == EV_FRAME_GLOBAL_CLEAR) LinkSm_Unlink();

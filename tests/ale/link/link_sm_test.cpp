@@ -299,6 +299,21 @@ TEST_F(LinkTest, ClearFromEitherSide) {
   EXPECT_TRUE(Printed(Take(), "[CLEARED ][BOB "));
 }
 
+// A THIS WAS for this station from a station it holds no link with (most often the
+// linked station's terminator misread) leaves the link and prints no CLEARED line.
+TEST_F(LinkTest, AThisWasFromAStationNotLinkedClearsNothing) {
+  CallBobToWaitResponse();
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME);
+  ASSERT_TRUE(StepUntil(LS_LINKED_IDLE, 2000));
+  Take();
+  Receive("8OB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME_CLEAR);
+  EXPECT_EQ(State(), LS_LINKED_IDLE);
+  EXPECT_FALSE(Printed(Take(), "[CLEARED ]"));
+  Receive("BOB", CALL_INDIVIDUAL, EV_FRAME_FOR_ME_CLEAR);
+  EXPECT_EQ(State(), LS_SCANNING_STOPPED);
+  EXPECT_TRUE(Printed(Take(), "[CLEARED ][BOB "));
+}
+
 TEST_F(LinkTest, ClearOfAStationNotLinkedSendsNothing) {
   ASSERT_EQ(Ale_ClearAddress("BOB", ""), 0);
   EXPECT_FALSE(TimerRunning(EV_INITIATE_CLEAR));
