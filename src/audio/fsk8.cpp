@@ -218,14 +218,15 @@ void Fsk8Demodulator::Demodulate(const int16_t *samples, int count) {
   }
   blockIn_ = 0.0f;
   blockOut_ = 0.0f;
-  for (int i = 0; i < n; ++i) Step(block_[i]);
+  for (int i = 0; i < n; ++i) levelSums_[i] = Step(block_[i]);
+  if (hooks_.onLevels) hooks_.onLevels(hooks_.ctx, levelSums_, n);
   inBand_.fetch_add(blockIn_, std::memory_order_relaxed);
   outBand_.fetch_add(blockOut_, std::memory_order_relaxed);
   lastBlockCount_ = n;
   if (hooks_.onBlockEnd) hooks_.onBlockEnd(hooks_.ctx, block_, n);
 }
 
-void Fsk8Demodulator::Step(float x) {
+float Fsk8Demodulator::Step(float x) {
   if (requests_.load(std::memory_order_relaxed)) ApplyRequests();
   float old = delayLine_[delayIndex_];
   delayLine_[delayIndex_] = x;
@@ -317,7 +318,6 @@ void Fsk8Demodulator::Step(float x) {
   blockOut_ += mag[4] + mag[24];
   phaseBest_[sampleCounter_] = best;
   phaseSum_[sampleCounter_] = sum;
-  if (hooks_.onLevelSample) hooks_.onLevelSample(hooks_.ctx, sum);
   float p = levelRing_[head_];
   levelRing_[head_] = 0.98f * p + 0.02f * best;
   // The symbol timing follows the strongest tone of the whole bank, so that a signal
@@ -328,6 +328,7 @@ void Fsk8Demodulator::Step(float x) {
   head_ = (head_ + 1) & 63;
   if (sampleCounter_ == 0) SymbolTick();
   sampleCounter_ = (sampleCounter_ + 1) & 63;
+  return sum;
 }
 
 void Fsk8Demodulator::SymbolTick() {
@@ -374,13 +375,13 @@ std::atomic<bool (*)()> g_anySyncSeen{nullptr};
 void OnSymbolHook(void *) {
   if (void (*f)() = g_onSymbol.load(std::memory_order_relaxed)) f();
 }
-void OnLevelHook(void *, float sum) { FskDemod_AddLevelSample(sum); }
+void OnLevelsHook(void *, const float *sums, int count) { FskDemod_AddLevelSamples(sums, count); }
 void OnBlockHook(void *, float *samples, int count) { VoiceDet_ProcessBlock(samples, count); }
 
 void Wire(Fsk8Demodulator &demod) {
   Fsk8Demodulator::Hooks h;
   h.onSymbol = OnSymbolHook;
-  h.onLevelSample = OnLevelHook;
+  h.onLevels = OnLevelsHook;
   h.onBlockEnd = OnBlockHook;
   demod.SetHooks(h);
 }

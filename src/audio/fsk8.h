@@ -46,7 +46,8 @@ class Fsk8Demodulator {
   // What the demodulator calls while it runs; any may be null.
   struct Hooks {
     void (*onSymbol)(void *ctx) = nullptr;               // once per symbol tick
-    void (*onLevelSample)(void *ctx, float sum) = nullptr;  // nine-bin sum, every sample
+    // The nine-bin sums of a block, one per sample in order, at the block's end.
+    void (*onLevels)(void *ctx, const float *sums, int count) = nullptr;
     void (*onBlockEnd)(void *ctx, float *samples, int count) = nullptr;
     void *ctx = nullptr;
   };
@@ -95,7 +96,7 @@ class Fsk8Demodulator {
   enum : unsigned { kReqDft = 1, kReqHistory = 2 };
   void ApplyRequests();
   void DoClearDft();
-  void Step(float x);
+  float Step(float x);  // returns the sample's nine-bin sum
   void SymbolTick();
 
   Hooks hooks_;
@@ -139,6 +140,7 @@ class Fsk8Demodulator {
   std::atomic<bool> wordSync_{false};
   std::atomic<unsigned> requests_{0};
   float block_[kFskBlockSamples + 2];
+  float levelSums_[kFskBlockSamples + 2];
   int lastBlockCount_ = 0;
   float blockIn_ = 0.0f, blockOut_ = 0.0f;
 };

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 #include "core/db/db.h"
 
@@ -9,21 +10,34 @@ namespace {
 
 std::atomic<float> g_mean[kSqChannels];
 std::atomic<float> g_peak[kSqChannels];
-std::atomic<double> g_dwellSum{0.0};
-std::atomic<int> g_dwellCount{0};
+// The open dwell: the sum of its levels and their count, taken together. A block's
+// samples go in at once, each added in turn as it came.
+std::mutex g_dwellLock;
+double g_dwellSum = 0.0;
+int g_dwellCount = 0;
 
 bool ValidChannel(int ch) { return ch >= 0 && ch < kSqChannels; }
 
 }  // namespace
 
-void FskDemod_AddLevelSample(float x) {
-  g_dwellSum.fetch_add(x, std::memory_order_relaxed);
-  g_dwellCount.fetch_add(1, std::memory_order_relaxed);
+void FskDemod_AddLevelSample(float x) { FskDemod_AddLevelSamples(&x, 1); }
+
+void FskDemod_AddLevelSamples(const float *x, int count) {
+  std::lock_guard<std::mutex> hold(g_dwellLock);
+  for (int i = 0; i < count; ++i) g_dwellSum += x[i];
+  g_dwellCount += count;
 }
 
 void FskDemod_UpdateChannelLevel(int channel) {
-  double sum = g_dwellSum.exchange(0.0);
-  int count = g_dwellCount.exchange(0);
+  double sum;
+  int count;
+  {
+    std::lock_guard<std::mutex> hold(g_dwellLock);
+    sum = g_dwellSum;
+    count = g_dwellCount;
+    g_dwellSum = 0.0;
+    g_dwellCount = 0;
+  }
   // No samples, or a channel out of the table: nothing to record.
   if (count <= 0 || !ValidChannel(channel)) return;
   float m = static_cast<float>(sum / count);
@@ -76,6 +90,7 @@ void SignalQuality_ResetForTest() {
     g_mean[i].store(0.0f);
     g_peak[i].store(0.0f);
   }
-  g_dwellSum.store(0.0);
-  g_dwellCount.store(0);
+  std::lock_guard<std::mutex> hold(g_dwellLock);
+  g_dwellSum = 0.0;
+  g_dwellCount = 0;
 }

@@ -4,8 +4,9 @@
 
 constexpr int kSqChannels = 101;
 
-// Nine-bin level of one demodulated sample (audio thread).
+// Nine-bin level of one demodulated sample (audio thread); of a block of them, in order.
 void FskDemod_AddLevelSample(float x);
+void FskDemod_AddLevelSamples(const float *x, int count);
 // Closes the open dwell into the channel's values; -1 only discards the dwell.
 void FskDemod_UpdateChannelLevel(int channel);
 // Score of a channel 0..14 against the quietest measured member of the current group.
