@@ -178,6 +178,9 @@ struct ModuleState {
   // out as candidates whatever word they give.
   Deferred deferred[4];
   bool deferReadings = true;  // false: every reading runs (tests compare the two)
+  // Per decoder, how many of its last shifts (up to a word's 49) brought no level at
+  // all in; anything else that writes its levels sets it to 0.
+  int silentSymbols[4] = {};
   AleDeferredCounts deferredCounts;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
@@ -289,8 +292,12 @@ void ReadAndShift(int d, int position, bool readingFollows = false) {
     float levels[kAleSoftOffsets][8];
     Port()->getToneLevelsAtPhase(position, levels);
     WordSync_ShiftSoft(&S().dec[d], tribit, level, levels);
+    static const float kNone[kAleSoftOffsets][8] = {};
+    int &silent = S().silentSymbols[d];
+    silent = std::memcmp(levels, kNone, sizeof kNone) != 0 ? 0 : silent < kAleBlockSymbols ? silent + 1 : silent;
   } else {
     WordSync_Shift(&S().dec[d], tribit, level);
+    S().silentSymbols[d] = 0;
   }
   // Read with tone levels, a word is confirmed by its reading (SoftAcquire): ten bits
   // that repeat pass on noise about once a second, which kept a scanning station
@@ -462,10 +469,8 @@ int SoftDecode(WordDecoder *d) {
 }
 
 // A decoder's levels all zero at every hypothesis (digital silence).
-bool SilentWindow(const WordDecoder &d) {
-  static const float kZero[kAleBlockSymbols][kAleSoftOffsets][8] = {};
-  return std::memcmp(d.tones, kZero, sizeof kZero) == 0;
-}
+// Known so when the decoder's last 49 shifts brought no level in.
+bool SilentWindow(int d) { return S().silentSymbols[d] >= kAleBlockSymbols; }
 
 // Runs decoder d's reading left undone, on the levels it was left with.
 void Settle(int d) {
@@ -751,6 +756,7 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   if (!confirmed) return true;
   BuildRecord(w, c.word, c.at, &c.record.word);
   Settle(c.decoder);
+  S().silentSymbols[c.decoder] = 0;
   WordDecoder &sel = S().dec[c.decoder];
   std::memcpy(sel.tones, w.tones, sizeof sel.tones);
   sel.toneHead = 0;
@@ -799,7 +805,7 @@ bool Consider(int d, const TodRecord &when, Acquisition *list) {
   if (dec.toneCount == kAleBlockSymbols) {  // WordSync_Decode's soft reading
     // What Hypotheses gives a silent window; its hard decisions agree (no votes).
     int first = kAleSoftOffsets / 2, second = -1;
-    const bool silent = SilentWindow(dec);
+    const bool silent = SilentWindow(d);
     if (!silent) Hypotheses(dec, &first, &second);
     if (!silent && Defer(d, first, second)) return false;
     ReadAtHypotheses(&dec, first, second);
@@ -1219,6 +1225,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
     eventQueueSize = kAleEventQueueSize;
   std::memset(S().dec, 0, sizeof S().dec);
   for (Deferred &w : S().deferred) w = Deferred{};
+  for (int &n : S().silentSymbols) n = 0;
   for (int d = 0; d < 4; ++d) S().phase[d] = 16 * d;
   S().selected = 0;
   S().readPos = 0;
