@@ -36,6 +36,18 @@ void Timer_OnTick();            // one 10 ms tick (the tick thread calls it)
 // Called at the end of every tick, on the tick thread: the data link's own
 // timers (station/wiring.cpp installs it; null: none).
 void Timer_SetTickHook(void (*hook)());
+// The hook's side of the quiet tick: in real time the tick thread sleeps through ticks
+// at which no timer expires while quiet() says the hook has nothing to count (a
+// station with nothing going on then wakes about once a second); skipped(n) stands for
+// n of the hook's ticks slept through and comes before its next tick. Without them
+// the hook is called at every tick.
+void Timer_SetTickQuiet(bool (*quiet)(), void (*skipped)(int ticks));
+// For the hook's module, from any thread. Before a change that reads the counters the
+// ticks advance: the ticks slept through that the hook was not told of yet are told
+// now. After a change that gives it something to count: the tick thread wakes, and
+// ticks every 10 ms while the hook is not quiet. Nothing while the thread ticks.
+void Timer_CatchUpTickHook();
+void Timer_WakeTick();
 void Timer_StartScanCountdown();
 void Timer_StopScanCountdown();
 void Timer_ScanCountdownTick();  // once per received audio block

@@ -702,6 +702,7 @@ void DlpHost_Init() {
   // before it plays, so a transmission still playing keeps its own.
   g_fs1052Dlp.SetTransmitCallback(OnDataLinkTransmission);
   g_fs1052Dlp.SetEventCallback(OnEventReady);
+  g_fs1052Dlp.SetTickWanted(Timer_WakeTick);
   int limits[kDlpModemModes];
   for (int m = 0; m < kDlpModemModes; ++m) limits[m] = h.maxTransmitBytes ? h.maxTransmitBytes(m) : 0;
   g_fs1052Dlp.SetTransmitLimits(limits);
@@ -767,7 +768,38 @@ void DlpHost_Tick() {
   if (reset && h.resetRx) h.resetRx();
   g_fs1052Dlp.Tick();
 }
-void DlpHost_SetLinkAvailable() { g_fs1052Dlp.SetLinkAvailable(); }
+// The poll's phase the link's coming reads is brought up to date first.
+void DlpHost_SetLinkAvailable() {
+  Timer_CatchUpTickHook();
+  g_fs1052Dlp.SetLinkAvailable();
+}
+
+bool DlpHost_TickQuiet() {
+  const DlpHostHooks h = Hooks();
+  {
+    HostState &s = S();
+    std::lock_guard<std::mutex> g(s.lock);
+    if (s.rxResetAtTick) return false;
+  }
+  // Each tick marks a busy channel busy: ticks may pass untold only while it stays
+  // busy (a quiet station: no 110A receiver listening), as DlpHost_TicksSkipped takes it.
+  {
+    std::lock_guard<std::mutex> b(S().busyLock);
+    if (!h.channelBusy || !h.channelBusy()) return false;
+  }
+  return g_fs1052Dlp.TickQuiet();
+}
+
+void DlpHost_TicksSkipped(int ticks) {
+  if (ticks <= 0) return;
+  {
+    // The busy marks of the ticks passed: the channel was busy when they began.
+    std::lock_guard<std::mutex> b(S().busyLock);
+    S().lastBusyMs.store(NowMs());
+    S().lastBusyWasEnd.store(false);
+  }
+  g_fs1052Dlp.SkipTicks(ticks);
+}
 // What the link was still doing is reported (the event thread prints it).
 void DlpHost_Stop() { g_fs1052Dlp.Stop(DLP_FAIL_LINK_LOST); }
 void DlpHost_ResetAfterUnlink() { g_fs1052Dlp.Reset(DLP_FAIL_LINK_LOST); }

@@ -64,6 +64,11 @@ void DlpHost_Shutdown();
 
 // Calls from the rest of the station.
 void DlpHost_Tick();
+// The tick's quiet test and the ticks it let pass (core/soft_timer.h): quiet while
+// the data link has nothing to count and the channel is busy for it (no 110A receiver
+// listening).
+bool DlpHost_TickQuiet();
+void DlpHost_TicksSkipped(int ticks);
 void DlpHost_SetLinkAvailable();
 void DlpHost_Stop();
 void DlpHost_ResetAfterUnlink();

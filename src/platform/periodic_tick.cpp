@@ -3,6 +3,7 @@
 #include <time.h>
 
 #include <cerrno>
+#include <chrono>
 
 #include "platform/clock.h"
 #include "platform/sleep.h"
@@ -34,9 +35,48 @@ bool PeriodicTick::Start(int periodMs, TickCallback callback, void *user) {
   return thread_ != nullptr;
 }
 
+bool PeriodicTick::StartQuiet(int periodMs, TickCallbackDue callback, TickQuiet quiet, void *user) {
+  if (IsRunning() || periodMs < 1 || callback == nullptr || quiet == nullptr) return false;
+  periodNs_ = static_cast<int64_t>(periodMs) * 1000000;
+  callback_ = nullptr;
+  callbackDue_ = callback;
+  quiet_ = quiet;
+  user_ = user;
+  stop_.store(false);
+  count_.store(0);
+  audioPeriods_.store(0);
+  {
+    std::lock_guard<std::mutex> hold(wakeLock_);
+    woken_ = false;
+  }
+  if (Clock_IsAudio()) {
+    ticker_ = Clock_AddTicker(periodMs, &PeriodicTick::OnClockTick, this);
+    return ticker_ != 0;
+  }
+  startNs_.store(Platform_MonotonicNs());
+  thread_ = Platform_StartThread(&PeriodicTick::RunQuiet, this);
+  return thread_ != nullptr;
+}
+
+void PeriodicTick::Wake() {
+  {
+    std::lock_guard<std::mutex> hold(wakeLock_);
+    woken_ = true;
+  }
+  wakeCv_.notify_one();
+}
+
+int64_t PeriodicTick::DuePeriod() const {
+  if (ticker_ != 0) return audioPeriods_.load();
+  if (periodNs_ <= 0) return 0;
+  const int64_t since = Platform_MonotonicNs() - startNs_.load();
+  return since < 0 ? 0 : since / periodNs_;
+}
+
 void PeriodicTick::OnClockTick(void *self) {
   PeriodicTick *t = static_cast<PeriodicTick *>(self);
-  t->callback_(t->user_);
+  if (t->callbackDue_ != nullptr) t->callbackDue_(t->user_, t->audioPeriods_.fetch_add(1) + 1, false);
+  else t->callback_(t->user_);
   t->count_.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -47,6 +87,7 @@ void PeriodicTick::Stop() {
   }
   if (thread_ == nullptr) return;
   stop_.store(true);
+  Wake();
   Platform_JoinThread(thread_);
   thread_ = nullptr;
 }
@@ -67,5 +108,34 @@ void PeriodicTick::Run(void *self) {
     deadline += t->periodNs_;
     const int64_t now = Platform_MonotonicNs();
     if (now - deadline > kMaxCatchUpPeriods * t->periodNs_) deadline = now + t->periodNs_;
+  }
+}
+
+void PeriodicTick::RunQuiet(void *self) {
+  PeriodicTick *t = static_cast<PeriodicTick *>(self);
+  int64_t next = 1;  // the period the thread wakes for
+  bool quiet = false;
+  while (!t->stop_.load()) {
+    {
+      std::unique_lock<std::mutex> hold(t->wakeLock_);
+      // The steady clock is the monotonic one the deadlines are counted on.
+      const auto at = std::chrono::steady_clock::time_point(
+          std::chrono::nanoseconds(t->startNs_.load() + next * t->periodNs_));
+      t->wakeCv_.wait_until(hold, at, [t] { return t->woken_ || t->stop_.load(); });
+      t->woken_ = false;
+    }
+    if (t->stop_.load()) break;
+    int64_t due = t->DuePeriod();
+    if (due < next && !quiet) continue;  // woken early with nothing due
+    if (due - next > kMaxCatchUpPeriods) {
+      // A stall: the missed periods are not called in a burst; the grid starts again.
+      t->startNs_.fetch_add((due - next) * t->periodNs_);
+      due = next;
+    }
+    t->callbackDue_(t->user_, due, quiet);
+    t->count_.fetch_add(1, std::memory_order_relaxed);
+    const int more = t->quiet_(t->user_);
+    quiet = more > 0;
+    next = due + 1 + (more > 0 ? more : 0);
   }
 }

@@ -163,6 +163,7 @@ void Wiring_Install() {
   const TodGpsSource gps{GpsHasFix, GpsUtcTime};
   Tod_SetGpsSource(&gps);
   Timer_SetTickHook(DlpHost_Tick);
+  Timer_SetTickQuiet(DlpHost_TickQuiet, DlpHost_TicksSkipped);
 
   // Event lines show the protection level and pass AMDs to position reports.
   EventLineHooks lines;

@@ -208,4 +208,80 @@ TEST(SoftTimerThreaded, AStoppedTimerNeverLeavesAnExpiryBehind) {
   Timer_ResetForTest();
   Api_ResetForTest();
 }
+
+// A station with nothing going on: the tick thread sleeps through the ticks at which no
+// timer expires. A timer started meanwhile counts from its start all the same: the
+// ticks slept through are applied first (its slot shows the ticks left by the clock),
+// and it expires when due, never before.
+TEST(SoftTimerThreaded, ATimerStartedWhileTheTickSleepsCountsFromItsStart) {
+  Timer_ResetForTest();
+  Api_ResetForTest();
+  Api_CreateQueue();
+  Timer_SetTickHook(nullptr);
+  Timer_StartTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(350));  // the thread sleeps
+  const auto start = std::chrono::steady_clock::now();
+  Timer_Start(EV_TWT_TIMER, 2000);
+  EXPECT_EQ(Timer_GetSlot(0).remainingTicks, 200);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const auto msSince = [&start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto before = msSince();
+  const SoftTimer slot = Timer_GetSlot(0);
+  const auto after = msSince();
+  EXPECT_EQ(slot.mode, TIMER_MODE_ONE_SHOT);
+  // The ticks whose time has come while the test slept, give or take the one under way.
+  EXPECT_LE(slot.remainingTicks, 200 - before / 10 + 1);
+  EXPECT_GE(slot.remainingTicks, 200 - after / 10 - 1);
+  const auto until = start + std::chrono::seconds(20);
+  while (Queued().empty() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const auto firedMs = msSince();
+  EXPECT_EQ(Queued(), std::vector<int>{EV_TWT_TIMER});
+  EXPECT_GE(firedMs, 1990);  // 200 ticks, the first of them up to one tick after the start
+  Timer_StopTick();
+  Timer_ResetForTest();
+  Api_ResetForTest();
+}
+
+// The tick's hook: while it is quiet, the ticks pass mostly untold (the thread wakes
+// about once a second) and are told in a sum before its next tick; every tick whose
+// time has come is accounted for. Once it is not quiet it gets every tick.
+std::atomic<int> g_hookTicks{0}, g_hookSkipped{0};
+std::atomic<bool> g_hookQuiet{true};
+TEST(SoftTimerThreaded, TheHookIsToldOfEveryTickItSleptThrough) {
+  Timer_ResetForTest();
+  Api_ResetForTest();
+  Api_CreateQueue();
+  g_hookTicks = 0;
+  g_hookSkipped = 0;
+  g_hookQuiet = true;
+  Timer_SetTickHook([] { ++g_hookTicks; });
+  Timer_SetTickQuiet([] { return g_hookQuiet.load(); }, [](int n) { g_hookSkipped += n; });
+  const auto start = std::chrono::steady_clock::now();
+  Timer_StartTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past a wake-up
+  const auto msSince = [&start] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  };
+  const auto before = msSince();
+  Timer_CatchUpTickHook();
+  const int told = g_hookTicks + g_hookSkipped;
+  const auto after = msSince();
+  EXPECT_LE(told, after / 10 + 1);
+  EXPECT_GE(told, before / 10 - 1);
+  EXPECT_LE(g_hookTicks.load(), 4);  // about one a second, and one at the start
+  // Not quiet: woken, and ticked from the next tick on.
+  g_hookQuiet = false;
+  const int ticksBefore = g_hookTicks;
+  Timer_WakeTick();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_GE(g_hookTicks - ticksBefore, 5);
+  Timer_StopTick();
+  Timer_SetTickHook(nullptr);
+  Timer_SetTickQuiet(nullptr, nullptr);
+  Timer_ResetForTest();
+  Api_ResetForTest();
+}
 }  // namespace

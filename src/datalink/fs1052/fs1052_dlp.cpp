@@ -232,6 +232,10 @@ void FS1052Dlp::Flush() {
     lock.lock();
   }
   draining_ = false;
+  // An input that gave the data link something to count wants the ticks again.
+  void (*wanted)() = TickQuietLocked() ? nullptr : tickWanted_;
+  lock.unlock();
+  if (wanted) wanted();
 }
 
 DlpEvent *FS1052Dlp::PostEvent(int type, int priority, int messageId, const std::vector<uint8_t> *data) {
@@ -336,12 +340,17 @@ void FS1052Dlp::SetRandom(Random random) {
 // Link life
 
 void FS1052Dlp::SetLinkAvailable() {
-  std::lock_guard<std::mutex> g(mu_);
-  linkAvailable_ = true;
-  // Waiting traffic starts a second after the link is up (the called
-  // station links a moment after us, on our acknowledgement), not at a
-  // poll up to five seconds later.
-  if (TxPending()) PollIn(kDlpStartAfterLinkMs);
+  void (*wanted)();
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    linkAvailable_ = true;
+    // Waiting traffic starts a second after the link is up (the called
+    // station links a moment after us, on our acknowledgement), not at a
+    // poll up to five seconds later.
+    if (TxPending()) PollIn(kDlpStartAfterLinkMs);
+    wanted = tickWanted_;
+  }
+  if (wanted) wanted();
 }
 
 // The next poll comes in about ms milliseconds (never later than it would).
@@ -632,6 +641,38 @@ void FS1052Dlp::DispatchTimer(int event) {
   LinkStateMachine(event, nullptr);
   DataStateMachine(event, nullptr, nullptr);
   MessageStateMachine(event);
+}
+
+bool FS1052Dlp::TickQuietLocked() const {
+  if (linkAvailable_ || txOnAir_ || !outbox_.empty() || msmState_ != DLP_MSG_IDLE_STATE) return false;
+  for (const auto &t : timers_)
+    if (t.active) return false;
+  return true;
+}
+
+bool FS1052Dlp::TickQuiet() const {
+  std::lock_guard<std::mutex> g(mu_);
+  return TickQuietLocked();
+}
+
+void FS1052Dlp::SkipTicks(int n) {
+  {
+    std::lock_guard<std::mutex> g(mu_);
+    for (int i = 0; i < n; ++i) {
+      ++tickCount_;
+      pollMs_ += 10;
+      if (pollMs_ > 5000) {
+        pollMs_ = 0;
+        MessageStateMachine(DLP_M_POLL);
+      }
+    }
+  }
+  Flush();
+}
+
+void FS1052Dlp::SetTickWanted(void (*wanted)()) {
+  std::lock_guard<std::mutex> g(mu_);
+  tickWanted_ = wanted;
 }
 
 void FS1052Dlp::Tick() {

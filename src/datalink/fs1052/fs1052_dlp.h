@@ -79,6 +79,14 @@ class FS1052Dlp {
 
   // --- inputs ---
   void Tick();  // every 10 ms
+  // Nothing for a tick to count or start: no link, no timer, no transmission on air,
+  // nothing to hand out. Its ticks may then pass untold; SkipTicks(n) advances the
+  // tick count and the poll's phase by n of them (timers armed since count from the
+  // next Tick). wanted (null: none) is called, without the lock, once an input ends
+  // that quiet, so that the ticks come again.
+  bool TickQuiet() const;
+  void SkipTicks(int n);
+  void SetTickWanted(void (*wanted)());
   void OnRxByte(uint8_t byte);
   // The modem lost the received signal (its receiver is back to preamble
   // search): a frame or series in progress ends here. Without this notice a
@@ -252,6 +260,8 @@ class FS1052Dlp {
   mutable std::mutex mu_;
   std::deque<Out> outbox_;
   bool draining_ = false;
+  void (*tickWanted_)() = nullptr;
+  bool TickQuietLocked() const;
   RxResetCallback rxResetCb_;
   TransmitCallback transmitCb_;
   TraceCallback traceCb_;
