@@ -6,7 +6,9 @@
 # BBB: both link. The data bar's SEND RPT sends the position report on the link:
 # BBB prints it as an AMD with its CRC checked and nobody answers. After a clear,
 # the DTM dialog with "Terminate when done" calls BBB, sends the message and, once
-# BBB has acknowledged it (MSG SENT), clears the link: both print CLEARED. The
+# BBB has acknowledged it (MSG SENT), clears the link: both print CLEARED. Linked
+# again, with BBB gone off the air, the data bar's RESET MODEM gives up a DTM
+# waiting for its acknowledgement (DTM FAIL). The
 # desktop program runs on the wall clock, so this scenario runs in real time.
 set -u
 . "$(dirname "$0")/lib.sh"
@@ -15,7 +17,8 @@ set -u
 [ -x "$KESTREL_DESKTOP" ] || e2e_fail "no desktop station at $KESTREL_DESKTOP (build first, or set KESTREL_DESKTOP)"
 [ -x "$CONFIG_SET" ] || e2e_fail "no config_set at $CONFIG_SET (build first, or set CONFIG_SET)"
 e2e_init
-e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000' 'SET REPORT TEXT "AAA AT HOME"'
+e2e_station A 'ADD OWN AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000' 'SET REPORT TEXT "AAA AT HOME"' \
+  'SET DTM MODE ARQ'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER AAA' 'ENABLE ALLCALL' 'ADD CHANNELS 7000000'
 # The folder's database is there before the window opens: no first-run prompt.
 "$CONFIG_SET" "$E2E_DIR/A" RapidCallAddress=BBB > /dev/null || e2e_fail "config_set A"
@@ -64,6 +67,29 @@ e2e_wait A "$(e2e_event CLEARED BBB)" 20 || e2e_fail "AAA did not clear the link
 e2e_wait B "$(e2e_event CLEARED AAA)" 10 || e2e_fail "BBB did not see the clear after the message"
 [ "$(e2e_count A 'FAILED')" = 0 ] || e2e_fail "AAA printed FAILED"
 
-e2e_stop A || e2e_fail "AAA exit status $?"
+# The data bar's RESET MODEM (1485) gives up a message in flight: linked again,
+# BBB goes off the air, and AAA's DTM waits for an acknowledgement that never
+# comes (30 tries); the reset reports it failed at once.
+e2e_sleep 2
+for n in A B; do e2e_since $n; done
+e2e_send A '!RUN 32925'
+e2e_wait A "$(e2e_event LINKED BBB)" 40 || e2e_fail "AAA did not link with BBB again"
+e2e_wait B "$(e2e_event LINKED AAA)" 10 || e2e_fail "BBB did not link with AAA again"
+e2e_sleep 1  # the key log closes a transmission 100 ms after its last sample
 e2e_stop B || e2e_fail "BBB exit status $?"
+e2e_since A
+keyed=$(e2e_keyed A | wc -l)
+e2e_send A 'DTM'
+e2e_send A 'NOBODY HEARS THIS'
+e2e_send A '.'
+for _ in $(seq $((200 * E2E_SLOW))); do
+  [ "$(e2e_keyed A | wc -l)" -gt "$keyed" ] && break
+  sleep 0.1
+done
+[ "$(e2e_keyed A | wc -l)" -gt "$keyed" ] || e2e_fail "AAA did not send the DTM"
+e2e_send A '!BAR C1485'
+e2e_wait A '^\[[0-9:]{8}\]\[[^]]*\]\[DTM FAIL\]$' 5 || e2e_fail "RESET MODEM did not give up the DTM in flight"
+[ "$(e2e_count A 'MSG SENT')" = 0 ] || e2e_fail "AAA reported the DTM sent"
+
+e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_log PASS

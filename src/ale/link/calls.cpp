@@ -380,7 +380,12 @@ int Ale_CallOne(const char *address, const char *amdText) {
   char *list[21] = {name};
   return Ale_Call(list, 1, amdText);
 }
-int Ale_RapidCall() { return Ale_CallAddress(Ale_Db().GetRapidCallAddress(), ""); }
+int Ale_RapidCall() {
+  // A rapid call wants a link: it ends with THIS IS, not with whatever the
+  // frame before ended with (a clear leaves THIS WAS, which asks for nothing).
+  AleFrame_SetTerminatorThisIs();
+  return Ale_CallAddress(Ale_Db().GetRapidCallAddress(), "");
+}
 
 namespace {
 
