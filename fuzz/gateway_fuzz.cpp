@@ -93,14 +93,11 @@ void Remote(const char *bytes, size_t size) {
     if (line.size() > kRemoteLineChars) Fail("line too long", line);
     if (line.empty()) return;
     const std::string reply = Remote_ParseCommand(line);
-    if (reply == "OK\n" || reply == "ERROR\n" || reply == "READY\n") return;
-    // An unknown verb is named, escaped and cut short: nothing of the line's
-    // own control bytes reaches the client's protocol.
-    const std::string unsupported = "ERROR Command not supported: ";
-    if (reply.rfind(unsupported, 0) != 0 || reply.back() != '\n' || reply.size() > unsupported.size() + 4 * 40 + 4)
-      Fail("unknown reply", reply);
-    for (size_t i = unsupported.size(); i + 1 < reply.size(); ++i)
-      if (reply[i] < 0x20 || reply[i] > 0x7E) Fail("control byte in a reply", reply);
+    // An unknown verb is answered with the bare text: nothing of the line
+    // itself reaches the client's protocol.
+    if (reply == "OK\n" || reply == "ERROR\n" || reply == "READY\n" || reply == "ERROR Command not supported:\n")
+      return;
+    Fail("unknown reply", reply);
   });
   if (g_longestMmiLine > kRemoteLineChars - 3) Fail("MMI line too long", std::to_string(g_longestMmiLine));
   const std::string amd = Remote_GetPendingAmd();
@@ -155,6 +152,17 @@ void Pop3(const char *bytes, size_t size) {
     const std::string line = replies.substr(start, end - start);
     if (line.rfind("+OK", 0) != 0 && line.rfind("-ERR", 0) != 0) Fail("POP3 reply", line);
     start = end + 2;
+    if (line != "+OK Capability list follows") continue;
+    // The one list open before a login: capability names up to the lone dot.
+    for (;;) {
+      const size_t next = replies.find("\r\n", start);
+      if (next == std::string::npos) Fail("POP3 list without its end", replies);
+      const std::string item = replies.substr(start, next - start);
+      start = next + 2;
+      if (item == ".") break;
+      if (item.empty() || item.size() > 40 || item.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789 ") != std::string::npos)
+        Fail("POP3 capability", item);
+    }
   }
 }
 }  // namespace
