@@ -57,6 +57,12 @@ struct ModuleState {
   std::vector<std::string> clearList;
   std::string clearText;
   std::vector<std::string> tableBefore;  // the linked table before the clear took its stations out
+  // The last call asked for on the link, until its frame goes: the event its timer
+  // posts (0: none), its targets as asked and its text. Should the link be gone
+  // when its turn comes, it is placed again as a call from scanning.
+  int linkedEvent = 0;
+  std::vector<std::string> linkedList;
+  std::string linkedText;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_CALLS); }
 
@@ -66,6 +72,13 @@ struct LockScope {
 };
 
 void Copy15(char *dest, const char *src) { std::snprintf(dest, 16, "%s", src ? src : ""); }
+
+// A list of targets as given (the target classification rewrites the list it is given).
+std::vector<std::string> Names(char **list, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count && i < kClearListSize; ++i) names.emplace_back(list[i] ? list[i] : "");
+  return names;
+}
 
 bool IsSpecialText(const char *t) { return t && (t[0] == '@' || std::strcmp(t, "?@?") == 0); }
 
@@ -118,6 +131,7 @@ void SpecialTail(const char *address, const char *amd, int event) {
 
 int ChannelCall(int channel, const char *target, const char *amd, int event, bool anycall) {
   LockScope lock;
+  S().linkedEvent = 0;
   if (!Ale_Db().ChannelInScanGroup(channel)) {
     Ale_Console().ChannelNotInUse();
     return 0;
@@ -183,6 +197,7 @@ int Calls_ClassifyTarget(int *count, char **list) {
 int Ale_PlaceCall(char **list, int count, const char *amdText) {
   LockScope lock;
   LinkSm_SetTypedLinkedCall(0);
+  S().linkedEvent = 0;
   if (!list || count < 1 || !list[0]) return 0;
   int maxWords = 0;
   for (int i = 0; i < count; ++i) {
@@ -284,7 +299,10 @@ void WaitAsForTheLinkedStations() {
 int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
   LockScope lock;
   LinkSm_SetTypedLinkedCall(0);
+  S().linkedEvent = 0;
   if (!list || count < 1 || !list[0]) return 0;
+  const std::vector<std::string> asked = Names(list, count);
+  int event = 0;  // the one its timer posts
   AleFrame_SetFromCurrentChannel();
   AleFrame_SetTerminatorThisIs();
   AllowAnyAddress(list, count);
@@ -298,7 +316,8 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
         Ale_SetStationRecord(rec);
         AleFrame_SetToAddress(rec->name);
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-        Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+        event = EV_INITIATE_INDIVIDUAL_CALL;
+        Ale_Timers().Start(event, 100);
       }
       break;
     case CALL_NET:
@@ -307,41 +326,68 @@ int Ale_PlaceLinkedCall(char **list, int count, const char *amdText) {
         if (Ale_IsAqcMode()) AleTiming_SetNetTwrn(net->name, ResponsesCarryLqa());
         else WaitAsForTheLinkedStations();
         Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-        Ale_Timers().Start(EV_INITIATE_NET_CALL, 100);
+        event = EV_INITIATE_NET_CALL;
+        Ale_Timers().Start(event, 100);
       }
       break;
     case CALL_GROUP:
       AleTiming_SetGroupTwrn(list, count, AleFrame_GetFromAddress(), ResponsesCarryLqa());
       CalledList_AddAll(list, count);
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Ale_Timers().Start(EV_INITIATE_GROUP_CALL, 100);
+      event = EV_INITIATE_GROUP_CALL;
+      Ale_Timers().Start(event, 100);
       break;
     case CALL_ANYCALL:
       AleTiming_SetAnycallTwrn();
       UseSpecial("@@?");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Ale_Timers().Start(EV_INITIATE_ANYCALL, 100);
+      event = EV_INITIATE_ANYCALL;
+      Ale_Timers().Start(event, 100);
       break;
     case CALL_ALLCALL:
       UseSpecial("@?@");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Ale_Timers().Start(EV_INITIATE_ALLCALL, 100);
+      event = EV_INITIATE_ALLCALL;
+      Ale_Timers().Start(event, 100);
       break;
     case CALL_SPECIAL_ADDRESS:
       S().special.twrMs = 2048;
       S().special.twrtMs = 1045;
       UseSpecial("@@@");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Ale_Timers().Start(EV_INITIATE_INDIVIDUAL_CALL, 100);
+      event = EV_INITIATE_INDIVIDUAL_CALL;
+      Ale_Timers().Start(event, 100);
       break;
     case CALL_INLINK:
       UseSpecial("?@?");
       Ale_AttachMessage(amdText, AleFrame_QueueLinkedSection);
-      Ale_Timers().Start(EV_INITIATE_INLINKCALL, 100);
+      event = EV_INITIATE_INLINKCALL;
+      Ale_Timers().Start(event, 100);
       break;
     default: Ale_Console().EventUnknownAddress(first); return 0;
   }
+  S().linkedEvent = event;
+  S().linkedList = asked;
+  S().linkedText = amdText ? amdText : "";
   return 1;
+}
+
+int Calls_PlaceLeftLinkedCall(int event) {
+  LockScope lock;
+  if (event == 0 || S().linkedEvent != event) return 0;
+  std::vector<std::string> names = S().linkedList;
+  const std::string text = S().linkedText;
+  S().linkedEvent = 0;
+  // Room for a net's members, which the classification writes in.
+  std::vector<char *> list(kClearListSize, nullptr);
+  for (size_t i = 0; i < names.size(); ++i) list[i] = names[i].data();
+  AleFrame_SetTerminatorThisIs();  // as on the link: the text goes after the handshake
+  Ale_PlaceCall(list.data(), static_cast<int>(names.size()), text.c_str());
+  return 1;
+}
+
+void Calls_LinkedCallGoes(int event) {
+  if (S().linkedEvent == event) S().linkedEvent = 0;
 }
 
 int Ale_Call(char **list, int count, const char *amdText) {
@@ -400,11 +446,6 @@ void RestoreTable() {
 void KeepClear(const std::vector<std::string> &list, const char *amdText) {
   S().clearList = list;
   S().clearText = amdText ? amdText : "";
-}
-std::vector<std::string> Names(char **list, int count) {
-  std::vector<std::string> names;
-  for (int i = 0; i < count && i < kClearListSize; ++i) names.emplace_back(list[i] ? list[i] : "");
-  return names;
 }
 
 int ClearNow(char **list, int count, const char *amdText);
@@ -647,6 +688,7 @@ void Ale_ManualSounding() {
 
 void Ale_Kill() {
   LockScope lock;
+  S().linkedEvent = 0;
   AleModem_FlushTxQueue();
   AleFrame_ClearAllSections();
   Radio_ApplyMute();

@@ -28,6 +28,13 @@ int Calls_RunHeldClear();  // the link is idle: a waiting clear starts again (1 
 void Calls_ClearGoes();    // its frame is being keyed
 void Calls_DropClear();    // the link has ended: nothing left to clear
 int Calls_IsClearHeld();
+// A call asked for on the link (an AMD among them) whose timer comes when no link
+// is up any more (it went down meanwhile, or while the frame waited for a busy
+// channel) is placed again as a call from scanning that carries its text, not
+// sent as a bare call. For the link state machine, link lock held: 1 when `event`
+// was that call's and it has been placed again.
+int Calls_PlaceLeftLinkedCall(int event);
+void Calls_LinkedCallGoes(int event);  // its frame on the link is being keyed
 void Ale_Poll(const char *address, int channel);
 const char *Ale_GetPollAddress();
 void Calls_GlobalAllcall(int channel, const char *amdText);

@@ -110,8 +110,12 @@ void HandleEvent(int event) {
   const int before = s;
   if (event == EV_INITIATE_CLEAR && IsLinkedState(s) && s != LS_LINKED_IDLE)
     Calls_HoldClear();  // an exchange is on the air: the clear goes after it
-  else if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
-    LinkSm_ScanStates(event);
+  else if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND) {
+    // A frame asked for on a link that went down before it went: a new call
+    // carries its text instead (a call begun here would leave the text behind).
+    const bool idle = s == LS_SCANNING || s == LS_SCANNING_STOPPED || s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
+    if (!idle || !Calls_PlaceLeftLinkedCall(event)) LinkSm_ScanStates(event);
+  }
   else if (s <= LS_LINKED_BRINGING_DOWN_LINK)
     LinkSm_IndStates(event);
   else

@@ -311,6 +311,7 @@ bool StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
   Session().dataAckExchanged = 0;
   Link().pendingCall = kind;
   AleFrame_SetTerminatorThisIs();
+  Calls_LinkedCallGoes(event);
   LinkSm_KeyDown(state);
   return true;
 }

@@ -157,19 +157,25 @@ class TwoEngines : public ::testing::Test {
   // A and B link; then A or B or both lose the link without a word (a station
   // started again), and A's operator sends an AMD as the console and the data bar
   // send it: it reaches B once, on the link or with the handshake of a new call.
-  void AmdWithOrWithoutLink(bool aLost, bool bLost) {
+  // With `lostAfter`, A's link goes after the AMD was asked for on it and before
+  // its frame went.
+  void AmdWithOrWithoutLink(bool aLost, bool bLost, bool lostAfter = false) {
     AtA([] { Ale_CallAddress("BBB", ""); });
     ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
-    for (Side *s : {&a_, &b_}) {
-      if (s == &a_ ? !aLost : !bLost) continue;
-      AleEngine::Scope scope(s->Engine());
-      LinkedTable_Clear();
-      LinkSm_Reset();
-    }
+    auto lose = [&] {
+      for (Side *s : {&a_, &b_}) {
+        if (s == &a_ ? !aLost : !bLost) continue;
+        AleEngine::Scope scope(s->Engine());
+        LinkedTable_Clear();
+        LinkSm_Reset();
+      }
+    };
+    if (!lostAfter) lose();
     AtA([] {
       AleFrame_SetTerminatorThisIs();
       EXPECT_EQ(Ale_CallOne("BBB", "HELLO BBB"), 1);
     });
+    if (lostAfter) lose();
     for (int t = 0; t < 30000 && !b_.Printed("AMD AAA HELLO BBB"); t += kTickMs) Tick();
     ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
     EXPECT_EQ(b_.Count("AMD AAA HELLO BBB"), 1) << b_.Lines();
@@ -299,6 +305,11 @@ TEST_F(TwoEngines, AnAmdOnTheLinkArrives) { AmdWithOrWithoutLink(false, false); 
 TEST_F(TwoEngines, AnAmdFromAStationThatLostTheLinkArrives) { AmdWithOrWithoutLink(true, false); }
 TEST_F(TwoEngines, AnAmdToAStationThatLostTheLinkArrives) { AmdWithOrWithoutLink(false, true); }
 TEST_F(TwoEngines, AnAmdWhenBothLostTheLinkArrives) { AmdWithOrWithoutLink(true, true); }
+// The link goes while the AMD's frame on it waits for its turn (its 100 ms, or a
+// busy channel's retry): it goes with a new call instead of being dropped with
+// the link's sections while a bare call goes out.
+TEST_F(TwoEngines, AnAmdWhoseLinkWentBeforeItsFrameArrives) { AmdWithOrWithoutLink(true, false, true); }
+TEST_F(TwoEngines, AnAmdWhoseLinkWentAtBothEndsBeforeItsFrameArrives) { AmdWithOrWithoutLink(true, true, true); }
 
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {
   Protect();
