@@ -386,8 +386,19 @@ int Calls_PlaceLeftLinkedCall(int event) {
   return 1;
 }
 
+int Calls_IsLinkedCallEvent(int event) { return event != 0 && S().linkedEvent == event ? 1 : 0; }
+
+int Calls_LinkedTextWaits() { return S().linkedText.empty() || AleFrame_QueuedCount(4) > 0 ? 1 : 0; }
+
 void Calls_LinkedCallGoes(int event) {
-  if (S().linkedEvent == event) S().linkedEvent = 0;
+  if (S().linkedEvent == 0) return;
+  if (event != S().linkedEvent) {
+    // Any frame on the link takes the sections that wait for the link's frames:
+    // the text goes with this one, and its own frame is not sent after it.
+    if (S().linkedText.empty()) return;
+    Ale_Timers().Stop(S().linkedEvent);
+  }
+  S().linkedEvent = 0;
 }
 
 int Ale_Call(char **list, int count, const char *amdText) {

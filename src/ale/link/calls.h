@@ -28,13 +28,19 @@ int Calls_RunHeldClear();  // the link is idle: a waiting clear starts again (1 
 void Calls_ClearGoes();    // its frame is being keyed
 void Calls_DropClear();    // the link has ended: nothing left to clear
 int Calls_IsClearHeld();
-// A call asked for on the link (an AMD among them) whose timer comes when no link
-// is up any more (it went down meanwhile, or while the frame waited for a busy
-// channel) is placed again as a call from scanning that carries its text, not
-// sent as a bare call. For the link state machine, link lock held: 1 when `event`
-// was that call's and it has been placed again.
+// The last call asked for on the link (an AMD among them) until its frame goes.
+// For the link state machine, link lock held:
+int Calls_IsLinkedCallEvent(int event);  // 1 for the event its timer posts
+// 0 once its text has left with a frame on the link (any frame on the link takes
+// the sections waiting for one); 1 while it waits, and for a call without text.
+int Calls_LinkedTextWaits();
+// Its timer came when no link is up any more (it went down meanwhile, or while the
+// frame waited for a busy channel): it is placed again as a call from scanning
+// that carries its text, not sent as a bare call. 1 when `event` was its own.
 int Calls_PlaceLeftLinkedCall(int event);
-void Calls_LinkedCallGoes(int event);  // its frame on the link is being keyed
+// A frame on the link is being keyed for `event`: its own, or another that takes
+// its text along.
+void Calls_LinkedCallGoes(int event);
 void Ale_Poll(const char *address, int channel);
 const char *Ale_GetPollAddress();
 void Calls_GlobalAllcall(int channel, const char *amdText);

@@ -85,6 +85,29 @@ void ResumeHeldCall(int event) {
   Ale_Timers().Start(call, 100);
 }
 
+// The turn of a frame asked for on the link (ale/link/calls): true when it is
+// dealt with here, whatever the link did since it was asked for.
+bool LinkedCallTurn(int event, int s) {
+  if (!Calls_IsLinkedCallEvent(event)) return false;
+  if (s == LS_LINKED_IDLE) {
+    // Its text went with the frame being keyed when it was asked for.
+    if (!Calls_LinkedTextWaits()) {
+      Calls_LinkedCallGoes(event);
+      return true;
+    }
+    return false;  // the frame goes now
+  }
+  // The link went down before the frame went: a new call carries the text (a
+  // call begun here would leave the text behind, gone with the link's sections).
+  if (s == LS_SCANNING || s == LS_SCANNING_STOPPED || s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL)
+    return Calls_PlaceLeftLinkedCall(event) == 1;
+  if (s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC) return false;  // held there for the frame heard
+  // This station sends, or waits for an answer: asked for now, the frame would be
+  // dropped. It is looked at again until the link is idle, or gone.
+  Ale_Timers().Start(event, 1000);
+  return true;
+}
+
 void HandleEvent(int event) {
   if (event == EV_INITIALISE) Session().linkState = LS_SCANNING_STOPPED;
   Trace_LinkEvent(event);
@@ -110,12 +133,10 @@ void HandleEvent(int event) {
   const int before = s;
   if (event == EV_INITIATE_CLEAR && IsLinkedState(s) && s != LS_LINKED_IDLE)
     Calls_HoldClear();  // an exchange is on the air: the clear goes after it
-  else if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND) {
-    // A frame asked for on a link that went down before it went: a new call
-    // carries its text instead (a call begun here would leave the text behind).
-    const bool idle = s == LS_SCANNING || s == LS_SCANNING_STOPPED || s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL;
-    if (!idle || !Calls_PlaceLeftLinkedCall(event)) LinkSm_ScanStates(event);
-  }
+  else if (LinkedCallTurn(event, s))
+    ;
+  else if (s <= LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL || s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND)
+    LinkSm_ScanStates(event);
   else if (s <= LS_LINKED_BRINGING_DOWN_LINK)
     LinkSm_IndStates(event);
   else

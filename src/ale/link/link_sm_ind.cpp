@@ -372,6 +372,7 @@ void LinkedIdle(int event) {
         LinkSm_RetryLater(event);
       } else {
         Calls_ClearGoes();
+        Calls_LinkedCallGoes(event);
         LinkSm_KeyDown(LS_LINKED_BRINGING_DOWN_LINK);
       }
       break;

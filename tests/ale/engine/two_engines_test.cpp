@@ -184,6 +184,28 @@ class TwoEngines : public ::testing::Test {
     EXPECT_EQ(b_.LinkedCount(), 1);
   }
 
+  void AmdWhileKeyed(bool aqc) {
+    if (aqc) Db_EnableAqc();
+    AtA([] { Ale_CallAddress("BBB", ""); });
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    AtA([] { EXPECT_EQ(Ale_CallOne("BBB", "ONE"), 1); });
+    for (int t = 0; t < 1000 && a_.State() != LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME; t += kTickMs) Tick();
+    ASSERT_EQ(a_.State(), LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME);
+    AtA([] { EXPECT_EQ(Ale_CallOne("BBB", "TWO"), 1); });
+    Tick();
+    for (int t = 0; t < 5000 && a_.State() != LS_LINKED_IDLE; t += kTickMs) Tick();
+    ASSERT_EQ(a_.State(), LS_LINKED_IDLE) << a_.Lines();
+    // The frame and the handshake it asked for are over: nothing more from A.
+    const size_t sent = a_.air.size();
+    for (int t = 0; t < 15000; t += kTickMs) Tick();
+    EXPECT_EQ(a_.air.size(), sent) << "A sent another frame";
+    const std::string one = aqc ? "AQC AMD AAA ONE 1" : "AMD AAA ONE", two = aqc ? "AQC AMD AAA TWO 1" : "AMD AAA TWO";
+    EXPECT_EQ(b_.Count(one), 1) << b_.Lines();
+    EXPECT_EQ(b_.Count(two), 1) << b_.Lines();
+    EXPECT_EQ(a_.State(), LS_LINKED_IDLE);
+    EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
+  }
+
   aletest::FreshStation station_{aletest::kDatabaseDefaults};  // what the two engines share, as new
   Side a_{"AAA", "BBB"};
   Side b_{"BBB", "AAA"};
@@ -310,6 +332,39 @@ TEST_F(TwoEngines, AnAmdWhenBothLostTheLinkArrives) { AmdWithOrWithoutLink(true,
 // the link's sections while a bare call goes out.
 TEST_F(TwoEngines, AnAmdWhoseLinkWentBeforeItsFrameArrives) { AmdWithOrWithoutLink(true, false, true); }
 TEST_F(TwoEngines, AnAmdWhoseLinkWentAtBothEndsBeforeItsFrameArrives) { AmdWithOrWithoutLink(true, true, true); }
+
+// An AMD asked for while A is in an exchange on the link (its frame sent, its
+// answer awaited) goes in a frame of its own once the link is idle again, not
+// with whatever frame A sends next (a clear, or none for a long while).
+TEST_F(TwoEngines, AnAmdAskedForDuringAnExchangeGoesWhenTheLinkIsIdle) {
+  AtA([] { Ale_CallAddress("BBB", ""); });
+  ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  // A's frame on the link finds B deaf: A waits for its answer for a while.
+  b_.deaf = true;
+  AtA([] { EXPECT_EQ(Ale_CallOne("BBB", ""), 1); });
+  for (int t = 0; t < 1000 && a_.State() != LS_IND_LINKED_WAIT_RESPONSE; t += kTickMs) Tick();
+  ASSERT_EQ(a_.State(), LS_IND_LINKED_WAIT_RESPONSE) << a_.Lines();
+  AtA([] {
+    AleFrame_SetTerminatorThisIs();
+    EXPECT_EQ(Ale_CallOne("BBB", "HELLO BBB"), 1);
+  });
+  for (int t = 0; t < 300; t += kTickMs) Tick();
+  ASSERT_NE(a_.State(), LS_LINKED_IDLE) << "the exchange ended before the AMD's turn came";
+  b_.deaf = false;
+  for (int t = 0; t < 20000 && !b_.Printed("AMD AAA HELLO BBB"); t += kTickMs) Tick();
+  EXPECT_EQ(b_.Count("AMD AAA HELLO BBB"), 1) << b_.Lines();
+  ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  for (int t = 0; t < 10000; t += kTickMs) Tick();
+  EXPECT_EQ(b_.Count("AMD AAA HELLO BBB"), 1) << b_.Lines();
+  EXPECT_FALSE(a_.Printed("FAILED BBB")) << a_.Lines();
+  EXPECT_EQ(a_.LinkedCount(), 1);
+  EXPECT_EQ(b_.LinkedCount(), 1);
+}
+
+// An AMD asked for while A keys a frame on the link (another AMD) goes with that
+// frame: B shows each once, and no frame of its own follows. In 2G and AQC-ALE.
+TEST_F(TwoEngines, AnAmdAskedForWhileAFrameIsKeyedGoesWithItOnce) { AmdWhileKeyed(false); }
+TEST_F(TwoEngines, AnAqcAmdAskedForWhileAFrameIsKeyedGoesWithItOnce) { AmdWhileKeyed(true); }
 
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {
   Protect();
