@@ -9,11 +9,10 @@
 #include "core/display/display.h"
 
 namespace {
-
-
 void Replace(char *address, const char *own) { std::snprintf(address, kAddrMaxChars + 1, "%s", own); }
+}  // namespace
 
-int SelectiveAllcall(char *address, const AddrMatchContext *ctx) {
+int AddrMatch_SelectiveAllcallOwn(char *address, const AddrMatchContext *ctx) {
   char x = address[1];
   for (int i = 0; i < ctx->ownCount; ++i) {
     const char *o = ctx->own[i];
@@ -26,7 +25,7 @@ int SelectiveAllcall(char *address, const AddrMatchContext *ctx) {
   return 0;
 }
 
-int SelectiveAnycall(char *address, const AddrMatchContext *ctx) {
+int AddrMatch_SelectiveAnycallOwn(char *address, const AddrMatchContext *ctx) {
   char x = address[2];
   for (int i = 0; i < ctx->ownCount; ++i) {
     const char *o = ctx->own[i];
@@ -41,8 +40,6 @@ int SelectiveAnycall(char *address, const AddrMatchContext *ctx) {
   }
   return 0;
 }
-
-}  // namespace
 
 void AddrMatch_LoadContext(AddrMatchContext *ctx) {
   std::memset(ctx, 0, sizeof *ctx);
@@ -83,9 +80,9 @@ AddressClass AddrMatch_ClassifyWith(char *address, const AddrMatchContext *ctx) 
       if (ctx->selfName) Replace(address, ctx->selfName);
       return c;
     case ADDR_SELECTIVE_ALLCALL:
-      return SelectiveAllcall(address, ctx) ? c : ADDR_INVALID;
+      return AddrMatch_SelectiveAllcallOwn(address, ctx) ? c : ADDR_INVALID;
     case ADDR_SELECTIVE_ANYCALL:
-      return SelectiveAnycall(address, ctx) ? c : ADDR_INVALID;
+      return AddrMatch_SelectiveAnycallOwn(address, ctx) ? c : ADDR_INVALID;
     default:
       return c;
   }
@@ -134,13 +131,13 @@ int AddrMatch_MatchWildcard(char *address, int prefixOnly) {
 int AddrMatch_SelectiveAllcallOwn(char *address) {
   AddrMatchContext ctx;
   AddrMatch_LoadContext(&ctx);
-  return SelectiveAllcall(address, &ctx);
+  return AddrMatch_SelectiveAllcallOwn(address, &ctx);
 }
 
 int AddrMatch_SelectiveAnycallOwn(char *address) {
   AddrMatchContext ctx;
   AddrMatch_LoadContext(&ctx);
-  return SelectiveAnycall(address, &ctx);
+  return AddrMatch_SelectiveAnycallOwn(address, &ctx);
 }
 
 bool AddrMatch_AqcOwnByLastChar(char c, char *out) {

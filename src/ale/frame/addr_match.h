@@ -41,6 +41,9 @@ int AddrMatch_PrefixMatches(const char *pattern, const char *name);
 int AddrMatch_WildcardMatches(const char *pattern, const char *name);
 int AddrMatch_SelectiveAllcallOwn(char *address);
 int AddrMatch_SelectiveAnycallOwn(char *address);
+// The same against own addresses loaded beforehand (the classification's).
+int AddrMatch_SelectiveAllcallOwn(char *address, const AddrMatchContext *ctx);
+int AddrMatch_SelectiveAnycallOwn(char *address, const AddrMatchContext *ctx);
 
 // AQC-ALE short addresses (at most 6 characters).
 bool AddrMatch_AqcOwnByLastChar(char c, char *out);
