@@ -48,6 +48,7 @@ void M110AViterbi::Reset() {
   metric_[0] = 0.0f;
   for (uint64_t &d : decision_) d = 0;
   col_ = 0;
+  best_ = 0;
 }
 
 int M110AViterbi::Step(float a, float b) {
@@ -56,6 +57,7 @@ int M110AViterbi::Step(float a, float b) {
   int best = 0;
   for (int j = 1; j < 64; ++j)
     if (next[j] > next[best]) best = j;
+  best_ = best;
   const float norm = next[best];
   for (int j = 0; j < 64; ++j) metric_[j] = next[j] - norm;
   decision_[col_] = dec;
@@ -68,6 +70,15 @@ int M110AViterbi::Step(float a, float b) {
   }
   col_ = col_ + 1 == kHistory ? 0 : col_ + 1;
   return (s >> 5) & 1;
+}
+
+void M110AViterbi::Tail(int state, int n, uint8_t *bits) const {
+  int s = state & 63, c = col_ == 0 ? kHistory - 1 : col_ - 1;
+  for (int i = std::min(n, kDelay) - 1; i >= 0; --i) {
+    bits[i] = static_cast<uint8_t>((s >> 5) & 1);
+    s = 2 * (s & 31) + static_cast<int>((decision_[c] >> s) & 1);
+    c = c == 0 ? kHistory - 1 : c - 1;
+  }
 }
 
 void M110AViterbi::DecideBlock(const float *a, const float *b, int n, uint8_t *pairs) {

@@ -14,6 +14,7 @@
 #include "audio/m110a/m110a_demod75.h"
 #include "audio/m110a/m110a_equaliser.h"
 #include "audio/m110a/m110a_frontend.h"
+#include "audio/m110a/m110a_handup.h"
 #include "audio/m110a/m110a_viterbi.h"
 
 enum Modem110AMode {
@@ -180,7 +181,9 @@ class Modem110A {
   void Demodulate75();
   void DecodeBlock();
   void PushDecodedBit(int bit);
-  void CheckLock();
+  bool CheckLock(bool *lose);
+  void EndBlock(bool good, bool lose);
+  void HandUpBytes();
   void LoadSoft(float v);
 
   // interface state
@@ -264,12 +267,10 @@ class Modem110A {
   const Modem110AModeInfo *rxInfo_ = nullptr;
   BlockInterleaver rxIl_;     // decoded whole as soon as it is full
   int skip_ = 143;
-  // Decoded bits not yet handed up (the newest heldCount_ of held_), and the
-  // last 32 decoded, matched against the end of message.
-  uint64_t held_ = 0;
-  int heldCount_ = 0;
-  uint32_t eomWindow_ = 0;
-  int eomBits_ = 0;
+  long decoderSteps_ = 0;  // Viterbi steps since the mode was set
+  // Decided bits on their way up: judged by block, the end of message
+  // taken only with its flush.
+  M110AHandUp handUp_;
 };
 
 // The station's one modem.

@@ -38,9 +38,11 @@ constexpr double kLockLostSeconds = 1.2;
 // Input power below this share of the power the signal was trained at, over a
 // whole interleaver block, is silence: lock is lost.
 constexpr double kLockSilence = 1e-3;
-// Decoded bits held back until they are known not to begin the end of
-// message: every bit before the pattern's 32 is data.
-constexpr int kHeldBits = 31;
+// ... and below this share, the signal is not in most of the block (it ended
+// early in it, leaving a strong channel's quiet noise): the block is lost. At
+// 75 bps the last symbols before the end would otherwise stand out of that
+// noise as a path does.
+constexpr double kLockFaint = 0.1;
 }  // namespace
 
 void Modem110A::SetupRxMode(int mode) {
@@ -51,10 +53,8 @@ void Modem110A::SetupRxMode(int mode) {
   rxIl_.Setup(m->rows, m->cols, m->rowInc, m->colDec);
   rxScr_ = 0;
   skip_ = mode == M110A_4800S ? 0 : M110AViterbi::kDelay;
-  held_ = 0;
-  heldCount_ = 0;
-  eomWindow_ = 0;
-  eomBits_ = 0;
+  decoderSteps_ = 0;
+  handUp_.Reset(m->blockDataBits);
   snapped_ = false;
   replay_.clear();
   for (int k = 0; k < 20; ++k) {
@@ -93,13 +93,14 @@ void Modem110A::RunDataPath() {
       }
       EqualiseFrame();
     }
-    if (resetGen_ != gen) return;  // reset from inside the byte callback
     if (rxMode_ == M110A_4800S) {
-      // Uncoded: no deinterleaver fills, so the lock is checked every 0.6 s,
-      // at the same frames as the other modes' blocks end.
+      // Uncoded: no deinterleaver fills, so the bits of 0.6 s are judged
+      // together, at the same frames as the other modes' blocks end.
       if (++rxFrame_ >= m.framesPerBlock) {
         rxFrame_ = 0;
-        CheckLock();
+        bool lose = false;
+        const bool good = CheckLock(&lose);
+        EndBlock(good, lose);
       }
     } else if (rxIl_.Full()) {
       // A block is decoded as soon as its last symbol is in, whatever follows.
@@ -116,13 +117,9 @@ void Modem110A::EqualiseFrame() {
     LoadFrameSoft(out);
     return;
   }
-  const unsigned gen = resetGen_;
   for (int k = 0; k < rxInfo_->dataPerFrame; ++k) {
     const int v = InvGray8(out[k].point);
-    for (int b = 2; b >= 0; --b) {
-      PushDecodedBit((v >> b) & 1);
-      if (resetGen_ != gen) return;
-    }
+    for (int b = 2; b >= 0; --b) PushDecodedBit((v >> b) & 1);
   }
 }
 
@@ -208,9 +205,11 @@ void Modem110A::LoadSoft(float v) {
 }
 
 void Modem110A::DecodeBlock() {
-  const unsigned gen = resetGen_;
   const Modem110AModeInfo &m = *rxInfo_;
   const int rep = m.repeat > 0 ? m.repeat : 1;
+  // Judged before its bits are decided: a block of noise is held back.
+  bool lose = false;
+  const bool good = CheckLock(&lose);
   if (snapped_) SecondPass();
   while (!rxIl_.Empty()) {
     float a = 0.0f, b = 0.0f;
@@ -219,44 +218,69 @@ void Modem110A::DecodeBlock() {
       b += rxIl_.FetchLoadWalk();
     }
     PushDecodedBit(viterbi_.Step(a, b));
-    if (resetGen_ != gen) return;
+    ++decoderSteps_;
   }
   rxIl_.Clear();
-  CheckLock();
+  EndBlock(good, lose);
 }
 
 void Modem110A::PushDecodedBit(int bit) {
   if (skip_ > 0) {
-    --skip_;
+    --skip_;  // the decoder's first outputs belong to no data
     return;
   }
-  bit &= 1;
-  held_ = (held_ << 1) | static_cast<uint64_t>(bit);
-  ++heldCount_;
-  eomWindow_ = (eomWindow_ << 1) | static_cast<uint32_t>(bit);
-  if (eomBits_ < 32) ++eomBits_;
-  if (eomBits_ == 32 && eomWindow_ == kM110AEom) {
-    // The message ends here: the data bits before the pattern that make no
-    // whole byte are dropped with it, and nothing after it is handed up.
-    // Decoded after the equaliser's look-ahead: the signal itself ended earlier
-    // (a station waiting for the channel to clear counts from then).
+  handUp_.Push(bit);
+}
+
+void Modem110A::EndBlock(bool good, bool lose) {
+  uint8_t best[M110AViterbi::kDelay], zero[M110AViterbi::kDelay];
+  int n = 0;
+  if (rxMode_ != M110A_4800S) {
+    // The bits decided but not yet settled, up to the block's end.
+    n = static_cast<int>(std::min<long>(decoderSteps_, M110AViterbi::kDelay));
+    viterbi_.Tail(viterbi_.BestState(), n, best);
+    viterbi_.Tail(0, n, zero);
+  }
+  const unsigned gen = resetGen_;
+  if (handUp_.BlockEnd(good, best, zero, n)) {
+    // The message ends at its pattern; nothing after it goes up. Decided
+    // after the equaliser's look-ahead: the signal itself ended earlier (a
+    // station waiting for the channel to clear counts from then).
+    HandUpBytes();
+    if (resetGen_ != gen) return;
     const double ago = rxInfo_->rate == 75 ? 0.0 : eq_.PushedAfterFrames() / 4800.0;
     Status(M110A_STATUS_RX_EOM, ago > 0 ? &ago : nullptr);
     ResetRx();
     return;
   }
-  if (heldCount_ == 8 + kHeldBits) {
-    heldCount_ -= 8;
+  if (lose) {
+    // What the signal brought goes up; what was decoded from the noise after
+    // it does not.
+    handUp_.LockLost();
+    HandUpBytes();
+    if (resetGen_ != gen) return;
+    ResetRx();
+    return;
+  }
+  HandUpBytes();
+}
+
+void Modem110A::HandUpBytes() {
+  const unsigned gen = resetGen_;
+  for (int b = handUp_.NextByte(); b >= 0; b = handUp_.NextByte()) {
     Modem110ARxByteCallback cb = byteCb_.load();
-    if (cb) cb(static_cast<int>((held_ >> heldCount_) & 0xFF));
+    if (cb) cb(b);
+    if (resetGen_ != gen) return;  // reset from inside the byte callback
   }
 }
 
-void Modem110A::CheckLock() {
+// True when the block was signal; *lose when the signal is given up.
+bool Modem110A::CheckLock(bool *lose) {
   ++rxStats_.lockChecks;
   // Silence (a muted radio, a closed squelch) is far below any fade the noise
   // leaves; noise alone is judged by the evidence below.
   const bool silent = lockSamples_ > 0 && lockPower_ < kLockSilence * signalPower_ * lockSamples_;
+  const bool faint = lockSamples_ > 0 && lockPower_ < kLockFaint * signalPower_ * lockSamples_;
   lockPower_ = 0.0;
   lockSamples_ = 0;
   bool lost;
@@ -269,13 +293,15 @@ void Modem110A::CheckLock() {
     lockJudged0_ = eq_.KnownJudged();
     lockWrong0_ = eq_.KnownWrong();
   }
+  lost = lost || faint;
   if (silent) {
-    ResetRx();
-    return;
+    *lose = true;
+    return false;
   }
   // An interleaver block lasts 0.6 s at the short interleave, 4.8 s at the long.
   const double blockSeconds =
       rxInfo_->rate == 75 ? kLockLostSeconds : double(rxInfo_->blockDataBits) / rxInfo_->rate;
   lostBlocks_ = lost ? lostBlocks_ + 1 : 0;
-  if (lostBlocks_ > 0 && lostBlocks_ * blockSeconds >= kLockLostSeconds - 1e-6) ResetRx();
+  *lose = lostBlocks_ > 0 && lostBlocks_ * blockSeconds >= kLockLostSeconds - 1e-6;
+  return !lost;
 }

@@ -352,5 +352,6 @@ void Modem110A::ResetRx() {
   rxState_ = M110A_RX_SEARCH;
   lastMode_ = -1;
   viterbi_.Reset();
+  handUp_.Reset(rxInfo_ ? rxInfo_->blockDataBits : 1);
   ++resetGen_;
 }

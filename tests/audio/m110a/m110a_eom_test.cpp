@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/m110a/async_frame.h"
+#include "audio/m110a/m110a_tables.h"
 #include "m110a_pipeline.h"
 
 using namespace m110a_test;
@@ -207,17 +208,12 @@ TEST_P(EveryMode, LockLostWithinTwoBlocksOfSilence) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(M110AEndOfMessage, EveryMode, ::testing::Range(0, kM110ADataModes),
-                         [](const ::testing::TestParamInfo<int> &i) {
-                           return std::string(Modem110A_ModeInfo(i.param)->keyword);
-                         });
 
-// The pattern ends the message wherever it falls, not only on a byte boundary:
-// the asynchronous framing's own pattern lies 18 bits into its stream after one
-// character, so the lead-in byte and the next whole byte come out, the two
-// bits before the pattern are dropped, and the modem's own pattern is never
-// reached.
-TEST(M110AEndOfMessage, PatternOffAByteBoundary) {
+// The asynchronous framing's own pattern (18 bits into its stream after one
+// character) is followed by its fill and then by the modem's own pattern, not
+// by a flush: it is data. The whole packed stream comes out (FF 41 52 D9 69 6C
+// 80) and the message ends at the modem's pattern.
+TEST(M110AEndOfMessage, APatternWithoutItsFlushIsData) {
   std::vector<uint8_t> packed;
   const uint8_t one = 0x41;
   ASSERT_EQ(AsyncFrame_Pack(&one, 1, packed), 7);
@@ -225,5 +221,122 @@ TEST(M110AEndOfMessage, PatternOffAByteBoundary) {
   long lead;
   const Heard h = Receive(Air(s, -1, 2.0, 99.0, 1, &lead));
   EXPECT_EQ(h.eoms, 1);
-  EXPECT_EQ(h.bytes, (std::vector<uint8_t>{0xFF, 0x41}));
+  EXPECT_EQ(h.bytes, (std::vector<uint8_t>{0xFF, 0x41, 0x52, 0xD9, 0x69, 0x6C, 0x80}));
 }
+
+namespace {
+
+// Writes the 32 bits of the end-of-message pattern (or any word) into msg
+// from bit `at` on (bit 0 is the most significant bit of byte 0).
+void PutBits(std::vector<uint8_t> &msg, long at, uint32_t word, int nbits = 32) {
+  for (int i = 0; i < nbits; ++i) {
+    const long b = at + i;
+    const int v = static_cast<int>((word >> (nbits - 1 - i)) & 1);
+    uint8_t &byte = msg[static_cast<size_t>(b / 8)];
+    const int shift = 7 - static_cast<int>(b % 8);
+    byte = static_cast<uint8_t>((byte & ~(1 << shift)) | (v << shift));
+  }
+}
+
+// Random data holding the pattern at each of the 8 bit offsets, ending at an
+// interleaver block's end (the next block goes on with data), and followed by
+// 144 zero bits and then data before its block ends: none of them is the end.
+std::vector<uint8_t> DataHoldingThePattern(int mode, std::vector<long> *where) {
+  const long B = Modem110A_ModeInfo(mode)->blockDataBits;
+  long at = 8 * 24;
+  std::vector<long> starts;
+  for (int k = 0; k < 8; ++k) {
+    starts.push_back(at + k);
+    at += 8 * 40;
+  }
+  // Ending at a block's end, with at least 64 data bits before it since the last.
+  const long blockEnd = ((at + 64 + 32) / B + 1) * B;
+  starts.push_back(blockEnd - 32);
+  at = blockEnd + 8 * 24;
+  // 144 zeros after it, then ones, inside the block that holds the 144th zero.
+  long flushAt = at;
+  while ((flushAt + 32 + 144) % B == 0 || (flushAt + 32 + 144 + 8) / B != (flushAt + 32 + 143) / B) ++flushAt;
+  const long zerosEnd = flushAt + 32 + 144;
+  const long bytes = (zerosEnd + 8 + 8 * 40 + 7) / 8;
+  std::vector<uint8_t> msg = Pattern(static_cast<int>(bytes), 300 + mode);
+  for (long p : starts) PutBits(msg, p, kM110AEom);
+  PutBits(msg, flushAt, kM110AEom);
+  for (long i = flushAt + 32; i < zerosEnd; ++i) PutBits(msg, i, 0, 1);
+  PutBits(msg, zerosEnd, 0xFF, 8);
+  starts.push_back(flushAt);
+  if (where) *where = starts;
+  return msg;
+}
+
+// Whole interleaver blocks of data: at least two, and a whole number of bytes.
+std::vector<uint8_t> WholeBlocks(int mode, unsigned seed) {
+  const long B = Modem110A_ModeInfo(mode)->blockDataBits;
+  long k = 2;
+  while ((k * B) % 8 != 0) ++k;
+  return Pattern(static_cast<int>(k * B / 8), seed);
+}
+
+}  // namespace
+
+// Data holding the pattern comes out whole in every mode, and the message
+// ends at the modem's own pattern as soon as its last block is in.
+TEST_P(EveryMode, ThePatternInsideDataIsData) {
+  const int mode = GetParam();
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  std::vector<long> starts;
+  const auto msg = DataHoldingThePattern(mode, &starts);
+  // The message really holds the pattern where the cases say.
+  for (long p : starts) {
+    uint32_t w = 0;
+    for (int i = 0; i < 32; ++i) w = (w << 1) | ((msg[(p + i) / 8] >> (7 - (p + i) % 8)) & 1);
+    ASSERT_EQ(w, kM110AEom) << p;
+  }
+  const Sent s = Transmit(mode, msg);
+  SCOPED_TRACE(mi->keyword);
+  long lead;
+  const Heard h = Receive(Air(s, -1, 1.0, 99.0, 1, &lead));
+  EXPECT_EQ(h.syncs, 1);
+  EXPECT_EQ(h.eoms, 1);
+  EXPECT_EQ(h.bytes.size(), msg.size());
+  EXPECT_EQ(h.bytes, msg);
+  const double late = (h.lastByteAt - (lead + s.lastSymbolEnd)) / 9600.0;
+  EXPECT_LE(late, 0.3) << "last byte " << late << " s after the last symbol";
+}
+
+// A signal that ends without the pattern on an interleaver block boundary (a
+// sender that omits it, the pattern's block lost in a fade) gives exactly the
+// data it carried, and nothing decoded from the 12 s of silence or noise after
+// it; a preamble alone gives nothing at all.
+TEST_P(EveryMode, NothingAfterASignalWithoutItsEnd) {
+  const int mode = GetParam();
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  const long blockSamples = 4L * (mi->preambleFrames == 24 ? 11520 : 1440);
+  const auto msg = WholeBlocks(mode, 400 + mode);
+  const long blocks = 8L * static_cast<long>(msg.size()) / mi->blockDataBits;
+  const Sent s = Transmit(mode, msg);
+  const long firstSymbol = s.dataStart - 22;
+  // The pattern's block begins right after the message's: cut there, once the
+  // last symbol's pulse has passed (40 samples), and right after the preamble.
+  for (int alone = 0; alone < 2; ++alone) {
+    const long cut = firstSymbol + (alone ? 0 : blocks * blockSamples) + 40;
+    for (int noisy = 0; noisy < 2; ++noisy) {
+      SCOPED_TRACE(std::string(mi->keyword) + (alone ? ", the preamble alone" : ", the data blocks") + ", " +
+                   kSilence[noisy]);
+      long lead;
+      const Heard h = Receive(Air(s, cut, 12.0, noisy ? 20.0 : 99.0, 110 + mode, &lead));
+      EXPECT_EQ(h.syncs, 1);
+      EXPECT_EQ(h.eoms, 0);
+      if (alone) {
+        EXPECT_EQ(h.bytes.size(), 0u);
+      } else {
+        EXPECT_EQ(h.bytes.size(), msg.size());
+        EXPECT_EQ(h.bytes, msg);
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(M110AEndOfMessage, EveryMode, ::testing::Range(0, kM110ADataModes),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                           return std::string(Modem110A_ModeInfo(i.param)->keyword);
+                         });

@@ -143,3 +143,38 @@ TEST(M110AViterbi, WholeBlockDecisionGivesTheEncodersPairsFromAnUnknownStart) {
   for (int i = 0; i < n; ++i) wrong += pairs[i] != sent[from + i];
   EXPECT_EQ(wrong, 0);
 }
+
+// The unsettled tail: on a clean input the best path's last decisions are the
+// last inputs; after the encoder is flushed with zeros the path into the
+// all-zero state reads the same, while on data that goes on it ends in the
+// six zeros that state stands for.
+TEST(M110AViterbi, TailAlongTheBestAndTheZeroPath) {
+  auto bits = RandomBits(400, 5);
+  for (int i = 300; i < 400; ++i) bits[i] = 0;  // flushed from 300 on
+  int reg = 0;
+  M110AViterbi v;
+  for (int i = 0; i < 400; ++i) {
+    int o[2];
+    M110A_ConvEncode(reg, bits[i], o);
+    v.Step(o[0] ? -4.0f : 4.0f, o[1] ? -4.0f : 4.0f);
+    if (i == 299 || i == 399) {
+      uint8_t best[M110AViterbi::kDelay], zero[M110AViterbi::kDelay];
+      v.Tail(v.BestState(), M110AViterbi::kDelay, best);
+      v.Tail(0, M110AViterbi::kDelay, zero);
+      int bestWrong = 0, zeroWrong = 0;
+      for (int k = 0; k < M110AViterbi::kDelay; ++k) {
+        const int want = bits[i + 1 - M110AViterbi::kDelay + k];
+        bestWrong += best[k] != want;
+        zeroWrong += zero[k] != want;
+      }
+      EXPECT_EQ(bestWrong, 0) << i;
+      if (i == 399) {
+        EXPECT_EQ(zeroWrong, 0);
+      }
+      for (int k = M110AViterbi::kDelay - 6; k < M110AViterbi::kDelay; ++k) EXPECT_EQ(zero[k], 0) << k;
+      if (i == 299) {
+        EXPECT_GT(zeroWrong, 0);  // the data's last bits are not all zero
+      }
+    }
+  }
+}
