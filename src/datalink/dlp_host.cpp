@@ -353,14 +353,26 @@ std::string Duration(double seconds) {
   return b;
 }
 
+// "no more of it got through for 3 min 10 s (6 series)"
+std::string Stall(const DlpEvent &e) {
+  const std::string series = std::to_string(e.stalledSeries) + " series";
+  if (e.stalledSeconds < 0) return "no more of it got through in " + series;
+  return "no more of it got through for " + Duration(e.stalledSeconds) + " (" + series + ")";
+}
+
 std::string Reason(const DlpEvent &e, bool sending) {
   const std::string silent = e.silentSeconds >= 0 ? Duration(e.silentSeconds) : std::string("the whole exchange");
   switch (e.reason) {
-    case DLP_FAIL_NO_ANSWER:
-    case DLP_FAIL_NO_PROGRESS: return "no frame received for " + silent;
+    case DLP_FAIL_NO_ANSWER: return "no frame received for " + silent;
+    case DLP_FAIL_NO_PROGRESS: return Stall(e);
     case DLP_FAIL_RATE_FLOOR: return "rate floor reached, no frame received for " + silent;
     case DLP_FAIL_LINK_LOST: return "link lost";
-    case DLP_FAIL_REFUSED: return sending ? "refused by the far end" : "given up by the far end";
+    case DLP_FAIL_REFUSED: {
+      // The far end that drops a transfer going nowhere says why only by
+      // dropping it: what was seen here says the rest.
+      const std::string who = sending ? "refused by the far end" : "given up by the far end";
+      return e.stalledSeries >= 2 ? who + ", " + Stall(e) : who;
+    }
     case DLP_FAIL_KILLED: return "stopped by the operator";
     default: return "data link dropped";
   }
@@ -573,14 +585,18 @@ void ProgressStep() {
         t.startMs = t.lastLineMs = now;
       }
       const DlpRateInfo r = DlpRate_Info(p.sending.mode);
-      percent = Percent(p.sending.doneBytes, p.sending.sizeBytes);
+      // The far end counts a series' frames as they come; here they count as
+      // sent once on air, beside what its last acknowledgement confirmed.
+      percent = Percent(p.sending.sentBytes, p.sending.sizeBytes);
       const std::string left = LeftText(p.sending, t.peer);
       bar = "Sending " + t.label + " to " + t.peer + ": " + std::to_string(percent) + " %, " + r.keyword + ", " + left;
-      if (LineDue(t, p.sending.doneBytes, now, s.lineTimes)) {
+      if (LineDue(t, p.sending.sentBytes, now, s.lineTimes)) {
         char b[512];
-        std::snprintf(b, sizeof b, "[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes confirmed (%d %%), %s, %s\n",
-                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), ShownBytes(t, p.sending.doneBytes),
-                      ShownBytes(t, p.sending.sizeBytes), percent, r.keyword, left.c_str());
+        std::snprintf(b, sizeof b,
+                      "[%s][LOCAL][PROGRESS] %s to %s: %d of %d bytes sent (%d %%), %d confirmed, %s, %s\n",
+                      Display_TimeStamp(), t.label.c_str(), t.peer.c_str(), ShownBytes(t, p.sending.sentBytes),
+                      ShownBytes(t, p.sending.sizeBytes), percent, ShownBytes(t, p.sending.doneBytes), r.keyword,
+                      left.c_str());
         line = b;
       }
     } else if (p.receiving.active && s.receiving.inUse && s.receiving.peerId == p.receiving.messageId) {

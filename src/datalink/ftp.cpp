@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -110,12 +111,50 @@ void SendReply(const char *verdict, const std::string &path) {
     Display_Print("[%s][LOCAL][ERROR] FTP reply %s not sent\n", Display_TimeStamp(), Display_Escape(text.data(), text.size(), false).c_str());
 }
 
+// Errors the next save is made to meet, for tests (0: none).
+std::atomic<int> g_createErrno{0}, g_writeErrno{0};
+
+// Why a file could not be written, in the operator's words.
+std::string Cause(int err) {
+  switch (err) {
+    case ENOSPC:
+    case EDQUOT: return "disk full";
+    case EACCES:
+    case EPERM: return "no permission";
+    case EROFS: return "read-only file system";
+    default: {
+      std::string s = strerror(err);
+      if (!s.empty()) s[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(s[0])));
+      return s;
+    }
+  }
+}
+
+// What stands under a name where a file was to go.
+std::string InTheWay(const struct stat &st) {
+  if (S_ISLNK(st.st_mode)) return "a symbolic link is in the way";
+  if (S_ISDIR(st.st_mode)) return "a folder is in the way";
+  return "something other than a file is in the way";
+}
+
 // The download folder, opened without following a link in its place.
-int OpenDownloadFolder() {
+int OpenDownloadFolder(std::string *why) {
   int fd = open(kDownloadFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0 && errno == ENOENT) {
-    if (mkdir(kDownloadFolder, 0755) != 0 && errno != EEXIST) return -1;
+    if (mkdir(kDownloadFolder, 0755) != 0 && errno != EEXIST) {
+      *why = Cause(errno);
+      return -1;
+    }
     fd = open(kDownloadFolder, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st{};
+    if ((err == ELOOP || err == ENOTDIR) && lstat(kDownloadFolder, &st) == 0)
+      *why = std::string(S_ISLNK(st.st_mode) ? "the download folder is a symbolic link"
+                                             : "the download folder is not a folder");
+    else
+      *why = Cause(err);
   }
   return fd;
 }
@@ -124,6 +163,10 @@ int OpenDownloadFolder() {
 // whole under it and only then renamed over the final name.
 int CreateTemporary(int dir, std::string *tempName) {
   static std::atomic<unsigned> counter{0};
+  if (const int err = g_createErrno.exchange(0)) {
+    errno = err;
+    return -1;
+  }
   for (int tries = 0; tries < 100; ++tries) {
     char name[64];
     std::snprintf(name, sizeof name, ".receiving-%ld-%u.part", static_cast<long>(getpid()), ++counter);
@@ -137,41 +180,60 @@ int CreateTemporary(int dir, std::string *tempName) {
   return -1;
 }
 
+ssize_t WriteSome(int fd, const uint8_t *bytes, size_t n) {
+  if (const int err = g_writeErrno.exchange(0)) {
+    errno = err;
+    return -1;
+  }
+  return write(fd, bytes, n);
+}
+
 // Writes the whole file, then puts it in place in one step: a failure leaves
 // the earlier file of that name as it was, and a hard link planted under the
 // name is replaced, never written through. A symbolic link there is refused.
-bool WriteFile(const std::string &name, const uint8_t *bytes, size_t length) {
-  const int dir = OpenDownloadFolder();
+// On failure *why says what stood in the way.
+bool WriteFile(const std::string &name, const uint8_t *bytes, size_t length, std::string *why) {
+  const int dir = OpenDownloadFolder(why);
   if (dir < 0) return false;
   struct stat st{};
   if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
+    *why = InTheWay(st);
     close(dir);
     return false;
   }
   std::string temp;
   const int fd = CreateTemporary(dir, &temp);
   if (fd < 0) {
+    *why = Cause(errno);
     close(dir);
     return false;
   }
   size_t done = 0;
-  bool ok = true;
+  int err = 0;
   while (done < length) {
-    const ssize_t n = write(fd, bytes + done, length - done);
+    const ssize_t n = WriteSome(fd, bytes + done, length - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      err = n < 0 ? errno : ENOSPC;  // nothing written and no error: no room
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (ok && fsync(fd) != 0) ok = false;
-  if (close(fd) != 0) ok = false;
-  if (ok && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) ok = false;
-  if (!ok) unlinkat(dir, temp.c_str(), 0);
-  else fsync(dir);  // the new name itself survives a power cut
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+    err = errno;
+    // Something took the name meanwhile.
+    if (fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) *why = InTheWay(st);
+  }
+  if (err != 0) {
+    if (why->empty()) *why = Cause(err);
+    unlinkat(dir, temp.c_str(), 0);
+  } else {
+    fsync(dir);  // the new name itself survives a power cut
+  }
   close(dir);
-  return ok;
+  return err == 0;
 }
 
 void SaveFile(const uint8_t *bytes, int count) {
@@ -205,8 +267,11 @@ void SaveFile(const uint8_t *bytes, int count) {
     return;
   }
   const std::string shown = std::string(kReplyFolder) + name;
-  if (!WriteFile(name, p.data() + nameEnd + 1, body - nameEnd - 1)) {
-    Display_Print("[%s][LOCAL]FTP File open failure\n", Display_TimeStamp());
+  std::string why;
+  if (!WriteFile(name, p.data() + nameEnd + 1, body - nameEnd - 1, &why)) {
+    // The cause beside the failure, so that the operator can mend it.
+    Display_Print("[%s][LOCAL]FTP File open failure: %s/%s: %s\n", Display_TimeStamp(), kDownloadFolder,
+                  Display_Shown(name.data(), name.size(), 64).c_str(), why.c_str());
     SendReply("FAIL", shown);
     return;
   }
@@ -368,10 +433,16 @@ void Ftp_OnReceive(const uint8_t *bytes, int count) {
   }
 }
 
+void Ftp_FailNextSaveForTest(int createErrno, int writeErrno) {
+  g_createErrno = createErrno;
+  g_writeErrno = writeErrno;
+}
+
 void Ftp_ResetForTest() {
   std::lock_guard<std::mutex> g(F().lock);
   F().mode = FTP_MODE_ALE_DBM;
   F().path.clear();
   F().destination.clear();
   F().counter = 0;
+  g_createErrno = g_writeErrno = 0;
 }

@@ -60,3 +60,7 @@ std::string Ftp_PlainName(const char *sent, size_t length);
 
 // Mode back to ALE DBM, no file, no destination, counter 0 (tests).
 void Ftp_ResetForTest();
+// The next received file's creation (createErrno) or write (writeErrno) fails
+// with that error, as a full disk or a folder without permission would make
+// it (0: as it comes). For tests of the failure lines.
+void Ftp_FailNextSaveForTest(int createErrno, int writeErrno);

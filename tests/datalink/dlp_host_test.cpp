@@ -772,7 +772,10 @@ TEST_F(DlpHostLinkThreaded, ProgressLinesAndTheStatusBarFollowATransfer) {
   ASSERT_EQ(port_.With("][LOCAL][CONFIRMED] notes.txt (ID 5) to BRAVO, 6000 bytes").size(), 1u);
   const auto lines = port_.With("][LOCAL][PROGRESS] notes.txt (ID 5) to BRAVO: ");
   ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().first.find(" of 6000 bytes confirmed ("), std::string::npos) << lines.back().first;
+  // Sent (the series on air counted as it is played) and confirmed.
+  EXPECT_NE(lines.back().first.find(" of 6000 bytes sent ("), std::string::npos) << lines.back().first;
+  EXPECT_NE(lines.back().first.find(" %), "), std::string::npos) << lines.back().first;
+  EXPECT_NE(lines.back().first.find(" confirmed, "), std::string::npos) << lines.back().first;
   EXPECT_NE(lines.back().first.find(" left\n"), std::string::npos) << lines.back().first;
   EXPECT_GE(shownMax, 0);
   EXPECT_EQ(bar.rfind("Sending notes.txt (ID 5) to BRAVO: ", 0), 0u) << bar;

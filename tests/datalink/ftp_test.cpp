@@ -325,7 +325,9 @@ TEST_F(FtpTest, ALinkInDownloadOrAsDownloadIsNotFollowed) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.end()),
             std::string("\x01" "FAIL download\\a.txt", 20) + '\0');
-  EXPECT_NE(Lines().find("[LOCAL]FTP File open failure\n"), std::string::npos);
+  EXPECT_NE(Lines().find("[LOCAL]FTP File open failure: download/a.txt: a symbolic link is in the way\n"),
+            std::string::npos)
+      << Lines();
   std::ifstream in(outside);
   std::string kept;
   in >> kept;
@@ -340,6 +342,62 @@ TEST_F(FtpTest, ALinkInDownloadOrAsDownloadIsNotFollowed) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.begin() + 5), "\x01" "FAIL");
   EXPECT_FALSE(fs::exists(dir_ + "/elsewhere/b.txt"));
+  EXPECT_NE(Lines().find("[LOCAL]FTP File open failure: download/b.txt: the download folder is a symbolic link\n"),
+            std::string::npos)
+      << Lines();
+}
+
+// The failure line names what kept the file from being written, beside the
+// text the station has always printed: a full disk, no permission, a folder
+// in the way; each answered FAIL with nothing left behind.
+TEST_F(FtpTest, AFileThatCannotBeWrittenSaysWhy) {
+  struct Case {
+    const char *name;
+    int createErrno, writeErrno;
+    const char *cause;
+  };
+  const Case cases[] = {
+      {"full.bin", 0, ENOSPC, "disk full"},
+      {"quota.bin", 0, EDQUOT, "disk full"},
+      {"denied.bin", EACCES, 0, "no permission"},
+      {"readonly.bin", EROFS, 0, "read-only file system"},
+  };
+  fs::create_directory(dir_ + "/download");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    g_sent.clear();
+    Ftp_FailNextSaveForTest(c.createErrno, c.writeErrno);
+    const std::vector<uint8_t> p = FilePayload(c.name, "0123456789");
+    Ftp_OnReceive(p.data(), static_cast<int>(p.size()));
+    ASSERT_EQ(g_sent.size(), 1u);
+    EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.begin() + 5), "\x01" "FAIL");
+    const std::string line = std::string("[LOCAL]FTP File open failure: download/") + c.name + ": " + c.cause + "\n";
+    EXPECT_NE(Lines().find(line), std::string::npos) << Lines();
+    EXPECT_FALSE(fs::exists(dir_ + "/download/" + c.name));
+  }
+  // A folder under the name.
+  fs::create_directory(dir_ + "/download/sub.bin");
+  g_sent.clear();
+  const std::vector<uint8_t> p = FilePayload("sub.bin", "0123456789");
+  Ftp_OnReceive(p.data(), static_cast<int>(p.size()));
+  ASSERT_EQ(g_sent.size(), 1u);
+  EXPECT_NE(Lines().find("[LOCAL]FTP File open failure: download/sub.bin: a folder is in the way\n"), std::string::npos)
+      << Lines();
+  EXPECT_TRUE(fs::is_directory(dir_ + "/download/sub.bin"));
+  // Nothing half-written anywhere.
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir_ + "/download")) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"sub.bin"});
+  // A download folder this station may not write to (root may write anywhere).
+  if (geteuid() != 0) {
+    fs::permissions(dir_ + "/download", fs::perms::owner_read | fs::perms::owner_exec);
+    g_sent.clear();
+    const std::vector<uint8_t> q = FilePayload("ro.bin", "0123456789");
+    Ftp_OnReceive(q.data(), static_cast<int>(q.size()));
+    fs::permissions(dir_ + "/download", fs::perms::owner_all);
+    EXPECT_NE(Lines().find("[LOCAL]FTP File open failure: download/ro.bin: no permission\n"), std::string::npos)
+        << Lines();
+  }
 }
 
 // A hard link planted in download/ under the name of the next file: the
@@ -379,6 +437,8 @@ TEST_F(FtpTest, AFailedWriteLeavesTheEarlierFileAsItWas) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(std::string(g_sent[0].bytes.begin(), g_sent[0].bytes.begin() + 5), "\x01" "FAIL");
   EXPECT_EQ(Download("a.txt"), "old");
+  EXPECT_NE(Lines().find("[LOCAL]FTP File open failure: download/a.txt: file too large\n"), std::string::npos)
+      << Lines();
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(dir_ + "/download")) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"a.txt"});

@@ -28,7 +28,7 @@ e2e_wait B '\]\[REMOTE\]\[RECEIVING\] file lost\.txt from AAA, [0-9]+ bytes$' 90
 kill -USR1 "$E2E_CHANSIM_PID" || e2e_fail "cannot stop the channel"
 e2e_log "channel dead"
 
-e2e_wait A '\]\[LOCAL\]\[PROGRESS\] lost\.txt \(ID [0-9]+\) to BBB: [0-9]+ of [0-9]+ bytes confirmed \([0-9]+ %\), [0-9]+[SL], nothing heard from BBB for 1 min [0-9]+ s$' 240 ||
+e2e_wait A '\]\[LOCAL\]\[PROGRESS\] lost\.txt \(ID [0-9]+\) to BBB: [0-9]+ of [0-9]+ bytes sent \([0-9]+ %\), [0-9]+ confirmed, [0-9]+[SL], nothing heard from BBB for 1 min [0-9]+ s$' 240 ||
   e2e_fail "AAA did not say it has heard nothing from BBB for a minute"
 e2e_wait A '\]\[LOCAL\]\[FAILED\] lost\.txt \(ID [0-9]+\) to BBB: (no frame received|rate floor reached, no frame received) for [0-9]+ (s|min [0-9]+ s) \([0-9]+ of [0-9]+ bytes confirmed\)$' 240 ||
   e2e_fail "AAA did not report the transfer failed with its reason"

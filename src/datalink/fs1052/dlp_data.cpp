@@ -243,7 +243,7 @@ void FS1052Dlp::ApplyAckBitmap(const uint8_t bitmap[32]) {
 void FS1052Dlp::ApplyRxControlFrame(const DlpControlFrame &f) {
   retries_ = 0;
   KillTimer(DLP_T_D_TIMEOUT);
-  KillTimer(DLP_LINK_RESPONSE_TIMEOUT);
+  if (!givingUp_) KillTimer(DLP_LINK_RESPONSE_TIMEOUT);
   if (f.hasSeries) {
     DlpRate_ApplyField(rxRate_, f.relative, f.rateCode, f.longInterleave, options_.arqMinimumBps,
                        options_.arqMaximumBps);
@@ -483,6 +483,7 @@ bool FS1052Dlp::RxComplete() const { return currentRx_ && currentRx_->donePositi
 void FS1052Dlp::DataStateMachine(int event, const DlpControlFrame *cf, const DlpDataFrame *df) {
   Trace("DSM STATE %s EVENT %s\n", DataStateName(dsmState_).c_str(), EventName(event).c_str());
   requestControlFrame_ = requestDataSeries_ = requestControlAndData_ = false;
+  if (givingUp_) return;  // the link's failure follows; nothing more goes
   if (event == DLP_F_CONTROL_FRAME && !cf) return;
   if (event == DLP_F_DATA_FRAME && !df) return;
   if (event == DLP_F_CONTROL_FRAME) ApplyRxControlFrame(*cf);
@@ -496,8 +497,16 @@ void FS1052Dlp::DataStateMachine(int event, const DlpControlFrame *cf, const Dlp
     default: break;
   }
 
-  const bool control = requestControlFrame_, data = requestDataSeries_, both = requestControlAndData_;
+  bool control = requestControlFrame_, data = requestDataSeries_;
+  const bool both = requestControlAndData_;
   requestControlFrame_ = requestDataSeries_ = requestControlAndData_ = false;
+  // Every ARQ series counts: once that many in a row brought no more of the
+  // message to the peer, the next does not go.
+  if (data && controlMode_ != DLP_BROADCAST && currentTx_ && currentTx_->inUse &&
+      Stalled(*currentTx_, kDlpStalledSeriesMax)) {
+    GiveUpSending();
+    control = data = false;
+  }
   if (control) LinkStateMachine(DLP_LINK_SEND_CONTROL_FRAME, nullptr);
   if (data) LinkStateMachine(DLP_LINK_SEND_DATA_SERIES, nullptr);
   if (both) LinkStateMachine(DLP_LINK_SEND_CONTROL_AND_DATA_SERIES, nullptr);
@@ -626,6 +635,16 @@ void FS1052Dlp::DsmReceiving(int event, const DlpControlFrame *cf, const DlpData
 
     case DLP_F_DATA_SERIES_COMPLETE:
       if (currentRx_ && !currentRx_->started) PostRxStarted(*currentRx_);
+      if (currentRx_ && Stalled(*currentRx_, kDlpRxStalledSeriesMax)) {
+        // Series after series and nothing more of the message: a sender that
+        // does not give up is told to stop.
+        Trace("No more of message %d came in %d series: given up\r\n", currentRx_->messageNumber,
+              currentRx_->stalledSeries);
+        failReason_ = DLP_FAIL_NO_PROGRESS;
+        PrepareDrop();
+        LinkStateMachine(DLP_LINK_DROP_REQUEST, nullptr);
+        return;
+      }
       if (PreemptForPriority()) {
         PrepareDataAckMessage();
         StartTimer(AnswerWait(), DLP_T_D_TIMEOUT);

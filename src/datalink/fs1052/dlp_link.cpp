@@ -385,6 +385,8 @@ void FS1052Dlp::SendDataSeries() {
     if (dataFrames_[i].inUse) seriesBytes_ += txSeries_.bytesPerFrame;
   seriesAirSeconds_ = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, arqRate_) + arqRate_.blockSeconds;
   seriesSentMs_ = clock_();
+  seriesOnAirMs_ = -1;
+  t.dataSeries = true;
   FinishSend(std::move(t));
 }
 

@@ -140,6 +140,8 @@ DlpMessageSlot *FS1052Dlp::AllocRxSlot(int id, int sizeBits, int priority) {
     s.nextBytePosition = s.donePosition = s.progress = 0;
     s.broadcastLeft = 0;
     s.pieces.Clear();
+    s.heldMark = s.stalledSeries = 0;
+    s.progressMs = clock_();  // a first series that brings nothing counts
     return &s;
   }
   return nullptr;

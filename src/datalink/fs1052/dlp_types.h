@@ -96,7 +96,7 @@ enum DlpFailReason {
   DLP_FAIL_LINK_LOST = 3,   // the ALE link went down
   DLP_FAIL_REFUSED = 4,     // the peer dropped the data link
   DLP_FAIL_KILLED = 5,      // the operator stopped all activity
-  DLP_FAIL_NO_PROGRESS = 6, // the peer answered, but no more of the message got through
+  DLP_FAIL_NO_PROGRESS = 6, // the peer answered, but no more of the message got through series after series
 };
 
 // Control modes, link states, ACK types and address modes as they go on air.
@@ -172,6 +172,14 @@ constexpr double kDlpHeardAnswerRecheckSeconds = 0.1;
 constexpr int kDlpHeadBytes = 300;
 // The least time an idle link is kept after the last message was confirmed.
 constexpr double kDlpIdleSeconds = 30.0;
+// An ARQ transfer is given up when this many series in a row brought no
+// more of the message to the peer (the peer answering every one, so no wait
+// for an answer ever ran out): a frame the channel or the far modem always
+// cuts (data that looks like the end of message with its flush) would be
+// sent for ever. The receiver gives up after a few more, should the sender
+// not (the drop of a sender that gave up makes it say why first).
+constexpr int kDlpStalledSeriesMax = 6;
+constexpr int kDlpRxStalledSeriesMax = 9;
 // Fewest frames of a first series at a rate: the rate steps up after a
 // series only when more than four frames of it were acknowledged.
 constexpr int kDlpProbeFrames = 5;
@@ -235,6 +243,11 @@ struct DlpMessageSlot {
   int progress = 0;
   bool started = false;  // receive: its start has been reported
   int broadcastLeft = 0;
+  // Progress of an ARQ transfer: the most of it held at either end so far,
+  // when that last grew, and the series since that brought nothing more.
+  int heldMark = 0;
+  int64_t progressMs = -1;
+  int stalledSeries = 0;
 };
 
 struct DlpDataFrame {
@@ -319,6 +332,10 @@ struct DlpEvent {
   // (-1: never on this exchange), and the bytes held whole of the size.
   int reason = DLP_FAIL_NONE;
   int silentSeconds = -1;
+  // How long and over how many series no more of the message got through
+  // (-1, 0: it was still moving).
+  int stalledSeconds = -1;
+  int stalledSeries = 0;
   int doneBytes = 0;
   int sizeBytes = 0;
   // The transmit slot (0..19) of a submitted message's event, else -1.
@@ -334,6 +351,10 @@ struct DlpProgress {
     int messageId = 0;   // sending: the host's id; receiving: the peer's
     int slot = -1;       // sending: the transmit slot
     int doneBytes = 0;   // acknowledged by the peer, or held here
+    // Sending: what the peer has been sent by now, the acknowledged bytes and
+    // those of the series on air whose interleaver blocks have been played
+    // (the receiver holds them unless they were lost). Receiving: doneBytes.
+    int sentBytes = 0;
     int sizeBytes = 0;
     int mode = 0;        // modem mode of the data series
     int bitsPerSecond = 0;
@@ -352,4 +373,5 @@ struct DlpProgress {
 struct DlpTransmission {
   std::string keyword;
   std::vector<uint8_t> bytes;
+  bool dataSeries = false;  // a series of data frames (the progress counts its air time)
 };

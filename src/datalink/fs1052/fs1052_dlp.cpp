@@ -363,6 +363,7 @@ void FS1052Dlp::PollIn(int ms) {
 // be delivered afterwards.
 void FS1052Dlp::ReleaseAllSlots() {
   heardValid_ = false;
+  givingUp_ = false;
   for (auto &s : txSlots_) ReleaseSlot(s);
   for (auto &s : rxSlots_) ReleaseSlot(s);
   currentTx_ = currentRx_ = nullptr;
@@ -412,20 +413,49 @@ void FS1052Dlp::ReleaseSlot(DlpMessageSlot &s) {
   s.nextBytePosition = s.donePosition = s.progress = 0;
   s.broadcastLeft = 0;
   s.started = false;
+  s.heldMark = 0;
+  s.progressMs = -1;
+  s.stalledSeries = 0;
   std::vector<uint8_t>().swap(s.data);
   s.pieces.Clear();
   if (currentTx_ == &s) currentTx_ = nullptr;
   if (currentRx_ == &s) currentRx_ = nullptr;
 }
 
-namespace {
 // Bytes of a message the peer holds (sending) or we hold (receiving): the
 // contiguous part and the pieces beyond it.
-int HeldBytes(const DlpMessageSlot &s) {
+int FS1052Dlp::HeldBytes(const DlpMessageSlot &s) {
   const long n = s.donePosition + s.pieces.HeldBeyond();
   return static_cast<int>(n < s.sizeBytes ? n : s.sizeBytes);
 }
-}  // namespace
+
+bool FS1052Dlp::Stalled(DlpMessageSlot &m, int allowed) {
+  const int held = HeldBytes(m);
+  if (m.progressMs < 0 || held > m.heldMark) {
+    m.heldMark = std::max(m.heldMark, held);
+    m.progressMs = clock_();
+    m.stalledSeries = 0;
+    return false;
+  }
+  return ++m.stalledSeries >= allowed;
+}
+
+void FS1052Dlp::StallTo(DlpEvent &e, const DlpMessageSlot &s) const {
+  e.stalledSeries = s.stalledSeries;
+  e.stalledSeconds = s.stalledSeries > 0 && s.progressMs >= 0 ? static_cast<int>((clock_() - s.progressMs + 500) / 1000) : -1;
+}
+
+// The peer answers, but series after series brings no more of the message
+// there: given up as when the retries run out (the link's failure, then its
+// drop frame), rather than sent for ever.
+void FS1052Dlp::GiveUpSending() {
+  Trace("No more of the message got through in %d series: given up\r\n",
+        currentTx_ ? currentTx_->stalledSeries : 0);
+  failReason_ = DLP_FAIL_NO_PROGRESS;
+  givingUp_ = true;
+  KillTimer(DLP_T_D_TIMEOUT);
+  StartTimer(1.0, DLP_LINK_RESPONSE_TIMEOUT);
+}
 
 int FS1052Dlp::SilentSeconds() const {
   const int64_t since = std::max(lastHeardMs_, exchangeStartMs_);
@@ -465,6 +495,7 @@ void FS1052Dlp::FailAllMessages() {
       e->silentSeconds = SilentSeconds();
       e->doneBytes = HeldBytes(s);
       e->sizeBytes = s.sizeBytes;
+      StallTo(*e, s);
     }
     ReleaseSlot(s);
   }
@@ -476,6 +507,7 @@ void FS1052Dlp::PostRxFailed(const DlpMessageSlot &s, int reason) {
     e->silentSeconds = SilentSeconds();
     e->doneBytes = HeldBytes(s);
     e->sizeBytes = s.sizeBytes;
+    StallTo(*e, s);
   }
 }
 
@@ -513,6 +545,7 @@ void FS1052Dlp::Disconnect(int eventType) {
     ReleaseSlot(s);
   }
   failReason_ = DLP_FAIL_NONE;
+  givingUp_ = false;
   heardValid_ = false;
   currentTx_ = currentRx_ = nullptr;
   ClearFrameTable();
@@ -712,6 +745,28 @@ double SecondsLeft(int bytesLeft, int bytesPerFrame, const DlpRateInfo &r) {
 }
 }  // namespace
 
+// What the peer has been sent of the message by now: what it acknowledged,
+// and the frames of the series on air whose interleaver blocks have been
+// played whole (its receiver decodes a block once it is in).
+int FS1052Dlp::SentBytes(const DlpMessageSlot &m) const {
+  const int held = HeldBytes(m);
+  if (dsmState_ != DLP_DATA_SENDING_STATE || seriesOnAirMs_ < 0 || &m != currentTx_ || seriesMode_ < 0) return held;
+  const DlpRateInfo r = DlpRate_Info(seriesMode_);
+  const double played = (clock_() - seriesOnAirMs_) / 1000.0 - r.blockSeconds;  // the preamble first
+  if (played <= 0 || r.blockSeconds <= 0) return held;
+  const long bits = static_cast<long>(played / r.blockSeconds) * r.bitsPerBlock;
+  // The series: one sync byte, then each frame with its two sync bytes,
+  // header, data and CRC.
+  const long frameBits = 8L * (txSeries_.bytesPerFrame + 11);
+  long sent = held;
+  for (int i = 0; i < txSeries_.frameCount && i < kDlpTableFrames; ++i) {
+    if (8 + (i + 1) * frameBits > bits) break;
+    const DlpDataFrame &e = dataFrames_[i];
+    if (e.inUse && e.byteOffset < m.sizeBytes) sent += std::min(txSeries_.bytesPerFrame, m.sizeBytes - e.byteOffset);
+  }
+  return static_cast<int>(std::min<long>(sent, m.sizeBytes));
+}
+
 DlpProgress FS1052Dlp::GetProgress() const {
   std::lock_guard<std::mutex> g(mu_);
   DlpProgress p;
@@ -722,6 +777,7 @@ DlpProgress FS1052Dlp::GetProgress() const {
     p.sending.messageId = m->userMessageId;
     p.sending.slot = static_cast<int>(m - txSlots_);
     p.sending.doneBytes = HeldBytes(*m);
+    p.sending.sentBytes = SentBytes(*m);
     p.sending.sizeBytes = m->sizeBytes;
     p.sending.mode = r.mode;
     p.sending.bitsPerSecond = DlpRate_Bps(r.mode);
@@ -743,7 +799,7 @@ DlpProgress FS1052Dlp::GetProgress() const {
   if (const DlpMessageSlot *m = currentRx_; m && m->inUse) {
     p.receiving.active = true;
     p.receiving.messageId = m->messageNumber;
-    p.receiving.doneBytes = HeldBytes(*m);
+    p.receiving.doneBytes = p.receiving.sentBytes = HeldBytes(*m);
     p.receiving.sizeBytes = m->sizeBytes;
     p.receiving.mode = rxRate_.mode;
     p.receiving.bitsPerSecond = DlpRate_Bps(rxRate_.mode);
@@ -782,7 +838,9 @@ void FS1052Dlp::HandOut(DlpTransmission t) {
   DlpRateInfo r = DlpRate_Info(DlpRate_ModeOfKeyword(t.keyword.c_str()));
   const double air = DlpRate_SeriesAirSeconds(static_cast<int>(t.bytes.size()) * 8, r) + r.blockSeconds;
   txOnAir_ = true;
+  txIsSeries_ = t.dataSeries;
   txHandedOutMs_ = txBeganMs_ = clock_();
+  if (t.dataSeries) seriesOnAirMs_ = txHandedOutMs_;
   txAirMs_ = static_cast<int64_t>(air * 1000.0);
   txDeadlineMs_ = txHandedOutMs_ + static_cast<int64_t>((2.0 * air + 30.0) * 1000.0);
   outbox_.push_back(Out{Out::TRANSMIT, {}, std::move(t)});
@@ -843,6 +901,7 @@ void FS1052Dlp::OnTransmissionStarted() {
         if (late >= 1000) Trace("Transmission %.1f s late on air: waits extended\r\n", late / 1000.0);
       }
       txHandedOutMs_ = clock_();
+      if (txIsSeries_) seriesOnAirMs_ = txHandedOutMs_;
     }
   }
   Flush();

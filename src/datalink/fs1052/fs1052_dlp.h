@@ -160,6 +160,13 @@ class FS1052Dlp {
   void PostRxFailed(const DlpMessageSlot &slot, int reason);
   void PostRxStarted(DlpMessageSlot &slot);
   int FailReasonNow() const;
+  static int HeldBytes(const DlpMessageSlot &s);
+  // Notes how far the message got; true when it has got no further for the
+  // series allowed (the series about to go, or the one just received, counted).
+  bool Stalled(DlpMessageSlot &m, int allowed);
+  void StallTo(DlpEvent &e, const DlpMessageSlot &s) const;
+  void GiveUpSending();
+  int SentBytes(const DlpMessageSlot &m) const;
   int SilentSeconds() const;
   int AwaitedSeconds() const;
   int64_t OwnAirMsSince(int64_t since) const;
@@ -313,6 +320,9 @@ class FS1052Dlp {
   int64_t answerHeldSinceMs_ = -1;
   int64_t exchangeStartMs_ = 0;
   int failReason_ = DLP_FAIL_NONE;
+  // The transfer is being given up (no progress): the failure runs its course
+  // whatever the peer sends meanwhile.
+  bool givingUp_ = false;
   // Modes that have carried at least half of a series on this link: a
   // series at any other starts short, so the rate finds its level quickly.
   uint32_t provenModes_ = 0;
@@ -325,6 +335,7 @@ class FS1052Dlp {
   int seriesBytes_ = 0;  // message bytes in it
   double seriesAirSeconds_ = 0;
   int64_t seriesSentMs_ = 0;
+  int64_t seriesOnAirMs_ = -1;  // when the series went on air (-1: not yet)
   // The mode of the last transmission a whole frame came in, and the mode
   // the signal now received synced in (-1: none, or not a frame of it yet).
   DlpRateInfo heardRate_;
@@ -363,6 +374,7 @@ class FS1052Dlp {
 
   // Transmitter: one transmission on the modem at a time.
   bool txOnAir_ = false;
+  bool txIsSeries_ = false;  // the transmission out is a data series
   int64_t txDeadlineMs_ = 0;
   int64_t txHandedOutMs_ = 0;
   // Our own time with a transmission out (queued, keying, on air) since the

@@ -464,3 +464,65 @@ TEST(DlpReceiver, AFasterTransmissionHeardBringsTheAnswersBackUp) {
 }
 
 }  // namespace
+
+namespace {
+// The announced message, then its first frames in a first series, then
+// series of the rest whose frames all come damaged (cut by the far modem);
+// each series announced and answered as a sender negotiating every series
+// would. Returns the series fed.
+int FeedSeriesGoingNowhere(Receiver &r, const std::vector<uint8_t> &msg, int most) {
+  r.Feed(OnAir(Announce(4, static_cast<int>(msg.size()), 3, 0, DLP_FRAME_LINK_UP)));
+  DlpControlFrame f;
+  if (!r.Reply(f)) return 0;
+  r.Feed(Series(msg, {{3, 0}, {2, 100}, {1, 200}}, {2}));  // 200 bytes come
+  int fed = 1;
+  if (!r.Reply(f)) return fed;
+  while (fed < most && r.Count(DLP_EVENT_RX_FAILED) == 0) {
+    r.Feed(OnAir(SeriesOnly(1)));
+    if (!r.Reply(f) || f.ackType != DLP_HERALD_ACK) break;
+    r.Feed(Series(msg, {{1, 200}}, {0}));
+    ++fed;
+    r.Reply(f);
+  }
+  return fed;
+}
+}  // namespace
+
+// A sender that never gives up on a frame that cannot get through is told to
+// stop: after nine series in a row that brought nothing more, the receiver
+// gives the message up, saying why, and drops the link.
+TEST(DlpReceiver, ASenderGoingNowhereIsDroppedAfterNineSeries) {
+  Receiver r;
+  const auto msg = Bytes(300);
+  const int fed = FeedSeriesGoingNowhere(r, msg, 30);
+  EXPECT_EQ(fed, 1 + 9);
+  ASSERT_EQ(r.Count(DLP_EVENT_RX_FAILED), 1);
+  const DlpEvent *e = r.First(DLP_EVENT_RX_FAILED);
+  EXPECT_EQ(e->reason, DLP_FAIL_NO_PROGRESS);
+  EXPECT_EQ(e->stalledSeries, 9);
+  EXPECT_GE(e->stalledSeconds, 9);
+  EXPECT_EQ(e->doneBytes, 200);
+  EXPECT_EQ(e->sizeBytes, 300);
+  EXPECT_EQ(r.Count(DLP_EVENT_DISCONNECT_CONFIRM), 1);
+  DlpControlFrame drop;
+  ASSERT_TRUE(ControlOf(r.sent.back(), drop));
+  EXPECT_EQ(drop.linkState, DLP_FRAME_DROPPING);
+  EXPECT_EQ(r.dlp.GetStatus().rxSlotsInUse, 0);
+}
+
+// The sender's drop after series going nowhere: the receiver's failure says
+// it was given up there, and what it saw of it here.
+TEST(DlpReceiver, ADropAfterSeriesGoingNowhereSaysSo) {
+  Receiver r;
+  const auto msg = Bytes(300);
+  ASSERT_EQ(FeedSeriesGoingNowhere(r, msg, 6), 6);
+  DlpControlFrame drop = Frame(2, DLP_ADDRESS_18_BYTE, "XYZ", "ABCDE");
+  drop.linkState = DLP_FRAME_DROPPING;
+  r.Feed(OnAir(drop));
+  ASSERT_EQ(r.Count(DLP_EVENT_RX_FAILED), 1);
+  const DlpEvent *e = r.First(DLP_EVENT_RX_FAILED);
+  EXPECT_EQ(e->reason, DLP_FAIL_REFUSED);
+  EXPECT_EQ(e->stalledSeries, 5);
+  EXPECT_GE(e->stalledSeconds, 5);
+  EXPECT_EQ(e->doneBytes, 200);
+}

@@ -841,3 +841,90 @@ TEST(DlpSender, TraceOfEverySteps) {
 }
 
 }  // namespace
+
+// While a series plays, what the peer has been sent grows block by block on
+// top of what it confirmed: the far end counts each frame as its block is
+// decoded, and the two lines agree instead of the sender's standing still
+// for the minutes a grown series lasts.
+TEST(DlpSender, SentCountsTheFramesWhoseBlocksHaveBeenPlayed) {
+  Sender s(DlpOptions{});
+  const auto m = Bytes(30000);
+  s.dlp.SubmitMessage(m.data(), 30000, 0, 1, 0);
+  s.Seconds(6.1);
+  s.Played();
+  s.Feed(Herald());
+  s.Seconds(1.1);
+  s.Played();
+  s.Feed(DataAck(0, {1, 2, 3, 4, 5}));  // five frames of 100 bytes confirmed
+  s.Seconds(1.1);
+  s.Played();
+  s.Feed(Herald());
+  const size_t series = s.sent.size();
+  for (int t = 0; t < 200 && s.sent.size() == series; ++t) s.Ticks(1);
+  ASSERT_EQ(s.sent.size(), series + 1);
+  ASSERT_TRUE(s.sent.back().dataSeries);
+  ASSERT_EQ(s.sent.back().keyword, "1200S");
+  // At 1200S a block of 0.6 s holds 720 bits, the preamble lasts a block;
+  // the series is one sync byte, then frames of 111 bytes (888 bits).
+  struct At {
+    double seconds;
+    int sent;
+  };
+  double now = 0;
+  for (const At a : {At{0.55, 500}, At{1.25, 500}, At{2.45, 700}, At{6.65, 1300}, At{60.05, 8500}}) {
+    // 1.25 s: one block, 720 bits, not yet a frame. 2.45 s: 3 blocks, 2160
+    // bits: 8 + 2 x 888 = 1784 fit, a third frame does not.
+    // 6.65 s: 10 blocks, 7200 bits: 8 frames. 60.05 s: 99 blocks, 71280 bits: 80 frames.
+    s.Seconds(a.seconds - now);
+    now = a.seconds;
+    const DlpProgress p = s.dlp.GetProgress();
+    EXPECT_EQ(p.sending.doneBytes, 500) << a.seconds;
+    EXPECT_EQ(p.sending.sentBytes, a.sent) << a.seconds;
+  }
+}
+
+// The peer answers every series, but none brings any more of the message to
+// it (a frame its modem always cuts): after six such series the transfer is
+// given up as when the retries run out (the failure names why, the link's
+// failure and its drop frame follow) instead of going on for ever.
+TEST(DlpSender, AnsweredButGoingNowhereGivesUpAfterSixSeries) {
+  for (int firstAcked : {0, 3}) {
+    SCOPED_TRACE(firstAcked);
+    Sender s(DlpOptions{});
+    const auto m = Bytes(2084);
+    s.dlp.SubmitMessage(m.data(), 2084, 0, 7, 0);
+    int seriesSent = 0, ackSeq = 0;
+    size_t seen = 0;
+    for (int t = 0; t < 3000 && s.Count(DLP_EVENT_DISCONNECT_INDICATION) == 0; ++t) {
+      s.Seconds(0.2);
+      if (s.sent.size() == seen) continue;
+      seen = s.sent.size();
+      s.Played();
+      if (!s.sent.back().dataSeries) {
+        DlpControlFrame f;
+        if (ControlOf(s.sent.back(), f) && f.linkState != DLP_FRAME_DROPPING) s.Feed(Herald(DLP_FRAME_LINK_UP));
+        continue;
+      }
+      ++seriesSent;
+      std::vector<int> acked;
+      if (seriesSent == 1) acked = Seqs(6 - firstAcked, 5);  // the first frames of the first series only
+      s.Seconds(2);
+      s.Feed(DataAck(ackSeq, acked));
+      ackSeq ^= 1;
+    }
+    EXPECT_EQ(seriesSent, firstAcked ? 7 : 6);
+    ASSERT_EQ(s.Count(DLP_EVENT_MESSAGE_FAILED), 1);
+    const DlpEvent *e = s.First(DLP_EVENT_MESSAGE_FAILED);
+    EXPECT_EQ(e->reason, DLP_FAIL_NO_PROGRESS);
+    EXPECT_EQ(e->stalledSeries, 6);
+    EXPECT_GT(e->stalledSeconds, 10);
+    EXPECT_EQ(e->doneBytes, 100 * firstAcked);
+    EXPECT_EQ(s.Count(DLP_EVENT_DISCONNECT_INDICATION), 1);
+    // The drop goes on air a second later.
+    s.Seconds(1.5);
+    DlpControlFrame f;
+    ASSERT_TRUE(ControlOf(s.sent.back(), f));
+    EXPECT_EQ(f.linkState, DLP_FRAME_DROPPING);
+    EXPECT_EQ(s.dlp.GetStatus().txSlotsInUse, 0);
+  }
+}
