@@ -209,11 +209,12 @@ TEST_P(EveryMode, LockLostWithinTwoBlocksOfSilence) {
 }
 
 
-// The asynchronous framing's own pattern (18 bits into its stream after one
-// character) is followed by its fill and then by the modem's own pattern, not
-// by a flush: it is data. The whole packed stream comes out (FF 41 52 D9 69 6C
-// 80) and the message ends at the modem's pattern.
-TEST(M110AEndOfMessage, APatternWithoutItsFlushIsData) {
+// The pattern ends the message wherever it falls, not only on a byte boundary:
+// the asynchronous framing's own pattern lies 18 bits into its stream after one
+// character, so the lead-in byte and the next whole byte come out, the two
+// bits before the pattern are dropped, and the modem's own pattern is never
+// reached.
+TEST(M110AEndOfMessage, PatternOffAByteBoundary) {
   std::vector<uint8_t> packed;
   const uint8_t one = 0x41;
   ASSERT_EQ(AsyncFrame_Pack(&one, 1, packed), 7);
@@ -221,7 +222,7 @@ TEST(M110AEndOfMessage, APatternWithoutItsFlushIsData) {
   long lead;
   const Heard h = Receive(Air(s, -1, 2.0, 99.0, 1, &lead));
   EXPECT_EQ(h.eoms, 1);
-  EXPECT_EQ(h.bytes, (std::vector<uint8_t>{0xFF, 0x41, 0x52, 0xD9, 0x69, 0x6C, 0x80}));
+  EXPECT_EQ(h.bytes, (std::vector<uint8_t>{0xFF, 0x41}));
 }
 
 namespace {
@@ -240,7 +241,8 @@ void PutBits(std::vector<uint8_t> &msg, long at, uint32_t word, int nbits = 32) 
 
 // Random data holding the pattern at each of the 8 bit offsets, ending at an
 // interleaver block's end (the next block goes on with data), and followed by
-// 144 zero bits and then data before its block ends: none of them is the end.
+// 144 zero bits and then data to the end of the block that holds the 144th:
+// none of them is the end.
 std::vector<uint8_t> DataHoldingThePattern(int mode, std::vector<long> *where) {
   const long B = Modem110A_ModeInfo(mode)->blockDataBits;
   long at = 8 * 24;
@@ -253,11 +255,13 @@ std::vector<uint8_t> DataHoldingThePattern(int mode, std::vector<long> *where) {
   const long blockEnd = ((at + 64 + 32) / B + 1) * B;
   starts.push_back(blockEnd - 32);
   at = blockEnd + 8 * 24;
-  // 144 zeros after it, then ones, inside the block that holds the 144th zero.
+  // 144 zeros after it, the 144th opening a block, then data (ones first) to
+  // that block's end.
   long flushAt = at;
-  while ((flushAt + 32 + 144) % B == 0 || (flushAt + 32 + 144 + 8) / B != (flushAt + 32 + 143) / B) ++flushAt;
+  while ((flushAt + 32 + 143) % B != 0) ++flushAt;
   const long zerosEnd = flushAt + 32 + 144;
-  const long bytes = (zerosEnd + 8 + 8 * 40 + 7) / 8;
+  // Data on past that block's end (the modem's own pattern and flush further on).
+  const long bytes = (zerosEnd - 1 + B + 8 * 40 + 7) / 8;
   std::vector<uint8_t> msg = Pattern(static_cast<int>(bytes), 300 + mode);
   for (long p : starts) PutBits(msg, p, kM110AEom);
   PutBits(msg, flushAt, kM110AEom);

@@ -82,6 +82,30 @@ TEST(M110AHandUp, ThePatternWithItsFlushEndsTheMessage) {
   EXPECT_EQ(f.bytes.size(), 2u);
 }
 
+// A flush decoded with a few wrong bits (a fade over the last block) is still
+// the flush: up to one in sixteen; more is data.
+TEST(M110AHandUp, AFlushWithAFewWrongBitsStillEnds) {
+  for (int wrong : {9, 10}) {
+    SCOPED_TRACE(wrong);
+    // Pattern from 16 to 48, flush to 192 (block 3's end): 144 bits, 9 may be wrong.
+    std::string flush = Repeat("0", 144);
+    for (int k = 0; k < wrong; ++k) flush[static_cast<size_t>(5 + 15 * k)] = '1';
+    Feed f;
+    for (const std::string &b : {Repeat("1", 16) + kEom + flush.substr(0, 16), flush.substr(16, 64), flush.substr(80)}) {
+      f.Push(b);
+      if (f.End(true)) break;
+    }
+    if (wrong <= 9) {
+      EXPECT_TRUE(f.End(true));
+      EXPECT_EQ(f.bytes, (std::vector<int>{0xFF, 0xFF}));
+    } else {
+      EXPECT_FALSE(f.End(true));
+      f.Lost();
+      EXPECT_EQ(f.bytes.size(), 192u / 8);
+    }
+  }
+}
+
 // The same end decided with the block's unsettled tail: the flush's last bits
 // read as zeros along the path into the all-zero state.
 TEST(M110AHandUp, TheFlushMayEndInTheUnsettledTail) {
@@ -103,8 +127,9 @@ TEST(M110AHandUp, ThePatternWithoutItsFlushIsData) {
   };
   const std::vector<Case> cases = {
       {"at a block's end", Repeat("1", 32) + kEom + Repeat("10", 32 + 64)},
-      {"144 zeros, then a one in their block", Repeat("1", 8) + kEom + Repeat("0", 144) + "1" +
-                                                    Repeat("0", 192 - 8 - 32 - 144 - 1) + Repeat("11", 32)},
+      // The 144th zero opens a block: data fills the rest of it.
+      {"144 zeros, then data in their block",
+       Repeat("1", 17) + kEom + Repeat("0", 144) + Repeat("10", 31) + "1" + Repeat("1", 64)},
       {"twice in a row", kEom + std::string(kEom) + Repeat("1", 128 - 64) + Repeat("10", 64)},
   };
   for (const Case &c : cases) {
