@@ -38,11 +38,12 @@ constexpr double kLockLostSeconds = 1.2;
 // Input power below this share of the power the signal was trained at, over a
 // whole interleaver block, is silence: lock is lost.
 constexpr double kLockSilence = 1e-3;
-// ... and below this share, the signal is not in most of the block (it ended
-// early in it, leaving a strong channel's quiet noise): the block is lost. At
-// 75 bps the last symbols before the end would otherwise stand out of that
-// noise as a path does.
-constexpr double kLockFaint = 0.1;
+// At 75 bps, below this share the signal is not in most of the block (it
+// ended early in it, leaving a strong channel's quiet noise): the block is
+// lost, where the last symbols before the end would stand out of that noise
+// as a path does. (Above 75 bps the known symbols tell, and a fade that
+// spoils a block is held through.)
+constexpr double kLockFaint75 = 0.1;
 }  // namespace
 
 void Modem110A::SetupRxMode(int mode) {
@@ -280,20 +281,19 @@ bool Modem110A::CheckLock(bool *lose) {
   // Silence (a muted radio, a closed squelch) is far below any fade the noise
   // leaves; noise alone is judged by the evidence below.
   const bool silent = lockSamples_ > 0 && lockPower_ < kLockSilence * signalPower_ * lockSamples_;
-  const bool faint = lockSamples_ > 0 && lockPower_ < kLockFaint * signalPower_ * lockSamples_;
+  const bool faint = lockSamples_ > 0 && lockPower_ < kLockFaint75 * signalPower_ * lockSamples_;
   lockPower_ = 0.0;
   lockSamples_ = 0;
   bool lost;
   if (rxInfo_->rate == 75) {
     const float ratio = demod75_.TakeLockRatio();
-    lost = !(ratio >= kLockRatio75);
+    lost = !(ratio >= kLockRatio75) || faint;
   } else {
     const long judged = eq_.KnownJudged() - lockJudged0_, wrong = eq_.KnownWrong() - lockWrong0_;
     lost = judged > 0 && wrong > kLockWrong * judged;
     lockJudged0_ = eq_.KnownJudged();
     lockWrong0_ = eq_.KnownWrong();
   }
-  lost = lost || faint;
   if (silent) {
     *lose = true;
     return false;
