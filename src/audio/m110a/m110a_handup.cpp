@@ -9,7 +9,7 @@ namespace {
 // carry the decoder's path past it), then zeros to the block's end.
 constexpr int kFlushBits = 144;
 // At most one bit in this many of the flush may be decoded wrong.
-constexpr int kFlushErrorShare = 16;
+constexpr int kFlushErrorShare = 4;
 // Bits that may still begin a pattern whose last bits have not come.
 constexpr int kPatternBits = 32;
 }  // namespace
@@ -40,19 +40,23 @@ int64_t M110AHandUp::FlushEnd(int64_t e) const {
 
 int M110AHandUp::Judge(int64_t e) const {
   const int64_t end = FlushEnd(e), decided = Decided();
-  // The flush as decoded: a fade over the last block leaves a few wrong bits
-  // in it (15 in 584 were seen on a fading path at 10 dB); data after the
-  // pattern has every other bit a one.
-  const int64_t allowed = (end - e) / kFlushErrorShare;
-  int64_t ones = 0;
-  for (int64_t i = e; i < std::min(end, decided); ++i) ones += Bit(i);
-  if (ones > allowed) return 0;
+  // The flush as decoded, in two parts: its 144 bits and the zeros after
+  // them to the block's end. A fade over the last block leaves wrong bits in
+  // both (70 in 632 were seen on a fading path at 10 dB); data after the
+  // pattern has every other bit a one, in either part.
+  const int64_t split = e + kFlushBits;
+  int64_t ones[2] = {0, 0};
+  auto over = [&] {
+    return ones[0] > kFlushBits / kFlushErrorShare || ones[1] > (end - split) / kFlushErrorShare;
+  };
+  for (int64_t i = e; i < std::min(end, decided); ++i) ones[i >= split] += Bit(i);
+  if (over()) return 0;
   if (decided >= end) return 1;
   // The rest of it not settled yet: the path into the all-zero state (where a
   // flushed encoder ends) must read zeros to the block's end.
   if (decided + static_cast<int64_t>(zeroTail_.size()) < end) return -1;
-  for (int64_t i = decided; i < end; ++i) ones += zeroTail_[static_cast<size_t>(i - decided)];
-  return ones <= allowed ? 1 : -1;
+  for (int64_t i = decided; i < end; ++i) ones[i >= split] += zeroTail_[static_cast<size_t>(i - decided)];
+  return over() ? -1 : 1;
 }
 
 bool M110AHandUp::BlockEnd(bool good, const uint8_t *tailBest, const uint8_t *tailZero, int n) {

@@ -2,9 +2,9 @@
 // only once the block has been judged signal (after a signal that just stops,
 // the noise decoded after it never reaches the data link); the end-of-message
 // pattern ends the message only with the standard's flush behind it (zeros to
-// the end of the interleaver block holding its 144th bit, one in sixteen of
-// them allowed to be decoded wrong), so the same four bytes inside data are
-// data. Bits are counted from the message's first data
+// the end of the interleaver block holding its 144th bit, up to one in four of
+// them decoded wrong, in the 144 and in the rest alike), so the same four
+// bytes inside data are data. Bits are counted from the message's first data
 // bit; bytes start on multiples of 8 from there.
 #pragma once
 #include <cstddef>

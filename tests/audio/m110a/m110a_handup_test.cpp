@@ -82,27 +82,30 @@ TEST(M110AHandUp, ThePatternWithItsFlushEndsTheMessage) {
   EXPECT_EQ(f.bytes.size(), 2u);
 }
 
-// A flush decoded with a few wrong bits (a fade over the last block) is still
-// the flush: up to one in sixteen; more is data.
-TEST(M110AHandUp, AFlushWithAFewWrongBitsStillEnds) {
-  for (int wrong : {9, 10}) {
-    SCOPED_TRACE(wrong);
-    // Pattern from 16 to 48, flush to 192 (block 3's end): 144 bits, 9 may be wrong.
-    std::string flush = Repeat("0", 144);
-    for (int k = 0; k < wrong; ++k) flush[static_cast<size_t>(5 + 15 * k)] = '1';
+// A flush decoded with wrong bits (a fade over the last block) is still the
+// flush: up to one in four in its 144 bits and in the rest to the block's
+// end alike; more in either is data.
+TEST(M110AHandUp, AFlushWithWrongBitsStillEnds) {
+  struct Case {
+    int inFlush, inRest;
+    bool ends;
+  };
+  // Pattern from 40 to 72, flush to 216, the rest to 256 (40 bits, 10 may be wrong).
+  for (const Case c : {Case{36, 10, true}, Case{37, 0, false}, Case{0, 11, false}, Case{20, 5, true}}) {
+    SCOPED_TRACE(std::to_string(c.inFlush) + " + " + std::to_string(c.inRest));
+    std::string flush = Repeat("0", 144), rest = Repeat("0", 40);
+    for (int k = 0; k < c.inFlush; ++k) flush.at(static_cast<size_t>(3 * k + 1)) = '1';
+    for (int k = 0; k < c.inRest; ++k) rest.at(static_cast<size_t>(3 * k + 2)) = '1';
+    const std::string bits = Repeat("1", 40) + kEom + flush + rest;
     Feed f;
-    for (const std::string &b : {Repeat("1", 16) + kEom + flush.substr(0, 16), flush.substr(16, 64), flush.substr(80)}) {
-      f.Push(b);
-      if (f.End(true)) break;
+    bool ended = false;
+    for (size_t at = 0; at < bits.size() && !ended; at += kBlock) {
+      f.Push(bits.substr(at, kBlock));
+      ended = f.End(true);
     }
-    if (wrong <= 9) {
-      EXPECT_TRUE(f.End(true));
-      EXPECT_EQ(f.bytes, (std::vector<int>{0xFF, 0xFF}));
-    } else {
-      EXPECT_FALSE(f.End(true));
-      f.Lost();
-      EXPECT_EQ(f.bytes.size(), 192u / 8);
-    }
+    EXPECT_EQ(ended, c.ends);
+    if (!ended) f.Lost();
+    EXPECT_EQ(f.bytes, c.ends ? Bytes(Repeat("1", 40)) : Bytes(bits));
   }
 }
 
