@@ -10,8 +10,11 @@
 #include <random>
 #include <vector>
 
+#include "../../../tools/channel_model.h"
 #include "audio/m110a/async_frame.h"
 #include "audio/m110a/m110a_tables.h"
+#include "audio/resample.h"
+#include "audio/sound_card.h"
 #include "m110a_pipeline.h"
 
 using namespace m110a_test;
@@ -67,25 +70,78 @@ void HeardStatus(int code, const void *arg) {
   if (code == M110A_STATUS_RX_LOST && g_heard->lostAt < 0) g_heard->lostAt = g_heard->fed;
 }
 
-// The samples (at about -14 dBFS) to a fresh receiver in the sound card's
+// 16-bit samples at 9600 Hz to a fresh receiver in the sound card's
 // 252-sample blocks.
-Heard Receive(const std::vector<float> &x) {
+Heard ReceivePcm(const std::vector<int16_t> &pcm) {
   Heard h;
   g_heard = &h;
   auto rx = std::make_unique<Modem110A>();
   rx->SetRxByteCallback(HeardByte);
   rx->SetStatusCallback(HeardStatus);
   rx->EnableRx();
-  std::vector<int16_t> pcm(252);
-  for (size_t i = 0; i < x.size(); i += 252) {
-    const int n = static_cast<int>(std::min<size_t>(252, x.size() - i));
-    for (int k = 0; k < n; ++k) pcm[k] = static_cast<int16_t>(std::lround(x[i + k] * 20000.0f));
+  for (size_t i = 0; i < pcm.size(); i += 252) {
+    const int n = static_cast<int>(std::min<size_t>(252, pcm.size() - i));
     h.fed = static_cast<long>(i) + n;
-    rx->RxSamples(pcm.data(), n);
+    rx->RxSamples(pcm.data() + i, n);
   }
   g_heard = nullptr;
   EXPECT_EQ(rx->RxState(), M110A_RX_SEARCH);
   return h;
+}
+
+// The samples (at about -14 dBFS) to a fresh receiver.
+Heard Receive(const std::vector<float> &x) {
+  std::vector<int16_t> pcm(x.size());
+  for (size_t i = 0; i < x.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(x[i] * 20000.0f));
+  return ReceivePcm(pcm);
+}
+
+// The transmitter's samples (with silence around them) through the station's
+// audio: the card's interpolator to 48 kHz and 16 bits, the channel
+// simulator's model there (white noise over the whole band at snrDb against
+// the signal, none at 99 and above), the card's decimator back to 9600 Hz.
+std::vector<int16_t> StationAir(const std::vector<float> &x, double snrDb, unsigned seed) {
+  Interpolator interp;
+  std::vector<float> in(4000), up(5 * 4000);
+  std::vector<int16_t> air;
+  double power = 0.0;
+  long busy = 0;
+  for (size_t i = 0; i < x.size(); i += 4000) {
+    std::fill(in.begin(), in.end(), 0.0f);
+    std::copy(x.begin() + static_cast<long>(i), x.begin() + static_cast<long>(std::min(x.size(), i + 4000)), in.begin());
+    interp.Run(in.data(), up.data(), 4000);
+    for (float v : up) {
+      const int16_t q = Audio_FloatToPcm16(v);
+      air.push_back(q);
+      if (q != 0) {
+        power += (q / 32768.0) * (q / 32768.0);
+        ++busy;
+      }
+    }
+  }
+  if (snrDb < 90) {
+    ChannelParams p;
+    p.rate = 48000;
+    p.noise = true;
+    p.bandLimitedNoise = false;
+    p.snrDb = snrDb;
+    p.refPower = busy ? power / busy : 0.01;
+    p.seed = seed;
+    ChannelModel channel(p);
+    for (int16_t &q : air) {
+      const double v = channel.Process(q / 32768.0) * 32768.0;
+      q = static_cast<int16_t>(v > 32767 ? 32767 : v < -32768 ? -32768 : v);
+    }
+  }
+  InputDecimator decimator;
+  std::vector<int16_t> out;
+  int16_t d8[1260], d96[1260];
+  for (size_t i = 0; i + 1260 <= air.size(); i += 1260) {
+    int n8 = 0, n96 = 0;
+    decimator.Run(&air[i], 1260, d8, &n8, d96, &n96);
+    out.insert(out.end(), d96, d96 + n96);
+  }
+  return out;
 }
 
 // lead seconds of silence, the transmission cut at `cut` samples (all of it
@@ -337,6 +393,29 @@ TEST_P(EveryMode, NothingAfterASignalWithoutItsEnd) {
         EXPECT_EQ(h.bytes, msg);
       }
     }
+  }
+}
+
+// The same on the station's own audio path (48 kHz through the card's
+// interpolator and decimator), the data blocks into 12 s of silence and of
+// noise: the data it carried, not a byte more.
+TEST_P(EveryMode, NothingAfterASignalWithoutItsEndOnTheStationsPath) {
+  const int mode = GetParam();
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  const long blockSamples = 4L * (mi->preambleFrames == 24 ? 11520 : 1440);
+  const auto msg = WholeBlocks(mode, 500 + mode);
+  const long blocks = 8L * static_cast<long>(msg.size()) / mi->blockDataBits;
+  const Sent s = Transmit(mode, msg);
+  const long cut = s.dataStart - 22 + blocks * blockSamples + 40;
+  for (int noisy = 0; noisy < 2; ++noisy) {
+    SCOPED_TRACE(std::string(mi->keyword) + ", " + kSilence[noisy]);
+    long lead;
+    const std::vector<float> x = Air(s, cut, 12.0, 99.0, 0, &lead);
+    const Heard h = ReceivePcm(StationAir(x, noisy ? 20.0 : 99.0, 130 + mode));
+    EXPECT_EQ(h.syncs, 1);
+    EXPECT_EQ(h.eoms, 0);
+    EXPECT_EQ(h.bytes.size(), msg.size());
+    EXPECT_EQ(h.bytes, msg);
   }
 }
 
