@@ -184,6 +184,7 @@ void FillRecord(int ev) {
         Copy6(r->called, S().g.calledAddr);
         r->thisWas = S().g.thisWas;
         r->closeDe1 = S().g.closeDe1;
+        r->toDe1 = S().g.toDe1;
         r->toDe2 = S().g.toDe2;
         r->handshakeDe1 = S().g.handshakeDe1;
         r->handshakeDe2 = S().g.handshakeDe2;
@@ -513,6 +514,8 @@ void AqcRx_OnWordValue(std::uint32_t word, int bad) {
 }
 
 const AqcEventRecord *AqcRx_GetEventRecord(int event) { return Record(event); }
+
+bool AqcRx_IsCallHandshake(const AqcEventRecord &rec) { return rec.toDe1 == 1 && rec.handshakeDe1 == 15; }
 
 int AqcRx_GetRowCount() { return S().g.rows < AQC_ROWS ? S().g.rows : AQC_ROWS; }
 int AqcRx_GetRowLength(int row) { return (row >= 0 && row < AqcRx_GetRowCount()) ? S().g.rowLength[row] : 0; }

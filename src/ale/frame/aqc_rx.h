@@ -20,6 +20,7 @@ struct AqcEventRecord {
     int thisWas = 0;
     int isNet = 0;
     int closeDe1 = -1;
+    int toDe1 = -1;  // first DE of the last TO pair for this station (a handshake's)
     int toDe2 = -1;
     int closeDe2 = -1;
     int handshakeDe1 = -1;
@@ -37,6 +38,10 @@ void AqcRx_OnWord(const AleWordRecord &rec);
 void AqcRx_OnWordValue(std::uint32_t word, int bad);
 // The record of an AQC-ALE event (1033..1040), null for any other id.
 const AqcEventRecord *AqcRx_GetEventRecord(int event);
+// Whether a handshake came from a call: TO pairs counted down to 1 and closed by
+// the caller's THIS IS pair with DE 15 (a response has DE 0 in both, an
+// acknowledgement no TO pair or a count of the stations named).
+bool AqcRx_IsCallHandshake(const AqcEventRecord &rec);
 // Message rows of the frame being (or last) received.
 int AqcRx_GetRowCount();
 int AqcRx_GetRowLength(int row);

@@ -270,6 +270,7 @@ void LinkSm_Reset() {
 
 void LinkSm_LinkUp() {
   Session().linkState = LS_LINKED_IDLE;
+  S().link.aqcCallOnLink = 0;
   DlpHost_SetLinkAvailable();
   Api_PostMsgLinked();
   AleTiming_StartTwaTimer();
@@ -288,6 +289,7 @@ void LinkSm_ReturnToLinkedIdle() {
   LinkSm_ShowState();
   S().link.shownState = Session().linkState;
   S().link.typedCallOnAir = 0;
+  S().link.aqcCallOnLink = 0;
   Calls_RunHeldClear();
 }
 
@@ -295,6 +297,7 @@ void LinkSm_Unlink() {
   Calls_DropClear();
   S().link.heldCall = 0;
   S().link.typedCallAsked = S().link.typedCallOnAir = 0;
+  S().link.aqcCallOnLink = 0;
   Api_PostMsgLinkDown();
   LinkedTable_Clear();
   Radio_ApplyMute();

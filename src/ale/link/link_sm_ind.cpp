@@ -1,5 +1,8 @@
 // Link state machine: answering and placing individual calls, the idle link,
 // exchanges on the link and taking it down.
+#include <cstdio>
+#include <cstring>
+
 #include "ale/frame/ale_frame.h"
 #include "ale/frame/aqc_call_req.h"
 #include "ale/frame/aqc_rx.h"
@@ -12,6 +15,7 @@
 #include "ale/link/link_sm_internal.h"
 #include "ale/msg/data_msg.h"
 #include "ale/session/context.h"
+#include "ale/word/aqc_word.h"
 #include "audio/fsk8.h"
 #include "audio/vad.h"
 #include "core/db/db.h"
@@ -33,6 +37,11 @@ void Linked(const char *caller, bool aqc) {
   else
     Ale_Console().EventLinked(caller);
   Radio_ReleaseMute();
+}
+
+// The frame started from the link is a CALL typed on an AQC-ALE link.
+bool AqcCallOnLink() {
+  return Ale_IsAqcMode() && Link().typedCallOnAir && Link().pendingCall == CALL_INDIVIDUAL;
 }
 
 void TransmitCommon(int event) {
@@ -63,11 +72,28 @@ void SendState(int event) {
           AleFrame_SendLinkedReport();
         } else {
           LinkSm_PlayVoiceIdIfDue();
-          AleFrame_SendLinked();
+          // A CALL typed on an AQC-ALE link goes as an AQC-ALE call: a linked frame
+          // (a THRU pair) is nothing to a station that no longer holds the link.
+          if (AqcCallOnLink())
+            AleFrame_SendCall();
+          else
+            AleFrame_SendLinked();
         }
         break;
-      case LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT: AleFrame_SendLinkedAck(); break;
-      case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE: AleFrame_SendLinkedResponse(); break;
+      // The answer to an AQC-ALE call on the link, and the acknowledgement of
+      // one's answer, are those of a call too.
+      case LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
+        if (Link().aqcCallOnLink)
+          AleFrame_SendAck();
+        else
+          AleFrame_SendLinkedAck();
+        break;
+      case LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE:
+        if (Link().aqcCallOnLink)
+          AleFrame_SendResponse();
+        else
+          AleFrame_SendLinkedResponse();
+        break;
       case LS_LINKED_BRINGING_DOWN_LINK:
         LinkSm_PlayVoiceId();
         if (Link().pendingCall == CALL_POLL || Link().pendingCall == CALL_AMBUSH)
@@ -100,6 +126,12 @@ void SendState(int event) {
       Remote_NotifyLinkedAsCaller("");
       break;
     case LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
+      if (AqcCallOnLink()) {
+        // The called station answers as to any AQC-ALE call.
+        StartTimer(EV_TWR_TIMER, Ale_TwrtPeriod());
+        Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
+        break;
+      }
       if (Ale_IsAqcMode()) {
         Ale_MoveToAqcChannel();
         if (CallReq_GetTransactionCode() == AQC_TC_DIRECTED_TERMINATE && !AleFrame_IsTerminateAfterSend()) {
@@ -164,7 +196,9 @@ void SendState(int event) {
       if (Session().dataAckExchanged) {
         LinkSm_ReturnToLinkedIdle();
       } else {
-        StartTimer(EV_TWR_TIMER, Ale_TwrPeriod());
+        // The acknowledgement of an answer to an AQC-ALE call comes as late as
+        // that of any call answered.
+        StartTimer(EV_TWR_TIMER, Link().aqcCallOnLink ? Ale_TwrtPeriod() : Ale_TwrPeriod());
         Session().linkState = LS_IND_LINKED_WAIT_ACKNOWLEDGEMENT;
       }
       break;
@@ -416,6 +450,23 @@ void LinkedIdle(int event) {
       break;
     case EV_TWACK_TIMER: CallReq_SendNak(); break;
     case EV_TWACK_RESP_TIMER: Ale_Console().NoHandshake(); break;
+    case EV_AQC_CALL_HANDSHAKE: {
+      // An AQC-ALE call for this station comes from one that holds no link with
+      // it (started again, or lost it) or a station joining: answered as a call,
+      // as in 2G, so that both ends hold the link again. Other handshakes (a late
+      // answer or acknowledgement) change nothing.
+      const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
+      if (!rec || !AqcRx_IsCallHandshake(*rec)) break;
+      AleTiming_StartTwaTimer();
+      Ale_SetAlternateMode(1);
+      AleFrame_SetFromAddress(rec->called);
+      AleFrame_SetToAddress(rec->caller);
+      AleFrame_SetTerminatorThisIs();
+      Ale_SetReceivedCallKind(CALL_INDIVIDUAL);
+      Link().aqcCallOnLink = 1;
+      LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_RESPONSE);
+      break;
+    }
     case EV_AQC_INLINK: {
       const AqcEventRecord *rec = AqcRx_GetEventRecord(event);
       if (!rec) break;
@@ -433,7 +484,30 @@ void LinkedIdle(int event) {
   }
 }
 
+// A handshake from the station this one called or answered on the link (the
+// first station of the frame's TO list): a THIS IS pair of any other (a word
+// misread at a frame's start) is no answer.
+bool FromStationOfTheCall(int event) {
+  char to[7] = {};
+  std::snprintf(to, sizeof to, "%s", AleFrame_GetFirstToAddress());
+  Aqc_StripPadding(to);
+  return std::strcmp(to, LinkSm_AqcCaller(event)) == 0;
+}
+
+// The answer to an AQC-ALE call on the link acknowledged: linked again, and said so.
+void AqcLinkedAgain(int event) {
+  const char *caller = LinkSm_AqcCaller(event);
+  CalledList_Remove(caller);
+  if (!LinkedTable_Contains(caller)) LinkedTable_Add(caller);
+  Ale_Console().EventAqcLinked(caller);
+}
+
 void LinkedWaitAck(int event) {
+  if (event == EV_AQC_CALL_HANDSHAKE && Link().aqcCallOnLink && FromStationOfTheCall(event)) {
+    AqcLinkedAgain(event);
+    LinkSm_ReturnToLinkedIdle();
+    return;
+  }
   if (LinkSm_IsAqcProbe(event)) {
     LinkSm_ReturnToLinkedIdle();
     return;
@@ -472,7 +546,16 @@ void NoLinkedResponse() {
 }
 
 void LinkedWaitResponse(int event) {
+  if (event == EV_AQC_CALL_HANDSHAKE && AqcCallOnLink() && FromStationOfTheCall(event)) {
+    // The answer to a CALL typed on the link: linked, then acknowledged as a call.
+    AqcLinkedAgain(event);
+    Link().typedCallOnAir = 0;
+    Link().aqcCallOnLink = 1;
+    LinkSm_KeyDown(LS_IND_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT);
+    return;
+  }
   if (LinkSm_IsAqcProbe(event)) {
+    if (AqcCallOnLink()) NoLinkedResponse();
     LinkSm_ReturnToLinkedIdle();
     return;
   }

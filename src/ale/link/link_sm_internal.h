@@ -19,6 +19,9 @@ struct LinkSmData {
   int netKeyed = 0;               // the slot response has been keyed
   int twanExpired = 0;            // TWAN ran out while the response was keyed
   int relinkCall = 0;             // the exchange under way answers a new call on the link
+  // The exchange under way answers, or acknowledges the answer to, an AQC-ALE
+  // call on the link: its frames are those of a call.
+  int aqcCallOnLink = 0;
   int heldCall = 0;               // an operator's call event waiting for the end of a frame heard
   // The operator's CALL on the link: asked for (it says CALLING when its frame
   // goes), then on the air (it says how it ended: LINKED or FAILED).
