@@ -369,6 +369,11 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
                     S().g.thisWas = was;
                     S().g.forMe = 1;
                     concluded = 1;
+                } else if (S().g.previousPair == PREAMBLE_TO && !S().g.toForMe) {
+                    // The closing pair of a call or answer between other stations
+                    // ends that frame: left open, the next closing pair heard (the
+                    // acknowledgement's) would pair with it as a sounding.
+                    concluded = 1;
                 }
             }
         } else if (p == PREAMBLE_THRU) {

@@ -461,3 +461,21 @@ TEST_F(AqcRxTest, ThisIsPairAloneAnswersOurNetCallWhileTheAnswersAreCollected) {
   for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
   EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
 }
+
+// On a link, a call between two other stations (XYZ called by CAL), the answer
+// and the acknowledgement: each closing THIS IS pair after a TO pair for another
+// station ends that frame, so no two of them (CAL's, then XYZ's, then CAL's
+// alone) are ever taken together for a sounding of one of them.
+TEST_F(AqcRxTest, CallBetweenOthersHeardOnALinkIsNoSounding) {
+  w.notInCall = 0;
+  w.from = "ME1";
+  for (std::uint32_t x : {kToXyz | 1, kFromPad0, kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+  Pair(PREAMBLE_TO, "CAL", 0, 0);
+  Pair(PREAMBLE_TIS, "XYZ", 0, 0);
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END, EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+  w.events.clear();
+  for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
+  for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+  EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+}
