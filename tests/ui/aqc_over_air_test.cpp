@@ -255,3 +255,49 @@ TEST_F(AqcOverAir, QuickAmdOrderwireTextReachesTheLinkedStation) {
   EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
 }
 #endif
+
+#ifdef KESTREL_HAVE_QT
+// Meet Me with no address picked goes to every station of the link; with "Ack
+// This" BBB's acknowledgement must come while AAA waits for it: AAA prints ACK
+// and neither prints NO HANDSHAKE (AAA, not answered in time, would go back from
+// channel 0 and leave BBB there alone).
+TEST_F(AqcOverAir, MeetMeToEveryStationOfTheLinkIsAcknowledged) {
+  Link();
+  Open(a_, IDD_MEET_ME, [](Dialog &d) {
+    TestDriver::SetText(d, IDC_AQC_RX_FREQUENCY, "7102000");
+    TestDriver::SetText(d, IDC_AQC_TX_FREQUENCY, "7102000");
+    TestDriver::Click(d, IDC_AQC_ACK_THIS);
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(StepUntil(a_, "ACK BBB", 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  Step(15000);
+  EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
+  EXPECT_FALSE(b_.Printed("NO HANDSHAKE")) << b_.Lines();
+  EXPECT_EQ(b_.GetChannel(0)->rxFrequency, 7102000);
+  EXPECT_TRUE(BothLinkedIdle()) << a_.State() << " " << b_.State();
+}
+#endif
+
+#ifdef KESTREL_HAVE_QT
+// Slot Assignment with "Ack This" to a list, BBB and CCC (not on the air): BBB
+// answers in its slot (slot 2, the count in its TO pair), AAA prints ACK BBB; BBB's answer announces DON'T ACK THIS, so BBB waits
+// for no acknowledgement of it and prints no NO HANDSHAKE.
+TEST_F(AqcOverAir, SlotAnswerToAListWaitsForNoAcknowledgement) {
+  Other("CCC");
+  Link();
+  Open(a_, IDD_SLOT_ASSIGNMENT, [this](Dialog &d) {
+    TestDriver::SetText(d, IDC_AQC_SLOT_NUMBER, "4");
+    TestDriver::SetText(d, IDC_AQC_SLOT_WIDTH, "30");
+    Choose(d, IDC_AQC_ADD_ADDRESS, "BBB");
+    Choose(d, IDC_AQC_ADD_ADDRESS, "CCC");
+    TestDriver::Click(d, IDC_AQC_ACK_THIS);
+    TestDriver::PressOk(d);
+  });
+  ASSERT_TRUE(StepUntil(a_, "ACK BBB", 30000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+  Step(30000);
+  EXPECT_FALSE(b_.Printed("NO HANDSHAKE")) << b_.Lines();
+  EXPECT_TRUE(BothLinkedIdle()) << a_.State() << " " << b_.State();
+  AleEngine::Scope scope(b_.Engine());
+  EXPECT_EQ(Ale_GetSlotWidth(4), 30);
+}
+#endif

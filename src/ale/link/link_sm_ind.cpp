@@ -350,6 +350,24 @@ bool StartLinkedFrame(int event, int kind, int state, bool restartTwa) {
   return true;
 }
 
+// An AQC-ALE frame to every station of the link ("?@?") that asks for an
+// acknowledgement names them instead: with no TO pair of its own each station
+// answers in the last response slot, long after the sender has stopped waiting,
+// and all of them in that same slot. Named, each answers in its own slot, as
+// when the operator lists them. True when they are several (a group frame).
+bool NameTheLinkedStations() {
+  if (!Ale_IsAqcMode() || CallReq_GetAckRequestFlag() != 1) return false;
+  if (std::strcmp(AleFrame_GetFirstToAddress(), "?@?") != 0 || LinkedTable_Count() == 0) return false;
+  LinkedTable_AddressAll();
+  if (LinkedTable_Count() < 2) return false;
+  const char *list[kLinkedTableSize];
+  int n = 0;
+  for (int i = 0; i < kLinkedTableSize; ++i)
+    if (const char *name = LinkedTable_GetName(i); name[0]) list[n++] = name;
+  AleTiming_SetGroupTwrn(list, n, AleFrame_GetFromAddress(), Ale_Db().IsLqaEnabled());
+  return true;
+}
+
 void LinkedIdle(int event) {
   switch (event) {
     case EV_RX_FRAME_BEGIN:
@@ -411,6 +429,10 @@ void LinkedIdle(int event) {
       }
       break;
     case EV_INITIATE_INDIVIDUAL_CALL:
+      if (NameTheLinkedStations()) {
+        StartLinkedFrame(EV_INITIATE_GROUP_CALL, CALL_GROUP, LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true);
+        break;
+      }
       if (StartLinkedFrame(event, CALL_INDIVIDUAL, LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME, true) &&
           Link().typedCallAsked) {
         Link().typedCallAsked = 0;

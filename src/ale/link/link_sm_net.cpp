@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "ale/frame/ale_frame.h"
+#include "ale/frame/aqc_call_req.h"
 #include "ale/frame/timing.h"
 #include "ale/link/link_sm.h"
 #include "ale/link/link_sm_internal.h"
@@ -100,7 +101,12 @@ void SlotResponse(int event) {
       break;
     case EV_TRANSMISSION_COMPLETE: Ale_Timers().Start(EV_KEYUP_TIMER, 1); break;
     case EV_KEYUP_TIMER:
-      if (Link().twanExpired) {
+      if (linked && Ale_IsAqcMode() && (Aqc_GetThruFirstDe() & AQC_DE_ACK_THIS_FLAG) == 0) {
+        // An AQC-ALE answer on the link announces DON'T ACK THIS: no
+        // acknowledgement comes, so none is missed (the answer, four words,
+        // outlasts a slot of the default width, so TWAN runs out while it goes).
+        LinkSm_ReturnToLinkedIdle();
+      } else if (Link().twanExpired) {
         if (linked)
           NoHandshakeIdle();
         else
