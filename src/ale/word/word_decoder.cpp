@@ -60,9 +60,28 @@ struct SyncCandidate {
   uint32_t rawWord = 0;   // as decoded
   int offset = 0;         // its frequency hypothesis
   bool strict = false;    // within the configured hard limits as read
+  float fit = 0.0f;       // of its reading (after Refine, of the reading at its timing)
+  bool onset = false;     // read again, it starts in silence (StartsInSilence)
   AleEventRecord record{};
   TodRecord at{};         // when it was read
 };
+// A frame's first word read early, its first symbols the silence (or noise) before
+// the transmission and its last the word's first symbols, gives copies that agree as
+// far as they hold the word: 16 or 17 symbols early they are its bits shifted by one
+// or two, and often decode (the TO "NET" word of an AQC-ALE net call so read is
+// THIS IS "4D@", fit 0.87, and every listening station began a 2G frame on it). Such
+// a reading has far less level in its first symbols than in its last, and begins no
+// frame at once: it is held while the word it may be the start of completes. A
+// reading that ends within that time and fits clearly better (the word at its true
+// boundary) begins the frame instead; else the held one does when the time is up,
+// its word times kept. A frame's first word that merely faded in is read as before,
+// a little later.
+constexpr int kOnsetLeadSymbols = 12;   // the mean strongest level of these first ...
+constexpr int kOnsetTailSymbols = 24;   // ... against these last symbols
+constexpr float kOnsetRatio = 0.7f;
+// Read 33 symbols early or more, a word's reading holds at most one copy of it.
+constexpr int kOnsetHoldSymbols = 33;
+constexpr float kOnsetMargin = 0.02f;
 struct Acquisition {
   bool pending = false;
   int window = 0;         // symbols since the window opened
@@ -91,6 +110,11 @@ struct FrameEndWatch {
   int offset = 0;         // the word's frequency hypothesis
   float own = 0.0f;       // its own tones' mean level
   float noise = 0.0f;     // the mean of the strongest of its other tones
+};
+struct HeldStart {
+  bool on = false;
+  SyncCandidate c;  // read again; its age goes on
+  int position = 0; // its timing
 };
 struct HeldWord {
   bool on = false;
@@ -146,6 +170,7 @@ struct ModuleState {
   bool frameAqc = false;
   Acquisition acq;
   Acquisition watch;
+  HeldStart start;  // a frame's first word that starts in silence, out of word sync
   HeldWord held;
   FrameEndWatch end;
   WordDecoder refine;  // the work copy of Refine
@@ -702,6 +727,18 @@ bool RotationFitsBetter(const WordDecoder &w, int q, float fit) {
   return false;
 }
 
+// True when a reading's first symbols carry far less level than its last: it begins
+// in the silence before a transmission (kOnsetRatio).
+bool StartsInSilence(const WordDecoder &w) {
+  float lead = 0.0f, tail = 0.0f;
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    const float m = MaxOfEight(w.tones[(w.toneHead + s) % kAleBlockSymbols][w.offset]);
+    if (s < kOnsetLeadSymbols) lead += m;
+    if (s >= kAleBlockSymbols - kOnsetTailSymbols) tail += m;
+  }
+  return lead * kOnsetTailSymbols < kOnsetRatio * kOnsetLeadSymbols * tail;
+}
+
 // Reads a candidate again sample by sample around its timing, in the demodulator's
 // history, where its word's own tones hold the most level, and decodes it there.
 // True when that reading gives the candidate's word and fits it as only a received
@@ -754,6 +791,8 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   if (OverlapsWordReadGood(S().symbols - uint32_t(age))) return false;
   if (w.soft && InRepeatedRun(w, ago0 - delta, w.offset) && RotationFitsBetter(w, w.offset, w.fit)) return false;
   if (!confirmed) return true;
+  c.fit = w.fit;
+  c.onset = StartsInSilence(w);
   BuildRecord(w, c.word, c.at, &c.record.word);
   Settle(c.decoder);
   S().silentSymbols[c.decoder] = 0;
@@ -837,6 +876,8 @@ bool Consider(int d, const TodRecord &when, Acquisition *list) {
   c.rawWord = word;
   c.offset = dec.offset;
   c.strict = strict;
+  c.fit = dec.fit;
+  c.onset = false;
   c.at = when;
   c.record.id = EV_ALE_WORD;
   BuildRecord(dec, word, when, &c.record.word);
@@ -853,6 +894,7 @@ int Ordered(Acquisition &list, SyncCandidate **order) {
 
 void DropSearch() {
   S().acq = Acquisition{};
+  S().start = HeldStart{};
   S().watch = Acquisition{};
   S().held = HeldWord{};
 }
@@ -887,6 +929,19 @@ bool Resync() {
   return false;
 }
 
+// A held first word begins its frame: its decoder takes the levels of the last 49
+// symbols at its timing (its word and those after it, as Refine leaves them).
+void BeginHeldStart() {
+  const HeldStart h = S().start;
+  S().start = HeldStart{};
+  S().acq = Acquisition{};
+  const int d = h.c.decoder;
+  Settle(d);
+  S().silentSymbols[d] = 0;
+  ReadWordAgo(63 - h.position, &S().dec[d]);
+  BeginFrame(h.c, h.position);
+}
+
 // Out of word sync with tone levels: every decoder reads and decodes, the candidates
 // of a short window are gathered, and at its close the best that holds up read again
 // at its own timing begins the frame.
@@ -906,6 +961,15 @@ void SoftAcquire() {
                                         dec.golayErrors <= Ale_Db().GetSyncErrors())))
       S().syncSeen.store(1, std::memory_order_relaxed);
   }
+  HeldStart &start = S().start;
+  if (start.on) {
+    ++start.c.age;
+    S().syncSeen.store(1, std::memory_order_relaxed);  // a frame is being read
+    if (start.c.age >= kOnsetHoldSymbols) {
+      BeginHeldStart();
+      return;
+    }
+  }
   if (S().acq.count == 0) return;
   if (!S().acq.pending) {  // the first candidate opens the window
     S().acq.pending = true;
@@ -920,11 +984,23 @@ void SoftAcquire() {
   Ordered(S().acq, order);
   SyncCandidate *chosen = nullptr;
   int position = 0;
-  for (int i = 0; i < S().acq.count && !chosen; ++i)
-    if (Refine(*order[i], &position, true)) chosen = order[i];
+  for (int i = 0; i < S().acq.count && !chosen; ++i) {
+    if (!Refine(*order[i], &position, true)) continue;
+    // While a first word that starts in silence is held, only a reading that fits
+    // clearly better replaces it: the others overlap its word.
+    if (start.on && order[i]->fit <= start.c.fit + kOnsetMargin) continue;
+    chosen = order[i];
+  }
   S().acq.pending = false;
   S().acq.count = 0;
   if (!chosen) return;
+  if (chosen->onset) {
+    start.on = true;
+    start.c = *chosen;
+    start.position = position;
+    return;
+  }
+  start = HeldStart{};
   BeginFrame(*chosen, position);
 }
 

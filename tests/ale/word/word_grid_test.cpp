@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../../tools/ale_ref_coder.h"
+#include "ale/session/session.h"
 #include "ale/word/golay.h"
 #include "station_rx.h"
 
@@ -142,6 +143,115 @@ TEST(WordGrid, AWordLostInsideTheRunBeginsNoFrameOffTheGrid) {
       const Heard h = Listen(rx, RefAudio(words, 0, 1.0, {lost}), snr, seed++, 500);
       EXPECT_EQ(h.others, 0) << (h.otherLines.empty() ? std::string() : h.otherLines[0]);
       EXPECT_EQ(h.calls, 1);
+    }
+  }
+}
+
+namespace {
+
+// An AQC-ALE net call from AAA to the net NET, its words by hand: three characters of
+// the 40-character address set ('@' 12, 'A' 13, 'E' 17, 'N' 26, 'T' 32) as
+// i1 * 1600 + i2 * 40 + i3 in bits 4..19, bit 20 equal to bit 19, the data element in
+// bits 0..3, the preamble in bits 21..23.
+//   TO NET, DE 1:    26 * 1600 + 17 * 40 + 32 = 0xA548; 0x400000 | 0x100000 | 0xA5480 | 1
+//   FROM A@@, DE 0:  13 * 1600 + 12 * 40 + 12 = 0x532C; 0x800000 | 0x532C0
+//   TIS AAA, DE 15:  13 * 1600 + 13 * 40 + 13 = 0x5355; 0xA00000 | 0x53550 | 15
+//   FROM @@@, DE 0:  12 * 1600 + 12 * 40 + 12 = 0x4CEC; 0x800000 | 0x4CEC0
+constexpr uint32_t kToNet1 = 0x5A5481;
+const std::vector<uint32_t> kAqcNetCall = {kToNet1, 0x8532C0, 0xA5355F, 0x84CEC0};
+
+struct Begins {
+  int normal = 0, aqc = 0;
+} g_begins;
+void CountBegins(int ev) {
+  OnLinkPost(ev);
+  if (ev == EV_RX_FRAME_BEGIN) ++g_begins.normal;
+  if (ev == EV_AQC_FRAME_BEGIN) ++g_begins.aqc;
+}
+
+}  // namespace
+
+// What the hazard is, by the standard's coding alone: a reading that ends 17 symbols
+// before the end of a frame's first word holds 51 bits of the silence before it and
+// the word's first 96 bits. Its second copy (from its third bit on) and its third copy
+// are then the same: the word's 49 bits turned by two. For TO NET that pattern is one
+// bit from the codeword of THIS IS "4D@", well within what Golay corrects.
+TEST(WordGrid, AnAqcCallsFirstWordRead17SymbolsEarlyIsOneBitFromAThisIsWord) {
+  uint8_t to[aleref::kWordBits], tis[aleref::kWordBits];
+  aleref::WordBits(kToNet1, to);
+  aleref::WordBits(aleref::Word(aleref::TIS, '4', 'D', '@'), tis);
+  // Reading bit r is the word's bit r - 51: copy 2's bit i is the word's i - 2, copy 3's
+  // bit i the word's 47 + i.
+  for (int i = 2; i < 49; ++i) EXPECT_EQ(to[i - 2], to[47 + i]) << i;
+  int differ = 0;
+  for (int i = 0; i < 48; ++i) differ += to[47 + i] != tis[i] ? 1 : 0;
+  EXPECT_EQ(differ, 1);
+  // The station's decoder, given that reading (the silence as tone 0), reads it so.
+  uint8_t sym[aleref::kWordSymbols];
+  aleref::WordSymbols(kToNet1, sym);
+  WordDecoder d{};
+  for (int s = 0; s < 17; ++s) WordSync_Shift(&d, 0, 1.0f);
+  for (int s = 0; s < aleref::kWordSymbols - 17; ++s) WordSync_Shift(&d, sym[s], 1.0f);
+  WordSync_Decode(&d);
+  EXPECT_EQ(uint32_t(d.word), aleref::Word(aleref::TIS, '4', 'D', '@'));
+}
+
+// A station with AQC-ALE enabled, not in the net, hears an AQC-ALE net call out of
+// noise: it reads one AQC-ALE frame, and no 2G frame begins on the call's first word
+// read early (before, every one of these began a 2G frame on THIS IS "4D@" at 15 and
+// 5 dB, and a third at 0 and -3 dB, before the AQC-ALE frame was found a word later).
+TEST(WordGrid, AnAqcCallsFirstWordAfterSilenceBeginsOnlyItsAqcFrame) {
+  int normal = 0, missed = 0;
+  unsigned seed = 301;
+  for (double snr : {15.0, 5.0, 0.0, -3.0}) {
+    for (int lead = 0; lead < 6; ++lead, ++seed) {
+      Station rx("DDD");
+      Db_SetAqcEnabled(1);
+      Ale_Session().linkState = LS_SCANNING;
+      rx.Open();
+      AleRx_SetPostHooksForTest(CountBegins, OnMonitorPost);
+      g_begins = Begins{};
+      ChannelModel ch(Channel(snr, seed));
+      for (int i = 0; i < 48 * (300 + 37 * lead); ++i) rx.Push(ch.Process(0.0));
+      for (double v : RefAudio(kAqcNetCall, 0, 0.4 * lead)) rx.Push(ch.Process(v));
+      for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+      SCOPED_TRACE(std::to_string(snr) + " dB, seed " + std::to_string(seed));
+      EXPECT_EQ(g_begins.normal, 0);
+      EXPECT_EQ(g_begins.aqc, 1);
+      normal += g_begins.normal;
+      missed += g_begins.aqc == 0 ? 1 : 0;
+    }
+  }
+  EXPECT_EQ(normal, 0);
+  EXPECT_EQ(missed, 0);
+}
+
+// A frame's first word that fades in (its first symbols weak, as on a fading path) is
+// held as one read before its start would be, finds no better reading, and begins the
+// frame all the same: a call of two words to the station, TO DDD and THIS IS BBB, is
+// a call for it, the first word read.
+TEST(WordGrid, AFirstWordThatFadesInStillBeginsTheFrame) {
+  const std::vector<uint32_t> call = {aleref::Word(aleref::TO, 'D', 'D', 'D'),
+                                      aleref::Word(aleref::TIS, 'B', 'B', 'B')};
+  unsigned seed = 401;
+  for (double snr : {10.0, 0.0}) {
+    for (double weak : {0.05, 0.3}) {
+      for (int lead = 0; lead < 3; ++lead, ++seed) {
+        SCOPED_TRACE(std::to_string(snr) + " dB, first 16 symbols at " + std::to_string(weak) + ", seed " +
+                     std::to_string(seed));
+        Station rx("DDD");
+        rx.Open();
+        AleRx_SetPostHooksForTest(CountBegins, OnMonitorPost);
+        g_begins = Begins{};
+        std::vector<double> audio = RefAudio(call, 0, 0.7 * lead);
+        for (int i = 0; i < 16 * aleref::kSymbolSamples; ++i) audio[size_t(i)] *= weak;
+        ChannelModel ch(Channel(snr, seed));
+        for (int i = 0; i < 48 * (400 + 41 * lead); ++i) rx.Push(ch.Process(0.0));
+        for (double v : audio) rx.Push(ch.Process(v));
+        for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+        EXPECT_EQ(g_begins.normal, 1);
+        EXPECT_EQ(g_forMe, 1);
+      }
     }
   }
 }
