@@ -3,6 +3,9 @@
 # pair alone); AAA prints AQC LINKED for each and acknowledges both in one frame
 # (a TO pair per station, then its THIS IS pair); each member links with AAA on it.
 # All three end in LINKED IDLE, and the two answers never overlap on the air.
+# DDD, AQC-ALE enabled too but not in the net, traces the words it reads: every frame
+# it hears is an AQC-ALE one (no 2G frame begun on the call's first word read early),
+# and it reports no sounding (the answers, a THIS IS pair each, are no sounding).
 set -u
 . "$(dirname "$0")/lib.sh"
 : "${CONFIG_SET:=$(dirname "$CHANSIM")/config_set}"
@@ -12,9 +15,11 @@ net='ADD NET NETA AAA BBB CCC'
 e2e_station A 'ADD OWN AAA' "$net" 'ADD OTHER BBB' 'ADD OTHER CCC' 'ADD CHANNELS 7000000'
 e2e_station B 'ADD OWN BBB' "$net" 'ADD OTHER AAA' 'ADD OTHER CCC' 'ADD CHANNELS 7000000'
 e2e_station C 'ADD OWN CCC' "$net" 'ADD OTHER AAA' 'ADD OTHER BBB' 'ADD CHANNELS 7000000'
+e2e_station D 'ADD OWN DDD' 'ADD OTHER AAA' 'ADD CHANNELS 7000000'
 for s in A B C; do
   "$CONFIG_SET" "$E2E_DIR/$s" AqcEnabled=1 || e2e_fail "config_set $s"
 done
+"$CONFIG_SET" "$E2E_DIR/D" AqcEnabled=1 TraceRxWords=1 || e2e_fail "config_set D"
 e2e_start --snr 15 --seed 2
 
 aqc_event() {
@@ -47,6 +52,10 @@ for s in A B C; do
 done
 [ "$(e2e_count B 'AQC LINKED  \]\[CCC')" = 0 ] || e2e_fail "BBB linked with CCC"
 [ "$(e2e_count C 'AQC LINKED  \]\[BBB')" = 0 ] || e2e_fail "CCC linked with BBB"
+E2E_MARK[D]=0
+[ "$(e2e_count D 'START OF ALTERNATE FRAME')" -ge 3 ] || e2e_fail "DDD did not hear the call and both answers"
+[ "$(e2e_count D 'START OF NORMAL FRAME|SND\]|LINKED')" = 0 ] ||
+  e2e_fail "DDD began a 2G frame, reported a sounding or linked"
 # The answers in turn: BBB's and CCC's transmissions do not overlap.
 b=$(e2e_keyed B | head -1)
 c=$(e2e_keyed C | head -1)
@@ -54,5 +63,5 @@ c=$(e2e_keyed C | head -1)
 awk -v b="$b" -v c="$c" 'BEGIN { split(b, x, " "); split(c, y, " "); exit !(x[2] < y[1] || y[2] < x[1]) }' ||
   e2e_fail "the answers overlap: BBB $b, CCC $c"
 
-for s in A B C; do e2e_stop $s || e2e_fail "station $s exit status $?"; done
+for s in A B C D; do e2e_stop $s || e2e_fail "station $s exit status $?"; done
 e2e_log PASS

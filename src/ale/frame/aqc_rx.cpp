@@ -37,6 +37,7 @@ struct Frame {
     int previousPair = kNoPair;
     int badRun = 0;
     int soundPairs = 0;
+    char soundAddr[7] = {};  // the station of the THIS IS or THIS WAS pairs counted
     int pairPreamble = 0;
     int pairPending = 0;
     char addr[7] = {};
@@ -123,6 +124,7 @@ void ResetFrame() {
     S().g.pendingEvent = EV_AQC_NOT_FOR_ME;
     S().g.active = 1;
     S().g.soundPairs = 0;
+    S().g.soundAddr[0] = 0;
     AleRx_Reset();
     S().g.toDe1 = S().g.toDe2 = S().g.closeDe1 = S().g.closeDe2 = S().g.soundDe1 = -1;
     S().g.handshakeDe1 = S().g.handshakeDe2 = S().g.thruDe1 = S().g.thruDe2 = -1;
@@ -327,6 +329,14 @@ void ProcessAddress(int p, const char *a, int d1, int d2) {
     const int closing = (p == PREAMBLE_TIS || p == PREAMBLE_TWAS);
     const int was = p == PREAMBLE_TWAS;
     const int soundEvent = was ? EV_AQC_TWS_SOUND_PROBE : EV_AQC_TIS_SOUND_PROBE;
+    // A sounding repeats one station's pair. Pairs of different stations in one
+    // frame's words are the answers to a net call, one in each slot (the frame of
+    // the first is still open when the next begins): no sounding of the second.
+    if (closing) {
+        if (S().g.soundPairs > 0 && std::strcmp(S().g.soundAddr, a) != 0) S().g.soundPairs = 0;
+        if (S().g.previousPair == p && std::strcmp(S().g.soundAddr, a) != 0) S().g.previousPair = kNoPair;
+        Copy6(S().g.soundAddr, a);
+    }
     if (p == PREAMBLE_TO) {
         OnToPair(toMatch, d1, d2);
     } else if (NotInCall()) {

@@ -3,6 +3,7 @@
 #include "ale/frame/ale_frame.h"
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -478,4 +479,34 @@ TEST_F(AqcRxTest, CallBetweenOthersHeardOnALinkIsNoSounding) {
   for (std::uint32_t x : {kTisCal15, kFromPad9}) AqcRx_OnWordValue(x, 0);
   for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
   EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END}));
+}
+
+// A station not in a net hears the members' answers to a net call, each a THIS IS pair
+// alone, one slot after the other: the frame of the first is still open (fewer than four
+// bad words between them) when the second comes. Neither is a sounding; nor are they in
+// a call. Words by hand: BBB is 14 * 1600 + 14 * 40 + 14 = 0x59BE, CCC 15 * 1600 +
+// 15 * 40 + 15 = 0x6027, each shifted to bits 4..19.
+TEST_F(AqcRxTest, AnswersOfTwoStationsInTurnAreNoSounding) {
+  const std::uint32_t tisBbb = (5u << 21) | 0x59BE0, tisCcc = (5u << 21) | 0x60270;
+  for (int notInCall : {1, 0}) {
+    w.events.clear();
+    w.notInCall = notInCall;
+    w.from = "XYZ";
+    for (std::uint32_t x : {tisBbb, kFromPad0, 0u, tisCcc, kFromPad0}) AqcRx_OnWordValue(x, x == 0 ? 1 : 0);
+    for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+    EXPECT_EQ(w.events, (Events{EV_AQC_FRAME_END, EV_AQC_FRAME_END})) << "not in call " << notInCall;
+  }
+  // The same station's pair twice is its sounding, in a call or not (in a call it is
+  // reported at the frame's end).
+  for (int notInCall : {1, 0}) {
+    w.events.clear();
+    w.notInCall = notInCall;
+    for (std::uint32_t x : {tisBbb | 2, kFromPad0, 0u, tisBbb | 2, kFromPad0}) AqcRx_OnWordValue(x, x == 0 ? 1 : 0);
+    for (int i = 0; i < 4; ++i) AqcRx_OnWordValue(0, 1);
+    ASSERT_GE(w.events.size(), 2u) << "not in call " << notInCall;
+    EXPECT_EQ(w.events[0], EV_AQC_TIS_SOUND_PROBE) << "not in call " << notInCall;
+    EXPECT_EQ(w.events[1], EV_AQC_FRAME_END) << "not in call " << notInCall;
+    EXPECT_EQ(std::count(w.events.begin(), w.events.end(), EV_AQC_TIS_SOUND_PROBE), 1);
+    EXPECT_STREQ(AqcRx_GetEventRecord(EV_AQC_TIS_SOUND_PROBE)->caller, "BBB");
+  }
 }
