@@ -78,6 +78,20 @@ e2e_wait A "$(aqc_event 'AQC LINKED  ' BBB) *$" 30 || e2e_fail "AAA did not link
 e2e_wait B "$(aqc_event 'AQC LINKED  ' AAA) *$" 10 || e2e_fail "BBB did not link with AAA again"
 e2e_wait B "$(aqc_event AMD AAA)\\[ON THE CALL *\\]\\[CRC OK\\]" 20 || e2e_fail "BBB did not print the call's AMD"
 
+# An AMD on the link and a CLEAR typed while its frame is on the air: the clear
+# goes once the frame has (it waited for the next exchange); and a frame on the
+# link is no new link: LINKED.DAT ran once, for the call.
+e2e_sleep 3
+e2e_since B
+e2e_send A 'AMD BBB "LAST WORDS"'
+e2e_sleep 0.5
+e2e_send A 'CLEAR BBB'
+e2e_wait B "$(aqc_event AMD AAA)\\[LAST WORDS *\\]\\[CRC OK\\]" 20 || e2e_fail "BBB did not print the AMD before the clear"
+e2e_wait A "$(e2e_event CLEARED BBB)" 20 || e2e_fail "AAA's clear typed after an AMD did not go"
+e2e_wait B "$(e2e_event CLEARED AAA)" 10 || e2e_fail "BBB did not see the clear typed after an AMD"
+[ "$(e2e_count A 'FILE NOT FOUND LINKED.DAT')" = 1 ] ||
+  e2e_fail "AAA ran LINKED.DAT $(e2e_count A 'FILE NOT FOUND LINKED.DAT') times for one link"
+
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
 e2e_log PASS

@@ -150,8 +150,10 @@ void SendState(int event) {
         // A frame that announced "DON'T ACK THIS" gets no answer: waiting for
         // one only ends in NO HANDSHAKE RECEIVED, though the frame was heard.
         if (AleFrame_IsNoReplyExpected() || (Aqc_GetThruFirstDe() & AQC_DE_ACK_THIS_FLAG) == 0) {
+          // The exchange on the link is over (no new link: no link-up script,
+          // no LINKED notice), and a clear typed meanwhile goes now.
           Ale_CancelAqcChannelMove();
-          LinkSm_LinkUp();
+          LinkSm_ReturnToLinkedIdle();
           Remote_NotifyAmdSent("");
         } else if (AleFrame_IsTerminateAfterSend()) {
           // The link ends here: through the unlink procedure, so that the
