@@ -206,6 +206,14 @@ struct ModuleState {
   // Per decoder, how many of its last shifts (up to a word's 49) brought no level at
   // all in; anything else that writes its levels sets it to 0.
   int silentSymbols[4] = {};
+  // Per decoder, the strongest tone of each stored symbol at each hypothesis, kept as
+  // the symbols come in (what the search looks at first in every reading); anything
+  // else that writes its levels marks it stale.
+  struct Rows {
+    bool valid = false;
+    float max[kAleBlockSymbols][kAleSoftOffsets];
+    uint8_t hard[kAleBlockSymbols][kAleSoftOffsets];  // its tribit, the first of equals
+  } rows[4];
   AleDeferredCounts deferredCounts;
 };
 ModuleState &S() { return Ale_ModuleState<ModuleState>(ALE_MODULE_WORD_DECODER); }
@@ -306,6 +314,7 @@ void Deliver(const WordDecoder &d, uint32_t word, const TodRecord &at) {
 }
 
 void LeaveDeferred(int d, int tribit, bool readingFollows);
+void SummariseRow(const float (*levels)[8], float *max, uint8_t *hard);
 
 // readingFollows: the decoder's reading (Consider) comes right after the shift.
 void ReadAndShift(int d, int position, bool readingFollows = false) {
@@ -316,13 +325,19 @@ void ReadAndShift(int d, int position, bool readingFollows = false) {
   if (Port()->getToneLevelsAtPhase) {
     float levels[kAleSoftOffsets][8];
     Port()->getToneLevelsAtPhase(position, levels);
-    WordSync_ShiftSoft(&S().dec[d], tribit, level, levels);
+    WordDecoder &dec = S().dec[d];
+    WordSync_ShiftSoft(&dec, tribit, level, levels);
     static const float kNone[kAleSoftOffsets][8] = {};
     int &silent = S().silentSymbols[d];
     silent = std::memcmp(levels, kNone, sizeof kNone) != 0 ? 0 : silent < kAleBlockSymbols ? silent + 1 : silent;
+    // The newest symbol's slot of the ring.
+    SummariseRow(dec.tones[(dec.toneHead + dec.toneCount - 1) % kAleBlockSymbols],
+                 S().rows[d].max[(dec.toneHead + dec.toneCount - 1) % kAleBlockSymbols],
+                 S().rows[d].hard[(dec.toneHead + dec.toneCount - 1) % kAleBlockSymbols]);
   } else {
     WordSync_Shift(&S().dec[d], tribit, level);
     S().silentSymbols[d] = 0;
+    S().rows[d].valid = false;
   }
   // Read with tone levels, a word is confirmed by its reading (SoftAcquire): ten bits
   // that repeat pass on noise about once a second, which kept a scanning station
@@ -363,6 +378,19 @@ float MaxOfEight(const float *t) {
   const Quad m = a > b ? a : b;
   const float lo = m[0] > m[1] ? m[0] : m[1], hi = m[2] > m[3] ? m[2] : m[3];
   return lo > hi ? lo : hi;
+}
+
+// One symbol's strongest tone at each hypothesis: its level and tribit (the first of
+// equals), as HardBits and Hypotheses find them.
+void SummariseRow(const float (*levels)[8], float *max, uint8_t *hard) {
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    const float *t = levels[h];
+    const float m = MaxOfEight(t);
+    int k = 0;
+    while (t[k] != m) ++k;
+    max[h] = m;
+    hard[h] = uint8_t(k);
+  }
 }
 
 // The hard decisions of the decoder's levels at frequency hypothesis q: the
@@ -432,12 +460,18 @@ constexpr float kAliasMargin = 0.05f;
 // The frequency hypothesis SoftDecode reads a word at first (the one whose strongest
 // tones hold the most level over the word; a tie keeps the nominal frequency), and the
 // one about a tone step away it may read it at again (-1: none).
+void HypothesesFromSums(const float *sum, int *first, int *second);
+
 void Hypotheses(const WordDecoder &d, int *first, int *second) {
   float sum[kAleSoftOffsets];
   for (int h = 0; h < kAleSoftOffsets; ++h) {
     sum[h] = 0.0f;
     for (int s = 0; s < kAleBlockSymbols; ++s) sum[h] += MaxOfEight(d.tones[s][h]);
   }
+  HypothesesFromSums(sum, first, second);
+}
+
+void HypothesesFromSums(const float *sum, int *first, int *second) {
   int q = kAleSoftOffsets / 2;
   for (int h = 0; h < kAleSoftOffsets; ++h)
     if (sum[h] > sum[q]) q = h;
@@ -493,6 +527,37 @@ int SoftDecode(WordDecoder *d) {
   return ReadAtHypotheses(d, q, other);
 }
 
+// Decoder d's row summaries, made afresh when stale.
+const ModuleState::Rows &RowsOf(int d) {
+  ModuleState::Rows &r = S().rows[d];
+  if (!r.valid) {
+    for (int s = 0; s < kAleBlockSymbols; ++s) SummariseRow(S().dec[d].tones[s], r.max[s], r.hard[s]);
+    r.valid = true;
+  }
+  return r;
+}
+
+// Hypotheses and HardBits of decoder d, from its row summaries (the same sums, in
+// the same order, and the same tribits).
+void HypothesesOf(int d, int *first, int *second) {
+  const ModuleState::Rows &r = RowsOf(d);
+  float sum[kAleSoftOffsets];
+  for (int h = 0; h < kAleSoftOffsets; ++h) {
+    sum[h] = 0.0f;
+    for (int s = 0; s < kAleBlockSymbols; ++s) sum[h] += r.max[s][h];
+  }
+  HypothesesFromSums(sum, first, second);
+}
+
+void HardBitsOf(int d, int q, uint8_t *reg) {
+  const ModuleState::Rows &r = RowsOf(d);
+  const int head = S().dec[d].toneHead;
+  for (int s = 0; s < kAleBlockSymbols; ++s) {
+    const int hard = r.hard[(head + s) % kAleBlockSymbols][q];
+    for (int b = 0; b < 3; ++b) reg[3 * s + b] = uint8_t((hard >> (2 - b)) & 1);
+  }
+}
+
 // A decoder's levels all zero at every hypothesis (digital silence).
 // Known so when the decoder's last 49 shifts brought no level in.
 bool SilentWindow(int d) { return S().silentSymbols[d] >= kAleBlockSymbols; }
@@ -511,14 +576,13 @@ void Settle(int d) {
 // readings of 20; a word at -10 dB is not.
 // first and second: the reading's hypotheses (Hypotheses).
 bool Defer(int d, int first, int second) {
-  const WordDecoder &dec = S().dec[d];
   if (!S().deferReadings) return false;
   const int most = std::max(Ale_Db().GetSyncVotes(), Ale_Db().GetFrameVotes());
   Deferred &w = S().deferred[d];
-  HardBits(dec, first, w.firstBits);
+  HardBitsOf(d, first, w.firstBits);
   if (CountVoteErrors(w.firstBits) <= most) return false;
   if (second >= 0) {
-    HardBits(dec, second, w.secondBits);
+    HardBitsOf(d, second, w.secondBits);
     if (CountVoteErrors(w.secondBits) <= most) return false;
   }
   w.on = true;
@@ -796,6 +860,7 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   BuildRecord(w, c.word, c.at, &c.record.word);
   Settle(c.decoder);
   S().silentSymbols[c.decoder] = 0;
+  S().rows[c.decoder].valid = false;
   WordDecoder &sel = S().dec[c.decoder];
   std::memcpy(sel.tones, w.tones, sizeof sel.tones);
   sel.toneHead = 0;
@@ -845,7 +910,7 @@ bool Consider(int d, const TodRecord &when, Acquisition *list) {
     // What Hypotheses gives a silent window; its hard decisions agree (no votes).
     int first = kAleSoftOffsets / 2, second = -1;
     const bool silent = SilentWindow(d);
-    if (!silent) Hypotheses(dec, &first, &second);
+    if (!silent) HypothesesOf(d, &first, &second);
     if (!silent && Defer(d, first, second)) return false;
     ReadAtHypotheses(&dec, first, second);
   } else {
@@ -1302,6 +1367,7 @@ void AleModem_ResetWordLayer(int eventQueueSize) {
   std::memset(S().dec, 0, sizeof S().dec);
   for (Deferred &w : S().deferred) w = Deferred{};
   for (int &n : S().silentSymbols) n = 0;
+  for (ModuleState::Rows &r : S().rows) r.valid = false;
   for (int d = 0; d < 4; ++d) S().phase[d] = 16 * d;
   S().selected = 0;
   S().readPos = 0;
