@@ -134,11 +134,8 @@ class FileOutput : public QueuedAudioOutput {
     }
     ::close(fd_);
   }
-  int Write(AudioHeader *h) override {
-    const int rc = QueuedAudioOutput::Write(h);
-    cv_.notify_all();
-    return rc;
-  }
+  // No wake-up: the writer looks at the queue on its own pace (a write at each of
+  // the card's blocks woke it for nothing).
   void Reset() override {
     std::vector<AudioHeader *> done;
     {
@@ -160,7 +157,22 @@ class FileOutput : public QueuedAudioOutput {
     uint64_t clockFrames = 0;  // frames the clock has played so far
     std::vector<int16_t> chunk;
     while (!stop_.load()) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      {
+        // The stream goes out in 5 ms pieces; a buffer of silence (an idle card's)
+        // goes out whole when it is due to end, so an idle station wakes once a block
+        // rather than 200 times a second, and what follows it is not held up.
+        std::unique_lock<std::mutex> lock(m_);
+        uint64_t ahead = kAudioRate / 200;
+        if (!paused_ && !q_.empty()) {
+          const AudioHeader *h = q_.front();
+          const int16_t *rest = h->data + pos_;
+          const uint32_t left = h->length - pos_;
+          if (left > ahead && std::all_of(rest, rest + left, [](int16_t v) { return v == 0; })) ahead = left;
+        }
+        const auto at = start + std::chrono::microseconds(((clockFrames + ahead) * 1000000 + kAudioRate - 1) / kAudioRate);
+        cv_.wait_until(lock, at, [this] { return stop_.load(); });
+      }
+      if (stop_.load()) break;
       auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
       uint64_t due = static_cast<uint64_t>(elapsed) * kAudioRate / 1000000;
       // After a long stall (a blocked FIFO) restart the clock rather than rush.
@@ -301,7 +313,7 @@ class FileInput : public QueuedAudioInput {
         // than waking every few ms for a sliver of it.
         if (due < delivered + room) {
           const uint64_t waitUs = (delivered + room - due) * 1000000 / kAudioRate + 1;
-          std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(waitUs, 20000)));
+          std::this_thread::sleep_for(std::chrono::microseconds(std::min<uint64_t>(waitUs, 50000)));
           continue;
         }
         n = Source(dst, room, 0);
