@@ -73,7 +73,10 @@ void StationUp(bool modem) {
   ch->inUse = 1;
   ch->selfAddress = 0;
   Db_SetCurrentChannel(1);
-  if (modem) Db_SetModemEnable(2);
+  if (modem) {
+    Db_SetModemEnable(2);
+    g_modem110A.EnableRx();  // as the data link's set-up does
+  }
   static Quiet quiet;
   Notify_SetPort(&quiet);
   AleModem_Init(nullptr);
