@@ -166,6 +166,7 @@ class Modem110A {
 
   // --- receiver front end ---
   static constexpr int kRxRing = 16384;  // channel-filtered samples kept (3.4 s)
+  void Metrics(const cf *x, float *metric) const;
   int FindPreamble(int &mode, int &count, float &freq, float &peak);
   void SetRxMode(int mode);
   void Accept(int pos, int mode, int count, float f, float peak);

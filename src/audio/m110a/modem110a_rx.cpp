@@ -4,6 +4,7 @@
 // machine that hands over to the data path.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "audio/m110a/m110a_tables.h"
 #include "audio/m110a/modem110a.h"
@@ -227,6 +228,39 @@ void Modem110A::StartData() {
   RunDataPath();
 }
 
+// The search's metric at positions 16 .. 16 + kHalf - 1 of x: the energy of the
+// correlation of each of the preamble's nine 32-symbol segments, summed. Four positions
+// at a time, each lane doing what Corr and std::norm do for one position, in the same
+// order, so every metric is the same to the last bit.
+void Modem110A::Metrics(const cf *x, float *metric) const {
+  typedef float Quad __attribute__((vector_size(16)));
+  static_assert(kHalf % 4 == 0, "positions go in fours");
+  constexpr int kSpan = 3 * kHalf;
+  float xr[kSpan], xi[kSpan];
+  for (int n = 0; n < kSpan; ++n) {
+    xr[n] = x[n].real();
+    xi[n] = x[n].imag();
+  }
+  for (int c = 16; c < 16 + kHalf; c += 4) {
+    Quad m = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < 9; ++i) {
+      const cf *r = &preFixed_[32 * i];
+      Quad re = {0.0f, 0.0f, 0.0f, 0.0f}, im = re;
+      for (int k = 0; k < 32; ++k) {
+        const int at = c + 64 * i + 2 * k;
+        Quad vr, vi;
+        std::memcpy(&vr, xr + at, sizeof vr);
+        std::memcpy(&vi, xi + at, sizeof vi);
+        const float rr = r[k].real(), ri = r[k].imag();
+        re += vr * rr + vi * ri;
+        im += vi * rr - vr * ri;
+      }
+      m += re * re + im * im;
+    }
+    std::memcpy(metric + (c - 16), &m, sizeof m);
+  }
+}
+
 int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
   // bins: 0 high (signal ~50 Hz high), 1 centre, 2 low
   float best[3], floor[3];
@@ -251,10 +285,9 @@ int Modem110A::FindPreamble(int &mode, int &count, float &freq, float &peak) {
     best[b] = 0.0f;
     floor[b] = 100000.0f;
     bestPos[b] = 16;
+    Metrics(x.data(), metricCur_[b].data());
     for (int c = 16; c < 16 + kHalf; ++c) {
-      float m = 0.0f;
-      for (int i = 0; i < 9; ++i) m += std::norm(Corr(&x[c + 64 * i], &preFixed_[32 * i], 32));
-      metricCur_[b][c - 16] = m;
+      const float m = metricCur_[b][c - 16];
       float d = m + metricPrev_[b][c - 16];
       if (d > best[b]) {
         best[b] = d;
