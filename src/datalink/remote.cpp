@@ -450,6 +450,9 @@ void Remote_SetHooks(const RemoteHooks &hooks) { M().hooks = hooks; }
 
 void Remote_StartIfEnabled() {
   if (Db_IsRemoteEnabled() == 1) Remote_Start();
+  // Without the interface the console's echo has nobody to go to: it is not kept
+  // (a client that comes later gets nothing from before it anyway).
+  if (!M().started.load()) Display_SetEchoTaken(false);
 }
 
 void Remote_Start() {
@@ -468,6 +471,7 @@ void Remote_Start() {
   config.readSize = 200;
   config.busyReply = kBusy;
   m.unreadLimitMs = config.unreadLimitMs;
+  Display_SetEchoTaken(true);
   {
     std::lock_guard<std::mutex> g(m.out.lock);
     Display_PumpEcho(DiscardEcho, 0);  // the backlog from before the start
@@ -520,6 +524,8 @@ void Remote_Stop() {
   m.started.store(false);
   m.service.Stop();
   StopThreads();
+  Display_SetEchoTaken(false);
+  Display_PumpEcho(DiscardEcho, 0);
 }
 
 bool Remote_IsStarted() { return M().started.load(); }

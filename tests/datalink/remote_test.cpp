@@ -233,6 +233,24 @@ TEST_F(RemoteThreaded, ConsoleLinesAreEchoedInOrderWithTheReplies) {
   ExpectNext(*c, "MMI SAYS  STATUS\n\rOK\n\r");
 }
 
+// A station without the interface keeps nothing for an echo nobody takes; once the
+// interface starts, the console is echoed again.
+TEST_F(RemoteThreaded, WithoutTheInterfaceTheConsoleKeepsNoEchoAndWithItEchoesAgain) {
+  Display_ResetForTest();
+  Display_SetClockForTest(FixedClock);
+  Db_DisableRemote();
+  Display_EnableEcho();
+  Remote_StartIfEnabled();
+  EXPECT_FALSE(Remote_IsStarted());
+  for (int i = 0; i < 100; ++i) Display_Print("[12:34:56][CHN 01][NOBODY  ][%d]\n", i);
+  std::string echoed;
+  EXPECT_FALSE(Display_TakeEcho(&echoed)) << echoed;
+  auto c = Connect();
+  c->ReadFor(300);
+  Display_Print("[12:34:56][CHN 01][LINKED  ][ALPHA]\n");
+  ExpectNext(*c, "[12:34:56][CHN 01][LINKED  ][ALPHA]\n\r");
+}
+
 TEST_F(RemoteThreaded, NoticesNeverWaitForTheClient) {
   auto c = Connect();
   const auto t0 = std::chrono::steady_clock::now();

@@ -151,5 +151,6 @@ int main(int argc, char **argv) {
   QtHost_SetWindowHook(OnWindow);
   const AppDesktopHost desktop{Offscreen, QtHost_Run, QtHost_ShowStartError};
   App_SetDesktopHost(&desktop);
+  Display_HoldEcho();  // Feed takes it
   return App_Main(static_cast<int>(args.size()) - 1, args.data());
 }

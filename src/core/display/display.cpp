@@ -18,12 +18,14 @@
 
 namespace {
 
-// The console texts. The event text is kept as pieces so that putting a text
-// in front costs the size of that text, not of everything printed before.
+// The console texts. The event text is kept in a deque of its bytes, so that putting
+// a text in front costs the size of that text, not of everything printed before, and
+// a line costs its bytes (a string per piece cost about as much again); the sizes of
+// its pieces tell where a trim may cut.
 struct Console {
   std::mutex lock;
-  std::deque<std::string> eventPieces;  // front piece = top of the event text
-  size_t eventSize = 0;
+  std::deque<char> eventText;            // its top first
+  std::deque<uint32_t> eventPieceSizes;  // the pieces' sizes, the top one first
   std::string dataText;
   std::string statusChannelText;
   std::string statusStateText;
@@ -39,10 +41,14 @@ struct Console {
 
 // The most either text keeps in memory. Past it the oldest part goes to the
 // day's log (when logging is on) and leaves memory, so a station that runs for
-// weeks does not grow; the desktop view shows the same bounded text.
-constexpr size_t kTextLimit = 512u << 10;
-// Trimming takes the text down to this, so it does not run on every line.
-constexpr size_t kTextTrimTo = kTextLimit - kTextLimit / 4;
+// weeks does not grow; the desktop view shows the same bounded text. The event
+// text keeps its last thousand lines or so (a station calling again and again prints
+// some 80 kB an hour), the data text (received messages) more.
+constexpr size_t kEventTextLimit = 64u << 10;
+constexpr size_t kDataTextLimit = 512u << 10;
+// Trimming takes a text down to this share of its limit, so it does not run on
+// every line.
+constexpr size_t TrimTo(size_t limit) { return limit - limit / 4; }
 
 // Never destroyed: the signal and audio threads may still print while the
 // program's static objects go at exit.
@@ -65,6 +71,8 @@ EchoQueue &TheEcho() {
 }
 
 std::atomic<int> echoToRemote{0};
+std::atomic<bool> echoTaken{true};
+std::atomic<bool> echoHeld{false};
 std::atomic<void (*)()> echoListener{nullptr};
 std::atomic<void (*)(TodRecord *)> clockFn{nullptr};
 
@@ -109,7 +117,8 @@ void PushFeed(Console &c, DisplayPane pane, const char *text, size_t length) {
 }
 
 void QueueEcho(const char *text, size_t length) {
-  if (insideEchoSend) return;
+  if (insideEchoSend || !(echoTaken.load(std::memory_order_relaxed) || echoHeld.load(std::memory_order_relaxed)))
+    return;
   EchoQueue &q = TheEcho();
   {
     std::lock_guard<std::mutex> g(q.lock);
@@ -139,19 +148,21 @@ void StoreEvent(const char *text, size_t length, bool inFront) {
   std::string trimmed;
   {
     std::lock_guard<std::mutex> g(c.lock);
-    if (inFront)
-      c.eventPieces.emplace_front(text, length);
-    else
-      c.eventPieces.emplace_back(text, length);
-    c.eventSize += length;
+    if (inFront) {
+      c.eventText.insert(c.eventText.begin(), text, text + length);
+      c.eventPieceSizes.push_front(static_cast<uint32_t>(length));
+    } else {
+      c.eventText.insert(c.eventText.end(), text, text + length);
+      c.eventPieceSizes.push_back(static_cast<uint32_t>(length));
+    }
     PushFeed(c, inFront ? DISPLAY_EVENT_FRONT : DISPLAY_EVENT_END, text, length);
     // The newest text is in front: the oldest pieces are at the back.
-    if (c.eventSize > kTextLimit) {
-      size_t keep = c.eventSize, cut = c.eventPieces.size();
-      while (keep > kTextTrimTo && cut > 1) keep -= c.eventPieces[--cut].size();
-      for (size_t i = cut; i < c.eventPieces.size(); ++i) trimmed += c.eventPieces[i];
-      c.eventPieces.erase(c.eventPieces.begin() + static_cast<std::ptrdiff_t>(cut), c.eventPieces.end());
-      c.eventSize = keep;
+    if (c.eventText.size() > kEventTextLimit) {
+      size_t keep = c.eventText.size(), cut = c.eventPieceSizes.size();
+      while (keep > TrimTo(kEventTextLimit) && cut > 1) keep -= c.eventPieceSizes[--cut];
+      trimmed.assign(c.eventText.begin() + static_cast<std::ptrdiff_t>(keep), c.eventText.end());
+      c.eventText.erase(c.eventText.begin() + static_cast<std::ptrdiff_t>(keep), c.eventText.end());
+      c.eventPieceSizes.erase(c.eventPieceSizes.begin() + static_cast<std::ptrdiff_t>(cut), c.eventPieceSizes.end());
     }
   }
   if (!trimmed.empty()) Log_WriteEvent(trimmed.c_str());
@@ -167,8 +178,8 @@ void StoreData(const char *text, size_t length) {
     c.dataText.append(text, length);
     PushFeed(c, DISPLAY_DATA, text, length);
     // The oldest data text is at the start; cut after a line end where there is one.
-    if (c.dataText.size() > kTextLimit) {
-      size_t cut = c.dataText.size() - kTextTrimTo;
+    if (c.dataText.size() > kDataTextLimit) {
+      size_t cut = c.dataText.size() - TrimTo(kDataTextLimit);
       const size_t eol = c.dataText.find('\n', cut);
       if (eol != std::string::npos && eol + 1 < c.dataText.size()) cut = eol + 1;
       trimmed = c.dataText.substr(0, cut);
@@ -435,16 +446,15 @@ void Display_ShowTx() { SetTxRx("TX"); }
 void Display_ShowRx() { SetTxRx("RX"); }
 
 void Display_EnableEcho() { echoToRemote.store(1); }
+void Display_SetEchoTaken(bool taken) { echoTaken.store(taken); }
+void Display_HoldEcho() { echoHeld.store(true); }
 void Display_DisableEcho() { echoToRemote.store(0); }
 int Display_IsEchoEnabled() { return echoToRemote.load(); }
 
 std::string Display_GetEventText() {
   Console &c = TheConsole();
   std::lock_guard<std::mutex> g(c.lock);
-  std::string out;
-  out.reserve(c.eventSize);
-  for (const std::string &p : c.eventPieces) out += p;
-  return out;
+  return std::string(c.eventText.begin(), c.eventText.end());
 }
 
 std::string Display_GetDataText() { return Copy(TheConsole().dataText); }
@@ -493,11 +503,9 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText) {
   {
     std::lock_guard<std::mutex> g(c.lock);
     if (eventText) {
-      eventText->clear();
-      eventText->reserve(c.eventSize);
-      for (const std::string &p : c.eventPieces) *eventText += p;
-      c.eventPieces.clear();
-      c.eventSize = 0;
+      eventText->assign(c.eventText.begin(), c.eventText.end());
+      std::deque<char>().swap(c.eventText);
+      c.eventPieceSizes.clear();
     }
     if (dataText) {
       dataText->swap(c.dataText);
@@ -597,11 +605,13 @@ const std::string &Display_CurrentLine() { return currentLine; }
 void Display_SetClockForTest(void (*now)(TodRecord *tod)) { clockFn.store(now); }
 
 void Display_ResetForTest() {
+  echoTaken.store(true);
+  echoHeld.store(false);
   Console &c = TheConsole();
   {
     std::lock_guard<std::mutex> g(c.lock);
-    c.eventPieces.clear();
-    c.eventSize = 0;
+    std::deque<char>().swap(c.eventText);
+    c.eventPieceSizes.clear();
     c.dataText.clear();
     c.statusChannelText.clear();
     c.statusStateText.clear();

@@ -105,6 +105,11 @@ void Display_TakeTexts(std::string *eventText, std::string *dataText);
 constexpr size_t kEchoQueueLimit = 4096;
 constexpr size_t kEchoQueueBytes = 64u << 10;
 int Display_PumpEcho(void (*send)(const char *text), int timeoutMs);
+// Whether anybody takes the queue: the remote interface while it runs (true until
+// told otherwise), or a program that reads it itself and holds it for good. While
+// nobody does, texts are not queued at all.
+void Display_SetEchoTaken(bool taken);
+void Display_HoldEcho();
 // Takes the oldest queued text, without waiting; false when there is none.
 // What the caller prints while it sends the text is not echoed again as long
 // as it does so inside a DisplayEchoSendScope.

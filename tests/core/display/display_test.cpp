@@ -1,6 +1,7 @@
 #include "core/display/display.h"
 
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -299,12 +300,34 @@ TEST_F(DisplayTest, EventTextStaysBoundedAndKeepsTheNewestRun) {
   constexpr int kLines = 30000;  // 1.2 MB printed
   for (int i = 0; i < kLines; ++i) Display_Print("%s", NumberedLine(i).c_str());
   const std::string text = Display_GetEventText();
-  EXPECT_LE(text.size(), 512u << 10);
-  EXPECT_GE(text.size(), 393216u - 40);  // trimmed to three quarters, whole lines
+  EXPECT_LE(text.size(), 64u << 10);
+  EXPECT_GE(text.size(), 49152u - 40);  // trimmed to three quarters, whole lines
   ASSERT_EQ(text.size() % 40, 0u);
   // Newest first, every line whole and none missing down to the oldest kept.
   for (size_t at = 0, n = kLines - 1; at < text.size(); at += 40, --n)
     ASSERT_EQ(text.compare(at, 40, NumberedLine(static_cast<int>(n))), 0) << "at " << at;
+}
+
+// What a station keeps of what it prints costs no more memory than its bounds: the
+// event text its bytes (not a string each line), the data text its own, and the
+// remote echo nothing while no remote interface takes it. (A soak calling again and
+// again prints some 80 kB an hour; kept line by line and echoed to nobody, that
+// grew the station by some 130 kB an hour for six hours.)
+TEST_F(DisplayTest, PrintingForHoursCostsNoMoreThanTheTextsBounds) {
+  Display_EnableEcho();
+  Display_SetEchoTaken(false);  // no remote interface runs
+  const size_t before = mallinfo2().uordblks;
+  const size_t dropped = Display_EchoDropped();
+  for (int i = 0; i < 30000; ++i) {
+    Display_Print("%s", NumberedLine(i).c_str());
+    if (i % 10 == 0) Display_PrintData("%s", NumberedLine(i).c_str());
+  }
+  const size_t grown = mallinfo2().uordblks - before;
+  EXPECT_LE(grown, (64u << 10) + (120u << 10) + (32u << 10)) << "bytes";  // the texts, and a little
+  std::string echoed;
+  EXPECT_FALSE(Display_TakeEcho(&echoed));
+  EXPECT_EQ(Display_EchoDropped(), dropped);
+  Display_DisableEcho();
 }
 
 TEST_F(DisplayTest, DataTextStaysBoundedAndKeepsTheNewestRun) {
