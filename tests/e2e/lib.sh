@@ -48,13 +48,15 @@
 #                                     a run that is to repeat takes them from a seed)
 #   e2e_resources NAME                "RSS_kB FDS THREADS" of the station's process
 #   e2e_soak PERIODS FUNCTION         soak mode: runs FUNCTION (one round of work) again
-#                                     and again; at the end of every period (a minute in
-#                                     real time, an hour of the stations' time in audio
-#                                     time) prints a row of RSS, descriptors and threads
-#                                     of every station; at the end compares each
-#                                     station's RSS with its value after the first period
-#                                     (limit $E2E_SOAK_KB, default 1024 kB) and returns 1
-#                                     when it grew more
+#                                     and again; after the first round (row 0) and at the
+#                                     end of every period (a minute in real time, an hour
+#                                     of the stations' time in audio time) prints a row of
+#                                     RSS, descriptors and threads of every station; at
+#                                     the end compares each station's RSS after the last
+#                                     period with its RSS after the first one (a soak of
+#                                     one period: after its first round), limit
+#                                     $E2E_SOAK_KB (default 200 kB), and returns 1 when it
+#                                     grew more
 #
 # Binaries: $KESTREL and $CHANSIM when set, else build/kestrel and build/tools/chansim
 # of the source tree this file lies in. $E2E_SLOW multiplies every wait (sanitizer
@@ -483,10 +485,24 @@ e2e_resources() {
   echo "$rss $fds $threads"
 }
 
+# e2e_soak's row LABEL of every station's resources (ROUNDS done); each station's
+# RSS goes into the associative array named ARRAY.
+e2e_soak_row() {
+  local label=$1 rounds=$3 row name r
+  local -n into=$2
+  row=$(printf '%6s' "$label")
+  for name in "${E2E_NAMES[@]}"; do
+    r=$(e2e_resources "$name") || e2e_fail "station $name has gone"
+    row+=$(printf ' | %s' "$r")
+    into[$name]=${r%% *}
+  done
+  echo "$row | $rounds"
+}
+
 e2e_soak() {
   local periods=$1 round=$2 period=0 next name row rounds=0 grew=0 unit=minute length=60 now
-  local limit=${E2E_SOAK_KB:-1024}
-  declare -A first=() last=()
+  local limit=${E2E_SOAK_KB:-200} since
+  declare -A start=() first=() last=()
   if [ "$E2E_CLOCK" = audio ]; then
     unit=hour
     length=3600
@@ -499,23 +515,27 @@ e2e_soak() {
   while [ "$period" -lt "$periods" ]; do
     "$round" "$rounds"
     rounds=$((rounds + 1))
+    # Once the first round is done (what a station makes for its first call is made),
+    # the row a soak of one period is measured from.
+    [ "$rounds" = 1 ] && e2e_soak_row 0 start "$rounds"
     now=$(e2e_now)
     [ "${now%.*}" -lt "$next" ] && continue
     period=$((period + 1))
     next=$((next + length))
-    row=$(printf '%6d' "$period")
-    for name in "${E2E_NAMES[@]}"; do
-      local r
-      r=$(e2e_resources "$name") || e2e_fail "station $name has gone"
-      row+=$(printf ' | %s' "$r")
-      last[$name]=${r%% *}
-      [ "$period" = 1 ] && first[$name]=${r%% *}
-    done
-    echo "$row | $rounds"
+    e2e_soak_row "$period" last "$rounds"
+    if [ "$period" = 1 ]; then
+      for name in "${E2E_NAMES[@]}"; do first[$name]=${last[$name]}; done
+    fi
   done
   for name in "${E2E_NAMES[@]}"; do
-    local d=$((${last[$name]} - ${first[$name]}))
-    echo "station $name: RSS ${first[$name]} kB after $unit 1, ${last[$name]} kB after $unit $periods ($d kB, limit $limit kB)"
+    local from=${first[$name]}
+    since="$unit 1"
+    if [ "$periods" = 1 ]; then
+      from=${start[$name]}
+      since="its first round"
+    fi
+    local d=$((${last[$name]} - from))
+    echo "station $name: RSS $from kB after $since, ${last[$name]} kB after $unit $periods ($d kB, limit $limit kB)"
     [ "$d" -le "$limit" ] || grew=1
   done
   return $grew

@@ -7,8 +7,9 @@
 #   tests/e2e/soak.sh [HOURS]          (default 24) in audio time
 #   tests/e2e/soak.sh --real [MINUTES] (default 30) in real time, a row a minute
 # A round that does not link is counted, not fatal: what is watched here is the
-# processes' resources. Exit status 1 when a station's RSS grew by more than
-# 1 MB after the first hour (minute).
+# processes' resources. Exit status 1 when a station's RSS after the last hour
+# (minute) is more than 200 kB (E2E_SOAK_KB) above its RSS after the first one; a
+# soak of one hour is measured from the end of its first round.
 set -u
 . "$(dirname "$0")/lib.sh"
 clock=audio
@@ -59,5 +60,5 @@ rc=$?
 echo "rounds with a step that failed (no link, text or AMD not received): $failed"
 e2e_stop A || e2e_fail "AAA exit status $?"
 e2e_stop B || e2e_fail "BBB exit status $?"
-[ "$rc" = 0 ] || e2e_fail "RSS grew by more than ${E2E_SOAK_KB:-1024} kB after the first period"
+[ "$rc" = 0 ] || e2e_fail "RSS grew by more than ${E2E_SOAK_KB:-200} kB after the first period"
 e2e_log PASS
