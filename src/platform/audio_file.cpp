@@ -2,7 +2,7 @@
 // regular files or FIFOs (in audio time, platform/audio_clocked.cpp plays them). Output is written as the clock plays it, so a buffer is
 // returned only once its last frame is out; input is read at the clock's pace from a
 // regular file (silence after its end) and from a FIFO as it arrives, never faster
-// than buffers are queued for it.
+// than buffers are queued for it nor, beyond half a second, than the wall clock.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -271,14 +271,23 @@ class FileInput : public QueuedAudioInput {
     return frames;
   }
 
+  // A FIFO is heard at the pace of the wall clock, as a card hears its radio,
+  // with up to this much taken at once: a writer that runs ahead (a recording
+  // fed at full speed) waits in the pipe instead of outrunning the station's
+  // processing, which would drop whole blocks and hear the rest chopped.
+  static constexpr int64_t kFifoAheadFrames = kAudioRate / 2;
+
   void Run() {
     auto start = Clock::now();
+    auto paced = start;
+    int64_t allowance = kFifoAheadFrames;
     uint64_t delivered = 0;
     std::vector<int16_t> scratch(1260);
     while (!stop_.load()) {
       if (!started_.load()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        start = Clock::now();
+        start = paced = Clock::now();
+        allowance = kFifoAheadFrames;
         delivered = 0;
         continue;
       }
@@ -305,7 +314,19 @@ class FileInput : public QueuedAudioInput {
       }
       size_t n;
       if (fifo_) {
-        n = Source(dst, room, 20);
+        const auto now = Clock::now();
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(now - paced).count();
+        const int64_t earned = us * kAudioRate / 1000000;
+        if (earned > 0) {
+          allowance = std::min<int64_t>(kFifoAheadFrames, allowance + earned);
+          paced += std::chrono::microseconds(earned * 1000000 / kAudioRate);
+        }
+        if (allowance <= 0) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          continue;
+        }
+        n = Source(dst, std::min<size_t>(room, static_cast<size_t>(allowance)), 20);
+        allowance -= static_cast<int64_t>(n);
       } else {
         auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count();
         uint64_t due = static_cast<uint64_t>(elapsed) * kAudioRate / 1000000;

@@ -331,6 +331,55 @@ TEST(PlatformAudioFileThreaded, FifoBacklogWaitsForTheNextBuffer) {
   std::remove(p.c_str());
 }
 
+// A writer far ahead of the wall clock (a recording fed at full speed) is heard
+// at the pace of the clock, half a second ahead at most, and nothing is lost:
+// read as fast as buffers came back it outran the station's processing, which
+// dropped blocks.
+TEST(PlatformAudioFileThreaded, FifoFedAtFullSpeedIsHeardAtTheWallClocksPace) {
+  RouteGuard g;
+  std::string p = TempPath("fast.fifo");
+  ASSERT_EQ(mkfifo(p.c_str(), 0600), 0);
+  const int writer = ::open(p.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(writer, 0);
+  PlatformAudio_SetInputRoute(p);
+  Returned ri;
+  std::unique_ptr<AudioInput> in;
+  ASSERT_EQ(PlatformAudio_OpenInput(-1, Returned::Cb, &ri, &in), AUDIO_OK);
+  const int kFrames = 1260 * 76;  // 2 s in whole buffers, all in the pipe before the first read
+  auto ramp = Ramp(kFrames, 1);
+  ASSERT_EQ(::write(writer, ramp.data(), ramp.size() * 2), static_cast<ssize_t>(ramp.size() * 2));
+  constexpr int kBuffers = 8;
+  std::vector<std::vector<int16_t>> bufs(kBuffers, std::vector<int16_t>(1260));
+  std::vector<AudioHeader> hs(kBuffers);
+  for (int i = 0; i < kBuffers; ++i) {
+    hs[i] = AudioHeader{bufs[i].data(), 1260, 0, 1, 0};
+    in->Add(&hs[i]);
+  }
+  const auto t0 = Clock::now();
+  in->Start();
+  std::vector<int16_t> got;
+  for (size_t n = 1; got.size() < ramp.size(); ++n) {
+    ASSERT_TRUE(ri.WaitFor(n, 5000)) << n;
+    AudioHeader *h;
+    Clock::time_point at;
+    {
+      std::lock_guard<std::mutex> lock(ri.m);
+      h = ri.hdrs[n - 1];
+      at = ri.at[n - 1];
+    }
+    got.insert(got.end(), h->data, h->data + h->recorded);
+    const double elapsed = std::chrono::duration<double>(at - t0).count();
+    // The clock's frames, the half second ahead, and the buffers in hand.
+    EXPECT_LE(static_cast<double>(got.size()), 48000 * elapsed + 24000 + kBuffers * 1260) << elapsed;
+    h->recorded = 0;
+    in->Add(h);  // at once: only the clock holds the reading back
+  }
+  in.reset();
+  ::close(writer);
+  EXPECT_EQ(got, ramp);
+  std::remove(p.c_str());
+}
+
 TEST(PlatformAudioAlsa, MissingCardGivesAnErrorCode) {
   RouteGuard g;
   PlatformAudio_SetOutputRoute("alsa:no-such-card-kestrel");
