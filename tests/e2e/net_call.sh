@@ -5,7 +5,8 @@
 # Then on the link AAA sends an AMD to the net: the frame goes to the linked
 # stations, who answer in the slots of a call to several stations (the last listed
 # first); AAA prints RESPOND for each and acknowledges them all at the end of its
-# wait, within theirs: every member prints the AMD and nothing more. A second AMD
+# wait, within theirs: every member prints the AMD and nothing more, and AAA
+# takes the exchange for no new link (LINKED.DAT does not run again). A second AMD
 # whose sender goes off the air as the first answer comes: every member answers, waits
 # for the acknowledgement that never comes, says NO HANDSHAKE RECEIVED and stays
 # linked.
@@ -68,6 +69,8 @@ for n in B C D; do
   [ "$(e2e_count $n "$links")" = 0 ] || e2e_fail "station $n left or joined a link again"
 done
 [ "$(e2e_count A "$links|NO HANDSHAKE")" = 0 ] || e2e_fail "AAA reported more than the responses"
+# An exchange on the link is no new link: LINKED.DAT does not run again.
+[ "$(e2e_count A 'FILE NOT FOUND LINKED.DAT')" = 0 ] || e2e_fail "AAA ran LINKED.DAT again for its AMD on the link"
 
 # A second AMD whose sender goes off the air as the first answer comes.
 for n in A B C D; do e2e_since $n; done

@@ -166,6 +166,9 @@ void SendState(int event) {
         }
         break;
       }
+      // A frame that waits for no answer ends its exchange once sent. The link
+      // was up before it: no link-up script, no LINKED notice again, and a
+      // clear typed while it went goes now.
       switch (Link().pendingCall) {
         case CALL_INDIVIDUAL:
           if (Ale_Db().IsLinkedTwx() == 1) {
@@ -173,19 +176,18 @@ void SendState(int event) {
             Session().linkState = LS_IND_LINKED_WAIT_RESPONSE;
           } else {
             // Without Linked TWX a frame on the link waits for no answer: sent is
-            // all there is to know, and the link is up again.
+            // all there is to know.
             if (Link().typedCallOnAir) Ale_Console().EventLinked(AleFrame_ToAddressText());
             Link().typedCallOnAir = 0;
-            LinkSm_LinkUp();
+            LinkSm_ReturnToLinkedIdle();
             Remote_NotifyAmdSent("");
           }
           break;
         case CALL_ALLCALL:
         case CALL_INLINK:
-          LinkSm_LinkUp();
+          LinkSm_ReturnToLinkedIdle();
           Remote_NotifyAmdSent("");
           break;
-        case CALL_LINKED_REPORT: LinkSm_LinkUp(); break;
         default: LinkSm_ReturnToLinkedIdle(); break;
       }
       break;

@@ -72,9 +72,14 @@ void SendState(int event) {
       }
       break;
     case LS_NET_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
-    case LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
       Radio_ReleaseMute();
       LinkSm_LinkUp();
+      break;
+    case LS_NET_LINKED_WAIT_COMPLETION_OF_ACKNOWLEDGEMENT:
+      // The end of an exchange on the link, not a new link: no link-up script
+      // or LINKED notice again, and a clear typed meanwhile goes now.
+      Radio_ReleaseMute();
+      LinkSm_ReturnToLinkedIdle();
       break;
     case LS_NET_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME:
       StartTimer(EV_TWRN_TIMER, AleTiming_GetTwrnPeriod());

@@ -76,7 +76,10 @@ class TwoEngines : public ::testing::Test {
     b_.Tick();
     Air(a_, b_);
     Air(b_, a_);
-    while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) Api_FinishEvent(ev);
+    while (auto *ev = static_cast<ApiEvent *>(Queue_Pop(Api_GetQueue()))) {
+      linkedNotices_ += ev->type == API_EV_MSG_LINKED ? 1 : 0;
+      Api_FinishEvent(ev);
+    }
   }
   // Steps until both stations are in `state` (at most ms); true when they are.
   bool StepUntilBoth(int state, int ms) {
@@ -206,6 +209,7 @@ class TwoEngines : public ::testing::Test {
     EXPECT_FALSE(a_.Printed("NO HANDSHAKE")) << a_.Lines();
   }
 
+  int linkedNotices_ = 0;  // API_EV_MSG_LINKED posted by either station
   aletest::FreshStation station_{aletest::kDatabaseDefaults};  // what the two engines share, as new
   Side a_{"AAA", "BBB"};
   Side b_{"BBB", "AAA"};
@@ -365,6 +369,58 @@ TEST_F(TwoEngines, AnAmdAskedForDuringAnExchangeGoesWhenTheLinkIsIdle) {
 // frame: B shows each once, and no frame of its own follows. In 2G and AQC-ALE.
 TEST_F(TwoEngines, AnAmdAskedForWhileAFrameIsKeyedGoesWithItOnce) { AmdWhileKeyed(false); }
 TEST_F(TwoEngines, AnAqcAmdAskedForWhileAFrameIsKeyedGoesWithItOnce) { AmdWhileKeyed(true); }
+
+// With Linked TWX off at both ends a frame on the link waits for no answer, and
+// so do a frame to every station (@?@) and a position report on the link. Each
+// ends its exchange as any exchange on the link ends: no new link (the link-up
+// script and the LINKED notice once, for the call), and a CLEAR typed while the
+// frame is on the air goes once it has been sent.
+int g_linkUpScripts = 0;
+void CountLinkUpScript() { ++g_linkUpScripts; }
+
+TEST_F(TwoEngines, FramesOnTheLinkThatWaitForNoAnswerAreNoNewLink) {
+  a_.linkedTwx = b_.linkedTwx = 0;
+  AtA([] {
+    LinkSmHooks hooks;
+    hooks.linkUpScript = CountLinkUpScript;
+    LinkSm_SetHooks(&hooks);
+  });
+  struct Frame {
+    const char *what;
+    void (*ask)();
+  };
+  const Frame frames[] = {
+      {"an AMD to B", [] { EXPECT_EQ(Ale_CallOne("BBB", "ONE"), 1); }},
+      {"an AMD to every station", [] { EXPECT_EQ(Ale_CallOne("@?@", "ALL"), 1); }},
+      // as the data bar's Send Report asks for it
+      {"a position report", [] { Ale_Timers().Start(EV_INITIATE_LINKED_REPORT, 100); }},
+  };
+  for (const Frame &f : frames) {
+    SCOPED_TRACE(f.what);
+    g_linkUpScripts = 0;
+    linkedNotices_ = 0;
+    const int aCleared = a_.Count("CLEARED BBB"), bCleared = b_.Count("CLEARED AAA");
+    AtA([] {
+      AleFrame_SetTerminatorThisIs();  // as the console's CALL (a clear leaves THIS WAS)
+      Ale_CallAddress("BBB", "");
+    });
+    ASSERT_TRUE(StepUntilBoth(LS_LINKED_IDLE, 20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    for (int t = 0; t < 1000; t += kTickMs) Tick();
+    ASSERT_EQ(g_linkUpScripts, 1);
+    ASSERT_EQ(linkedNotices_, 2);  // one at each end
+    AtA(f.ask);
+    for (int t = 0; t < 1000 && a_.State() != LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME; t += kTickMs) Tick();
+    ASSERT_EQ(a_.State(), LS_IND_LINKED_WAIT_COMPLETION_OF_INITIAL_FRAME) << a_.Lines();
+    AtA([] { EXPECT_EQ(Ale_ClearAddress("BBB", ""), 1); });
+    for (int t = 0; t < 20000 && a_.Count("CLEARED BBB") == aCleared; t += kTickMs) Tick();
+    EXPECT_EQ(a_.Count("CLEARED BBB"), aCleared + 1) << a_.Lines();
+    ASSERT_TRUE(StepUntilBothScanning(20000)) << "A: " << a_.Lines() << "\nB: " << b_.Lines();
+    EXPECT_EQ(b_.Count("CLEARED AAA"), bCleared + 1) << b_.Lines();
+    EXPECT_EQ(g_linkUpScripts, 1) << "the frame was taken for a new link";
+    EXPECT_EQ(linkedNotices_, 2) << "the frame was taken for a new link";
+  }
+  AtA([] { LinkSm_SetHooks(nullptr); });
+}
 
 TEST_F(TwoEngines, TheSameUnderAl2Protection) {
   Protect();
