@@ -106,6 +106,8 @@ class ClockedOutput : public QueuedAudioOutput {
     GiveBack(finished);
   }
 
+  bool Seekable() const { return seekable_; }
+
   // The block to the file; false when the driver was stopped.
   bool WriteBlock(const int16_t *chunk) {
     const char *p = reinterpret_cast<const char *>(chunk);
@@ -254,7 +256,12 @@ void Run(ClockedOutput *out, ClockedInput *in) {
     const bool play = out != nullptr && d.played <= d.taken;
     if (play) out->TakeBlock(played);
     if (!Clock_WaitIdle(d.stop)) break;
-    if (play) {
+    // A FIFO output's block goes before the input that comes with it (the other end
+    // of a lockstep gives its block only once it has ours); a file's waits for that
+    // input, so that a file holds no more than the station heard when a FIFO input
+    // ends.
+    const bool writeFirst = play && !(in != nullptr && out->Seekable());
+    if (writeFirst) {
       if (!out->WriteBlock(played)) break;
       d.played += kBlock;
     }
@@ -265,6 +272,10 @@ void Run(ClockedOutput *out, ClockedInput *in) {
         EndOfInput(in);
         return;
       }
+    }
+    if (play && !writeFirst) {
+      if (!out->WriteBlock(played)) break;
+      d.played += kBlock;
     }
     // Work that came from outside while we waited for the channel (a console
     // line) is done before the block arrives.

@@ -552,8 +552,8 @@ TEST_F(CommandLine, AudioTimeEndsWhenTheWriterOfAFifoInputGoesAway) {
                        " ENDED (ITS WRITER WENT AWAY) AFTER 1.00 SECONDS OF AUDIO: THE STATION STOPS\n"),
             std::string::npos)
       << r.out;
-  // One block of output may go ahead of the input it waits for.
-  EXPECT_LE(fs::file_size(out), 96000u + 960u);
+  // A file output holds what was heard, to the sample: one second, no block more.
+  EXPECT_EQ(fs::file_size(out), 96000u);
 }
 
 }  // namespace
