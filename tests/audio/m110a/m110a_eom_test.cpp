@@ -363,6 +363,41 @@ TEST_P(EveryMode, ThePatternInsideDataIsData) {
   EXPECT_LE(late, 0.3) << "last byte " << late << " s after the last symbol";
 }
 
+// The pattern with the standard's flush behind it (144 zeros, then zeros to
+// the end of the block holding the 144th) is the end wherever it lies: at
+// each of the 8 bit offsets, ending at a block's end and across one. The
+// signal stops with the flush's block, as a standard sender's does; what
+// comes out is the whole bytes before the pattern (the bits of a byte it cuts
+// are dropped).
+TEST_P(EveryMode, AnEndWithItsFlushAtAnyBitOffset) {
+  const int mode = GetParam();
+  const Modem110AModeInfo *mi = Modem110A_ModeInfo(mode);
+  const long B = mi->blockDataBits;
+  const long blockSamples = 4L * (mi->preambleFrames == 24 ? 11520 : 1440);
+  const long first = 8 * 24;  // data before the pattern
+  std::vector<long> starts;
+  for (int k = 0; k < 8; ++k) starts.push_back(first + k);
+  const long boundary = ((first + 32) / B + 1) * B;
+  starts.push_back(boundary - 32);  // ending at a block's end
+  starts.push_back(boundary - 16);  // across a block's end
+  for (long start : starts) {
+    SCOPED_TRACE(std::string(mi->keyword) + ", pattern from bit " + std::to_string(start));
+    const long e = start + 32;
+    const long flushEnd = ((e + 143) / B + 1) * B;
+    std::vector<uint8_t> msg = Pattern(static_cast<int>((flushEnd + 7) / 8 + 8), 700 + mode);
+    PutBits(msg, start, kM110AEom);
+    for (long i = e; i < flushEnd; ++i) PutBits(msg, i, 0, 1);
+    PutBits(msg, flushEnd, 0xFF, 8);
+    const Sent s = Transmit(mode, msg);
+    const long cut = s.dataStart - 22 + flushEnd / B * blockSamples + 40;
+    long lead;
+    const Heard h = Receive(Air(s, cut, 1.0, 99.0, 1, &lead));
+    EXPECT_EQ(h.syncs, 1);
+    EXPECT_EQ(h.eoms, 1);
+    EXPECT_EQ(h.bytes, std::vector<uint8_t>(msg.begin(), msg.begin() + start / 8));
+  }
+}
+
 // A signal that ends without the pattern on an interleaver block boundary (a
 // sender that omits it, the pattern's block lost in a fade) gives exactly the
 // data it carried, and nothing decoded from the 12 s of silence or noise after
