@@ -62,6 +62,7 @@ struct SyncCandidate {
   bool strict = false;    // within the configured hard limits as read
   float fit = 0.0f;       // of its reading (after Refine, of the reading at its timing)
   bool onset = false;     // read again, it starts in silence (StartsInSilence)
+  int signalFrom = 0;     // then the symbol of the reading its signal begins at
   AleEventRecord record{};
   TodRecord at{};         // when it was read
 };
@@ -76,11 +77,24 @@ struct SyncCandidate {
 // boundary) begins the frame instead; else the held one does when the time is up,
 // its word times kept. A frame's first word that merely faded in is read as before,
 // a little later.
+// The wait is that of the word the reading may be the start of: read s symbols early,
+// its signal begins s symbols in and that word completes s symbols later. Well above
+// the noise the few strong symbols at the end of a reading fit some word well whatever
+// the rest holds (a fit weighs each symbol by its level): at 15 dB a reading with 6
+// symbols of an AQC-ALE answer, 43 early, decoded to a DATA word, fit 0.89, began the
+// frame before the answer's TO word had completed, and that word was lost. A reading
+// whose signal holds at most one copy of its word (it begins kOnsetHoldSymbols in or
+// later) is never a frame's first word: its redundancy checked nothing. Nor is one
+// that ends as far into the silence after a transmission (at 30 dB a reading 48
+// symbols past an AQC-ALE frame's end, fit 0.91, began a second frame).
 constexpr int kOnsetLeadSymbols = 12;   // the mean strongest level of these first ...
 constexpr int kOnsetTailSymbols = 24;   // ... against these last symbols
 constexpr float kOnsetRatio = 0.7f;
 // Read 33 symbols early or more, a word's reading holds at most one copy of it.
 constexpr int kOnsetHoldSymbols = 33;
+// Symbols waited beyond that word's end: the search's window, two for the estimate of
+// where the signal begins and one for Refine's timing.
+constexpr int kOnsetHoldSlack = kSyncWindowTicks + 3;
 constexpr float kOnsetMargin = 0.02f;
 struct Acquisition {
   bool pending = false;
@@ -791,16 +805,40 @@ bool RotationFitsBetter(const WordDecoder &w, int q, float fit) {
   return false;
 }
 
+// The strongest level of each symbol of a reading, at its frequency hypothesis.
+void SymbolLevels(const WordDecoder &w, float (&m)[kAleBlockSymbols]) {
+  for (int s = 0; s < kAleBlockSymbols; ++s) m[s] = MaxOfEight(w.tones[(w.toneHead + s) % kAleBlockSymbols][w.offset]);
+}
+
 // True when a reading's first symbols carry far less level than its last: it begins
 // in the silence before a transmission (kOnsetRatio).
-bool StartsInSilence(const WordDecoder &w) {
+bool StartsInSilence(const float (&m)[kAleBlockSymbols]) {
   float lead = 0.0f, tail = 0.0f;
   for (int s = 0; s < kAleBlockSymbols; ++s) {
-    const float m = MaxOfEight(w.tones[(w.toneHead + s) % kAleBlockSymbols][w.offset]);
-    if (s < kOnsetLeadSymbols) lead += m;
-    if (s >= kAleBlockSymbols - kOnsetTailSymbols) tail += m;
+    if (s < kOnsetLeadSymbols) lead += m[s];
+    if (s >= kAleBlockSymbols - kOnsetTailSymbols) tail += m[s];
   }
   return lead * kOnsetTailSymbols < kOnsetRatio * kOnsetLeadSymbols * tail;
+}
+
+// Where the signal of a reading that starts in silence begins: the symbol that splits
+// its levels into a weak part and a strong part lying furthest apart (the split of
+// largest between-part variance).
+int SignalFrom(const float (&m)[kAleBlockSymbols]) {
+  float total = 0.0f;
+  for (float v : m) total += v;
+  int best = 0;
+  float bestSpread = 0.0f, weak = 0.0f;
+  for (int k = 1; k < kAleBlockSymbols; ++k) {
+    weak += m[k - 1];
+    const float gap = (total - weak) / float(kAleBlockSymbols - k) - weak / float(k);
+    const float spread = float(k) * float(kAleBlockSymbols - k) * gap * gap;
+    if (gap > 0.0f && spread > bestSpread) {
+      bestSpread = spread;
+      best = k;
+    }
+  }
+  return best;
 }
 
 // Reads a candidate again sample by sample around its timing, in the demodulator's
@@ -855,8 +893,18 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   if (OverlapsWordReadGood(S().symbols - uint32_t(age))) return false;
   if (w.soft && InRepeatedRun(w, ago0 - delta, w.offset) && RotationFitsBetter(w, w.offset, w.fit)) return false;
   if (!confirmed) return true;
+  float levels[kAleBlockSymbols];
+  SymbolLevels(w, levels);
+  const bool onset = StartsInSilence(levels);
+  const int signalFrom = onset ? SignalFrom(levels) : 0;
+  if (signalFrom >= kOnsetHoldSymbols) return false;
+  // The same the other way round: a reading of the silence after a transmission
+  // with a few of its last symbols in front.
+  std::reverse(std::begin(levels), std::end(levels));
+  if (!onset && StartsInSilence(levels) && SignalFrom(levels) >= kOnsetHoldSymbols) return false;
   c.fit = w.fit;
-  c.onset = StartsInSilence(w);
+  c.onset = onset;
+  c.signalFrom = signalFrom;
   BuildRecord(w, c.word, c.at, &c.record.word);
   Settle(c.decoder);
   S().silentSymbols[c.decoder] = 0;
@@ -943,6 +991,7 @@ bool Consider(int d, const TodRecord &when, Acquisition *list) {
   c.strict = strict;
   c.fit = dec.fit;
   c.onset = false;
+  c.signalFrom = 0;
   c.at = when;
   c.record.id = EV_ALE_WORD;
   BuildRecord(dec, word, when, &c.record.word);
@@ -1030,7 +1079,7 @@ void SoftAcquire() {
   if (start.on) {
     ++start.c.age;
     S().syncSeen.store(1, std::memory_order_relaxed);  // a frame is being read
-    if (start.c.age >= kOnsetHoldSymbols) {
+    if (start.c.age >= std::max(kOnsetHoldSymbols, start.c.signalFrom + kOnsetHoldSlack)) {
       BeginHeldStart();
       return;
     }

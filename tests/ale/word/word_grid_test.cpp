@@ -255,3 +255,42 @@ TEST(WordGrid, AFirstWordThatFadesInStillBeginsTheFrame) {
     }
   }
 }
+
+// An AQC-ALE answer from BBB to AAA, its words by hand as above:
+//   TO AAA, DE 1:    13 * 1600 + 13 * 40 + 13 = 0x5355; 0x400000 | 0x53550 | 1
+//   FROM @@@, DE 0:  0x84CEC0
+//   TIS BBB, DE 15:  14 * 1600 + 14 * 40 + 14 = 0x59BE; 0xA00000 | 0x59BE0 | 15
+const std::vector<uint32_t> kAqcAnswerToAaa = {0x453551, 0x84CEC0, 0xA59BEF, 0x84CEC0};
+
+// AAA, with AQC-ALE enabled, hears the answer out of noise, well above it: one AQC-ALE
+// frame begins, on its TO word, and only the answer's two pairs are read. Far above
+// the noise a reading that ends a few symbols into the transmission (or starts a few
+// before its end) fits its strong symbols whatever word it decodes to: before, at
+// 30 dB one of these began the frame on such a reading and lost the TO pair (as a
+// station started again while linked lost it at 15 dB, 43 symbols early, and failed
+// the call). Of 400 such answers from 10 to 30 dB, 3 were so misread and one more
+// began a second frame on the silence after it; after, none.
+TEST(WordGrid, AnAqcAnswerAfterSilenceBeginsOnItsToWordAlone) {
+  const std::vector<std::string> expected = {"[RX][CH 01][START OF ALTERNATE FRAME]\n",
+                                             "[TO ][AAA][DE 1 DE 0]\n", "[TIS][BBB][DE 15 DE 0]\n"};
+  unsigned seed = 1;
+  for (double snr : {30.0, 20.0, 15.0, 10.0}) {
+    for (int lead = 0; lead < 6; ++lead, ++seed) {
+      SCOPED_TRACE(std::to_string(snr) + " dB, seed " + std::to_string(seed));
+      Station rx("AAA");
+      Db_SetAqcEnabled(1);
+      Db_EnableTraceRxWords();
+      Ale_Session().linkState = LS_SCANNING;
+      rx.Open();
+      AleRx_SetPostHooksForTest(CountBegins, OnMonitorPost);
+      g_begins = Begins{};
+      ChannelModel ch(Channel(snr, seed));
+      for (int i = 0; i < 48 * (300 + 37 * lead) + 7 * lead; ++i) rx.Push(ch.Process(0.0));
+      for (double v : RefAudio(kAqcAnswerToAaa, 0, 0.37 * lead)) rx.Push(ch.Process(v));
+      for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+      EXPECT_EQ(g_begins.normal, 0);
+      EXPECT_EQ(g_begins.aqc, 1);
+      EXPECT_EQ(g_printed.Take(), expected);
+    }
+  }
+}
