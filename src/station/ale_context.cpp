@@ -95,6 +95,7 @@ void StationAleContext::StartScanCountdownFor(int ms) {
   Timer_SetScanCountdown(blocks > 0 ? blocks : 1);
 }
 void StationAleContext::Stop(int id) { Timer_Stop(id); }
+bool StationAleContext::IsRunning(int id) { return Timer_IsRunning(id); }
 void StationAleContext::StopScanCountdown() { Timer_StopScanCountdown(); }
 void StationAleContext::AmdReceived(const AmdStoreEntry *entry) { Display_AmdReceived(entry); }
 void StationAleContext::AqcAmdReceived(const AmdStoreEntry *entry, const char *text, int crcState) { Display_AqcAmdReceived(entry, text, crcState); }

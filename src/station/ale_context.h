@@ -91,6 +91,7 @@ class StationAleContext : public AleContext {
   void Start(int id, unsigned ms) override;
   void StartScanCountdown() override;
   void StartScanCountdownFor(int ms) override;
+  bool IsRunning(int id) override;
   void Stop(int id) override;
   void StopScanCountdown() override;
   void AmdReceived(const AmdStoreEntry *entry) override;

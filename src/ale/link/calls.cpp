@@ -150,7 +150,7 @@ int ChannelCall(int channel, const char *target, const char *amd, int event, boo
 
 int StartSounding(int channel, int event) {
   LockScope lock;
-  if (LinkSm_GetState() != LS_SCANNING) return 0;
+  if (LinkSm_GetState() != LS_SCANNING) return LinkSm_HoldSounding(channel, event);
   Ale_Timers().Stop(EV_DWELL_TIMER);
   Ale_SetSoundChannel(channel);
   Ale_Timers().Start(event, 100);

@@ -72,17 +72,54 @@ bool IsLinkedState(int s) {
 // A call typed while a frame was heard, when the listening ends another way than by
 // the frame's end (not for this station, a clear of others): it goes now, on its own
 // channel, unless the station is answering or was killed.
-void ResumeHeldCall(int event) {
+// True when the call goes.
+bool ResumeHeldCall(int event) {
   const int call = S().link.heldCall;
   S().link.heldCall = 0;
-  if (call == 0 || event == EV_INITIATE_KILL) return;
+  if (call == 0 || event == EV_INITIATE_KILL) return false;
   const int s = Session().linkState;
-  if (s != LS_SCANNING && s != LS_SCANNING_STOPPED) return;
+  if (s != LS_SCANNING && s != LS_SCANNING_STOPPED) return false;
   if (S().link.scanMode == 2 && S().scanPos < S().scanSize) {
     ChannelRecord *rec = Ale_Db().GetChannel(S().scanList[S().scanPos].channel);
     if (rec && rec->inUse) Radio_TuneChannel(rec);
   }
   Ale_Timers().Start(call, 100);
+  return true;
+}
+
+// The states a scanning station passes through on its own and leaves for scanning
+// again: its pauses on activity or on a frame heard, and its soundings.
+bool ReturnsToScanning(int s) {
+  return s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL || s == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC ||
+         (s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND && s <= LS_REPORT_IN_PROGRESS);
+}
+
+// An operator's call or poll on its 100 ms way to the machine: it goes first.
+bool OperatorCallUnderWay() {
+  static const int kCalls[] = {EV_INITIATE_FRAME,    EV_INITIATE_DATA_FRAME, EV_INITIATE_INDIVIDUAL_CALL,
+                               EV_INITIATE_NET_CALL, EV_INITIATE_GROUP_CALL, EV_INITIATE_ALLCALL,
+                               EV_INITIATE_ANYCALL,  EV_INITIATE_POLL,       EV_INITIATE_AMBUSH_CALL};
+  for (int id : kCalls)
+    if (Ale_Timers().IsRunning(id)) return true;
+  return false;
+}
+
+void HandleEvent(int event);
+
+// A sounding or report that fell due while the station was paused (a pause on
+// noise comes several times a minute) goes as soon as scanning resumes, not a
+// minute later. Should the station leave for anything else (a call answered,
+// scanning stopped) it is let go: its channel's countdown, still run out,
+// brings it at the next minute's step.
+void ResumeHeldSounding(bool callGoes) {
+  const int sounding = S().link.heldSounding;
+  if (sounding == 0 || ReturnsToScanning(Session().linkState)) return;
+  S().link.heldSounding = 0;
+  if (callGoes || Session().linkState != LS_SCANNING || S().link.returnState != LS_SCANNING) return;
+  const ChannelRecord *rec = Ale_Db().GetChannel(S().link.heldSoundingChannel);
+  if (!rec || rec->soundCountdown != 0 || OperatorCallUnderWay()) return;  // sounded since, or a call first
+  S().link.soundChannel = S().link.heldSoundingChannel;
+  HandleEvent(sounding);
 }
 
 // The turn of a frame asked for on the link (ale/link/calls): true when it is
@@ -141,9 +178,10 @@ void HandleEvent(int event) {
     LinkSm_IndStates(event);
   else
     LinkSm_NetStates(event);
+  bool callGoes = false;
   if (before == LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL_AFTER_WORD_SYNC && Session().linkState != before) {
     MonitorSm_OnLinkStateLeft();
-    ResumeHeldCall(event);
+    callGoes = ResumeHeldCall(event);
   }
   if (S().link.shownState != Session().linkState) {
     LinkSm_ShowState();
@@ -157,6 +195,7 @@ void HandleEvent(int event) {
     else
       Ale_Console().ScanningStopped();
   }
+  ResumeHeldSounding(callGoes);
 }
 
 // Index of the entry that may be tried now: 0 tuned, 2 list used up.
@@ -230,6 +269,13 @@ void LinkSm_BeginSounding(int listenState) {
   CriticalSectionLock lock(S().lock);
   S().link.returnState = Session().linkState;
   Session().linkState = listenState;
+}
+int LinkSm_HoldSounding(int channel, int event) {
+  CriticalSectionLock lock(S().lock);
+  if (!ReturnsToScanning(Session().linkState) || S().link.returnState != LS_SCANNING) return 0;
+  S().link.heldSounding = event;
+  S().link.heldSoundingChannel = channel;
+  return 1;
 }
 
 // ---- shared procedures -----------------------------------------------------

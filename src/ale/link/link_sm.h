@@ -39,6 +39,10 @@ void LinkSm_SetPendingCall(int kind);
 void LinkSm_SetTypedLinkedCall(int typed);
 // A manual sounding from SCANNING STOPPED: remember the state, then listen.
 void LinkSm_BeginSounding(int listenState);
+// A sounding or report (its EV_INITIATE_ event) due on `channel` while a scanning
+// station is paused or sounding: it goes when the station scans again. 1 when
+// it is kept so, 0 in any other state.
+int LinkSm_HoldSounding(int channel, int event);
 // Runs fn with the link lock held (the operator call functions and the
 // monitor change the machine's data only this way).
 void LinkSm_Lock();

@@ -23,6 +23,8 @@ struct LinkSmData {
   // call on the link: its frames are those of a call.
   int aqcCallOnLink = 0;
   int heldCall = 0;               // an operator's call event waiting for the end of a frame heard
+  int heldSounding = 0;           // a sounding's or report's event due during a pause of scanning
+  int heldSoundingChannel = 0;    // and the channel it is due on
   // The operator's CALL on the link: asked for (it says CALLING when its frame
   // goes), then on the air (it says how it ended: LINKED or FAILED).
   int typedCallAsked = 0;

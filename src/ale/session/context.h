@@ -105,6 +105,7 @@ class AleTimers {
   virtual void StartScanCountdownFor(int ms) = 0;
   virtual void Stop(int id) = 0;
   virtual void StopScanCountdown() = 0;
+  virtual bool IsRunning(int id) = 0;
 };
 
 // The operator's console: plain text and the event lines.

@@ -163,6 +163,7 @@ class Side : public StationAleContext {
   void StartScanCountdown() override {}
   void StartScanCountdownFor(int) override {}
   void StopScanCountdown() override {}
+  bool IsRunning(int id) override { return timers_.count(id) != 0; }
   // One tick of this station's timers; what runs out reaches its engine as
   // the station's worker hands it on.
   void Tick() {

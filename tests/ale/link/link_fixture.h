@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "ale/link/monitor.h"
 #include "ale/frame/timing.h"
 #include "ale/word/ale_word.h"
+#include "audio/fsk8.h"
 #include "core/api_queue.h"
 #include "core/db/db.h"
 #include "core/display/display.h"
@@ -37,6 +39,15 @@ inline void Runner(const char *path) {
   g_commandFiles.push_back(path);
   if (g_onCommandFile) g_onCommandFile(path);
 }
+// Channel activity as the demodulator reports it: a block of an ALE tone (1500 Hz
+// at 8000 Hz) makes the channel busy until the next look.
+inline void Activity() {
+  int16_t block[kFskBlockSamples];
+  for (int i = 0; i < kFskBlockSamples; ++i)
+    block[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1500.0 * i / 8000.0));
+  for (int k = 0; k < 4; ++k) FskDemod_Demodulate(block, kFskBlockSamples);
+}
+
 inline void FixedClock(TodRecord *t) {
   *t = TodRecord{};
   t->hours = 12;

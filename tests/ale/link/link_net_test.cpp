@@ -229,17 +229,6 @@ TEST_F(LinkTest, MonitorStateSurvivesALinkReset) {
   EXPECT_EQ(MonitorSm_GetState(), 0);
 }
 
-namespace {
-// Channel activity as the demodulator reports it: a block of an ALE tone (1500 Hz
-// at 8000 Hz) makes the channel busy until the next look.
-void Activity() {
-  int16_t block[kFskBlockSamples];
-  for (int i = 0; i < kFskBlockSamples; ++i)
-    block[i] = static_cast<int16_t>(12000 * std::sin(2 * M_PI * 1500.0 * i / 8000.0));
-  for (int k = 0; k < 4; ++k) FskDemod_Demodulate(block, kFskBlockSamples);
-}
-}  // namespace
-
 // With LQA on, a call ending in THIS IS asks for no LQA (the request bit goes with
 // THIS WAS only), so the members answer without LQA words and time their wait for
 // the acknowledgement (TWAN) by that. TWRN counts the same lengths: with the LQA
