@@ -38,59 +38,63 @@ TEST_F(LinkTest, SoundingTickStartsNothingWithoutAModeOrWhileStopped) {
   EXPECT_FALSE(Timer_IsRunning(EV_INITIATE_THIS_IS_SOUND));
 }
 
+// Scanning with soundings of `mode` every hour.
+void ScanWithSoundings(int mode) {
+  Db_SetSoundInterval(60);
+  Db_SetSoundingMode(mode);
+  LinkSm_PostEvent(EV_START_SCAN);
+  LinkTest::Step(50);
+}
+
+// Paused on the activity of an ALE tone, the minute's step names channel 1 due.
+void DueInAPauseOnActivity() {
+  Activity();
+  LinkSm_PostEvent(EV_SCAN_TIMER);
+  ASSERT_EQ(LinkTest::State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
+  Sounding_Tick();
+}
+
+// The sounding's listen comes within `withinMs`, then it goes on `channel`,
+// whose countdown starts again.
+void SoundsOn(int channel, int listenState, int withinMs) {
+  ASSERT_TRUE(LinkTest::StepUntil(listenState, withinMs));
+  EXPECT_EQ(Db_GetCurrentChannel(), channel);
+  ASSERT_TRUE(LinkTest::StepUntil(listenState + 3, 5000));  // its IN PROGRESS state
+  ASSERT_TRUE(LinkTest::StepUntil(listenState == LS_LISTEN_BEFORE_THIS_IS_SOUND ? LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL
+                                                                                : LS_SCANNING,
+                                  30000));
+  EXPECT_EQ(Db_GetChannel(channel)->soundCountdown, 59);
+}
+
 // A scanning station pauses on activity several times a minute on a noisy channel.
 // A sounding that falls due in a pause goes as soon as scanning resumes, on the
 // channel it is due on, not a minute later (the countdown step runs once a minute).
 TEST_F(LinkTest, SoundingDueWhilePausedOnActivityGoesWhenScanningResumes) {
-  Db_SetSoundInterval(60);
-  Db_SetSoundingMode(1);
-  LinkSm_PostEvent(EV_START_SCAN);
-  Step(50);
-  Activity();
-  LinkSm_PostEvent(EV_SCAN_TIMER);
-  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
-  Sounding_Tick();  // channel 1 is due
+  ScanWithSoundings(1);
+  DueInAPauseOnActivity();
   Step(100);
   EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);  // the pause is not cut short
   // Its 500 ms dwell ends on a quiet channel: the sounding's listen follows at once.
-  ASSERT_TRUE(StepUntil(LS_LISTEN_BEFORE_THIS_WAS_SOUND, 600));
-  EXPECT_EQ(Db_GetCurrentChannel(), 1);
-  ASSERT_TRUE(StepUntil(LS_THIS_WAS_SOUND_IN_PROGRESS, 5000));
-  ASSERT_TRUE(StepUntil(LS_SCANNING, 30000));
-  EXPECT_EQ(Db_GetChannel(1)->soundCountdown, 59);
+  SoundsOn(1, LS_LISTEN_BEFORE_THIS_WAS_SOUND, 500);
 }
 
 // After a THIS IS sounding the station listens 5 s for answers; the next
 // channel's sounding due then goes when that pause ends.
 TEST_F(LinkTest, SoundingDueInTheListenAfterASoundingGoesWhenItEnds) {
-  Db_SetSoundInterval(60);
-  Db_SetSoundingMode(2);
-  LinkSm_PostEvent(EV_START_SCAN);
-  Step(50);
+  ScanWithSoundings(2);
   Sounding_Tick();
-  ASSERT_TRUE(StepUntil(LS_THIS_IS_SOUND_IN_PROGRESS, 5000));
-  ASSERT_TRUE(StepUntil(LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL, 30000));
-  EXPECT_EQ(Db_GetChannel(1)->soundCountdown, 59);
+  SoundsOn(1, LS_LISTEN_BEFORE_THIS_IS_SOUND, 200);
   Sounding_Tick();  // channel 2 is due
   Step(4000);
   EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
-  ASSERT_TRUE(StepUntil(LS_LISTEN_BEFORE_THIS_IS_SOUND, 1500));
-  EXPECT_EQ(Db_GetCurrentChannel(), 2);
-  ASSERT_TRUE(StepUntil(LS_THIS_IS_SOUND_IN_PROGRESS, 5000));
-  ASSERT_TRUE(StepUntil(LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL, 30000));
-  EXPECT_EQ(Db_GetChannel(2)->soundCountdown, 59);
+  SoundsOn(2, LS_LISTEN_BEFORE_THIS_IS_SOUND, 1500);
 }
 
 // A pause that ends otherwise than in scanning lets the sounding go; its channel
 // is still due, so the next minute's step starts it.
 TEST_F(LinkTest, SoundingHeldInAPauseIsLetGoWhenScanningStops) {
-  Db_SetSoundingMode(1);
-  LinkSm_PostEvent(EV_START_SCAN);
-  Step(50);
-  Activity();
-  LinkSm_PostEvent(EV_SCAN_TIMER);
-  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
-  Sounding_Tick();
+  ScanWithSoundings(1);
+  DueInAPauseOnActivity();
   LinkSm_PostEvent(EV_STOP_SCAN);
   ASSERT_EQ(State(), LS_SCANNING_STOPPED);
   LinkSm_PostEvent(EV_START_SCAN);
@@ -105,13 +109,8 @@ TEST_F(LinkTest, SoundingHeldInAPauseIsLetGoWhenScanningStops) {
 
 // An operator's call typed in the pause goes; the sounding waits for the next minute.
 TEST_F(LinkTest, CallTypedInAPauseGoesBeforeTheSoundingHeld) {
-  Db_SetSoundingMode(1);
-  LinkSm_PostEvent(EV_START_SCAN);
-  Step(50);
-  Activity();
-  LinkSm_PostEvent(EV_SCAN_TIMER);
-  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
-  Sounding_Tick();
+  ScanWithSoundings(1);
+  DueInAPauseOnActivity();
   ASSERT_EQ(Ale_CallAddress("BOB", ""), 1);
   ASSERT_TRUE(StepUntil(LS_LISTEN_FOR_ACTIVITY_BEFORE_CALL, 500));
   ASSERT_TRUE(StepUntil(LS_IND_WAIT_RESPONSE, 10000));
