@@ -48,6 +48,64 @@ const FskBankPhasors &Phasors() {
 }
 }  // namespace
 
+namespace {
+
+// One sample into the tone bank's window sums, four tones at a time (each lane does
+// what one tone's arithmetic did, and neither build below fuses a multiply and an
+// add, so every sum is the same to the last bit); the strongest power.
+__attribute__((always_inline)) inline double BankStepBody(double x, const double *oscRe, const double *oscIm,
+                                                          double *sumRe, double *sumIm, double *inRe,
+                                                          double *inIm, double *power, int count) {
+  typedef double Quad __attribute__((vector_size(32)));
+  const Quad xd = {x, x, x, x};
+  Quad best = {0.0, 0.0, 0.0, 0.0};
+  for (int b = 0; b < count; b += 4) {
+    Quad cr, ci, sr, si, ir, ii;
+    std::memcpy(&cr, oscRe + b, sizeof cr);
+    std::memcpy(&ci, oscIm + b, sizeof ci);
+    std::memcpy(&sr, sumRe + b, sizeof sr);
+    std::memcpy(&si, sumIm + b, sizeof si);
+    std::memcpy(&ir, inRe + b, sizeof ir);
+    std::memcpy(&ii, inIm + b, sizeof ii);
+    const Quad pr = xd * cr, pi = xd * ci;
+    sr += pr - ir;
+    si += pi - ii;
+    const Quad p = sr * sr + si * si;
+    best = p > best ? p : best;
+    std::memcpy(sumRe + b, &sr, sizeof sr);
+    std::memcpy(sumIm + b, &si, sizeof si);
+    std::memcpy(inRe + b, &pr, sizeof pr);
+    std::memcpy(inIm + b, &pi, sizeof pi);
+    std::memcpy(power + b, &p, sizeof p);
+  }
+  const double lo = best[0] > best[1] ? best[0] : best[1], hi = best[2] > best[3] ? best[2] : best[3];
+  return lo > hi ? lo : hi;
+}
+
+using BankStepFn = double (*)(double, const double *, const double *, double *, double *, double *, double *,
+                              double *, int);
+
+double BankStepPlain(double x, const double *oscRe, const double *oscIm, double *sumRe, double *sumIm,
+                     double *inRe, double *inIm, double *power, int count) {
+  return BankStepBody(x, oscRe, oscIm, sumRe, sumIm, inRe, inIm, power, count);
+}
+
+// The same built for AVX2, which takes the four in one step. Chosen by a plain test
+// at first use, not by the loader (a sanitizer's runtime is not up yet when the
+// loader picks).
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) double BankStepAvx2(double x, const double *oscRe, const double *oscIm,
+                                                    double *sumRe, double *sumIm, double *inRe, double *inIm,
+                                                    double *power, int count) {
+  return BankStepBody(x, oscRe, oscIm, sumRe, sumIm, inRe, inIm, power, count);
+}
+BankStepFn PickBankStep() { return __builtin_cpu_supports("avx2") ? BankStepAvx2 : BankStepPlain; }
+#else
+BankStepFn PickBankStep() { return BankStepPlain; }
+#endif
+
+}  // namespace
+
 int Fsk8_ToneHz(int symbol) {
   if (symbol == kFskSymbolTune) symbol = 0;
   if (symbol < 0 || symbol > 7) return 0;
@@ -238,33 +296,10 @@ float Fsk8Demodulator::Step(float x) {
   // (the product stored 64 samples ago, of a zero sample, is zero too).
   const bool silent = x == 0.0f && old == 0.0f && nonZero_ == 0;
   if (!silent) {
-    // Two tones at a time (each lane does what one tone's arithmetic did).
-    typedef double Pair __attribute__((vector_size(16)));
-    static_assert(kBank % 2 == 0, "the bank goes in pairs");
-    const double *oscRe = phasors_->re[oscIndex_], *oscIm = phasors_->im[oscIndex_];
-    double *inRe = bankInRe_[delayIndex_], *inIm = bankInIm_[delayIndex_];
-    const Pair xd = {double(x), double(x)};
-    Pair best = {0.0, 0.0};
-    for (int b = 0; b < kBank; b += 2) {
-      Pair cr, ci, sr, si, ir, ii;
-      std::memcpy(&cr, oscRe + b, sizeof cr);
-      std::memcpy(&ci, oscIm + b, sizeof ci);
-      std::memcpy(&sr, bankRe_ + b, sizeof sr);
-      std::memcpy(&si, bankIm_ + b, sizeof si);
-      std::memcpy(&ir, inRe + b, sizeof ir);
-      std::memcpy(&ii, inIm + b, sizeof ii);
-      const Pair pr = xd * cr, pi = xd * ci;
-      sr += pr - ir;
-      si += pi - ii;
-      const Pair p = sr * sr + si * si;
-      best = p > best ? p : best;
-      std::memcpy(bankRe_ + b, &sr, sizeof sr);
-      std::memcpy(bankIm_ + b, &si, sizeof si);
-      std::memcpy(inRe + b, &pr, sizeof pr);
-      std::memcpy(inIm + b, &pi, sizeof pi);
-      std::memcpy(power + b, &p, sizeof p);
-    }
-    bankBestPower = best[0] > best[1] ? best[0] : best[1];
+    static_assert(kBank % 4 == 0, "the bank goes in fours");
+    static const BankStepFn bankStep = PickBankStep();
+    bankBestPower = bankStep(double(x), phasors_->re[oscIndex_], phasors_->im[oscIndex_], bankRe_, bankIm_,
+                             bankInRe_[delayIndex_], bankInIm_[delayIndex_], power, kBank);
   }
   if (nonZero_ == 0) {
     // A window of digital silence: the running sums start again from exactly zero.

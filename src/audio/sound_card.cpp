@@ -39,7 +39,7 @@ struct HeaderQueue {
   AudioHeader *Pop() { return static_cast<AudioHeader *>(Queue_Pop(q)); }
 };
 
-// Where an input header is: the processing and input threads agree under inputLock.
+// Where an input header is: the processing thread and the card's agree under inputLock.
 enum InputSlotState { IN_FREE, IN_AT_CARD, IN_WAITING, IN_PROCESSING };
 
 struct Ring {
@@ -59,11 +59,10 @@ struct Card {
   std::mutex inputLock;
   std::unique_ptr<HeaderQueue> outputDone, inputDone, inputWork;
   std::atomic<int> processStop{1}, inputStop{1};
-  // The two threads sleep on these until the card or the other thread hands
-  // them a buffer.
-  Wakeup processWake, inputWake;
+  std::mutex inputStepLock;  // the card's thread handing a buffer on, against a close
+  // The processing thread sleeps on this until the card hands it a buffer.
+  Wakeup processWake;
   PlatformThread *processThread = nullptr;
-  PlatformThread *inputThread = nullptr;
   std::atomic<int> state{0};
   AudioBufferTag lastWrittenTag = AUDIO_TAG_NONE;   // kept across close and open
   AudioBufferTag lastReturnedTag = AUDIO_TAG_NONE;
@@ -172,9 +171,15 @@ void OnOutputDone(void *, AudioHeader *h) {
   if (C().outputDone) C().outputDone->Push(h);
   C().processWake.Signal();
 }
+// The card's own thread hands the buffer on to processing and queues the next at
+// once: a thread of ours between them only woke as often again (a block's wake-up
+// costs about what its processing on silence does).
 void OnInputDone(void *, AudioHeader *h) {
-  if (C().inputDone) C().inputDone->Push(h);
-  C().inputWake.Signal();
+  Card &c = C();
+  if (c.inputDone) c.inputDone->Push(h);
+  if (!c.threads) return;  // a test steps the card itself
+  std::lock_guard<std::mutex> step(c.inputStepLock);
+  if (!c.inputStop.load()) Audio_InputStep();
 }
 
 AudioHeader *NextOutputHeader() {
@@ -282,13 +287,6 @@ void ProcessLoop(void *) {
     }
     Platform_GateLeave();
     if (did == 0) C().processWake.Wait(kAudioIdleWaitMs);
-  }
-}
-
-void InputLoop(void *) {
-  while (!C().inputStop.load()) {
-    Audio_InputStep();
-    C().inputWake.Wait(kAudioIdleWaitMs);
   }
 }
 
@@ -642,8 +640,6 @@ void Audio_OpenSoundCard() {
     // silence mid-frame) and lets the input ring overflow.
     c.processThread =
         Platform_StartThread(ProcessLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL, THREAD_STATION_CLOCK);
-    c.inputThread =
-        Platform_StartThread(InputLoop, nullptr, THREAD_PRIORITY_ABOVE_NORMAL_LEVEL, THREAD_STATION_CLOCK);
   }
   c.inputOpen.store(false);
   c.outputOpen.store(false);
@@ -687,16 +683,17 @@ void Audio_CloseSoundCard() {
   std::lock_guard<std::mutex> guard(c.openLock);
   if (!c.open) return;
   c.processStop.store(1);
-  c.inputStop.store(1);
+  {
+    // No buffer is queued at the input once this is set, nor is one being queued.
+    std::lock_guard<std::mutex> step(c.inputStepLock);
+    c.inputStop.store(1);
+  }
   c.processWake.Signal();
-  c.inputWake.Signal();
   Platform_GateWake();  // a processing thread waiting for the worker's gate
   c.state.store(AUDIO_STATE_CLOSED);
   // Both threads end before anything they touch is released.
   Platform_JoinThread(c.processThread);
-  Platform_JoinThread(c.inputThread);
   c.processThread = nullptr;
-  c.inputThread = nullptr;
   if (c.out) {
     c.out->Pause();
     c.out->Reset();

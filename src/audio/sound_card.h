@@ -1,7 +1,8 @@
 #pragma once
 // The station's sound card: rings of output and input buffers on the platform sound
-// layer, the processing and input threads, transmit start and end by buffer tags.
-// The thread bodies are thin loops over the steps below, which tests call directly.
+// layer, the processing thread (the card's own thread hands input on), transmit
+// start and end by buffer tags. The thread body and the card's callback are thin
+// over the steps below, which tests call directly.
 #include <cstdint>
 #include <string>
 
@@ -73,8 +74,8 @@ void Audio_QueueInputBuffer();
 // output buffer and one input block. Returns 1 if an output buffer was handled, plus
 // 2 if an input block was.
 int Audio_ProcessStep();
-// One pass of the input thread: every filled input buffer moves to the work queue
-// and a fresh one goes to the card.
+// What the card's thread does with the input buffers it filled: each moves to the
+// work queue and a fresh one goes to the card.
 void Audio_InputStep();
 
 int Audio_GetState();
