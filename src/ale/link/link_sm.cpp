@@ -272,7 +272,9 @@ void LinkSm_BeginSounding(int listenState) {
 }
 int LinkSm_HoldSounding(int channel, int event) {
   CriticalSectionLock lock(S().lock);
-  if (!ReturnsToScanning(Session().linkState) || S().link.returnState != LS_SCANNING) return 0;
+  const int s = Session().linkState;
+  if (!ReturnsToScanning(s) || S().link.returnState != LS_SCANNING) return 0;
+  if (s >= LS_LISTEN_BEFORE_THIS_WAS_SOUND && channel == S().link.soundChannel) return 1;  // sounding it now
   S().link.heldSounding = event;
   S().link.heldSoundingChannel = channel;
   return 1;

@@ -90,6 +90,22 @@ TEST_F(LinkTest, SoundingDueInTheListenAfterASoundingGoesWhenItEnds) {
   SoundsOn(2, LS_LISTEN_BEFORE_THIS_IS_SOUND, 1500);
 }
 
+// Soundings every minute: the step that names the channel being sounded (its
+// countdown starts again only at the sounding's end) brings no second sounding.
+TEST_F(LinkTest, ChannelDueWhileItIsSoundedIsSoundedOnce) {
+  ScanWithSoundings(1);
+  Db_SetSoundInterval(1);
+  Sounding_Tick();
+  ASSERT_TRUE(StepUntil(LS_LISTEN_BEFORE_THIS_WAS_SOUND, 200));
+  Sounding_Tick();  // channel 1 is still due
+  ASSERT_TRUE(StepUntil(LS_THIS_WAS_SOUND_IN_PROGRESS, 5000));
+  for (int t = 0; t < 30000 && State() == LS_THIS_WAS_SOUND_IN_PROGRESS; t += 10) Step(10);
+  EXPECT_EQ(State(), LS_SCANNING);  // not listening before a second sounding
+  Step(2000);
+  EXPECT_EQ(State(), LS_SCANNING);
+  EXPECT_FALSE(TimerRunning(EV_INITIATE_THIS_WAS_SOUND));
+}
+
 // A pause that ends otherwise than in scanning lets the sounding go; its channel
 // is still due, so the next minute's step starts it.
 TEST_F(LinkTest, SoundingHeldInAPauseIsLetGoWhenScanningStops) {
