@@ -86,7 +86,10 @@ struct SyncCandidate {
 // whose signal holds at most one copy of its word (it begins kOnsetHoldSymbols in or
 // later) is never a frame's first word: its redundancy checked nothing. Nor is one
 // that ends as far into the silence after a transmission (at 30 dB a reading 48
-// symbols past an AQC-ALE frame's end, fit 0.91, began a second frame).
+// symbols past an AQC-ALE frame's end, fit 0.91, began a second frame). Both only
+// when the weak part is silence (WeakPartIsSilence): a word whose first or last
+// symbols lie in a fade is held, or taken, as before; lost, its frame began a word
+// later and a call on a CCIR poor path failed.
 constexpr int kOnsetLeadSymbols = 12;   // the mean strongest level of these first ...
 constexpr int kOnsetTailSymbols = 24;   // ... against these last symbols
 constexpr float kOnsetRatio = 0.7f;
@@ -841,6 +844,17 @@ int SignalFrom(const float (&m)[kAleBlockSymbols]) {
   return best;
 }
 
+// True when the weak symbols [from, to) of a reading are the silence around a
+// transmission, not its word faded: their mean strongest level is below kSilentPart of
+// the others'. From 10 to 30 dB the silence before or after an AQC-ALE answer was at
+// most 0.07 of it, the faded part of a word on a CCIR poor path at 2 dB 0.27 or more.
+constexpr float kSilentPart = 0.15f;
+bool WeakPartIsSilence(const float (&m)[kAleBlockSymbols], int from, int to) {
+  float weak = 0.0f, strong = 0.0f;
+  for (int s = 0; s < kAleBlockSymbols; ++s) (s >= from && s < to ? weak : strong) += m[s];
+  return weak * float(kAleBlockSymbols - (to - from)) < kSilentPart * strong * float(to - from);
+}
+
 // Reads a candidate again sample by sample around its timing, in the demodulator's
 // history, where its word's own tones hold the most level, and decodes it there.
 // True when that reading gives the candidate's word and fits it as only a received
@@ -896,12 +910,17 @@ bool Refine(SyncCandidate &c, int *position, bool knownBar = false) {
   float levels[kAleBlockSymbols];
   SymbolLevels(w, levels);
   const bool onset = StartsInSilence(levels);
-  const int signalFrom = onset ? SignalFrom(levels) : 0;
+  int signalFrom = onset ? SignalFrom(levels) : 0;
+  if (onset && !WeakPartIsSilence(levels, 0, signalFrom)) signalFrom = 0;  // a word that fades in
   if (signalFrom >= kOnsetHoldSymbols) return false;
   // The same the other way round: a reading of the silence after a transmission
   // with a few of its last symbols in front.
   std::reverse(std::begin(levels), std::end(levels));
-  if (!onset && StartsInSilence(levels) && SignalFrom(levels) >= kOnsetHoldSymbols) return false;
+  if (!onset && StartsInSilence(levels)) {
+    const int signal = kAleBlockSymbols - SignalFrom(levels);
+    if (signal <= kAleBlockSymbols - kOnsetHoldSymbols && WeakPartIsSilence(levels, 0, kAleBlockSymbols - signal))
+      return false;
+  }
   c.fit = w.fit;
   c.onset = onset;
   c.signalFrom = signalFrom;

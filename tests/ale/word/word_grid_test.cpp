@@ -226,31 +226,41 @@ TEST(WordGrid, AnAqcCallsFirstWordAfterSilenceBeginsOnlyItsAqcFrame) {
   EXPECT_EQ(missed, 0);
 }
 
-// A frame's first word that fades in (its first symbols weak, as on a fading path) is
-// held as one read before its start would be, finds no better reading, and begins the
-// frame all the same: a call of two words to the station, TO DDD and THIS IS BBB, is
-// a call for it, the first word read.
-TEST(WordGrid, AFirstWordThatFadesInStillBeginsTheFrame) {
+namespace {
+
+// DDD hears a call of two words to it, TO DDD and THIS IS BBB, out of noise, the first
+// `weakSymbols` symbols at `weak` of their level (a fade), after 400 + 41 * lead ms: one
+// frame begins, and it is a call for the station (its first word read).
+void HearCallFadingIn(int weakSymbols, double weak, double snr, unsigned seed, int lead) {
   const std::vector<uint32_t> call = {aleref::Word(aleref::TO, 'D', 'D', 'D'),
                                       aleref::Word(aleref::TIS, 'B', 'B', 'B')};
+  Station rx("DDD");
+  rx.Open();
+  AleRx_SetPostHooksForTest(CountBegins, OnMonitorPost);
+  g_begins = Begins{};
+  std::vector<double> audio = RefAudio(call, 0, 0.7 * lead);
+  for (int i = 0; i < weakSymbols * aleref::kSymbolSamples; ++i) audio[size_t(i)] *= weak;
+  ChannelModel ch(Channel(snr, seed));
+  for (int i = 0; i < 48 * (400 + 41 * lead); ++i) rx.Push(ch.Process(0.0));
+  for (double v : audio) rx.Push(ch.Process(v));
+  for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
+  EXPECT_EQ(g_begins.normal, 1);
+  EXPECT_EQ(g_forMe, 1);
+}
+
+}  // namespace
+
+// A frame's first word that fades in (its first symbols weak, as on a fading path) is
+// held as one read before its start would be, finds no better reading, and begins the
+// frame all the same.
+TEST(WordGrid, AFirstWordThatFadesInStillBeginsTheFrame) {
   unsigned seed = 401;
   for (double snr : {10.0, 0.0}) {
     for (double weak : {0.05, 0.3}) {
       for (int lead = 0; lead < 3; ++lead, ++seed) {
         SCOPED_TRACE(std::to_string(snr) + " dB, first 16 symbols at " + std::to_string(weak) + ", seed " +
                      std::to_string(seed));
-        Station rx("DDD");
-        rx.Open();
-        AleRx_SetPostHooksForTest(CountBegins, OnMonitorPost);
-        g_begins = Begins{};
-        std::vector<double> audio = RefAudio(call, 0, 0.7 * lead);
-        for (int i = 0; i < 16 * aleref::kSymbolSamples; ++i) audio[size_t(i)] *= weak;
-        ChannelModel ch(Channel(snr, seed));
-        for (int i = 0; i < 48 * (400 + 41 * lead); ++i) rx.Push(ch.Process(0.0));
-        for (double v : audio) rx.Push(ch.Process(v));
-        for (int i = 0; i < 48 * 1500; ++i) rx.Push(ch.Process(0.0));
-        EXPECT_EQ(g_begins.normal, 1);
-        EXPECT_EQ(g_forMe, 1);
+        HearCallFadingIn(16, weak, snr, seed, lead);
       }
     }
   }
@@ -291,6 +301,21 @@ TEST(WordGrid, AnAqcAnswerAfterSilenceBeginsOnItsToWordAlone) {
       EXPECT_EQ(g_begins.normal, 0);
       EXPECT_EQ(g_begins.aqc, 1);
       EXPECT_EQ(g_printed.Take(), expected);
+    }
+  }
+}
+
+// A frame's first word read where its first 36 symbols lie in a fade (at 0.3 of its
+// level) holds at most one copy at full level, but the fade is no silence: the word is
+// taken as one that fades in, and the call of two words is a call for the station.
+// (Taken for a reading of the silence before a transmission, it was dropped and the
+// frame began on THIS IS BBB, a call for nobody.)
+TEST(WordGrid, AFirstWordMostlyInAFadeIsNoReadingOfTheSilence) {
+  unsigned seed = 501;
+  for (double snr : {20.0, 10.0, 0.0}) {
+    for (int lead = 0; lead < 3; ++lead, ++seed) {
+      SCOPED_TRACE(std::to_string(snr) + " dB, seed " + std::to_string(seed));
+      HearCallFadingIn(36, 0.3, snr, seed, lead);
     }
   }
 }
