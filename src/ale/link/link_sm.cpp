@@ -104,22 +104,18 @@ bool OperatorCallUnderWay() {
   return false;
 }
 
-void HandleEvent(int event);
-
 // A sounding or report that fell due while the station was paused (a pause on
-// noise comes several times a minute) goes as soon as scanning resumes, not a
-// minute later. Should the station leave for anything else (a call answered,
-// scanning stopped) it is let go: its channel's countdown, still run out,
-// brings it at the next minute's step.
-void ResumeHeldSounding(bool callGoes) {
-  const int sounding = S().link.heldSounding;
-  if (sounding == 0 || ReturnsToScanning(Session().linkState)) return;
+// noise comes about once a minute, a busy channel pauses it far more often) is
+// kept while the station scans or pauses, and goes at the first look that finds
+// the channel quiet (LinkSm_TakeHeldSounding), not a minute later. Should the
+// station leave for anything else (a call answered or typed, scanning stopped)
+// it is let go: its channel's countdown, still run out, brings it at the next
+// minute's step.
+void LetGoHeldSounding(bool callGoes) {
+  if (S().link.heldSounding == 0) return;
+  const int s = Session().linkState;
+  if (!callGoes && S().link.returnState == LS_SCANNING && (s == LS_SCANNING || ReturnsToScanning(s))) return;
   S().link.heldSounding = 0;
-  if (callGoes || Session().linkState != LS_SCANNING || S().link.returnState != LS_SCANNING) return;
-  const ChannelRecord *rec = Ale_Db().GetChannel(S().link.heldSoundingChannel);
-  if (!rec || rec->soundCountdown != 0 || OperatorCallUnderWay()) return;  // sounded since, or a call first
-  S().link.soundChannel = S().link.heldSoundingChannel;
-  HandleEvent(sounding);
 }
 
 // The turn of a frame asked for on the link (ale/link/calls): true when it is
@@ -195,7 +191,7 @@ void HandleEvent(int event) {
     else
       Ale_Console().ScanningStopped();
   }
-  ResumeHeldSounding(callGoes);
+  LetGoHeldSounding(callGoes);
 }
 
 // Index of the entry that may be tried now: 0 tuned, 2 list used up.
@@ -269,6 +265,15 @@ void LinkSm_BeginSounding(int listenState) {
   CriticalSectionLock lock(S().lock);
   S().link.returnState = Session().linkState;
   Session().linkState = listenState;
+}
+int LinkSm_TakeHeldSounding() {
+  const int sounding = S().link.heldSounding;
+  S().link.heldSounding = 0;
+  if (sounding == 0 || Session().linkState != LS_SCANNING || S().link.returnState != LS_SCANNING) return 0;
+  const ChannelRecord *rec = Ale_Db().GetChannel(S().link.heldSoundingChannel);
+  if (!rec || rec->soundCountdown != 0 || OperatorCallUnderWay()) return 0;  // sounded since, or a call first
+  S().link.soundChannel = S().link.heldSoundingChannel;
+  return sounding;
 }
 int LinkSm_HoldSounding(int channel, int event) {
   CriticalSectionLock lock(S().lock);

@@ -43,6 +43,10 @@ constexpr int kMaxTwrExtensions = 3;
 // pattern alone passes on noise about once a second, a word read whole far more rarely.
 constexpr int kMaxDwellHoldMs = 1000;
 
+// The sounding or report held for a pause (its EV_INITIATE_ event, its channel
+// made the sounding channel), taken when a look in SCANNING finds the channel
+// quiet; 0 when there is none or it may not go now.
+int LinkSm_TakeHeldSounding();
 // Key down into state s: the key-down delay, then the state's frame.
 void LinkSm_KeyDown(int state);
 // Begins a call of kind k from the scanning states.

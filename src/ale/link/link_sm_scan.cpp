@@ -139,6 +139,7 @@ void PauseOnActivity(unsigned ms) {
 }
 
 void StartSoundingListen(int listenState) {
+  Link().heldSounding = 0;  // one due while paused waits for the next minute's step
   Ale_Timers().StopScanCountdown();
   VoiceDet_Reset();
   Radio_TuneChannel(Ale_Db().GetChannel(Link().soundChannel));
@@ -162,7 +163,9 @@ void Scanning(int event) {
         break;
       }
       Link().dwellHeldMs = 0;
-      if (activity == 0) {
+      if (const int sounding = activity == 0 ? LinkSm_TakeHeldSounding() : 0; sounding != 0) {
+        Scanning(sounding);  // due in a pause: it goes instead of the step
+      } else if (activity == 0) {
         Radio_ScanStep();
         Ale_Timers().StartScanCountdown();
         AleRx_Reset();

@@ -66,7 +66,15 @@ void SoundsOn(int channel, int listenState, int withinMs) {
   EXPECT_EQ(Db_GetChannel(channel)->soundCountdown, 59);
 }
 
-// A scanning station pauses on activity several times a minute on a noisy channel.
+// Back to scanning within `withinMs`, the station's first look at the channel
+// finds it quiet: the sounding held goes then, not the scan's step.
+void ResumesAndSounds(int channel, int listenState, int withinMs) {
+  ASSERT_TRUE(LinkTest::StepUntil(LS_SCANNING, withinMs));
+  LinkSm_PostEvent(EV_SCAN_TIMER);
+  SoundsOn(channel, listenState, 0);
+}
+
+// A scanning station pauses on activity now and then, a busy channel often.
 // A sounding that falls due in a pause goes as soon as scanning resumes, on the
 // channel it is due on, not a minute later (the countdown step runs once a minute).
 TEST_F(LinkTest, SoundingDueWhilePausedOnActivityGoesWhenScanningResumes) {
@@ -74,8 +82,13 @@ TEST_F(LinkTest, SoundingDueWhilePausedOnActivityGoesWhenScanningResumes) {
   DueInAPauseOnActivity();
   Step(100);
   EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);  // the pause is not cut short
-  // Its 500 ms dwell ends on a quiet channel: the sounding's listen follows at once.
-  SoundsOn(1, LS_LISTEN_BEFORE_THIS_WAS_SOUND, 500);
+  // Its 500 ms dwell ends; the first look after it finds the channel busy again
+  // (the frames of a call come and go), and the sounding waits for the next.
+  ASSERT_TRUE(StepUntil(LS_SCANNING, 500));
+  Activity();
+  LinkSm_PostEvent(EV_SCAN_TIMER);
+  ASSERT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
+  ResumesAndSounds(1, LS_LISTEN_BEFORE_THIS_WAS_SOUND, 600);
 }
 
 // After a THIS IS sounding the station listens 5 s for answers; the next
@@ -87,7 +100,7 @@ TEST_F(LinkTest, SoundingDueInTheListenAfterASoundingGoesWhenItEnds) {
   Sounding_Tick();  // channel 2 is due
   Step(4000);
   EXPECT_EQ(State(), LS_PAUSE_SCAN_TO_LISTEN_FOR_CALL);
-  SoundsOn(2, LS_LISTEN_BEFORE_THIS_IS_SOUND, 1500);
+  ResumesAndSounds(2, LS_LISTEN_BEFORE_THIS_IS_SOUND, 1500);
 }
 
 // Soundings every minute: the step that names the channel being sounded (its
