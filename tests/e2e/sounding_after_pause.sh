@@ -1,13 +1,15 @@
-# AAA scans its one channel and sounds it every minute. BBB calls CCC, a station
-# not on the air, so that the call is on the air (57.6 to 63.8 s) when AAA's first
-# minute step names the channel due. AAA keeps the sounding while it reads the
-# call and sends it once the channel is quiet again: BBB prints it well before the
-# next minute's step, and it went after BBB's call, not over it.
+# AAA scans its one channel, sounds it every minute and follows calls between
+# other stations. BBB calls CCC, a station not on the air, so that the call is on
+# the air (57.6 to 63.8 s) when AAA's first minute step names the channel due. AAA
+# keeps the sounding while it listens to the call and sends it once the channel is
+# quiet again: BBB prints it well before the next minute's step, and it went after
+# BBB's call, not over it.
 set -u
 . "$(dirname "$0")/lib.sh"
 e2e_init --clock audio
 e2e_station A 'ADD OWN AAA' 'ADD CHANNELS 7000000' 'SET SOUNDING 1' 'SET SOUNDING TWS' 'START'
 e2e_station B 'ADD OWN BBB' 'ADD OTHER CCC' 'ADD CHANNELS 7000000'
+"$(dirname "$CHANSIM")/config_set" "$E2E_DIR/A" ListenCalls=1
 e2e_start --snr 20
 
 e2e_sleep 54
